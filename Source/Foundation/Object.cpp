@@ -1,0 +1,161 @@
+#include "Foundation/Object.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "Foundation/Debug.h"
+#include "Foundation/Stream.h"
+#include "Foundation/System.h"
+
+namespace Veltrane
+{
+    std::vector<Object*> Object::Garbage;
+    void (*Object::LuaPush)(Object*, bool) = nullptr;
+    bool (*Object::LuaSetPersistence)(Object*, bool) = nullptr;
+
+    namespace
+    {
+        std::map<int, Object::Factory>& Factories()
+        {
+            static std::map<int, Object::Factory> factories;
+            return factories;
+        }
+    }
+
+    Object::Object(const Object& other)
+        : link(other.link), classid(other.classid), userdata(other.userdata), hooks(nullptr),
+          persistent(other.persistent), deleted(other.deleted), refcount(other.refcount)
+    {
+    }
+
+    Object& Object::operator=(const Object& other)
+    {
+        // Value objects never carry hooks, and two objects must never share one table,
+        // so the target keeps its own table.
+        link = other.link;
+        classid = other.classid;
+        userdata = other.userdata;
+        persistent = other.persistent;
+        deleted = other.deleted;
+        refcount = other.refcount;
+        return *this;
+    }
+
+    Object::~Object()
+    {
+        if (deleted) Debug::Error("Object already deleted.");
+        if (hooks)
+        {
+            // Hooks may not touch the table while it is walked; copy the delete hooks first.
+            std::vector<void*> functions;
+            const auto range = hooks->equal_range(DeleteHook);
+            for (auto it = range.first; it != range.second; ++it) functions.push_back(it->second);
+            for (void* function : functions) reinterpret_cast<DeleteHookFunction>(function)(this);
+            delete hooks;
+            hooks = nullptr;
+        }
+        if (persistent) SetPersistence(false);
+        refcount = 0;
+        deleted = true;
+    }
+
+    int Object::GetClass() { return classid; }
+
+    void Object::SetPersistence(const bool persistent)
+    {
+        if (this->persistent == persistent) return;
+        this->persistent = persistent;
+        if (LuaSetPersistence && !LuaSetPersistence(this, persistent)) Debug::Error("Object table not found.");
+    }
+
+    std::string Object::GetClassName() { return "Object"; }
+
+    void Object::AddHook(const int id, void* function)
+    {
+        if (!hooks) hooks = new HookTable;
+        hooks->insert(hooks->upper_bound(id), HookTable::value_type(id, function));
+    }
+
+    void Object::RemoveHook(const int id, void* function)
+    {
+        if (!hooks) return;
+        const auto range = hooks->equal_range(id);
+        for (auto it = range.first; it != range.second; ++it)
+        {
+            if (it->second == function)
+            {
+                hooks->erase(it);
+                break;
+            }
+        }
+        if (hooks->empty())
+        {
+            delete hooks;
+            hooks = nullptr;
+        }
+    }
+
+    void Object::Push(const bool owned)
+    {
+        if (LuaPush) LuaPush(this, owned);
+    }
+
+    bool Object::UseAsPointer() { return true; }
+    void Object::SetUserData(void* data) { userdata = data; }
+    void* Object::GetUserData() { return userdata; }
+    void Object::Print_() { System::Print("Object: " + GetAddress(this)); }
+    std::string Object::Debug() { return "{}"; }
+    std::string Object::ToString() { return GetAddress(this); }
+    Stream* Object::Serialize(Stream* stream) { return stream; }
+
+    int Object::Release()
+    {
+        if (refcount == 0) Debug::Error("Object reference count error.");
+        --refcount;
+        if (refcount == 0)
+        {
+            delete this;
+            return 0;
+        }
+        return static_cast<int>(refcount);
+    }
+
+    int Object::AddRef()
+    {
+        if (refcount == 0) Debug::Error("Object reference count error.");
+        return static_cast<int>(++refcount);
+    }
+
+    int Object::GetRefCount() { return static_cast<int>(refcount); }
+
+    std::string Object::GetAddress(Object* object)
+    {
+        if (!object) return "0x00000000";
+        // The whole 64-bit address, so that two live objects never print alike.
+        char text[32];
+        std::snprintf(text, sizeof(text), "0x%08" PRIxPTR, reinterpret_cast<uintptr_t>(object));
+        return text;
+    }
+
+    void Object::Deserialize(Stream* stream)
+    {
+        stream->ReadInt();
+        const int length = stream->ReadInt();
+        stream->Seek(stream->GetPos() + length);
+    }
+
+    Object* Object::CreateAndDeserialize(Stream* stream)
+    {
+        const int id = stream->ReadInt();
+        const auto found = Factories().find(id);
+        if (id < PivotClass || id > CameraClass || found == Factories().end())
+        {
+            Debug::Error("Invalid class id " + std::to_string(id));
+        }
+        Object* object = found->second();
+        object->Deserialize(stream);
+        return object;
+    }
+
+    void Object::RegisterFactory(const int classid, Factory factory) { Factories()[classid] = factory; }
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Veltrane
+{
+    class Stream;
+
+    // Root of nearly every engine class: an intrusive reference count (1 at birth),
+    // a class id, user data, a table of native hooks keyed by id, a guard against
+    // double destruction and the flag that anchors the object's Lua userdata.
+    class Object
+    {
+    public:
+        typedef std::multimap<int, void*> HookTable;
+        typedef void (*DeleteHookFunction)(Object*);
+        // Builds an entity of one kind without a parent; the entity subsystem registers
+        // its kinds here so that the block reader can create them.
+        typedef Object* (*Factory)();
+
+        static const int PivotClass = 1;
+        static const int ModelClass = 2;
+        static const int CameraClass = 3;
+        static const int DirectionalLightClass = 4;
+        static const int SpotLightClass = 5;
+        static const int PointLightClass = 6;
+        static const int ListenerClass = 7;
+        static const int Vec2Class = 8;
+        static const int Vec3Class = 9;
+        static const int Vec4Class = 10;
+        static const int Mat4Class = 11;
+        static const int SurfaceClass = 12;
+        static const int BrushClass = 13;
+        static const int EmitterClass = 14;
+        static const int AttractorClass = 15;
+        static const int JointClass = 17;
+        static const int LensFlareClass = 18;
+        static const int BoneClass = 19;
+
+        static const int DeleteHook = 1;
+
+        static std::vector<Object*> Garbage;
+
+        std::vector<Object*>::iterator link;
+        int classid = 0;
+        void* userdata = nullptr;
+        HookTable* hooks = nullptr;
+        bool persistent = false;
+        bool deleted = false;
+        uint32_t refcount = 1;
+
+        Object() = default;
+        // Copies are made of value objects only; a copy never shares the source's hooks.
+        Object(const Object& other);
+        Object& operator=(const Object& other);
+        virtual ~Object();
+
+        virtual int GetClass();
+        virtual void SetPersistence(const bool persistent);
+        virtual std::string GetClassName();
+        virtual void AddHook(const int id, void* function);
+        virtual void RemoveHook(const int id, void* function);
+        virtual void Push(const bool owned = false);
+        virtual bool UseAsPointer();
+        virtual void SetUserData(void* data);
+        virtual void* GetUserData();
+        virtual void Print_();
+        virtual std::string Debug();
+        virtual std::string ToString();
+        virtual Stream* Serialize(Stream* stream);
+        virtual void Deserialize(Stream* stream);
+        virtual int Release();
+        virtual int AddRef();
+        virtual int GetRefCount();
+
+        static std::string GetAddress(Object* object);
+        static Object* CreateAndDeserialize(Stream* stream);
+        static void RegisterFactory(const int classid, Factory factory);
+
+        // Seams the interpreter fills in: pushing an object as typed userdata and
+        // storing a value in the Lua table "objecttable". Null until the interpreter exists.
+        static void (*LuaPush)(Object* object, bool owned);
+        static bool (*LuaSetPersistence)(Object* object, bool persistent);
+    };
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace Veltrane
+{
+    class Object;
+    class Event;
+
+    // Process-wide services: the log, global hooks, numbered and named callbacks,
+    // command-line properties and a few queries.
+    class System
+    {
+    public:
+        static const int CALLBACK_NAVTILEUPDATE = 5;
+        static const int DebugErrorHook = 100;
+
+        static std::multimap<int, void*> hooks;
+        static std::map<std::string, std::string> Arguments;
+        static std::map<std::string, void*> callbacks;
+        static void (*callback_print)(char*);
+        static void (*callback_debugerror)(char*);
+        static void (*callback_emitevent)(Event*);
+        static char* (*callback_materialloadbestguess)(char*);
+
+        static void Print(const std::string& text);
+        static void Print(const char* text);
+        static void Print(int value);
+        static void Print(long value);
+        static void Print(unsigned long value);
+        static void Print(double value);
+        static void Print(float value);
+        static void Print(Object* object);
+        static void Print(Object& object);
+
+        static void AddHook(const int id, void* function);
+        static void RemoveHook(const int id, void* function);
+        static void SetCallback(const int type, char* function);
+        static void SetCallback(const std::string& name, void* function);
+
+        static void ParseCommandLine(int argc, const char** argv);
+        static std::string GetProperty(const std::string& key, std::string defaultvalue = "");
+
+        static std::string GetPlatformName();
+        static int GetMemoryUsage();
+        static int Notify(const std::string& text, int value);
+        static void CollectGarbage();
+
+        // Seam the interpreter fills in: a full Lua collection.
+        static void (*LuaCollectGarbage)();
+    };
+
+    const int CALLBACK_PRINT = 1;
+
+    extern bool logmode;
+
+    void Print(const std::string& text);
+    void Print(int value);
+    void Print(float value);
+    void Print(Object* object);
+    void SetLogMode(const bool on);
+
+    std::string String(int value);
+    std::string String(unsigned int value);
+    std::string String(long value);
+    std::string String(unsigned long value);
+    std::string String(double value);
+    std::string IntToString(int value);
+
+    int GetMemoryUsage();
+    void GenerateError();
+}
