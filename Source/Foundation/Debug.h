@@ -12,8 +12,15 @@ namespace Veltrane
         [[noreturn]] static void Error(const std::string& message);
         static void Stop(const std::string& message);
 
-        // Seams the interpreter fills in: whether a protected call is in progress, and
-        // the halt in the remote debugger (which returns when the debugger resumes).
+        // Seams the interpreter fills in (both null until it exists, which reads as "no
+        // script running"):
+        // - ScriptRunning: whether a protected call through Interpreter::Invoke is in
+        //   progress (Interpreter::running). Error then prints "Lua Error:" messages
+        //   unchanged and calls Stop.
+        // - DebuggerStop: called by Stop only while a script runs. It does nothing unless
+        //   the debugger link is up (Interpreter::IsConnected); otherwise it prints
+        //   "Sending stack to debugger...", sends the call stack as message -101 (channel
+        //   3, flags 1) and returns only when the debugger lets the script go on.
         static bool (*ScriptRunning)();
         static void (*DebuggerStop)();
     };

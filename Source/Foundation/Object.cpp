@@ -55,8 +55,11 @@ namespace Veltrane
             hooks = nullptr;
         }
         if (persistent) SetPersistence(false);
-        refcount = 0;
-        deleted = true;
+        // The marks must outlive the object: a member destroyed a second time reads them.
+        // Plain stores here are dead to the optimizer (the object's lifetime ends with this
+        // body, and GCC drops them), so they are made through volatile lvalues.
+        *const_cast<volatile uint32_t*>(&refcount) = 0;
+        *const_cast<volatile bool*>(&deleted) = true;
     }
 
     int Object::GetClass() { return classid; }

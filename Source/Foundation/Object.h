@@ -21,26 +21,26 @@ namespace Veltrane
         // its kinds here so that the block reader can create them.
         typedef Object* (*Factory)();
 
-        static const int PivotClass = 1;
-        static const int ModelClass = 2;
-        static const int CameraClass = 3;
-        static const int DirectionalLightClass = 4;
-        static const int SpotLightClass = 5;
-        static const int PointLightClass = 6;
-        static const int ListenerClass = 7;
-        static const int Vec2Class = 8;
-        static const int Vec3Class = 9;
-        static const int Vec4Class = 10;
-        static const int Mat4Class = 11;
-        static const int SurfaceClass = 12;
-        static const int BrushClass = 13;
-        static const int EmitterClass = 14;
-        static const int AttractorClass = 15;
-        static const int JointClass = 17;
-        static const int LensFlareClass = 18;
-        static const int BoneClass = 19;
+        static constexpr int PivotClass = 1;
+        static constexpr int ModelClass = 2;
+        static constexpr int CameraClass = 3;
+        static constexpr int DirectionalLightClass = 4;
+        static constexpr int SpotLightClass = 5;
+        static constexpr int PointLightClass = 6;
+        static constexpr int ListenerClass = 7;
+        static constexpr int Vec2Class = 8;
+        static constexpr int Vec3Class = 9;
+        static constexpr int Vec4Class = 10;
+        static constexpr int Mat4Class = 11;
+        static constexpr int SurfaceClass = 12;
+        static constexpr int BrushClass = 13;
+        static constexpr int EmitterClass = 14;
+        static constexpr int AttractorClass = 15;
+        static constexpr int JointClass = 17;
+        static constexpr int LensFlareClass = 18;
+        static constexpr int BoneClass = 19;
 
-        static const int DeleteHook = 1;
+        static constexpr int DeleteHook = 1;
 
         static std::vector<Object*> Garbage;
 

@@ -13,8 +13,8 @@ namespace Veltrane
     class System
     {
     public:
-        static const int CALLBACK_NAVTILEUPDATE = 5;
-        static const int DebugErrorHook = 100;
+        static constexpr int CALLBACK_NAVTILEUPDATE = 5;
+        static constexpr int DebugErrorHook = 100;
 
         static std::multimap<int, void*> hooks;
         static std::map<std::string, std::string> Arguments;
@@ -42,7 +42,10 @@ namespace Veltrane
         static void ParseCommandLine(int argc, const char** argv);
         static std::string GetProperty(const std::string& key, std::string defaultvalue = "");
 
+        // "Linux" on this platform (the Part's "MacOS" is its original platform's answer).
         static std::string GetPlatformName();
+        // The resident size in bytes (/proc/self/statm), clamped to the int range; 0 when
+        // the query fails. The namespace-level GetMemoryUsage() below always returns 0.
         static int GetMemoryUsage();
         static int Notify(const std::string& text, int value);
         static void CollectGarbage();

@@ -1,0 +1,165 @@
+#include "Foundation/Time.h"
+
+#include <sys/time.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+namespace Veltrane
+{
+    int (*Time::MillisecsSource)() = nullptr;
+    void (*Time::DelaySource)(int) = nullptr;
+
+    int32_t time__ = 0;
+    int32_t systemtime__ = 0;
+    int32_t starttime__ = 0;
+    int32_t timeoffset__ = 0;
+    int32_t pausetime__ = 0;
+    bool timepausestate = false;
+    bool timeinitialized = false;
+    int32_t stepmode__ = 0;
+    float speed__ = 1.0f;
+
+    namespace
+    {
+        // Millisecond values wrap at 32 bits: a difference is formed modulo 2^32 and read
+        // as a signed 32-bit value, so that it stays right across the wrap and a wall clock
+        // that steps back gives a negative difference.
+        int32_t Diff(const int32_t a, const int32_t b)
+        {
+            return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+        }
+
+        int32_t Sum(const int32_t a, const int32_t b)
+        {
+            return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+        }
+
+        // The frame time of Part 1.104: 1000 / ups as a 32-bit float.
+        float FrameTime(const int ups) { return 1000.0f / static_cast<float>(ups); }
+    }
+
+    int Time::Millisecs()
+    {
+        if (MillisecsSource) return MillisecsSource();
+        timeval now;
+        gettimeofday(&now, nullptr);
+        // Seconds x 1000 in 32-bit arithmetic (wrapping), plus the whole milliseconds.
+        const uint32_t seconds = static_cast<uint32_t>(now.tv_sec) * 1000u;
+        return static_cast<int32_t>(seconds + static_cast<uint32_t>(now.tv_usec / 1000));
+    }
+
+    void Time::Delay(int ms)
+    {
+        if (DelaySource)
+        {
+            DelaySource(ms);
+            return;
+        }
+        if (ms <= 0) return;
+        timespec request;
+        request.tv_sec = ms / 1000;
+        request.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        timespec remaining;
+        // A signal cuts the sleep short; sleep out the rest.
+        while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
+    }
+
+    void InitTime()
+    {
+        if (timeinitialized) return;
+        timeinitialized = true;
+        const int32_t now = Time::Millisecs();
+        starttime__ = now;
+        systemtime__ = now;
+        time__ = 0;
+    }
+
+    void Time::Update(int ups)
+    {
+        stepmode__ = 0;
+        if (timepausestate) return;
+        int32_t now = Millisecs();
+        if (!timeinitialized)
+        {
+            // The first call only starts the clock; the speed keeps its value.
+            InitTime();
+            return;
+        }
+        now = Diff(now, timeoffset__);
+        int32_t elapsed = Diff(now, systemtime__);
+        if (elapsed < 1) elapsed = 1;
+        time__ = Diff(now, starttime__);
+        const float frame = FrameTime(ups);
+        // 0.9 x speed in 32-bit, elapsed / frame in 32-bit, the sum in 64-bit with the
+        // weight 1 - 0.9f (0.10000002384185791), stored as a 32-bit float.
+        const float kept = 0.9f * speed__;
+        const float ratio = static_cast<float>(elapsed) / frame;
+        speed__ = static_cast<float>(static_cast<double>(kept) + (1.0 - static_cast<double>(0.9f)) * static_cast<double>(ratio));
+        systemtime__ = now;
+    }
+
+    void Time::Step(int ups)
+    {
+        stepmode__ = 1;
+        if (timepausestate) return;
+        int32_t now = Millisecs();
+        if (!timeinitialized)
+        {
+            // The first call starts the clock as Update's does (piece-04 Parts 0.1, 16.104):
+            // the frame that ends here is the first one, with the time 0.
+            InitTime();
+            return;
+        }
+        now = Diff(now, timeoffset__);
+        const int32_t elapsed = Diff(now, systemtime__);
+        const float frame = FrameTime(ups);
+        if (frame > static_cast<float>(elapsed))
+        {
+            // Sleep out the rest of the frame, truncated toward zero. The difference is
+            // formed in float as the Part says; a value past the int range (a wall clock
+            // stepped far back, or ups 0) is held at the largest int.
+            const float rest = frame - static_cast<float>(elapsed);
+            const int32_t wait = rest >= 2147483648.0f ? INT_MAX : static_cast<int32_t>(rest);
+            Delay(wait);
+            now = Sum(now, wait);
+        }
+        speed__ = 1.0f;
+        systemtime__ = now;
+        // The application time under Step is, as under Update, the milliseconds since the
+        // clock started, less the paused spans (piece-04 Parts 0.1 and 16.104).
+        time__ = Diff(now, starttime__);
+    }
+
+    void Time::Pause()
+    {
+        if (!timeinitialized) InitTime();
+        if (timepausestate) return;
+        timepausestate = true;
+        pausetime__ = Millisecs();
+    }
+
+    void Time::Resume()
+    {
+        if (!timepausestate) return;
+        timepausestate = false;
+        timeoffset__ = Sum(timeoffset__, Diff(Millisecs(), pausetime__));
+    }
+
+    void Time::Reset()
+    {
+        timeinitialized = false;
+        systemtime__ = 0;
+        speed__ = 1.0f;
+        time__ = 0;
+        timeoffset__ = 0;
+        pausetime__ = 0;
+    }
+
+    int Time::GetCurrent() { return timeinitialized ? time__ : 0; }
+
+    float Time::GetSpeed() { return speed__; }
+
+    float Time::UPS(int ups) { return static_cast<float>(ups) / speed__; }
+}
