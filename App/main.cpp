@@ -1,0 +1,100 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "App.h"
+#include "Foundation/Directory.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Package.h"
+#include "Foundation/String.h"
+#include "Foundation/System.h"
+#include "Lua/LuaInterface.h"
+#include "Script/Interpreter.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        // The application's say on every fatal error: the bare message, then the end.
+        // _Exit runs no destructors, so it is safe from a worker thread while the main
+        // thread still uses the engine.
+        void DebugErrorHook(char* message)
+        {
+            System::Print(message);
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+
+        void MountPackages()
+        {
+            Directory* const listing = FileSystem::LoadDir(".");
+            if (!listing) return;
+            for (int i = 0; i < listing->CountFiles(); ++i)
+            {
+                const std::string name = listing->GetFile(i);
+                if (String::Lower(FileSystem::ExtractExt(name)) == "zip") Package::Load(name, "");
+            }
+            delete listing;
+        }
+
+        bool ConnectDebugger(const std::string& host)
+        {
+            const int port = String::Int(System::GetProperty("debuggerport"));
+            if (!Interpreter::Connect(host, port, 5000))
+            {
+                System::Print("Error: Failed to connect to debugger with hostname \"" + host + "\" and port " +
+                              String(port) + ".");
+                return false;
+            }
+            System::Print("Successfully connected to debugger.");
+            const std::string file = System::GetProperty("breakpointsfile");
+            if (!file.empty() && !Interpreter::LoadBreakpoints(file))
+                System::Print("Error: Failed to load breakpoints file \"" + file + "\".");
+            return true;
+        }
+
+        // A game ships the program beside its content, so the folder that holds the
+        // program file, as it was named on the command line (a link in the game folder
+        // counts as the program's place), is the working folder. A bare name was found
+        // through PATH: the current folder stays.
+        void SetWorkingFolder(const std::string& program)
+        {
+            if (program.find('/') == std::string::npos) return;
+            const std::string folder = FileSystem::ExtractDir(program);
+            FileSystem::SetDir(folder.empty() ? "/" : folder);
+        }
+    }
+
+    // The engine's main routine. Its status is the program's: 1 when the game cannot
+    // start or the debugger cannot be reached, 0 after a normal end.
+    int main_(int, const char**)
+    {
+        System::AddHook(System::DebugErrorHook, reinterpret_cast<void*>(&DebugErrorHook));
+        MountPackages();
+
+        const std::string host = System::GetProperty("debuggerhostname");
+        if (!host.empty() && !ConnectDebugger(host)) return 1;
+
+        App* const app = new App;
+        if (!app->Start())
+        {
+            Interpreter::Disconnect(5000);
+            return 1;
+        }
+        while (app->Loop())
+        {
+        }
+        Interpreter::Disconnect(5000);
+        delete app;
+        return 0;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    using namespace Veltrane;
+    SetWorkingFolder(argc > 0 ? argv[0] : "");
+    System::ParseCommandLine(argc, const_cast<const char**>(argv));
+    LuaInterface::Install();
+    return main_(0, nullptr);
+}

@@ -1,0 +1,106 @@
+// The cost of crossing into the engine through the bound interface, against a plain
+// Lua C function doing the same work. Each benchmark times both loops of one script
+// and reports the bound time per call with the ratio bound / plain as a counter.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Foundation/Object.h"
+#include "Foundation/Time.h"
+#include "Lua/LuaInterface.h"
+#include "Script/Interpreter.h"
+#include "Script/LuaHeaders.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    const int Calls = 100000;
+
+    int PlainGetCurrent(lua_State* L)
+    {
+        lua_pushnumber(L, Time::GetCurrent());
+        return 1;
+    }
+
+    int PlainGetRefCount(lua_State* L)
+    {
+        Object* const object = *static_cast<Object**>(lua_touserdata(L, 1));
+        lua_pushnumber(L, object->GetRefCount());
+        return 1;
+    }
+
+    int PlainNumber(lua_State* L)
+    {
+        lua_pushnumber(L, 1.0);
+        return 1;
+    }
+
+    // What the glue does for a value result: a heap copy that Lua collects.
+    int CollectedCopy(lua_State* L)
+    {
+        Object* const self = static_cast<Object*>(tolua_tousertype(L, 1, nullptr));
+        tolua_pushusertype(L, new Object(*self), "Object");
+        tolua_register_gc(L, lua_gettop(L));
+        return 1;
+    }
+
+    char folder[] = "/tmp/veltrane-bench-XXXXXX";
+
+    void RemoveFolder() { std::system((std::string("rm -rf ") + folder).c_str()); }
+
+    void StartInterpreter()
+    {
+        if (Interpreter::L) return;
+        if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+        std::atexit(RemoveFolder);
+        std::system("mkdir -p Scripts && echo 'function LuaErrorHandler(m) return tostring(m) end' > Scripts/Error.lua");
+        LuaInterface::Install();
+        Interpreter::GetStackSize();
+        lua_register(Interpreter::L, "PlainGetCurrent", PlainGetCurrent);
+        lua_register(Interpreter::L, "PlainGetRefCount", PlainGetRefCount);
+        lua_register(Interpreter::L, "PlainNumber", PlainNumber);
+        lua_State* const L = Interpreter::L;
+        luaL_getmetatable(L, "Object");
+        lua_pushcfunction(L, CollectedCopy);
+        lua_setfield(L, -2, "CollectedCopy");
+        lua_pop(L, 1);
+        Object* const object = new Object;
+        object->Push(false);
+        lua_setglobal(L, "object");
+    }
+
+    double Seconds(const std::string& loop)
+    {
+        std::string source = "for i = 1, " + std::to_string(Calls) + " do " + loop + " end";
+        const auto start = std::chrono::steady_clock::now();
+        Interpreter::ExecuteString(source);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    void Compare(benchmark::State& state, const std::string& bound, const std::string& plain)
+    {
+        StartInterpreter();
+        double ratio = 0.0;
+        for (auto _ : state)
+        {
+            const double boundtime = Seconds(bound);
+            const double plaintime = Seconds(plain);
+            state.SetIterationTime(boundtime / Calls);
+            ratio = boundtime / plaintime;
+        }
+        state.counters["vs_plain"] = ratio;
+    }
+
+    void StaticCall(benchmark::State& state) { Compare(state, "Time:GetCurrent()", "PlainGetCurrent(Time)"); }
+    void MethodCall(benchmark::State& state) { Compare(state, "object:GetRefCount()", "PlainGetRefCount(object)"); }
+    void ValueResult(benchmark::State& state) { Compare(state, "object:CollectedCopy()", "PlainNumber(object)"); }
+}
+
+BENCHMARK(StaticCall)->UseManualTime()->Iterations(5);
+BENCHMARK(MethodCall)->UseManualTime()->Iterations(5);
+BENCHMARK(ValueResult)->UseManualTime()->Iterations(5);

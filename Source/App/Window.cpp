@@ -1,0 +1,216 @@
+#include "App/Window.h"
+
+#include "Math/Vec2.h"
+#include "Math/Vec3.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        // Codes and buttons outside the state tables have no state: queries answer
+        // false and feeding them changes nothing.
+        bool ValidKey(const int key) { return key >= 0 && key < Window::KeyCount; }
+        bool ValidButton(const int button) { return button >= 1 && button <= Window::ButtonCount; }
+    }
+
+    Window* Window::current = nullptr;
+
+    Window::Window()
+    {
+        FlushKeys();
+        FlushMouse();
+    }
+
+    Window::~Window()
+    {
+        delete context;
+        context = nullptr;
+        if (current == this) current = nullptr;
+    }
+
+    Window* Window::GetCurrent() { return current; }
+
+    void Window::SetKey(const int key, const bool down)
+    {
+        if (!ValidKey(key)) return;
+        keydown[key] = down;
+        if (down) keyhit[key] = true;
+    }
+
+    void Window::SetMouse(const float x, const float y, const float z, bool* buttons)
+    {
+        mousex = x;
+        mousey = y;
+        mousez = z;
+        for (int i = 0; i < ButtonCount; ++i)
+        {
+            mousedown[i] = buttons[i];
+            mousehit[i] = mousehit[i] || buttons[i];
+        }
+    }
+
+    void Window::PressButton(const int button, const bool down)
+    {
+        if (!ValidButton(button)) return;
+        mousedown[button - 1] = down;
+        if (down) mousehit[button - 1] = true;
+    }
+
+    int Window::GetX()
+    {
+        Update();
+        return x;
+    }
+
+    int Window::GetY()
+    {
+        Update();
+        return y;
+    }
+
+    int Window::GetWidth()
+    {
+        Update();
+        return width;
+    }
+
+    int Window::GetHeight()
+    {
+        Update();
+        return height;
+    }
+
+    int Window::GetClientWidth()
+    {
+        Update();
+        return clientwidth;
+    }
+
+    int Window::GetClientHeight()
+    {
+        Update();
+        return clientheight;
+    }
+
+    void Window::Minimize()
+    {
+        Update();
+        minimized = true;
+        maximized = false;
+    }
+
+    void Window::Maximize()
+    {
+        Update();
+        maximized = true;
+        minimized = false;
+    }
+
+    void Window::Restore()
+    {
+        Update();
+        minimized = false;
+        maximized = false;
+    }
+
+    bool Window::Minimized()
+    {
+        Update();
+        return minimized;
+    }
+
+    bool Window::Maximized()
+    {
+        Update();
+        return maximized;
+    }
+
+    bool Window::Closed()
+    {
+        Update();
+        return closed;
+    }
+
+    bool Window::Active()
+    {
+        Update();
+        return active;
+    }
+
+    bool Window::KeyDown(const int key)
+    {
+        Update();
+        return ValidKey(key) && keydown[key];
+    }
+
+    bool Window::KeyHit(const int key)
+    {
+        Update();
+        if (!ValidKey(key)) return false;
+        const bool hit = keyhit[key];
+        keyhit[key] = false;
+        return hit;
+    }
+
+    void Window::FlushKeys()
+    {
+        for (int i = 0; i < KeyCount; ++i)
+        {
+            keydown[i] = false;
+            keyhit[i] = false;
+        }
+    }
+
+    bool Window::MouseDown(const int button)
+    {
+        Update();
+        return ValidButton(button) && mousedown[button - 1];
+    }
+
+    bool Window::MouseHit(const int button)
+    {
+        Update();
+        if (!ValidButton(button)) return false;
+        const bool hit = mousehit[button - 1];
+        mousehit[button - 1] = false;
+        return hit;
+    }
+
+    int Window::MouseX()
+    {
+        Update();
+        return static_cast<int>(mousex);
+    }
+
+    int Window::MouseY()
+    {
+        Update();
+        return static_cast<int>(mousey);
+    }
+
+    int Window::MouseZ()
+    {
+        Update();
+        return static_cast<int>(mousez);
+    }
+
+    Vec3 Window::GetMousePosition()
+    {
+        Update();
+        return Vec3(mousex, mousey, 0);
+    }
+
+    void Window::FlushMouse()
+    {
+        for (int i = 0; i < ButtonCount; ++i)
+        {
+            mousedown[i] = false;
+            mousehit[i] = false;
+        }
+    }
+
+    // This platform has no touch input.
+    Vec2 Window::GetTouchPosition(int) { return Vec2(0, 0); }
+    bool Window::TouchDown(int) { return false; }
+    bool Window::TouchHit(int) { return false; }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace Veltrane
+{
+    class Directory;
+    class Stream;
+
+    // One source of files behind FileSystem; this class itself is the disk. Factories
+    // are made once and never deleted, so there is no virtual destructor.
+    class FileFactory
+    {
+    public:
+        virtual Stream* ReadFile(const std::string& path);
+        virtual Stream* WriteFile(const std::string& path);
+        virtual Stream* OpenFile(const std::string& path);
+        virtual bool DeleteFile(const std::string& path);
+        virtual bool CreateFile(const std::string& path);
+        virtual bool CopyFile(const std::string& from, const std::string& to);
+        virtual bool RenameFile(const std::string& from, const std::string& to);
+        virtual bool DeleteDir(const std::string& path, const bool recursive);
+        virtual bool CreateDir(const std::string& path, const bool recursive);
+        virtual bool RenameDir(const std::string& from, const std::string& to);
+        virtual int GetFileSize(const std::string& path);
+        virtual int GetFileType(const std::string& path);
+        virtual int GetFileTime(const std::string& path);
+        virtual int GetFileMode(const std::string& path);
+        virtual bool SetFileMode(const std::string& path, const int mode);
+        virtual Directory* LoadDir(const std::string& path);
+
+        // The disk path an existing file or folder is found under: the path itself when
+        // it exists, otherwise the same path matched without regard to letter case,
+        // one component at a time (the first match in byte order wins). Content is
+        // named in lower case by its users while the disk keeps the author's case.
+        static std::string FindPath(const std::string& path);
+    };
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <type_traits>
+
+#include "Foundation/Object.h"
+#include "Script/BoundObjects.h"
+#include "Script/LuaHeaders.h"
+
+// Included first by the generated glue. The glue names every bound class without its
+// namespace; each package file brings its class in with a using-declaration.
+
+namespace VeltraneLua
+{
+    // Every push of an object that Lua does not own (pointer results, pointer fields
+    // and the aliases of value members) goes through here, so that engine objects are
+    // watched for their destruction; collected copies keep the runtime's plain push.
+    template <class T>
+    void PushUnowned(lua_State* L, T* value, const char* type)
+    {
+        void* const address = const_cast<void*>(static_cast<const void*>(value));
+        if constexpr (std::is_base_of<Veltrane::Object, std::remove_cv_t<T>>::value)
+        {
+            Veltrane::Object* const object = const_cast<Veltrane::Object*>(static_cast<const Veltrane::Object*>(value));
+            Veltrane::BoundObjects::Push(L, object, address, type);
+        }
+        else
+        {
+            tolua_pushusertype(L, address, type);
+        }
+    }
+}

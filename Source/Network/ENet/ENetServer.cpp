@@ -1,0 +1,125 @@
+#include "Network/ENet/ENetServer.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+
+#include "Foundation/Bank.h"
+#include "Foundation/System.h"
+#include "Network/ENet/ENetFraming.h"
+#include "Network/ENet/ENetPeer.h"
+#include "Network/Message.h"
+
+namespace Veltrane
+{
+    ENetServer::~ENetServer()
+    {
+        DeleteEnded();
+        for (ENetPeer* const peer : connected) delete peer;
+        connected.clear();
+        if (host) enet_host_destroy(host);
+    }
+
+    ENetPeer* ENetServer::Accept(_ENetPeer* handle)
+    {
+        ENetPeer* const peer = new ENetPeer;
+        peer->handle = handle;
+        handle->data = peer;
+        connected.push_back(peer);
+        return peer;
+    }
+
+    // Cuts the tie between a library peer and its engine peer in both directions, so that
+    // a slot the library reuses never reaches the old peer.
+    ENetPeer* ENetServer::Release(_ENetPeer* handle)
+    {
+        ENetPeer* const peer = static_cast<ENetPeer*>(handle->data);
+        handle->data = nullptr;
+        if (!peer) return nullptr;
+        peer->handle = nullptr;
+        connected.erase(std::remove(connected.begin(), connected.end(), peer), connected.end());
+        ended.push_back(peer);
+        return peer;
+    }
+
+    void ENetServer::DeleteEnded()
+    {
+        for (ENetPeer* const peer : ended) delete peer;
+        ended.clear();
+    }
+
+    Message* ENetServer::Update(const int timeout)
+    {
+        DeleteEnded();
+        ENetEvent event;
+        if (enet_host_service(host, &event, timeout < 0 ? 0 : static_cast<enet_uint32>(timeout)) <= 0) return nullptr;
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            return new Message(Message::Connected, Accept(event.peer), nullptr);
+        case ENET_EVENT_TYPE_DISCONNECT:
+        {
+            Print("Disconnected...");
+            ENetPeer* const peer = Release(event.peer);
+            return peer ? new Message(Message::Disconnected, peer, nullptr) : nullptr;
+        }
+        case ENET_EVENT_TYPE_RECEIVE:
+            if (!event.packet)
+            {
+                Print("Empty packet received?");
+                return nullptr;
+            }
+            return ENetFraming::ReadPacket(event.packet, static_cast<ENetPeer*>(event.peer->data));
+        default:
+            return nullptr;
+        }
+    }
+
+    void ENetServer::Disconnect(Peer* peer, const bool now)
+    {
+        ENetPeer* const target = dynamic_cast<ENetPeer*>(peer);
+        if (!target || !target->handle) return;
+        enet_host_flush(host);
+        if (!now)
+        {
+            enet_peer_disconnect(target->handle, 0);
+            return;
+        }
+        _ENetPeer* const handle = target->handle;
+        enet_peer_disconnect_now(handle, 0);
+        Release(handle);
+    }
+
+    bool ENetServer::Send(Peer* peer, const int id, Bank* data, const int, const int flags)
+    {
+        ENetPeer* const target = dynamic_cast<ENetPeer*>(peer);
+        if (!target || !target->handle) return false;
+        ENetPacket* const packet = ENetFraming::CreatePacket(id, data, ENetFraming::PacketFlags(flags));
+        if (!packet) return false;
+        Print("data size: " + String(static_cast<int>(packet->dataLength)));
+        return ENetFraming::SendPacket(target->handle, packet);
+    }
+
+    bool ENetServer::Send(Peer* peer, const int id, const std::string& text, const int channel, const int flags)
+    {
+        Bank* const data = ENetFraming::TextPayload(text);
+        const bool sent = Send(peer, id, data, channel, flags);
+        delete data;
+        return sent;
+    }
+
+    bool ENetServer::Broadcast(const int id, const std::string& text, const int channel, const int flags)
+    {
+        Bank* const data = ENetFraming::TextPayload(text);
+        const bool sent = Broadcast(id, data, channel, flags);
+        delete data;
+        return sent;
+    }
+
+    bool ENetServer::Broadcast(const int id, Bank* data, const int, const int flags)
+    {
+        ENetPacket* const packet = ENetFraming::CreatePacket(id, data, ENetFraming::PacketFlags(flags));
+        if (packet) enet_host_broadcast(host, 0, packet);
+        return true;
+    }
+}

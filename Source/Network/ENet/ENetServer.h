@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include "Network/Server.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace Veltrane
+{
+    class ENetPeer;
+
+    // A server over one library host. It owns the peers it makes: a peer whose connection
+    // has ended loses its library handle at once (the library may hand the slot to a new
+    // client) and is deleted at the next Update, after its -2 message has been taken.
+    class ENetServer : public Server
+    {
+    public:
+        static const int MaxPeers = 1024;
+        static const int Channels = 64;
+
+        // Set by the driver's factory.
+        _ENetHost* host = nullptr;
+
+        ENetServer() = default;
+        ~ENetServer() override;
+
+        Message* Update(const int timeout) override;
+        void Disconnect(Peer* peer, const bool now) override;
+        // Prints the packet size; false for a peer whose connection is gone.
+        bool Send(Peer* peer, const int id, Bank* data, const int channel, const int flags) override;
+        bool Send(Peer* peer, const int id, const std::string& text, const int channel, const int flags) override;
+        bool Broadcast(const int id, const std::string& text, const int channel, const int flags) override;
+        bool Broadcast(const int id, Bank* data, const int channel, const int flags) override;
+
+    private:
+        std::vector<ENetPeer*> connected;
+        std::vector<ENetPeer*> ended;
+
+        ENetPeer* Accept(_ENetPeer* handle);
+        ENetPeer* Release(_ENetPeer* handle);
+        void DeleteEnded();
+    };
+}

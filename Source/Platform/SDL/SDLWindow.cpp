@@ -1,0 +1,398 @@
+#include "Platform/SDL/SDLWindow.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include "App/Key.h"
+#include "Foundation/Debug.h"
+#include "Foundation/Event.h"
+#include "Foundation/System.h"
+#include "Platform/SDL/SDLKeys.h"
+
+namespace Veltrane
+{
+    void* SDLWindow::sharedcontext = nullptr;
+    SDLWindow* SDLWindow::keywindow = nullptr;
+    std::map<uint32_t, SDLWindow*> SDLWindow::windows;
+
+    namespace
+    {
+        struct Borders
+        {
+            int top = 0;
+            int left = 0;
+            int bottom = 0;
+            int right = 0;
+        };
+
+        // Decorations are known only once a window manager has framed the window; until
+        // then, and without a window manager, the frame is the client area.
+        Borders GetBorders(SDL_Window* native)
+        {
+            Borders borders;
+            if (SDL_GetWindowBordersSize(native, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0)
+                return Borders();
+            return borders;
+        }
+
+        SDL_Rect GetScreen()
+        {
+            SDL_Rect screen = {0, 0, 0, 0};
+            SDL_GetDisplayBounds(0, &screen);
+            return screen;
+        }
+
+        void Emit(const int id, Object* source, const int data = 0, const float x = 0, const float y = 0)
+        {
+            Event event(id, source, data, x, y, 0);
+            event.Emit();
+        }
+
+        // Every window gets this one pixel format, fixed on X11 when the native window is
+        // made, so the shared context can draw into any of them. There is no
+        // multisampling: one format cannot carry every sample count a window may ask for.
+        void SetPixelFormat()
+        {
+            SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+            // The renderer uses fixed-function state, so never a core profile.
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+            SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        }
+    }
+
+    Window* Window::Create(const std::string& title, const int x, const int y, const int width, const int height,
+                           const int style)
+    {
+        return SDLWindow::Create(title, x, y, width, height, style);
+    }
+
+    bool SDLWindow::InitVideo()
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+        // Ctrl-C and a test runner's time-out must still end the program.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        SetPixelFormat();
+        return true;
+    }
+
+    SDLWindow* SDLWindow::Create(const std::string& title, const int x, const int y, const int width, const int height,
+                                 const int style)
+    {
+        if (!InitVideo())
+        {
+            System::Print("Error: Failed to create window: " + std::string(SDL_GetError()));
+            return nullptr;
+        }
+
+        const SDL_Rect screen = GetScreen();
+        const bool fullscreen = (style & FullScreen) != 0;
+        SDL_Rect rect = {x, y, width, height};
+        uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+        if (fullscreen)
+        {
+            // A borderless window over the whole screen, as the engine has always had it.
+            rect = screen;
+            flags |= SDL_WINDOW_BORDERLESS;
+        }
+        else
+        {
+            if ((style & Titlebar) == 0) flags |= SDL_WINDOW_BORDERLESS;
+            if (style & Resizable) flags |= SDL_WINDOW_RESIZABLE;
+            if (style & Center)
+            {
+                rect.x = static_cast<int>(screen.x + 0.5f * (screen.w - width));
+                rect.y = static_cast<int>(screen.y + 0.5f * (screen.h - height));
+            }
+        }
+
+        SDL_Window* native = SDL_CreateWindow(title.c_str(), rect.x, rect.y, rect.w > 0 ? rect.w : 1,
+                                              rect.h > 0 ? rect.h : 1, flags);
+        if (!native)
+        {
+            System::Print("Error: Failed to create window: " + std::string(SDL_GetError()));
+            return nullptr;
+        }
+
+        SDLWindow* window = new SDLWindow(native, style);
+        if (!fullscreen) window->PlaceFrame(rect.x, rect.y, rect.w, rect.h);
+        if (fullscreen || (style & Hidden) == 0)
+        {
+            SDL_ShowWindow(native);
+            SDL_RaiseWindow(native);
+            window->TakeFocus();
+            // Showing may reveal the decorations the frame size has to make room for.
+            if (!fullscreen) window->PlaceFrame(rect.x, rect.y, rect.w, rect.h);
+        }
+        window->RefreshGeometry();
+
+        int pointerx = 0;
+        int pointery = 0;
+        SDL_GetGlobalMouseState(&pointerx, &pointery);
+        int clientx = 0;
+        int clienty = 0;
+        SDL_GetWindowPosition(native, &clientx, &clienty);
+        window->mousex = static_cast<float>(pointerx - clientx);
+        window->mousey = static_cast<float>(pointery - clienty);
+        return window;
+    }
+
+    SDLWindow::SDLWindow(SDL_Window* native, const int style)
+        : native(native), nativeid(SDL_GetWindowID(native)), fullscreen((style & FullScreen) != 0),
+          clientsize((style & ClientSize) != 0)
+    {
+        windows[nativeid] = this;
+    }
+
+    SDLWindow::~SDLWindow()
+    {
+        // The graphics context goes first, while its window still exists as a drawable
+        // for whatever it has to release.
+        delete context;
+        context = nullptr;
+        windows.erase(nativeid);
+        if (keywindow == this) keywindow = nullptr;
+        // Destroying the native window unbinds the shared context from it; the context
+        // itself outlives every window.
+        SDL_DestroyWindow(native);
+    }
+
+    void SDLWindow::InitGraphics(int, int)
+    {
+        if (!sharedcontext)
+        {
+            sharedcontext = SDL_GL_CreateContext(native);
+            if (!sharedcontext) Debug::Error("Failed to create OpenGL context: " + std::string(SDL_GetError()));
+            const GLenum result = glewInit();
+            // GLEW built for GLX reports a missing GLX display on other display servers
+            // even though the entry points it loaded are fine.
+            if (result != GLEW_OK && result != GLEW_ERROR_NO_GLX_DISPLAY)
+                Debug::Error("Failed to load OpenGL entry points: " +
+                             std::string(reinterpret_cast<const char*>(glewGetErrorString(result))));
+        }
+        else
+        {
+            SDL_GL_MakeCurrent(native, sharedcontext);
+        }
+        hasview = true;
+    }
+
+    void SDLWindow::MakeCurrent()
+    {
+        if (hasview) SDL_GL_MakeCurrent(native, sharedcontext);
+    }
+
+    void SDLWindow::Update()
+    {
+        PumpEvents();
+        RefreshGeometry();
+        active = keywindow == this;
+    }
+
+    void SDLWindow::Show()
+    {
+        SDL_ShowWindow(native);
+        SDL_RaiseWindow(native);
+    }
+
+    void SDLWindow::Hide() { SDL_HideWindow(native); }
+
+    void SDLWindow::SetLayout(const int x, const int y, const int width, const int height)
+    {
+        if (fullscreen) return;
+        PlaceFrame(x, y, width, height);
+    }
+
+    void SDLWindow::Activate()
+    {
+        Show();
+        TakeFocus();
+        current = this;
+    }
+
+    void SDLWindow::SetMousePosition(const int x, const int y, int) { SDL_WarpMouseInWindow(native, x, y); }
+
+    void SDLWindow::Flip(const bool vsync)
+    {
+        if (!hasview) return;
+        // Not every driver lets the interval change; presenting matters more.
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+        SDL_GL_SwapWindow(native);
+    }
+
+    void SDLWindow::HideMouse() { SDL_ShowCursor(SDL_DISABLE); }
+
+    void SDLWindow::ShowMouse() { SDL_ShowCursor(SDL_ENABLE); }
+
+    void SDLWindow::RefreshGeometry()
+    {
+        int clientx = 0;
+        int clienty = 0;
+        SDL_GetWindowPosition(native, &clientx, &clienty);
+        SDL_GetWindowSize(native, &clientwidth, &clientheight);
+        const Borders borders = GetBorders(native);
+        x = clientx - borders.left;
+        y = clienty - borders.top;
+        width = clientwidth + borders.left + borders.right;
+        height = clientheight + borders.top + borders.bottom;
+    }
+
+    // (x, y) is the frame's top-left corner; (width, height) the frame size, or the
+    // client size for a window made with the client-size bit.
+    void SDLWindow::PlaceFrame(const int x, const int y, const int width, const int height)
+    {
+        const Borders borders = GetBorders(native);
+        int clientwidth = width;
+        int clientheight = height;
+        if (!clientsize)
+        {
+            clientwidth -= borders.left + borders.right;
+            clientheight -= borders.top + borders.bottom;
+        }
+        SDL_SetWindowSize(native, clientwidth > 0 ? clientwidth : 1, clientheight > 0 ? clientheight : 1);
+        SDL_SetWindowPosition(native, x + borders.left, y + borders.top);
+    }
+
+    // Without a window manager nobody gives a shown window the input focus, so it takes
+    // it itself; the engine learns of the change at once, as a native toolkit would tell it.
+    void SDLWindow::TakeFocus()
+    {
+        SDL_SetWindowInputFocus(native);
+        BecomeKey();
+    }
+
+    void SDLWindow::BecomeKey()
+    {
+        if (keywindow == this) return;
+        SDLWindow* const previous = keywindow;
+        keywindow = this;
+        if (previous) Emit(Event::WindowDeactivate, previous);
+        Emit(Event::WindowActivate, this);
+        current = this;
+    }
+
+    void SDLWindow::ResignKey()
+    {
+        if (keywindow != this) return;
+        keywindow = nullptr;
+        Emit(Event::WindowDeactivate, this);
+    }
+
+    SDLWindow* SDLWindow::Find(const uint32_t nativeid)
+    {
+        const auto found = windows.find(nativeid);
+        return found == windows.end() ? nullptr : found->second;
+    }
+
+    void SDLWindow::PumpEvents()
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Dispatch(event);
+    }
+
+    void SDLWindow::Dispatch(const SDL_Event& event)
+    {
+        switch (event.type)
+        {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: HandleKey(event); break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: HandleMouse(event); break;
+        case SDL_WINDOWEVENT: HandleWindowEvent(event); break;
+        default: break;
+        }
+    }
+
+    void SDLWindow::HandleKey(const SDL_Event& event)
+    {
+        SDLWindow* const window = Find(event.key.windowID);
+        if (!window) return;
+        const bool down = event.type == SDL_KEYDOWN;
+        const SDL_Scancode scancode = event.key.keysym.scancode;
+        switch (scancode)
+        {
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+        case SDL_SCANCODE_LGUI:
+        case SDL_SCANCODE_RGUI:
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT:
+        {
+            // Modifiers are states, not keys: they send no key events.
+            const uint16_t modifiers = event.key.keysym.mod;
+            window->SetKey(Key::Shift, (modifiers & KMOD_SHIFT) != 0);
+            window->SetKey(Key::ControlKey, (modifiers & KMOD_CTRL) != 0);
+            window->SetKey(Key::WindowsKey, (modifiers & KMOD_GUI) != 0);
+            return;
+        }
+        default: break;
+        }
+        if (down && event.key.repeat) return;
+        const int key = TranslateScancode(scancode);
+        if (key < 0) return;
+        window->SetKey(key, down);
+        // The state changes first, so a script hearing of the key sees it down.
+        Emit(down ? Event::KeyDown : Event::KeyUp, nullptr, key);
+    }
+
+    void SDLWindow::HandleMouse(const SDL_Event& event)
+    {
+        if (event.type == SDL_MOUSEMOTION)
+        {
+            SDLWindow* const window = Find(event.motion.windowID);
+            if (!window) return;
+            window->mousex = static_cast<float>(event.motion.x);
+            window->mousey = static_cast<float>(event.motion.y);
+            Emit(Event::MouseMove, nullptr, 0, event.motion.x, event.motion.y);
+            return;
+        }
+        SDLWindow* const window = Find(event.button.windowID);
+        if (!window) return;
+        int button = 0;
+        if (event.button.button == SDL_BUTTON_LEFT) button = 1;
+        if (event.button.button == SDL_BUTTON_RIGHT) button = 2;
+        if (button == 0) return;
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        window->mousex = static_cast<float>(event.button.x);
+        window->mousey = static_cast<float>(event.button.y);
+        window->PressButton(button, down);
+        Emit(down ? Event::MouseDown : Event::MouseUp, nullptr, button, event.button.x, event.button.y);
+    }
+
+    void SDLWindow::HandleWindowEvent(const SDL_Event& event)
+    {
+        SDLWindow* const window = Find(event.window.windowID);
+        if (!window) return;
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: window->BecomeKey(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: window->ResignKey(); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            // The window stays open; the game sees the request through Closed().
+            window->closed = true;
+            Emit(Event::WindowClose, window);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            window->RefreshGeometry();
+            Emit(Event::WindowSize, window, 0, window->width, window->height);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            window->RefreshGeometry();
+            Emit(Event::WindowMove, window, 0, window->x, window->y);
+            break;
+        default: break;
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "App/Window.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace Veltrane
+{
+    // The SDL back end of Window: one native window per engine window, every one made
+    // with the same OpenGL pixel format so that a single OpenGL context, created by the
+    // first InitGraphics and never destroyed, can draw into any of them. Native events
+    // are pumped by any window's query and handed to the window they belong to.
+    class SDLWindow : public Window
+    {
+    public:
+        SDL_Window* native = nullptr;
+        uint32_t nativeid = 0;
+        bool hasview = false;
+        bool fullscreen = false;
+        bool clientsize = false;
+
+        // The one OpenGL context of the process (an SDL_GLContext).
+        static void* sharedcontext;
+        // The window that last took the input focus: the native "key" window.
+        static SDLWindow* keywindow;
+
+        static SDLWindow* Create(const std::string& title, int x, int y, int width, int height, int style);
+        ~SDLWindow() override;
+
+        void InitGraphics(int version, int samples) override;
+        void MakeCurrent() override;
+        void Update() override;
+        void Show() override;
+        void Hide() override;
+        void SetLayout(int x, int y, int width, int height) override;
+        void Activate() override;
+        void SetMousePosition(int x, int y, int z) override;
+        void Flip(bool vsync) override;
+        void HideMouse() override;
+        void ShowMouse() override;
+
+        // Takes every pending native event and dispatches it to its own window.
+        static void PumpEvents();
+
+    private:
+        static std::map<uint32_t, SDLWindow*> windows;
+
+        SDLWindow(SDL_Window* native, int style);
+
+        static bool InitVideo();
+        static SDLWindow* Find(uint32_t nativeid);
+        static void Dispatch(const SDL_Event& event);
+        static void HandleKey(const SDL_Event& event);
+        static void HandleMouse(const SDL_Event& event);
+        static void HandleWindowEvent(const SDL_Event& event);
+
+        void RefreshGeometry();
+        void PlaceFrame(int x, int y, int width, int height);
+        void BecomeKey();
+        void ResignKey();
+        void TakeFocus();
+    };
+}

@@ -1,0 +1,210 @@
+#include "Script/BoundObjects.h"
+
+#include "Foundation/Object.h"
+#include "Script/LuaHeaders.h"
+
+namespace Veltrane
+{
+    std::unordered_map<Object*, void*> BoundObjects::watched;
+
+    namespace
+    {
+        // Our own weak map from address to userdata, so that a destroyed object's
+        // userdata can be found without walking the runtime's tables.
+        const char* const BoundTable = "veltrane.bound";
+
+        lua_State* state = nullptr;
+
+        void PushBoundTable(lua_State* L)
+        {
+            lua_getfield(L, LUA_REGISTRYINDEX, BoundTable);
+            if (lua_istable(L, -1)) return;
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_newtable(L);
+            lua_pushstring(L, "v");
+            lua_setfield(L, -2, "__mode");
+            lua_setmetatable(L, -2);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, LUA_REGISTRYINDEX, BoundTable);
+        }
+
+        // Removes the runtime's cache entry for the address from the table at the top.
+        void DropFromCache(lua_State* L, void* address)
+        {
+            if (!lua_istable(L, -1)) return;
+            lua_pushlightuserdata(L, address);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+
+        int DeleteObject(lua_State* L)
+        {
+            if (BoundObjects::IsBound(L, 1)) delete *static_cast<Object**>(lua_touserdata(L, 1));
+            return 0;
+        }
+    }
+
+    void BoundObjects::Push(lua_State* L, Object* object, void* address, const char* type)
+    {
+        tolua_pushusertype(L, address, type);
+        if (!object || lua_type(L, -1) != LUA_TUSERDATA) return;
+        if (state != L) Forget();
+        state = L;
+        if (watched.find(object) == watched.end())
+        {
+            watched.emplace(object, address);
+            object->AddHook(Object::DeleteHook, reinterpret_cast<void*>(&BoundObjects::Deleted));
+        }
+        Remember(L, address);
+    }
+
+    void BoundObjects::PushOwnClass(lua_State* L, Object* object, const bool owned)
+    {
+        std::string type = object->GetClassName();
+        luaL_getmetatable(L, type.c_str());
+        if (!lua_istable(L, -1)) type = "Object";
+        lua_pop(L, 1);
+        luaL_getmetatable(L, type.c_str());
+        const bool registered = lua_istable(L, -1);
+        lua_pop(L, 1);
+        // Without the programming interface no class is known to the runtime.
+        if (!registered) lua_pushlightuserdata(L, object);
+        else if (owned) tolua_pushusertype_and_takeownership(L, object, type.c_str());
+        else Push(L, object, object, type.c_str());
+    }
+
+    Object* BoundObjects::ToObject(lua_State* L, const int index)
+    {
+        if (!IsBound(L, index)) return nullptr;
+        return *static_cast<Object**>(lua_touserdata(L, index));
+    }
+
+    bool BoundObjects::IsBound(lua_State* L, const int index)
+    {
+        // The runtime registers every class metatable under its type name.
+        if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return false;
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const bool bound = lua_isstring(L, -1) != 0;
+        lua_pop(L, 1);
+        return bound;
+    }
+
+    void BoundObjects::InstallObjectCollectors(lua_State* L)
+    {
+        const int top = lua_gettop(L);
+        luaL_getmetatable(L, "Object");
+        const int root = lua_gettop(L);
+        lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");
+        if (!lua_istable(L, root) || !lua_istable(L, -1))
+        {
+            lua_settop(L, top);
+            return;
+        }
+        const int supers = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, supers))
+        {
+            // key: a class metatable; value: the set of its bases' type names.
+            bool derived = lua_rawequal(L, -2, root) != 0;
+            if (!derived && lua_istable(L, -1))
+            {
+                lua_getfield(L, -1, "Object");
+                derived = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+            }
+            if (derived && lua_istable(L, -2))
+            {
+                lua_pushstring(L, ".collector");
+                lua_rawget(L, -3);
+                const bool has = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+                if (!has)
+                {
+                    lua_pushstring(L, ".collector");
+                    lua_pushcfunction(L, DeleteObject);
+                    lua_rawset(L, -4);
+                }
+            }
+            lua_pop(L, 1);
+        }
+        // The root class itself has no entry of bases.
+        lua_pushstring(L, ".collector");
+        lua_rawget(L, root);
+        if (lua_isnil(L, -1))
+        {
+            lua_pushstring(L, ".collector");
+            lua_pushcfunction(L, DeleteObject);
+            lua_rawset(L, root);
+        }
+        lua_settop(L, top);
+    }
+
+    void BoundObjects::Forget()
+    {
+        for (const auto& entry : watched) entry.first->RemoveHook(Object::DeleteHook, reinterpret_cast<void*>(&BoundObjects::Deleted));
+        watched.clear();
+        state = nullptr;
+    }
+
+    std::size_t BoundObjects::Watched() { return watched.size(); }
+
+    void BoundObjects::Remember(lua_State* L, void* address)
+    {
+        PushBoundTable(L);
+        lua_pushlightuserdata(L, address);
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+
+    void BoundObjects::Deleted(Object* object)
+    {
+        const auto it = watched.find(object);
+        if (it == watched.end()) return;
+        void* const address = it->second;
+        watched.erase(it);
+        lua_State* const L = state;
+        if (!L) return;
+
+        const int top = lua_gettop(L);
+        PushBoundTable(L);
+        const int bound = lua_gettop(L);
+        lua_pushlightuserdata(L, address);
+        lua_rawget(L, bound);
+        if (lua_type(L, -1) == LUA_TUSERDATA)
+        {
+            const int userdata = lua_gettop(L);
+            // The anchor of a persistent object goes with it; the destructor then has
+            // nothing left to release.
+            if (object->persistent)
+            {
+                lua_getglobal(L, "objecttable");
+                if (lua_istable(L, -1))
+                {
+                    lua_pushvalue(L, userdata);
+                    lua_pushnil(L);
+                    lua_rawset(L, -3);
+                }
+                lua_pop(L, 1);
+                object->persistent = false;
+            }
+            *static_cast<void**>(lua_touserdata(L, userdata)) = nullptr;
+            if (lua_getmetatable(L, userdata))
+            {
+                lua_pushstring(L, "tolua_ubox");
+                lua_rawget(L, -2);
+                DropFromCache(L, address);
+                lua_pop(L, 2);
+            }
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            DropFromCache(L, address);
+            lua_pop(L, 1);
+            lua_pushlightuserdata(L, address);
+            lua_pushnil(L);
+            lua_rawset(L, bound);
+        }
+        lua_settop(L, top);
+    }
+}

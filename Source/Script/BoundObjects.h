@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+
+struct lua_State;
+
+namespace Veltrane
+{
+    class Object;
+
+    // The binding runtime keeps one userdata per object address, so an object that is
+    // deleted while Lua still holds its userdata would hand that stale userdata (its
+    // old class and script values) to the next object built at the same address, and
+    // calls through it would reach freed memory. Objects pushed to Lua without
+    // handing them to Lua's collector are therefore watched through a delete hook:
+    // when one is destroyed, its userdata is emptied (calls then raise the "invalid
+    // 'self'" error) and dropped from the runtime's cache. Values Lua owns (collected
+    // copies) are not watched; Lua decides their lifetime itself.
+    class BoundObjects
+    {
+    public:
+        // Pushes the object as typed userdata that Lua never collects. The address
+        // is what Lua holds (the object's own address for every engine class).
+        static void Push(lua_State* L, Object* object, void* address, const char* type);
+        // Pushes the object under its own class name, handing it to Lua's collector
+        // when owned; an unregistered class name falls back to "Object".
+        static void PushOwnClass(lua_State* L, Object* object, const bool owned);
+        // The engine object held by the value at the index, or null for anything that
+        // is not a bound object (plain and light userdata included).
+        static Object* ToObject(lua_State* L, const int index);
+        // Whether the value at the index is a userdata the binding runtime made.
+        static bool IsBound(lua_State* L, const int index);
+        // Engine classes have no collector of their own; an object handed to Lua's
+        // collector must still be deleted through its destructor, never freed.
+        static void InstallObjectCollectors(lua_State* L);
+        // Stops watching every object; called before the state is closed.
+        static void Forget();
+        static std::size_t Watched();
+
+    private:
+        static std::unordered_map<Object*, void*> watched;
+
+        static void Deleted(Object* object);
+        static void Remember(lua_State* L, void* address);
+    };
+}

@@ -1,0 +1,451 @@
+#include "Script/Interpreter.h"
+
+#include "Foundation/Debug.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Object.h"
+#include "Foundation/Stream.h"
+#include "Foundation/String.h"
+#include "Foundation/System.h"
+#include "Script/BoundObjects.h"
+#include "Script/CaselessPath.h"
+#include "Script/LuaHeaders.h"
+
+namespace Veltrane
+{
+    lua_State* Interpreter::L = nullptr;
+    Client* Interpreter::client = nullptr;
+    bool Interpreter::connected = false;
+    bool Interpreter::running = false;
+    std::map<std::string, bool> Interpreter::hiddenglobals;
+    std::map<std::string, bool> Interpreter::ExecutedFiles;
+    std::set<std::string> Interpreter::FailedFiles;
+    int (*Interpreter::RegisterInterface)(lua_State*) = nullptr;
+
+    namespace
+    {
+        const char* const HiddenAtStart[] = {"componenttable", "scriptbasetable", "entityscripttable", "Vec2", "Vec3",
+            "Vec4", "Mat3", "Mat4", "AABB", "Window", "Buffer", "Context", "World", "Entity", "Model", "Camera", "Pivot",
+            "Material", "Shader"};
+        const char* const ScriptTables[] = {"componenttable", "scriptbasetable", "entityscripttable"};
+
+        bool ScriptRunning() { return Interpreter::running; }
+        void CollectLuaGarbage() { Interpreter::CollectGarbage(); }
+
+        void PushObjectToLua(Object* object, bool owned)
+        {
+            if (!Interpreter::L) Interpreter::GetStackSize();
+            BoundObjects::PushOwnClass(Interpreter::L, object, owned);
+        }
+
+        bool SetLuaPersistence(Object* object, bool persistent)
+        {
+            lua_State* const L = Interpreter::L;
+            if (!L) return false;
+            const int top = lua_gettop(L);
+            lua_getglobal(L, "objecttable");
+            if (!lua_istable(L, -1))
+            {
+                lua_settop(L, top);
+                return false;
+            }
+            object->Push(false);
+            if (persistent) lua_pushvalue(L, -1);
+            else lua_pushnil(L);
+            lua_rawset(L, -3);
+            lua_settop(L, top);
+            return true;
+        }
+
+        std::string ReadWholeStream(Stream* stream)
+        {
+            std::string text;
+            while (!stream->EOF()) text.push_back(static_cast<char>(stream->ReadUChar()));
+            delete stream;
+            return text;
+        }
+
+        // The disk may hold the file under other letter cases than the path asks for.
+        Stream* OpenScript(const std::string& path)
+        {
+            Stream* stream = FileSystem::ReadFile(path);
+            if (stream) return stream;
+            const std::string found = CaselessPath::Find(path);
+            return found.empty() || found == path ? nullptr : FileSystem::ReadFile(found);
+        }
+
+        // Chunks the interpreter compiled from files are named by their absolute path.
+        std::string CallingScriptFolder(lua_State* L)
+        {
+            lua_Debug ar;
+            for (int level = 1; lua_getstack(L, level, &ar); ++level)
+            {
+                if (!lua_getinfo(L, "S", &ar) || !ar.source || ar.source[0] != '/') continue;
+                const std::string source = ar.source;
+                return source.substr(0, source.rfind('/'));
+            }
+            return "";
+        }
+    }
+
+    void Interpreter::InstallSeams()
+    {
+        Debug::ScriptRunning = ScriptRunning;
+        Debug::DebuggerStop = DebuggerStop;
+        System::LuaCollectGarbage = CollectLuaGarbage;
+        Object::LuaPush = PushObjectToLua;
+        Object::LuaSetPersistence = SetLuaPersistence;
+    }
+
+    void Interpreter::Reset()
+    {
+        // Objects watched for the old state must not reach into it once it is closed,
+        // and closing it runs the collectors of what Lua owned.
+        BoundObjects::Forget();
+        if (L) lua_close(L);
+        L = nullptr;
+        ReplaceDebuggerClient();
+        hiddenglobals.clear();
+        ExecutedFiles.clear();
+        FailedFiles.clear();
+        connected = false;
+
+        System::Print("Initializing Lua...");
+        for (const char* name : HiddenAtStart) hiddenglobals[name] = true;
+
+        L = luaL_newstate();
+        lua_sethook(L, DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+        lua_atpanic(L, PanicHook);
+        InstallSeams();
+
+        luaL_openlibs(L);
+        tolua_open(L);
+        if (RegisterInterface) RegisterInterface(L);
+        BoundObjects::InstallObjectCollectors(L);
+
+        // The anchor table of persistent objects; nothing else creates it.
+        lua_newtable(L);
+        lua_setglobal(L, "objecttable");
+
+        const int height = lua_gettop(L);
+        lua_getglobal(L, "_G");
+        if (lua_istable(L, -1))
+        {
+            const int walk = lua_gettop(L);
+            lua_pushnil(L);
+            while (lua_next(L, walk))
+            {
+                hiddenglobals[GetVariableValue(-2, 0, false)] = true;
+                lua_pop(L, 1);
+            }
+            lua_settop(L, walk);
+        }
+        for (const char* name : ScriptTables)
+        {
+            NewTable();
+            SetGlobal(name);
+        }
+        SetStackSize(height);
+        Debug::Assert(height == 0, "Assert failed.");
+
+        ExecuteFile("Scripts/Error.lua");
+        GetGlobal("LuaErrorHandler");
+        Debug::Assert(lua_isfunction(L, -lua_gettop(L)) != 0, "Assert failed.");
+    }
+
+    void Interpreter::ReplaceDebuggerClient()
+    {
+        // Seam of the debugger link: here the old client is deleted (without
+        // disconnecting) and `client` is made by NetworkDriver::GetCurrent()->CreateClient().
+        // Until the link exists the interpreter starts without a client.
+        client = nullptr;
+    }
+
+    int Interpreter::GetStackSize()
+    {
+        if (!L) Reset();
+        return lua_gettop(L);
+    }
+
+    void Interpreter::SetStackSize(const int height)
+    {
+        const int current = lua_gettop(L);
+        if (current < height) Debug::Error("Stack size error.");
+        if (height < current) lua_pop(L, current - height);
+        if (lua_gettop(L) != height) Debug::Error("Stack size error.");
+    }
+
+    void Interpreter::CollectGarbage()
+    {
+        if (L) lua_gc(L, LUA_GCCOLLECT, 0);
+    }
+
+    void Interpreter::Pop(const int n) { lua_pop(L, n); }
+    void Interpreter::PushValue(const int index) { lua_pushvalue(L, index); }
+    void Interpreter::Remove(const int index) { lua_remove(L, index); }
+    void Interpreter::PushNull() { lua_pushnil(L); }
+    void Interpreter::PushBool(const bool value) { lua_pushboolean(L, value); }
+
+    void Interpreter::PushInt(const int value)
+    {
+        // Through a 32-bit float on purpose: scripts see integers as the engine's floats
+        // hold them. Rounding a float that came from an integer leaves it as it is.
+        lua_pushnumber(L, static_cast<double>(static_cast<float>(value)));
+    }
+
+    void Interpreter::PushFloat(const float value) { lua_pushnumber(L, static_cast<double>(value)); }
+    void Interpreter::PushString(const std::string& text) { lua_pushstring(L, text.c_str()); }
+
+    void Interpreter::PushObject(Object* object)
+    {
+        if (object) object->Push(false);
+        else lua_pushnil(L);
+    }
+
+    void Interpreter::PushCObject(Object* object) { lua_pushlightuserdata(L, object); }
+
+    void Interpreter::TakeOwnership(Object* object)
+    {
+        object->Push(true);
+        lua_pop(L, 1);
+    }
+
+    void Interpreter::ReleaseObject(Object* object)
+    {
+        Debug::Assert(object->GetRefCount() != 0, "Assert failed.");
+        object->Release();
+    }
+
+    void Interpreter::NewTable() { lua_newtable(L); }
+    void Interpreter::GetGlobal(const std::string& name) { lua_getglobal(L, name.c_str()); }
+    void Interpreter::SetGlobal(const std::string& name) { lua_setglobal(L, name.c_str()); }
+    void Interpreter::GetField(const std::string& name, const int index) { lua_getfield(L, index, name.c_str()); }
+    void Interpreter::SetField(const std::string& name, const int index) { lua_setfield(L, index, name.c_str()); }
+    void Interpreter::GetTable(const int index) { lua_gettable(L, index); }
+    void Interpreter::SetTable(const int index) { lua_settable(L, index); }
+    bool Interpreter::IsTable(const int index) { return lua_istable(L, index); }
+    bool Interpreter::IsFunction(const int index) { return lua_isfunction(L, index); }
+    bool Interpreter::IsBool(const int index) { return lua_isboolean(L, index); }
+    bool Interpreter::IsString(const int index) { return lua_isstring(L, index) != 0; }
+    bool Interpreter::IsObject(const int index) { return lua_isuserdata(L, index) != 0; }
+    bool Interpreter::ToBool(const int index) { return lua_toboolean(L, index) != 0; }
+
+    Object* Interpreter::ToObject(const int index)
+    {
+        if (lua_type(L, index) == LUA_TNONE) return nullptr;
+        return BoundObjects::ToObject(L, index);
+    }
+
+    std::string Interpreter::ToString(const int index)
+    {
+        if (!IsString(index)) Debug::Error("Lua index " + Veltrane::String(index) + " is not a string.");
+        return lua_tostring(L, index);
+    }
+
+    std::string Interpreter::GetVariableValue(const int index, const int depth, const bool quote)
+    {
+        const int at = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+        const int type = lua_type(L, at);
+        if (type == LUA_TNUMBER || (type == LUA_TSTRING && lua_isnumber(L, at)))
+        {
+            return Veltrane::String(static_cast<double>(lua_tonumber(L, at)));
+        }
+        switch (type)
+        {
+        case LUA_TSTRING:
+        {
+            size_t length = 0;
+            const char* const data = lua_tolstring(L, at, &length);
+            std::string text(data, length);
+            if (!quote) return text;
+            for (char& c : text)
+            {
+                if (c == '\n') c = ' ';
+            }
+            return "\"" + text + "\"";
+        }
+        case LUA_TTABLE:
+        {
+            if (depth <= 0) return "{}";
+            const int top = lua_gettop(L);
+            lua_pushvalue(L, at);
+            const int table = lua_gettop(L);
+            std::string text = "{";
+            bool first = true;
+            lua_pushnil(L);
+            while (lua_next(L, table))
+            {
+                if (!first) text += ",";
+                first = false;
+                text += GetVariableValue(-2, 0, false) + "=" + GetVariableValue(-1, depth - 1, true);
+                lua_pop(L, 1);
+            }
+            lua_settop(L, top);
+            return text + "}";
+        }
+        case LUA_TNIL: return "nil";
+        case LUA_TFUNCTION: return lua_iscfunction(L, at) ? "[CFunction]" : "[Function]";
+        case LUA_TTHREAD: return "[Thread]";
+        case LUA_TLIGHTUSERDATA: return "[LightUserData]";
+        case LUA_TBOOLEAN: return lua_toboolean(L, at) ? "true" : "false";
+        case LUA_TUSERDATA:
+        {
+            if (!BoundObjects::IsBound(L, at)) return "<userdata>";
+            Object* const object = BoundObjects::ToObject(L, at);
+            if (!object || depth < 1) return Object::GetAddress(object);
+            return object->Debug();
+        }
+        default: return "(?)";
+        }
+    }
+
+    bool Interpreter::Invoke(const int arguments, const int results, const int errorhandler)
+    {
+        const bool wasrunning = running;
+        running = true;
+        if (errorhandler > 0) Debug::Assert(lua_isfunction(L, errorhandler), "Assert failed.");
+        const bool success = lua_pcall(L, arguments, results, errorhandler) == 0;
+        if (!success) HandleError();
+        running = wasrunning;
+        return success;
+    }
+
+    void Interpreter::HandleError()
+    {
+        Debug::Assert(IsString(-1), "Assert failed.");
+        // A copy, so that a number error value stays a number on the stack.
+        lua_pushvalue(L, -1);
+        const std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        std::string joined;
+        for (std::string piece : String::Split(text, "\n"))
+        {
+            if (!joined.empty()) joined += "|";
+            joined += String::Trim(piece);
+        }
+        System::Print("Lua Error: " + joined);
+    }
+
+    int Interpreter::CheckError()
+    {
+        const int height = lua_gettop(L);
+        Debug::Assert(height > 0 && lua_isfunction(L, 1), "Assert failed.");
+        return -height;
+    }
+
+    int Interpreter::PanicHook(lua_State*)
+    {
+        Debug::Error("Lua panic triggered.");
+    }
+
+    int ErrorCallback(lua_State*)
+    {
+        System::Print("Error callback!");
+        return 0;
+    }
+
+    // Script execution
+
+    bool Interpreter::ExecuteFile(const std::string& path)
+    {
+        const std::string real = FileSystem::RealPath(path);
+        return RunFile(real) == RunResult::Ran;
+    }
+
+    Interpreter::RunResult Interpreter::RunFile(const std::string& real)
+    {
+        const int height = GetStackSize();
+        const std::string key = String::Lower(real);
+        ExecutedFiles[key] = true;
+        System::Print("Executing file \"" + real + "\"");
+
+        RunResult result = RunResult::Ran;
+        Stream* const stream = OpenScript(real);
+        if (!stream)
+        {
+            System::Print("Error: Failed to read file \"" + real + "\".");
+            result = RunResult::Unreadable;
+        }
+        else
+        {
+            const std::string text = ReadWholeStream(stream);
+            const int status = luaL_loadbuffer(L, text.data(), text.size(), real.c_str());
+            if (status != 0)
+            {
+                HandleError();
+                result = RunResult::CompileError;
+            }
+            else if (!Invoke(0, 0, 0))
+            {
+                result = RunResult::RuntimeError;
+            }
+        }
+        SetStackSize(height);
+        NoteRunResult(key, result);
+        return result;
+    }
+
+    void Interpreter::NoteRunResult(const std::string& key, const RunResult result)
+    {
+        switch (result)
+        {
+        // Nothing ran, so a later require may try again.
+        case RunResult::Unreadable:
+        case RunResult::CompileError: ExecutedFiles.erase(key); break;
+        // Its side effects happened; running it again would repeat them.
+        case RunResult::RuntimeError: FailedFiles.insert(key); break;
+        case RunResult::Ran: FailedFiles.erase(key); break;
+        }
+    }
+
+    bool Interpreter::RunCompiledChunk(const int status)
+    {
+        if (status != 0)
+        {
+            HandleError();
+            return false;
+        }
+        return Invoke(0, 0, 0);
+    }
+
+    bool Interpreter::ExecuteString(std::string& text)
+    {
+        const int height = GetStackSize();
+        const bool result = RunCompiledChunk(luaL_loadbuffer(L, text.data(), text.size(), ""));
+        SetStackSize(height);
+        return result;
+    }
+
+    bool Interpreter::EvaluateString(const std::string& text)
+    {
+        if (!L) Reset();
+        const int height = lua_gettop(L);
+        const bool compiled = luaL_loadbuffer(L, text.data(), text.size(), "") == 0;
+        if (!compiled) System::Print(std::string("Lua:") + lua_tostring(L, -1));
+        SetStackSize(height);
+        return compiled;
+    }
+
+    bool Interpreter::EvaluateFile(const std::string& path)
+    {
+        if (!L) Reset();
+        Stream* const stream = OpenScript(FileSystem::RealPath(path));
+        if (!stream) return false;
+        return EvaluateString(ReadWholeStream(stream));
+    }
+
+    bool dofile(const std::string& path)
+    {
+        if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return Interpreter::ExecuteFile(path);
+        // Text run by ExecuteString has no file; such callers get the working folder.
+        const std::string folder = Interpreter::L ? CallingScriptFolder(Interpreter::L) : "";
+        return Interpreter::ExecuteFile(folder.empty() ? path : folder + "/" + path);
+    }
+
+    bool require(const std::string& path)
+    {
+        const std::string key = String::Lower(FileSystem::RealPath(path));
+        const auto entry = Interpreter::ExecutedFiles.find(key);
+        if (entry != Interpreter::ExecutedFiles.end() && entry->second) return Interpreter::FailedFiles.count(key) == 0;
+        return Interpreter::ExecuteFile(key);
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "Network/Address.h"
+
+struct lua_State;
+struct lua_Debug;
+
+namespace Veltrane
+{
+    class Object;
+    class Client;
+    class Vec2;
+    class Vec3;
+    class Vec4;
+    class Mat3;
+    class Mat4;
+    class AABB;
+
+    // Owner of the process's one Lua state. Every engine call into Lua goes through
+    // here: note the height, push the function and its arguments, Invoke, restore the
+    // height with SetStackSize.
+    class Interpreter
+    {
+    public:
+        static const int STEP_LINE = 1;
+        static const int STEP_OUT = 2;
+        static const int STEP_IN = 3;
+
+        static lua_State* L;
+        static Client* client;
+        static bool connected;
+        static bool running;
+        static std::map<std::string, bool> hiddenglobals;
+        static std::map<std::string, bool> ExecutedFiles;
+        // Files that raised an error while running: require reports them as failed
+        // instead of running their side effects a second time.
+        static std::set<std::string> FailedFiles;
+        static std::map<int, std::map<std::string, int>> breakpoints;
+        static int steppingmode;
+        static int LastUpdateTime;
+        static Address DebuggerAddress;
+        static bool skipdebugdefaultglobals;
+
+        // Registers the Lua programming interface into a new state. The interface
+        // library sits above the interpreter, so the program (or a test runner) sets
+        // this; while it is null a state gets the standard libraries only.
+        static int (*RegisterInterface)(lua_State* L);
+
+        // State.
+        static void Reset();
+        static int GetStackSize();
+        static void SetStackSize(const int height);
+        static void CollectGarbage();
+
+        // Stack operations.
+        static void Pop(const int n = 1);
+        static void PushValue(const int index);
+        static void Remove(const int index);
+        static void PushNull();
+        static void PushBool(const bool value);
+        static void PushInt(const int value);
+        static void PushFloat(const float value);
+        static void PushString(const std::string& text);
+        static void PushObject(Object* object);
+        static void PushCObject(Object* object);
+        // Defined with the math value types, which they copy.
+        static void PushVec2(const Vec2& value);
+        static void PushVec3(const Vec3& value);
+        static void PushVec4(const Vec4& value);
+        static void PushMat3(const Mat3& value);
+        static void PushMat4(const Mat4& value);
+        static void PushAABB(const AABB& box);
+        static void TakeOwnership(Object* object);
+        static void ReleaseObject(Object* object);
+        static void NewTable();
+        static void GetGlobal(const std::string& name);
+        static void SetGlobal(const std::string& name);
+        static void GetField(const std::string& name, const int index = -1);
+        static void SetField(const std::string& name, const int index = -2);
+        static void GetTable(const int index = -2);
+        static void SetTable(const int index = -3);
+        static bool IsTable(const int index = -1);
+        static bool IsFunction(const int index = -1);
+        static bool IsBool(const int index = -1);
+        static bool IsString(const int index = -1);
+        static bool IsObject(const int index = -1);
+        static bool ToBool(const int index = -1);
+        static Object* ToObject(const int index = -1);
+        static std::string ToString(const int index = -1);
+        static std::string GetVariableValue(const int index, const int depth, const bool quote);
+
+        // Calls and errors.
+        static bool Invoke(const int arguments, const int results, const int errorhandler);
+        static void HandleError();
+        static int CheckError();
+        static int PanicHook(lua_State* L);
+
+        // Script execution.
+        static bool ExecuteFile(const std::string& path);
+        static bool ExecuteString(std::string& text);
+        static bool EvaluateFile(const std::string& path);
+        static bool EvaluateString(const std::string& text);
+
+        // Remote debugger link. The transport (Connect, Disconnect, DebugStart and the
+        // message loop of DebugUpdate) belongs to the debugger link's own source.
+        static bool Connect(const std::string& host, const int port, const int timeout);
+        static bool Disconnect(const int timeout);
+        static bool IsConnected();
+        static bool DebugStart();
+        static void DebugUpdate(const std::string& text, const bool block);
+        static std::string GetCallStack();
+        static int GetCallStackSize();
+        static void SetBreakpoint(const std::string& file, const int line);
+        static void RemoveBreakpoint(const std::string& file, const int line);
+        static bool IsBreakpoint(const std::string& source, const int currentline);
+        static bool LoadBreakpoints(const std::string& path);
+        static void DebugHook(lua_State* L, lua_Debug* ar);
+
+    private:
+        enum class RunResult { Ran, Unreadable, CompileError, RuntimeError };
+
+        static RunResult RunFile(const std::string& real);
+        static bool RunCompiledChunk(const int status);
+        static void NoteRunResult(const std::string& key, const RunResult result);
+        static void InstallSeams();
+        static void ReplaceDebuggerClient();
+        static void DebuggerStop();
+    };
+
+    // Lua's own dofile and require are replaced by these two.
+    bool dofile(const std::string& path);
+    bool require(const std::string& path);
+
+    int ErrorCallback(lua_State* L);
+}

@@ -1,0 +1,387 @@
+// The program as a user runs it: the built veltrane is linked into a temporary game
+// folder and started there; its output lines and exit status are the result.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Support/Fatal.h"
+
+namespace
+{
+    struct Outcome
+    {
+        int status = -1;
+        std::vector<std::string> lines;
+    };
+
+    std::vector<std::string> SplitLines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < text.size())
+        {
+            const size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+            {
+                lines.push_back(text.substr(start));
+                break;
+            }
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    class GameFolder
+    {
+    public:
+        std::string path;
+
+        GameFolder()
+        {
+            char folder[] = "/tmp/veltrane-game-XXXXXX";
+            if (!mkdtemp(folder)) return;
+            char real[PATH_MAX];
+            path = realpath(folder, real) ? real : folder;
+            symlink(VELTRANE_PROGRAM, (path + "/veltrane").c_str());
+            Write("Scripts/Error.lua", "function LuaErrorHandler(message) return tostring(message) end\n");
+        }
+
+        ~GameFolder()
+        {
+            const std::string command = "rm -rf '" + path + "'";
+            if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << path;
+        }
+
+        void Write(const std::string& name, const std::string& text) const
+        {
+            const size_t slash = name.rfind('/');
+            if (slash != std::string::npos) mkdir((path + "/" + name.substr(0, slash)).c_str(), 0755);
+            std::ofstream(path + "/" + name, std::ios::binary) << text;
+        }
+
+        void Remove(const std::string& name) const { unlink((path + "/" + name).c_str()); }
+
+        void WriteZip(const std::string& name, const std::map<std::string, std::string>& entries) const
+        {
+            zipFile zip = zipOpen((path + "/" + name).c_str(), APPEND_STATUS_CREATE);
+            ASSERT_NE(nullptr, zip);
+            for (const auto& entry : entries)
+            {
+                zip_fileinfo info = {};
+                ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, entry.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, Z_DEFAULT_COMPRESSION));
+                zipWriteInFileInZip(zip, entry.second.data(), static_cast<unsigned>(entry.second.size()));
+                zipCloseFileInZip(zip);
+            }
+            zipClose(zip, nullptr);
+        }
+
+        // Starts the program from another folder by the path of its link, so the
+        // working folder must come from the program's own place.
+        Outcome Start(const std::vector<std::string>& arguments = {}, const std::string& program = "",
+                  const std::string& cwd = "/") const
+        {
+            std::vector<std::string> argv = {program.empty() ? path + "/veltrane" : program};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            const std::string executable = path + "/veltrane";
+            const VeltraneTest::Outcome child = VeltraneTest::RunInChild([&] {
+                std::vector<char*> pointers;
+                for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+                pointers.push_back(nullptr);
+                if (chdir(cwd.c_str()) != 0) _exit(126);
+                // A program that hangs is ended, so the test fails instead of waiting.
+                alarm(60);
+                execv(executable.c_str(), pointers.data());
+                _exit(127);
+            });
+            return {child.status, SplitLines(child.output)};
+        }
+
+        std::vector<std::string> StartLines(const std::string& script) const
+        {
+            return {"Initializing Lua...", "Executing file \"" + path + "/Scripts/Error.lua\"",
+                    "Executing file \"" + path + "/Scripts/" + script + "\""};
+        }
+
+        std::vector<std::string> Expect(const std::vector<std::string>& after) const
+        {
+            std::vector<std::string> lines = StartLines("App.lua");
+            lines.insert(lines.end(), after.begin(), after.end());
+            return lines;
+        }
+    };
+
+    bool HasDisplay() { return std::getenv("DISPLAY") != nullptr; }
+}
+
+TEST(Program, StartsTheGameAndRunsFramesUntilLoopSaysNo)
+{
+    GameFolder game;
+    game.Write("Scripts/App.lua",
+               "frames = 0\n"
+               "function App:Start() System:Print('start ' .. tostring(self == App)) return true end\n"
+               "function App:Loop() frames = frames + 1 System:Print('frame ' .. frames) return frames < 3 end\n");
+    const Outcome run = game.Start();
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(game.Expect({"start true", "frame 1", "frame 2", "frame 3"}), run.lines);
+}
+
+TEST(Program, WorkingFolderIsTheProgramsFolderOrTheCurrentOneForABareName)
+{
+    GameFolder game;
+    game.Write("Scripts/App.lua", "function App:Loop() return false end\n");
+    const Outcome relative = game.Start({}, "./veltrane", game.path);
+    EXPECT_EQ(0, relative.status);
+    EXPECT_EQ(game.Expect({}), relative.lines);
+
+    // Found through PATH: the name has no folder, so the current folder is the game's.
+    const Outcome bare = game.Start({}, "veltrane", game.path);
+    EXPECT_EQ(0, bare.status);
+    EXPECT_EQ(game.Expect({}), bare.lines);
+}
+
+TEST(Program, ReadsCommandLineProperties)
+{
+    GameFolder game;
+    game.Write("Scripts/App.lua",
+               "function App:Start() System:Print((System:GetProperty('level', 'none')) .. ' ' .. "
+               "(System:GetProperty('fast', '0'))) return true end\n"
+               "function App:Loop() return false end\n");
+    const Outcome run = game.Start({"+level", "two", "-fast"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(game.Expect({"two 1"}), run.lines);
+}
+
+TEST(Program, StartFailures)
+{
+    const struct
+    {
+        const char* script;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"function App:Start() return nil end\nfunction App:Loop() System:Print('frame') return false end\n", {}},
+        {"function App:Start() return false end\n", {}},
+        {"function App:Start() return 1 end\n", {}},
+        {"function App:Start() error('no start') end\n", {"Lua Error: [string \"%/Scripts/App.lua\"]:1: no start"}},
+        {"x = = 1\n",
+         {"Lua Error: [string \"%/Scripts/App.lua\"]:1: unexpected symbol near '='",
+          "Error: Failed to execute script \"Scripts/App.lua\"."}},
+    };
+    for (const auto& entry : cases)
+    {
+        GameFolder game;
+        game.Write("Scripts/App.lua", entry.script);
+        std::vector<std::string> after;
+        for (std::string line : entry.after)
+        {
+            const size_t at = line.find('%');
+            if (at != std::string::npos) line.replace(at, 1, game.path);
+            after.push_back(line);
+        }
+        const Outcome run = game.Start();
+        EXPECT_EQ(1, run.status) << entry.script;
+        EXPECT_EQ(game.Expect(after), run.lines) << entry.script;
+    }
+}
+
+TEST(Program, MissingGameScriptFailsToStart)
+{
+    GameFolder game;
+    const Outcome run = game.Start();
+    EXPECT_EQ(1, run.status);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ("Error: Failed to execute script \"Scripts/App.lua\".", run.lines.back());
+}
+
+TEST(Program, LoopEndings)
+{
+    const struct
+    {
+        const char* script;
+        std::vector<std::string> after;
+    } cases[] = {
+        // Without a Start function or an App table the game still starts; the frame then ends it.
+        {"App = nil\n", {"Error: App table not found."}},
+        {"function App:Start() return true end\n", {"Error: App:Loop() function not found."}},
+        {"App.Loop = 5\n", {"Error: App:Loop() function not found."}},
+        {"function App:Loop() error('bad frame') end\n",
+         {"Lua Error: [string \"%/Scripts/App.lua\"]:1: bad frame",
+          "Error: Script function App:Loop() was not successfully invoked."}},
+        {"function App:Loop() return 1 end\n", {}},
+        {"function App:Loop() return 'true' end\n", {}},
+        {"function App:Loop() App = 7 return true end\n", {"Error: App table not found."}},
+    };
+    for (const auto& entry : cases)
+    {
+        GameFolder game;
+        game.Write("Scripts/App.lua", entry.script);
+        std::vector<std::string> after;
+        for (std::string line : entry.after)
+        {
+            const size_t at = line.find('%');
+            if (at != std::string::npos) line.replace(at, 1, game.path);
+            after.push_back(line);
+        }
+        const Outcome run = game.Start();
+        EXPECT_EQ(0, run.status) << entry.script;
+        EXPECT_EQ(game.Expect(after), run.lines) << entry.script;
+    }
+}
+
+TEST(Program, FatalErrorInAFramePrintsTheBareMessageAndEndsWithOne)
+{
+    GameFolder game;
+    game.Write("Scripts/App.lua",
+               "function App:Start() return true end\n"
+               "function App:Loop() System:Print('before') Debug:Error('Broken frame.') System:Print('after') end\n");
+    const Outcome run = game.Start();
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(game.Expect({"before", "Broken frame."}), run.lines);
+}
+
+TEST(Program, MissingErrorHandlerIsFatal)
+{
+    GameFolder game;
+    game.Write("Scripts/Error.lua", "-- no handler here\n");
+    game.Write("Scripts/App.lua", "function App:Loop() return false end\n");
+    const Outcome run = game.Start();
+    EXPECT_EQ(1, run.status);
+    const std::vector<std::string> expected = {"Initializing Lua...",
+                                               "Executing file \"" + game.path + "/Scripts/Error.lua\"",
+                                               "Assert failed."};
+    EXPECT_EQ(expected, run.lines);
+}
+
+TEST(Program, MountsZipPackagesOfTheWorkingFolderOnly)
+{
+    GameFolder game;
+    game.WriteZip("a.ZIP", {{"hello.lua", "System:Print('hello from a')\n"}});
+    game.WriteZip("b.zip", {{"Scripts/World.lua", "System:Print('world from b')\n"}});
+    game.WriteZip("c.txt", {{"never.lua", "System:Print('never')\n"}});
+    game.Write("Scripts/App.lua",
+               "dofile('../a/hello.lua')\n"
+               "dofile('../b/Scripts/World.lua')\n"
+               "System:Print(tostring((dofile('../c/never.lua'))))\n"
+               "function App:Loop() return false end\n");
+    const Outcome run = game.Start();
+    EXPECT_EQ(0, run.status);
+    ASSERT_GE(run.lines.size(), 2u);
+    // Listing order is the file system's; both packages, and only they, are mounted first.
+    std::vector<std::string> mounted(run.lines.begin(), run.lines.begin() + 2);
+    std::sort(mounted.begin(), mounted.end());
+    EXPECT_EQ((std::vector<std::string>{game.path + "/a.ZIP", game.path + "/b.zip"}), mounted);
+    const std::vector<std::string> rest(run.lines.begin() + 2, run.lines.end());
+    const std::vector<std::string> expected = game.Expect({"Executing file \"" + game.path + "/a/hello.lua\"",
+                                                           "hello from a",
+                                                           "Executing file \"" + game.path + "/b/Scripts/World.lua\"",
+                                                           "world from b", "Executing file \"" + game.path + "/c/never.lua\"",
+                                                           "Error: Failed to read file \"" +
+                                                               game.path + "/c/never.lua\".", "false"});
+    EXPECT_EQ(expected, rest);
+}
+
+TEST(Program, GameShippedAsAPackageRuns)
+{
+    GameFolder game;
+    game.Remove("Scripts/Error.lua");
+    rmdir((game.path + "/Scripts").c_str());
+    game.WriteZip("Scripts.zip", {{"Error.lua", "function LuaErrorHandler(message) return message end\n"},
+                                  {"App.lua", "function App:Loop() System:Print('packed game') return false end\n"}});
+    const Outcome run = game.Start();
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ((std::vector<std::string>{game.path + "/Scripts.zip", "Initializing Lua...",
+                                        "Executing file \"" + game.path + "/Scripts/Error.lua\"",
+                                        "Executing file \"" + game.path + "/Scripts/App.lua\"", "packed game"}),
+              run.lines);
+}
+
+TEST(Program, UnreachableDebuggerEndsStartUpWithOne)
+{
+    GameFolder game;
+    game.Write("Scripts/App.lua", "System:Print('game ran')\n");
+    const Outcome run = game.Start({"+debuggerhostname", "127.0.0.1", "+debuggerport", "1"});
+    EXPECT_EQ(1, run.status);
+    const std::vector<std::string> expected = {
+        "Initializing Lua...", "Executing file \"" + game.path + "/Scripts/Error.lua\"",
+        "Error: Failed to connect to debugger with hostname \"127.0.0.1\" and port 1."};
+    EXPECT_EQ(expected, run.lines);
+}
+
+TEST(Program, ScriptsSeeTheKeyAndDeviceTables)
+{
+    GameFolder game;
+    game.Write("Scripts/App.lua",
+               "local p = System.Print\n"
+               "p(System, Key.A .. ' ' .. Key.D0 .. ' ' .. Key.F12 .. ' ' .. Key.NumPad9 .. ' ' .. Key.Escape)\n"
+               "p(System, tostring(Key.Alt == Key.LButton) .. ' ' .. tostring(Key.RControlKey == Key.ControlKey))\n"
+               "Key.A = 'mine'\n"
+               "p(System, Key.A)\n"
+               "p(System, Device:GetOrientation() .. ' ' .. Device.Landscape .. ' ' .. Device.Portrait)\n"
+               "Device:SetOrientation(Device.Portrait)\n"
+               "p(System, Device:GetOrientation() .. ' ' .. type(Device:GetAcceleration()))\n"
+               "p(System, tostring(Device.LandscapeLeft))\n"
+               "p(System, tostring(Window:GetCurrent()))\n"
+               "function App:Loop() return false end\n");
+    const Outcome run = game.Start();
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(game.Expect({"65 48 123 105 27", "true true", "mine", "0 0 1", "1 userdata", "nil", "nil"}), run.lines);
+}
+
+TEST(Program, WindowsFromScripts)
+{
+    if (!HasDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
+    GameFolder game;
+    game.Write("Scripts/App.lua",
+               "local function p(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
+               "System:Print(table.concat(t, ' ')) end\n"
+               "local w, extra = Window:Create()\n"
+               "p(w:GetWidth(), w:GetHeight(), w:GetClientWidth(), w:GetClientHeight(), extra, Window:GetCurrent() == w)\n"
+               "local v, title = Window:Create('Second', 100.9, 50, 640, 480, Window.Titlebar + Window.Resizable)\n"
+               "p(title, v:GetWidth(), v:GetHeight(), Window:GetCurrent() == v, v:GetClassName())\n"
+               "v:SetLayout(10, 20, 300, 200)\n"
+               "p(v:GetClientWidth(), v:GetClientHeight())\n"
+               "local n, empty = Window:Create(nil)\n"
+               "p(type(n), '[' .. empty .. ']')\n"
+               "local f, five = Window:Create(5)\n"
+               "p(five)\n"
+               "p(pcall(Window.Create, Window, 'x', nil))\n"
+               "p(v:KeyHit(Key.Space), v:KeyDown('65'), v:MouseDown(), v:MouseHit(), v:MouseHit(1), v:MouseZ())\n"
+               "v:FlushKeys() v:FlushMouse()\n"
+               "v:Minimize() p(v:Minimized(), v:Maximized()) v:Restore() p(v:Minimized(), v:Maximized())\n"
+               "p(v:TouchDown(0), v:TouchHit(3), type(v:GetTouchPosition(0)), type(v:GetMousePosition()))\n"
+               "p(v:Closed(), pcall(v.KeyHit, nil, 1))\n"
+               "p(pcall(v.SetMousePosition, v, 'a', 'b'))\n"
+               "local h = Window:Create('Hidden', 0, 0, 240, 160, Window.Hidden)\n"
+               "p(Window:GetCurrent() == f)\n"
+               "function App:Loop() return false end\n");
+    const Outcome run = game.Start();
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(game.Expect({"1024 768 1024 768 nil true",
+                           "Second 640 480 true Object",
+                           "300 200",
+                           "userdata []",
+                           "5",
+                           "false error in function 'Create'.",
+                           "     argument #2 is 'string'; '[no object]' expected.",
+                           "",
+                           "false false false false false 0",
+                           "true false",
+                           "false false",
+                           "false false userdata userdata",
+                           "false false invalid 'self' in function 'KeyHit'",
+                           "false error in function 'SetMousePosition'.",
+                           "     argument #2 is 'string'; 'number' expected.",
+                           "",
+                           "true"}),
+              run.lines);
+}

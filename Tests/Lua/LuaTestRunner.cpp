@@ -1,0 +1,153 @@
+// Runs one Lua test script through the engine's interpreter in a fresh, empty working
+// folder: start-up, registration and the script's own output all go through the
+// engine as a game's would. A few test-only globals give scripts what no engine entry
+// offers (the log, child processes, streams and throwaway objects):
+//   testlog()             the lines printed since the last call, as a table
+//   testchild(source)     runs the source in a child process; exit status, output
+//   teststream(path, "r"|"w")  a file stream from the file system, pushed as Stream
+//   testobject()          a new engine object, not owned by Lua
+//   testowner()           a new engine object with an object member
+//   testmember(owner)     that member, pushed as a field alias of its owner
+//   testlive()            how many test objects exist
+// The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/Object.h"
+#include "Foundation/Stream.h"
+#include "Foundation/System.h"
+#include "Lua/GluePrelude.h"
+#include "Lua/LuaInterface.h"
+#include "Script/Interpreter.h"
+#include "Support/Fatal.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    std::vector<std::string> printed;
+    int live = 0;
+
+    class TestObject : public Object
+    {
+    public:
+        TestObject() { ++live; }
+        ~TestObject() override { --live; }
+    };
+
+    class TestOwner : public TestObject
+    {
+    public:
+        TestObject member;
+    };
+
+    void Record(char* text) { printed.emplace_back(text); }
+
+    int TestLog(lua_State* L)
+    {
+        lua_newtable(L);
+        for (size_t i = 0; i < printed.size(); ++i)
+        {
+            lua_pushstring(L, printed[i].c_str());
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+        printed.clear();
+        return 1;
+    }
+
+    int TestChild(lua_State* L)
+    {
+        std::string source = luaL_checkstring(L, 1);
+        const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([&] { Interpreter::ExecuteString(source); });
+        lua_pushnumber(L, outcome.status);
+        lua_pushstring(L, outcome.output.c_str());
+        return 2;
+    }
+
+    int TestStream(lua_State* L)
+    {
+        const std::string path = luaL_checkstring(L, 1);
+        const std::string mode = luaL_optstring(L, 2, "r");
+        Stream* const stream = mode == "w" ? FileSystem::WriteFile(path) : FileSystem::ReadFile(path);
+        VeltraneLua::PushUnowned(L, stream, "Stream");
+        return 1;
+    }
+
+    int TestObjectNew(lua_State* L)
+    {
+        VeltraneLua::PushUnowned(L, new TestObject, "Object");
+        return 1;
+    }
+
+    int TestOwnerNew(lua_State* L)
+    {
+        VeltraneLua::PushUnowned(L, new TestOwner, "Object");
+        return 1;
+    }
+
+    int TestMember(lua_State* L)
+    {
+        auto* const owner = static_cast<TestOwner*>(Interpreter::ToObject(1));
+        if (!owner) return luaL_error(L, "testmember needs an owner");
+        VeltraneLua::PushUnowned(L, &owner->member, "Object");
+        return 1;
+    }
+
+    int TestLive(lua_State* L)
+    {
+        lua_pushnumber(L, live);
+        return 1;
+    }
+
+    void RegisterTestGlobals()
+    {
+        lua_State* const L = Interpreter::L;
+        const luaL_Reg functions[] = {{"testlog", TestLog}, {"testchild", TestChild}, {"teststream", TestStream},
+            {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
+            {"testlive", TestLive}};
+        for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
+    }
+
+    bool WriteText(const std::string& path, const std::string& text)
+    {
+        FILE* const file = std::fopen(path.c_str(), "wb");
+        if (!file) return false;
+        std::fwrite(text.data(), 1, text.size(), file);
+        return std::fclose(file) == 0;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: LuaTestRunner script.lua\n");
+        return 2;
+    }
+    char* const real = realpath(argv[1], nullptr);
+    if (!real) return 2;
+    const std::string script = real;
+    std::free(real);
+
+    char folder[] = "/tmp/veltrane-lua-XXXXXX";
+    if (!mkdtemp(folder) || chdir(folder) != 0) return 2;
+    mkdir("Scripts", 0755);
+    if (!WriteText("Scripts/Error.lua", "function LuaErrorHandler(message) return tostring(message) end\n")) return 2;
+
+    System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
+    LuaInterface::Install();
+    Interpreter::GetStackSize();
+    RegisterTestGlobals();
+    printed.clear();
+
+    const bool passed = Interpreter::ExecuteFile(script);
+    std::string command = std::string("rm -rf ") + folder;
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", folder);
+    return passed ? 0 : 1;
+}

@@ -1,0 +1,120 @@
+dofile("testlib.lua")
+testlog()
+
+-- Arguments: extra nil, missing, dot instead of colon, nil for an optional number.
+raises(function() Time:Update(60, nil) end, argerror("Update", 3, "nil", "[no object]"))
+raises(function() Time:Delay() end, argerror("Delay", 2, "[no object]", "number"))
+raises(function() Time.Millisecs() end, argerror("Millisecs", 1, "[no object]", "Time"))
+equal(type(Time.Millisecs(Time)), "number", "Time.Millisecs(Time)")
+raises(function() Time:Update(nil) end, argerror("Update", 2, "nil", "number"))
+raises(function() Time:UPS("fast") end, argerror("UPS", 2, "string", "number"))
+Time:Delay("1")
+
+-- Strings: defaults, nil as the empty string, numbers as their text, pushed back.
+local cases = {
+    {{"missing"}, {"", "missing"}},
+    {{"missing", "x"}, {"x", "missing"}},
+    {{"missing", nil}, {"", "missing"}},
+    {{5}, {"", "5"}},
+}
+for _, case in ipairs(cases) do
+    local value, key = System:GetProperty(unpack(case[1], 1, 2))
+    if #case[1] == 1 then value, key = System:GetProperty(case[1][1]) end
+    equal(value, case[2][1], "GetProperty value")
+    equal(key, case[2][2], "GetProperty key")
+end
+
+-- Print: the number overload is tried first, then the object forms, then text.
+local prints = {
+    {"5", "5", 0}, {"5.50", "5.5", 0}, {1000000, "1e+06", 0}, {"abc", "abc", 1}, {nil, "0x00000000", 0},
+}
+for _, case in ipairs(prints) do
+    testlog()
+    local results = select("#", System:Print(case[1]))
+    equal(log(), case[2], "printed")
+    equal(results, case[3], "results of Print")
+end
+equal(select(1, System:Print("abc")), "abc", "Print pushes the text back")
+raises(function() System:Print(true) end, argerror("Print", 2, "boolean", "string"))
+raises(function() System:Print() end, argerror("Print", 2, "[no object]", "string"))
+equal(type(System:GetMemoryUsage()), "number", "GetMemoryUsage")
+
+-- Debug: the non-fatal forms and the fatal ones in a child process.
+equal(Debug:Assert(true, "ok"), "ok", "Assert #2 result")
+equal(select("#", Debug:Assert(true)), 0, "Assert #1 results")
+equal(select("#", Debug:Stop()), 0, "Stop #1")
+equal(Debug:Stop("m"), "m", "Stop #2")
+raises(function() Debug:Assert(1) end, argerror("Assert", 2, "number", "boolean"))
+local fatal = {
+    {'Debug:Assert(false, "bad")', "Error: bad\n"},
+    {"Debug:Assert(false)", "Error: Assert failed.\n"},
+    {"Debug:Assert(nil)", "Error: Assert failed.\n"},
+    {'Debug:Error("x")', "Error: x\n"},
+    {'Debug:Error("Lua Error: raw")', "Lua Error: raw\n"},
+}
+for _, case in ipairs(fatal) do
+    local status, output = testchild(case[1])
+    equal(status, 1, case[1] .. " exit status")
+    equal(output, case[2], case[1] .. " output")
+end
+
+-- Self checks: nil self, the class table as self.
+raises(function() Stream.GetPos(nil) end, "invalid 'self' in function 'GetPos'")
+raises(function() Stream.GetPos(Stream) end, argerror("GetPos", 1, "class Stream", "Stream"))
+raises(function() Object.GetClass(nil) end, "invalid 'self' in function 'GetClass'")
+
+-- Object: counts, text forms, user data, constants through objects and tables.
+local object = testobject()
+equal(object:GetRefCount(), 1, "new count")
+equal(object:AddRef(), 2, "AddRef")
+equal(object:Release(), 1, "Release")
+equal(object:GetClass(), 0, "GetClass")
+equal(object:GetClassName(), "Object", "GetClassName")
+equal(object:ToString(), Object:GetAddress(object), "ToString is the address")
+equal(Object:GetAddress(nil), "0x00000000", "GetAddress(nil)")
+raises(function() Object:GetAddress() end, argerror("GetAddress", 2, "[no object]", "Object"))
+object:SetUserData(nil)
+equal(object:GetUserData(), nil, "GetUserData after nil")
+object:SetUserData(object)
+equal(type(object:GetUserData()), "userdata", "GetUserData")
+equal(object.BoneClass, 19, "constant through an object")
+equal(Object.JointClass, 17, "constant through the class table")
+
+-- A script's own values live with the userdata.
+object.health = 10
+equal(object.health, 10, "peer value")
+
+-- Class tables answer their own entries; objects inherit through the chain.
+local stream = teststream("data.bin", "w")
+equal(Stream.GetClass, nil, "Stream.GetClass")
+equal(Stream.PivotClass, nil, "Stream.PivotClass")
+equal(stream:GetClass(), 0, "stream:GetClass()")
+equal(stream.PivotClass, 1, "stream.PivotClass")
+check(stream:Release() == 0, "stream released")
+
+-- A deleted object's userdata is cut loose: calls raise the self error, and a new
+-- object (perhaps at the same address) gets a fresh userdata without old values.
+local before = testlive()
+equal(object:Release(), 0, "last Release")
+equal(testlive(), before - 1, "deleted")
+raises(function() object:GetClass() end, "invalid 'self' in function 'GetClass'")
+local fresh = {}
+for i = 1, 20 do
+    fresh[i] = testobject()
+    equal(fresh[i].health, nil, "value of a new object")
+    check(fresh[i] ~= object, "new object, new userdata")
+end
+for i = 1, 20 do fresh[i]:Release() end
+
+-- The same for a value member pushed as a field alias: it dies with its owner.
+local owner = testowner()
+local member = testmember(owner)
+equal(testmember(owner), member, "one userdata per object")
+equal(member:GetClass(), 0, "alias usable")
+owner:Release()
+raises(function() member:GetClass() end, "invalid 'self' in function 'GetClass'")
+equal(testlive(), before - 1, "nothing leaked")
+
+-- Assigning to a constant of a class table stores a plain entry that hides it.
+Object.PivotClass = 5
+equal(Object.PivotClass, 5, "assigned constant")

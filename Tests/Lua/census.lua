@@ -1,0 +1,106 @@
+dofile("testlib.lua")
+
+-- The class tables of the programming interface built so far, in registration order:
+-- name, Lua base, functions, fields, constants (name = value). Every class bound later
+-- adds its row here.
+local classes = {
+    {"Object", nil,
+        {"GetClass", "GetClassName", "SetUserData", "GetUserData", "Debug", "ToString", "Release", "AddRef",
+         "GetRefCount", "GetAddress"},
+        {},
+        {PivotClass = 1, ModelClass = 2, CameraClass = 3, DirectionalLightClass = 4, SpotLightClass = 5,
+         PointLightClass = 6, ListenerClass = 7, Vec2Class = 8, Vec3Class = 9, Vec4Class = 10, Mat4Class = 11,
+         SurfaceClass = 12, BrushClass = 13, EmitterClass = 14, AttractorClass = 15, JointClass = 17,
+         LensFlareClass = 18, BoneClass = 19}},
+    {"Device", nil, {"SetOrientation", "GetOrientation", "GetAcceleration"}, {}, {Landscape = 0, Portrait = 1}},
+    {"NetworkDriver", "Driver", {"GetCurrent", "SetCurrent"}, {}, {}},
+    {"Key", nil, {}, {},
+        {Alt = 1, BackSpace = 8, CapsLock = 20, ControlKey = 17, Delete = 46, Down = 40, End = 35, Enter = 13,
+         Escape = 27, Home = 36, Insert = 45, Left = 37, NumLock = 144, PageDown = 34, PageUp = 33,
+         RControlKey = 17, Right = 39, Shift = 16, Space = 32, Subtract = 189, Tab = 9, Up = 38, Tilde = 192,
+         Equals = 187, OpenBracket = 219, CloseBracket = 221, Backslash = 220, Semicolon = 186, Quotes = 222,
+         Comma = 188, Period = 190, Slash = 191, WindowsKey = 91, LButton = 1, MButton = 4, RButton = 2,
+         XButton1 = 5, XButton2 = 6, F1 = 112, F2 = 113, F3 = 114, F4 = 115, F5 = 116, F6 = 117, F7 = 118,
+         F8 = 119, F9 = 120, F10 = 121, F11 = 122, F12 = 123, A = 65, B = 66, C = 67, D = 68, E = 69, F = 70,
+         G = 71, H = 72, I = 73, J = 74, K = 75, L = 76, M = 77, N = 78, O = 79, P = 80, Q = 81, R = 82,
+         S = 83, T = 84, U = 85, V = 86, W = 87, X = 88, Y = 89, Z = 90, D0 = 48, D1 = 49, D2 = 50, D3 = 51,
+         D4 = 52, D5 = 53, D6 = 54, D7 = 55, D8 = 56, D9 = 57, NumPad0 = 96, NumPad1 = 97, NumPad2 = 98,
+         NumPad3 = 99, NumPad4 = 100, NumPad5 = 101, NumPad6 = 102, NumPad7 = 103, NumPad8 = 104,
+         NumPad9 = 105, NumPadPeriod = 110, NumPadDivide = 111, NumPadMultiply = 106, NumPadSubtract = 109,
+         NumPadAddition = 107}},
+    {"Stream", "Object",
+        {"GetPos", "Seek", "GetSize", "EOF", "ReadUChar", "ReadInt", "ReadShort", "ReadUShort", "ReadUInt",
+         "ReadFloat", "ReadString", "ReadLine", "Read", "Write", "WriteUChar", "WriteInt", "WriteFloat",
+         "WriteString", "WriteLine", "WriteUShort"},
+        {}, {}},
+    {"Window", "Object",
+        {"Show", "Hide", "GetWidth", "GetHeight", "GetClientWidth", "GetClientHeight", "SetLayout", "Minimize",
+         "Maximize", "Restore", "Minimized", "Maximized", "Closed", "KeyDown", "KeyHit", "FlushKeys", "HideMouse",
+         "ShowMouse", "SetMousePosition", "GetMousePosition", "MouseDown", "MouseHit", "MouseX", "MouseY", "MouseZ",
+         "FlushMouse", "GetTouchPosition", "TouchDown", "TouchHit", "GetCurrent", "Create"},
+        {},
+        {Titlebar = 1, Resizable = 2, Center = 16, Hidden = 32, FullScreen = 64}},
+    {"Debug", nil, {"Assert", "Error", "Stop"}, {}, {}},
+    {"System", nil, {"GetMemoryUsage", "CollectGarbage", "GetProperty", "Print", "GetPlatformName"}, {}, {}},
+    {"Time", nil, {"Update", "GetCurrent", "UPS", "Millisecs", "Resume", "Pause", "GetSpeed", "Delay", "Step"}, {}, {}},
+}
+local globals = {"dofile", "require"}
+
+local registry = debug.getregistry()
+
+local function sorted(set)
+    local list = {}
+    for name in pairs(set) do list[#list + 1] = name end
+    table.sort(list)
+    return table.concat(list, ",")
+end
+
+local function listed(names)
+    local set = {}
+    for _, name in ipairs(names) do set[name] = true end
+    return sorted(set)
+end
+
+-- Every class table is a global registered under its own name with the runtime.
+local expected = {}
+for _, row in ipairs(classes) do expected[row[1]] = true end
+local found = {}
+for name, value in pairs(_G) do
+    if type(value) == "table" and registry[value] == name then found[name] = true end
+end
+equal(sorted(found), sorted(expected), "class tables")
+
+for _, row in ipairs(classes) do
+    local name, base, functions, fields, constants = unpack(row)
+    local class = _G[name]
+    local base_found = getmetatable(class)
+    equal(base and registry[base_found] or nil, base, name .. " base")
+    if not base then check(not found[registry[base_found] or ""], name .. " has no class base") end
+
+    local own = {}
+    -- The runtime's metamethods (__index and the like) are not entries of the interface.
+    for key, value in pairs(class) do
+        if type(key) == "string" and type(value) == "function" and key:sub(1, 1) ~= "." and key:sub(1, 2) ~= "__" then own[key] = true end
+    end
+    equal(sorted(own), listed(functions), name .. " functions")
+
+    local getters, setters = rawget(class, ".get") or {}, rawget(class, ".set") or {}
+    equal(sorted(setters), listed(fields), name .. " fields")
+    local constant_names = {}
+    for key in pairs(getters) do
+        if not setters[key] then constant_names[key] = true end
+    end
+    local expected_constants = {}
+    for key, value in pairs(constants) do
+        expected_constants[key] = true
+        equal(class[key], value, name .. "." .. key)
+    end
+    equal(sorted(constant_names), sorted(expected_constants), name .. " constants")
+end
+
+-- The global functions replace Lua's own: they take a path and never raise for it.
+for _, name in ipairs(globals) do
+    local ok, path = _G[name]("no such file.lua")
+    equal(ok, false, name .. " result")
+    equal(path, "no such file.lua", name .. " path")
+end

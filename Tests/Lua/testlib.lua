@@ -1,0 +1,50 @@
+-- Shared helpers of the Lua test scripts, loaded with dofile from beside them.
+
+-- Lua's position prefix, "file:line: " or '[string "..."]:line: ', is not part of a text.
+function strip(message)
+    message = tostring(message)
+    message = message:gsub('^%[string ".-"%]:%d+: ', '', 1)
+    message = message:gsub('^[^:\n]+:%d+: ', '', 1)
+    return message
+end
+
+function equal(actual, expected, what)
+    if actual ~= expected then
+        error((what or "value") .. ": expected [" .. tostring(expected) .. "] got [" .. tostring(actual) .. "]", 2)
+    end
+end
+
+function check(condition, what)
+    if not condition then error(what or "check failed", 2) end
+end
+
+function raises(f, expected, what)
+    local ok, message = pcall(f)
+    if ok then error((what or "call") .. ": no error, expected [" .. expected .. "]", 2) end
+    equal(strip(message), expected, what or "error")
+end
+
+-- The runtime's argument error of a binding.
+function argerror(name, index, found, wanted)
+    return "error in function '" .. name .. "'.\n     argument #" .. index .. " is '" .. found .. "'; '" .. wanted .. "' expected.\n"
+end
+
+function write(path, text)
+    local file = assert(io.open(path, "wb"))
+    file:write(text)
+    file:close()
+end
+
+function read(path)
+    local file = assert(io.open(path, "rb"))
+    local text = file:read("*a")
+    file:close()
+    return text
+end
+
+-- The log since the last call, as one text of lines.
+function log()
+    return table.concat(testlog(), "\n")
+end
+
+function lowered(text) return string.lower(text) end

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Foundation/Bank.h"
+#include "Network/Client.h"
+#include "Network/ENet/ENetPeer.h"
+#include "Network/NetworkDriver.h"
+#include "Network/Server.h"
+#include "Network/Loopback.h"
+#include "Support/Fatal.h"
+
+using namespace Veltrane;
+using namespace VeltraneTest;
+
+namespace
+{
+    // A client connected to a bare library host, so that tests see the packets exactly as
+    // they travel.
+    class ClientOnTheWire : public ::testing::Test
+    {
+    protected:
+        std::unique_ptr<Client> client{CreateClient()};
+        ENetHost* raw = nullptr;
+        ::ENetPeer* remote = nullptr;
+        Inbox* inbox = nullptr;
+        std::vector<RawEvent>* wire = nullptr;
+        Pump pump;
+
+        void Connect(const unsigned short port)
+        {
+            ENetAddress address;
+            enet_address_set_host_ip(&address, "127.0.0.1");
+            address.port = port;
+            raw = enet_host_create(&address, 4, 2, 0, 0);
+            ASSERT_NE(raw, nullptr);
+            wire = &pump.AddRaw(raw);
+            inbox = &pump.Add(client.get());
+            Peer* const peer = client->Connect(Loopback(port));
+            ASSERT_NE(peer, nullptr);
+            EXPECT_EQ(client->peer, peer);
+            const MessagePtr connected = pump.Take(*inbox);
+            ASSERT_NE(connected, nullptr);
+            EXPECT_EQ(connected->id, -1);
+            EXPECT_EQ(connected->peer, peer);
+            ASSERT_TRUE(pump.Until([&] { return !wire->empty(); }));
+            ASSERT_EQ(wire->front().type, ENET_EVENT_TYPE_CONNECT);
+            remote = wire->front().peer;
+            wire->clear();
+        }
+
+        void TearDown() override
+        {
+            client.reset();
+            if (raw) enet_host_destroy(raw);
+        }
+    };
+
+    std::string Id(const int id)
+    {
+        return std::string(reinterpret_cast<const char*>(&id), 4);
+    }
+}
+
+TEST(ENetClient, IdleOrUnconnectedClientDoesNothing)
+{
+    std::unique_ptr<Client> client(CreateClient());
+    EXPECT_EQ(client->Update(0), nullptr);
+    client->Disconnect(false);
+    client->Disconnect(true);
+    EXPECT_FALSE(client->Send(1, std::string("text"), 0, 2));
+    std::unique_ptr<Bank> bank(MakeBank("xy"));
+    EXPECT_FALSE(client->Send(1, bank.get(), 0, 2));
+    EXPECT_EQ(client->peer, nullptr);
+}
+
+TEST(ENetClient, HostThatCannotBeMadeIsFatal)
+{
+    NetworkDriver::GetCurrent();
+    const Outcome outcome = RunInChild([] {
+        // Without a free descriptor the library cannot open the client's socket.
+        const rlimit none = {0, 0};
+        setrlimit(RLIMIT_NOFILE, &none);
+        delete CreateClient();
+    });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "Error: Failed to create client.\n");
+}
+
+TEST_F(ClientOnTheWire, FramesEveryMessageAsIdThenPayloadReliablyOnChannelZero)
+{
+    Connect(47111);
+    if (HasFatalFailure()) return;
+
+    std::unique_ptr<Bank> binary(MakeBank(std::string("a\0b", 3)));
+    std::unique_ptr<Bank> empty(MakeBank(""));
+    EXPECT_TRUE(client->Send(7, std::string("abc"), 3, 1));
+    EXPECT_TRUE(client->Send(-101, std::string(""), 3, 0));
+    EXPECT_TRUE(client->Send(9, binary.get(), 1, 0));
+    EXPECT_TRUE(client->Send(10, static_cast<Bank*>(nullptr), 0, 0));
+    EXPECT_TRUE(client->Send(11, empty.get(), 0, 0));
+
+    const std::string expected[] = {
+        Id(7) + std::string("abc\0", 4),
+        Id(-101),
+        Id(9) + std::string("a\0b", 3),
+        Id(10),
+        Id(11),
+    };
+    ASSERT_TRUE(pump.Until([&] { return wire->size() >= 5; }));
+    ASSERT_EQ(wire->size(), 5u);
+    EXPECT_EQ(std::string(Id(7).data(), 4), std::string("\x07\0\0\0", 4));
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const RawEvent& event = (*wire)[i];
+        EXPECT_EQ(event.type, ENET_EVENT_TYPE_RECEIVE);
+        EXPECT_EQ(event.bytes, expected[i]) << i;
+        EXPECT_EQ(event.channel, 0) << i;
+        EXPECT_TRUE(event.flags & ENET_PACKET_FLAG_RELIABLE) << i;
+    }
+}
+
+TEST_F(ClientOnTheWire, ReceivesIdAndRestAsBankAndDropsPacketsShorterThanAnId)
+{
+    Connect(47112);
+    if (HasFatalFailure()) return;
+
+    const std::string packets[] = {
+        std::string("\x01\x02", 2),
+        Id(12),
+        Id(13) + std::string("z\0", 2),
+        std::string("\x05\x00\x00", 3),
+        Id(-111) + "q",
+    };
+    for (const std::string& bytes : packets)
+        enet_peer_send(remote, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(raw);
+
+    struct Expected
+    {
+        int id;
+        bool data;
+        std::string bytes;
+    };
+    const Expected expected[] = {{12, false, ""}, {13, true, std::string("z\0", 2)}, {-111, true, "q"}};
+    for (const Expected& e : expected)
+    {
+        const MessagePtr message = pump.Take(*inbox);
+        ASSERT_NE(message, nullptr) << e.id;
+        EXPECT_EQ(message->id, e.id);
+        EXPECT_EQ(message->peer, nullptr);
+        EXPECT_EQ(message->data != nullptr, e.data) << e.id;
+        EXPECT_EQ(BankBytes(message->data), e.bytes) << e.id;
+    }
+    EXPECT_TRUE(pump.Quiet(*inbox));
+}
+
+TEST_F(ClientAndServer, GracefulDisconnectEndsWithDisconnectMessagesOnBothSides)
+{
+    Open(47113);
+    if (HasFatalFailure()) return;
+    LogCapture log;
+
+    client->Disconnect(false);
+    // The peer object stays until the next connect, forced disconnect or the end.
+    EXPECT_EQ(client->peer, clientpeer);
+
+    const MessagePtr left = pump.Take(*serverinbox);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->id, -2);
+    EXPECT_EQ(left->peer, serverpeer);
+    const MessagePtr closed = pump.Take(*clientinbox);
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->id, -2);
+    EXPECT_EQ(closed->peer, nullptr);
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"Disconnected..."});
+
+    client->Disconnect(true);
+    EXPECT_EQ(client->peer, nullptr);
+    EXPECT_FALSE(client->Send(1, std::string("late"), 0, 0));
+}
+
+TEST_F(ClientAndServer, ConnectWhileConnectedDropsTheOldConnectionWithoutAMessage)
+{
+    Open(47114);
+    if (HasFatalFailure()) return;
+    Peer* const oldserverpeer = serverpeer;
+
+    Peer* const fresh = client->Connect(Loopback(port));
+    ASSERT_NE(fresh, nullptr);
+    const MessagePtr connected = pump.Take(*clientinbox);
+    ASSERT_NE(connected, nullptr);
+    EXPECT_EQ(connected->id, -1);
+    EXPECT_EQ(connected->peer, fresh);
+    EXPECT_TRUE(pump.Quiet(*clientinbox));
+
+    // The server learns of both: the old connection ended, a new one began.
+    MessagePtr left, accepted;
+    for (int i = 0; i < 2; ++i)
+    {
+        MessagePtr message = pump.Take(*serverinbox);
+        ASSERT_NE(message, nullptr);
+        (message->id == -2 ? left : accepted) = std::move(message);
+    }
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(left->peer, oldserverpeer);
+    EXPECT_EQ(accepted->id, -1);
+
+    EXPECT_TRUE(client->Send(3, std::string("new"), 0, 0));
+    const MessagePtr message = pump.Take(*serverinbox);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->id, 3);
+    EXPECT_EQ(message->peer, accepted->peer);
+}

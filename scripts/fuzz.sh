@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for a short,
+# bounded time on a small seed corpus generated here. A crash fails the script.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${VELTRANE_FUZZ_BUILD:-$root/build-fuzz}"
+seconds="${VELTRANE_FUZZ_SECONDS:-30}"
+sanitize="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+  -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF >/dev/null
+cmake --build "$build" --target PackageFuzz BankFuzz --parallel "$(nproc)"
+
+corpus="$build/corpus"
+rm -rf "$corpus"
+mkdir -p "$corpus/package" "$corpus/bank"
+python3 - "$corpus" <<'PY'
+import os, struct, sys, zipfile, zlib
+corpus = sys.argv[1]
+def archive(name, entries, method):
+    path = os.path.join(corpus, "package", name)
+    with zipfile.ZipFile(path, "w", method) as z:
+        for entry, data in entries:
+            z.writestr(entry, data)
+archive("stored.zip", [("Scripts/", b""), ("Scripts/App.lua", b"print('hi')\n"), ("empty.txt", b"")], zipfile.ZIP_STORED)
+archive("deflated.zip", [("a.txt", b"a" * 300), ("B/c.bin", bytes(range(256)))], zipfile.ZIP_DEFLATED)
+archive("empty.zip", [], zipfile.ZIP_STORED)
+for name, data in [("text", b"hello hello hello"), ("zeros", bytes(4096)), ("nothing", b"")]:
+    with open(os.path.join(corpus, "bank", name), "wb") as f:
+        f.write(struct.pack("<I", len(data)) + zlib.compress(data))
+PY
+
+run=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1)
+cd "$build"
+"$build/Tests/Fuzz/PackageFuzz" "${run[@]}" "$corpus/package"
+"$build/Tests/Fuzz/BankFuzz" "${run[@]}" "$corpus/bank"
