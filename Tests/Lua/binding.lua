@@ -118,3 +118,13 @@ equal(testlive(), before - 1, "nothing leaked")
 -- Assigning to a constant of a class table stores a plain entry that hides it.
 Object.PivotClass = 5
 equal(Object.PivotClass, 5, "assigned constant")
+
+-- The same on a class table with a base, which shares its handler with its objects:
+-- a new name, a constant and an entry become plain entries; objects keep their fields.
+Stream.Extra = 1
+equal(Stream.Extra, 1, "new entry of a derived class table")
+Stream.Seek = 7
+equal(Stream.Seek, 7, "replaced entry of a derived class table")
+local stream = teststream("assign.bin", "w")
+stream.tag = "x"
+equal(stream.tag, "x", "script value on an object")
