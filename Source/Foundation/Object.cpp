@@ -41,7 +41,7 @@ namespace Veltrane
         return *this;
     }
 
-    Object::~Object()
+    void Object::Destroy()
     {
         if (deleted) Debug::Error("Object already deleted.");
         if (hooks)
@@ -55,11 +55,6 @@ namespace Veltrane
             hooks = nullptr;
         }
         if (persistent) SetPersistence(false);
-        // The marks must outlive the object: a member destroyed a second time reads them.
-        // Plain stores here are dead to the optimizer (the object's lifetime ends with this
-        // body, and GCC drops them), so they are made through volatile lvalues.
-        *const_cast<volatile uint32_t*>(&refcount) = 0;
-        *const_cast<volatile bool*>(&deleted) = true;
     }
 
     int Object::GetClass() { return classid; }

@@ -56,7 +56,17 @@ namespace Veltrane
         // Copies are made of value objects only; a copy never shares the source's hooks.
         Object(const Object& other);
         Object& operator=(const Object& other);
-        virtual ~Object();
+        // Inline so that math temporaries, which never carry hooks and are never
+        // persistent, pay only for the marks; everything else takes the slow path.
+        virtual ~Object()
+        {
+            if (deleted || hooks || persistent) Destroy();
+            // The marks must outlive the object: a member destroyed a second time reads
+            // them. Plain stores here are dead to the optimizer (the object's lifetime
+            // ends with this body), so they are made through volatile lvalues.
+            *const_cast<volatile uint32_t*>(&refcount) = 0;
+            *const_cast<volatile bool*>(&deleted) = true;
+        }
 
         virtual int GetClass();
         virtual void SetPersistence(const bool persistent);
@@ -84,5 +94,10 @@ namespace Veltrane
         // storing a value in the Lua table "objecttable". Null until the interpreter exists.
         static void (*LuaPush)(Object* object, bool owned);
         static bool (*LuaSetPersistence)(Object* object, bool persistent);
+
+    private:
+        // The destruction steps beyond the marks: the double-destruction check, the
+        // delete hooks and the Lua anchor.
+        void Destroy();
     };
 }

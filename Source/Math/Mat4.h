@@ -43,10 +43,22 @@ namespace Veltrane
         // Every result is formed before any is stored, so A *= A squares A.
         virtual Mat4 Multiply(const Mat4& m) const
         {
-            return Mat4(Combine(i.x, j.x, k.x, t.x, m.i), Combine(i.y, j.y, k.y, t.y, m.i), Combine(i.z, j.z, k.z, t.z, m.i), Combine(i.w, j.w, k.w, t.w, m.i),
-                        Combine(i.x, j.x, k.x, t.x, m.j), Combine(i.y, j.y, k.y, t.y, m.j), Combine(i.z, j.z, k.z, t.z, m.j), Combine(i.w, j.w, k.w, t.w, m.j),
-                        Combine(i.x, j.x, k.x, t.x, m.k), Combine(i.y, j.y, k.y, t.y, m.k), Combine(i.z, j.z, k.z, t.z, m.k), Combine(i.w, j.w, k.w, t.w, m.k),
-                        Combine(i.x, j.x, k.x, t.x, m.t), Combine(i.y, j.y, k.y, t.y, m.t), Combine(i.z, j.z, k.z, t.z, m.t), Combine(i.w, j.w, k.w, t.w, m.t));
+            return Mat4(Combine(i.x, j.x, k.x, t.x, m.i),
+                        Combine(i.y, j.y, k.y, t.y, m.i),
+                        Combine(i.z, j.z, k.z, t.z, m.i),
+                        Combine(i.w, j.w, k.w, t.w, m.i),
+                        Combine(i.x, j.x, k.x, t.x, m.j),
+                        Combine(i.y, j.y, k.y, t.y, m.j),
+                        Combine(i.z, j.z, k.z, t.z, m.j),
+                        Combine(i.w, j.w, k.w, t.w, m.j),
+                        Combine(i.x, j.x, k.x, t.x, m.k),
+                        Combine(i.y, j.y, k.y, t.y, m.k),
+                        Combine(i.z, j.z, k.z, t.z, m.k),
+                        Combine(i.w, j.w, k.w, t.w, m.k),
+                        Combine(i.x, j.x, k.x, t.x, m.t),
+                        Combine(i.y, j.y, k.y, t.y, m.t),
+                        Combine(i.z, j.z, k.z, t.z, m.t),
+                        Combine(i.w, j.w, k.w, t.w, m.t));
         }
         virtual Mat4 Transpose() const;
         virtual Mat4 Inverse() const;

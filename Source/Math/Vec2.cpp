@@ -24,7 +24,7 @@ namespace Veltrane
 
     Vec2 Vec2::Normalize() const
     {
-        const float length = Length();
+        const float length = Magnitude(x, y);
         if (length == 0) return Vec2();
         return Vec2(x / length, y / length);
     }

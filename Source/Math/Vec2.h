@@ -44,8 +44,8 @@ namespace Veltrane
         // Non-const so that it wins over the free form for a modifiable left operand.
         bool operator<(const Vec2& v);
 
-        float Length() const { return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y))); }
-        float DistanceToPoint(const Vec2& v) const { return Vec2(v.x - x, v.y - y).Length(); }
+        float Length() const { return Magnitude(x, y); }
+        float DistanceToPoint(const Vec2& v) const { return Magnitude(v.x - x, v.y - y); }
         Vec2 Normalize() const;
 
         std::string ToString() const;
@@ -53,6 +53,13 @@ namespace Veltrane
         std::string Debug() override;
         Stream* Serialize(Stream* stream) override;
         void Deserialize(Stream* stream) override;
+
+    private:
+        // Squares summed in 32 bits, the root taken in 64 bits and rounded back.
+        static float Magnitude(const float x, const float y)
+        {
+            return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y)));
+        }
     };
 
     bool operator<(const Vec2& a, const Vec2& b);

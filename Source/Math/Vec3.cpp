@@ -20,7 +20,7 @@ namespace Veltrane
         x = -Math::ASin(Math::Clamp(pole, -1.0f, 1.0f));
         // Near the poles yaw and roll turn about the same axis and have no unique answer;
         // the whole turn goes into yaw, read from the first row of the rotation matrix.
-        if (Math::Abs(pole) > 0.9999f)
+        if (Math::Abs(pole) > 0.9999)
         {
             y = -Math::ATan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
             z = 0;

@@ -36,18 +36,15 @@ namespace Veltrane
         virtual Vec2 xy() const { return Vec2(x, y); }
         virtual Vec2 zy() const { return Vec2(z, y); }
         virtual Vec2 xz() const { return Vec2(x, z); }
-        virtual float Length() const
-        {
-            return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
-        }
+        virtual float Length() const { return Magnitude(x, y, z); }
         virtual Vec3 Normalize() const
         {
-            const float length = Length();
+            const float length = Magnitude(x, y, z);
             if (length == 0) return Vec3();
             return Vec3(x / length, y / length, z / length);
         }
         virtual Vec3 Inverse() const { return Multiply(-1.0f); }
-        virtual float DistanceToPoint(const Vec3& v) const { return Vec3(v.x - x, v.y - y, v.z - z).Length(); }
+        virtual float DistanceToPoint(const Vec3& v) const { return Magnitude(v.x - x, v.y - y, v.z - z); }
         virtual Vec3 Cross(const Vec3& v) const
         {
             return Vec3(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
@@ -128,6 +125,13 @@ namespace Veltrane
         std::string ToString() override;
         Stream* Serialize(Stream* stream) override;
         void Deserialize(Stream* stream) override;
+
+    private:
+        // Squares summed in 32 bits, the root taken in 64 bits and rounded back.
+        static float Magnitude(const float x, const float y, const float z)
+        {
+            return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
+        }
     };
 
     bool operator<(const Vec3& a, const Vec3& b);

@@ -31,10 +31,7 @@ namespace Veltrane
         virtual Vec2 xy() const { return Vec2(x, y); }
         virtual Vec3 xyz() const { return Vec3(x, y, z); }
         virtual std::string ToString() const;
-        virtual float Length() const
-        {
-            return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z + w * w)));
-        }
+        virtual float Length() const { return Magnitude(x, y, z, w); }
         virtual float Dot(const Vec4& v) const { return x * v.x + y * v.y + z * v.z + w * v.w; }
         // No zero guard, unlike Vec2 and Vec3: a zero vector gives NaN components.
         virtual Vec4 Normalize() const
@@ -42,10 +39,7 @@ namespace Veltrane
             const float length = Length();
             return Vec4(x / length, y / length, z / length, w / length);
         }
-        virtual float DistanceToPoint(const Vec4& v) const
-        {
-            return Vec4(v.x - x, v.y - y, v.z - z, v.w - w).Length();
-        }
+        virtual float DistanceToPoint(const Vec4& v) const { return Magnitude(v.x - x, v.y - y, v.z - z, v.w - w); }
 
         float& operator[](const unsigned int index)
         {
@@ -90,6 +84,13 @@ namespace Veltrane
         std::string Debug() override;
         Stream* Serialize(Stream* stream) override;
         void Deserialize(Stream* stream) override;
+
+    private:
+        // Squares summed in 32 bits, the root taken in 64 bits and rounded back.
+        static float Magnitude(const float x, const float y, const float z, const float w)
+        {
+            return static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z + w * w)));
+        }
     };
 
     bool operator<(const Vec4& a, const Vec4& b);
