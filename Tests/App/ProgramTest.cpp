@@ -328,13 +328,15 @@ TEST(Program, ScriptsSeeTheKeyAndDeviceTables)
                "p(System, Key.A)\n"
                "p(System, Device:GetOrientation() .. ' ' .. Device.Landscape .. ' ' .. Device.Portrait)\n"
                "Device:SetOrientation(Device.Portrait)\n"
-               "p(System, Device:GetOrientation() .. ' ' .. type(Device:GetAcceleration()))\n"
+               "local a = Device:GetAcceleration() a.x = 5\n"
+               "local b = Device:GetAcceleration()\n"
+               "p(System, Device:GetOrientation() .. ' ' .. b.x .. ' ' .. b.y .. ' ' .. b.z .. ' ' .. tostring(a ~= b))\n"
                "p(System, tostring(Device.LandscapeLeft))\n"
                "p(System, tostring(Window:GetCurrent()))\n"
                "function App:Loop() return false end\n");
     const Outcome run = game.Start();
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(game.Expect({"65 48 123 105 27", "true true", "mine", "0 0 1", "1 userdata", "nil", "nil"}), run.lines);
+    EXPECT_EQ(game.Expect({"65 48 123 105 27", "true true", "mine", "0 0 1", "1 0 0 0 true", "nil", "nil"}), run.lines);
 }
 
 TEST(Program, WindowsFromScripts)
@@ -358,7 +360,8 @@ TEST(Program, WindowsFromScripts)
                "p(v:KeyHit(Key.Space), v:KeyDown('65'), v:MouseDown(), v:MouseHit(), v:MouseHit(1), v:MouseZ())\n"
                "v:FlushKeys() v:FlushMouse()\n"
                "v:Minimize() p(v:Minimized(), v:Maximized()) v:Restore() p(v:Minimized(), v:Maximized())\n"
-               "p(v:TouchDown(0), v:TouchHit(3), type(v:GetTouchPosition(0)), type(v:GetMousePosition()))\n"
+               "local touch, mouse = v:GetTouchPosition(0), v:GetMousePosition()\n"
+               "p(v:TouchDown(0), v:TouchHit(3), touch.x, touch.y, mouse.z, mouse.x == v:MouseX(), mouse.y == v:MouseY())\n"
                "p(v:Closed(), pcall(v.KeyHit, nil, 1))\n"
                "p(pcall(v.SetMousePosition, v, 'a', 'b'))\n"
                "local h = Window:Create('Hidden', 0, 0, 240, 160, Window.Hidden)\n"
@@ -377,7 +380,7 @@ TEST(Program, WindowsFromScripts)
                            "false false false false false 0",
                            "true false",
                            "false false",
-                           "false false userdata userdata",
+                           "false false 0 0 0 true true",
                            "false false invalid 'self' in function 'KeyHit'",
                            "false error in function 'SetMousePosition'.",
                            "     argument #2 is 'string'; 'number' expected.",

@@ -14,6 +14,32 @@ using namespace Veltrane;
 
 namespace
 {
+    // Test programs share one display and run side by side: another program's window
+    // may take the focus or pass under the pointer at any moment. Input is therefore
+    // made here, marked, and real input and focus changes are kept out.
+    const uint32_t Synthetic = 0x7e57;
+
+    int KeepSyntheticInput(void*, SDL_Event* event)
+    {
+        switch (event->type)
+        {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return event->key.keysym.unused == Synthetic;
+        case SDL_MOUSEMOTION: return event->motion.which == Synthetic;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return event->button.which == Synthetic;
+        case SDL_WINDOWEVENT:
+            switch (event->window.event)
+            {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_CLOSE: return event->window.data2 == static_cast<int>(Synthetic);
+            default: return 1;
+            }
+        default: return 1;
+        }
+    }
+
     std::vector<Event> TakeEvents()
     {
         std::vector<Event> events;
@@ -35,6 +61,7 @@ namespace
         event.key.repeat = repeat ? 1 : 0;
         event.key.keysym.scancode = scancode;
         event.key.keysym.mod = modifiers;
+        event.key.keysym.unused = Synthetic;
         SDL_PushEvent(&event);
     }
 
@@ -47,6 +74,7 @@ namespace
         event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.button.x = x;
         event.button.y = y;
+        event.button.which = Synthetic;
         SDL_PushEvent(&event);
     }
 
@@ -57,6 +85,7 @@ namespace
         event.motion.windowID = IdOf(window);
         event.motion.x = x;
         event.motion.y = y;
+        event.motion.which = Synthetic;
         SDL_PushEvent(&event);
     }
 
@@ -66,6 +95,7 @@ namespace
         event.type = SDL_WINDOWEVENT;
         event.window.windowID = IdOf(window);
         event.window.event = id;
+        event.window.data2 = Synthetic;
         SDL_PushEvent(&event);
     }
 
@@ -85,6 +115,7 @@ namespace
         {
             window = Window::Create("Test", 10, 20, 320, 240, Window::Titlebar);
             ASSERT_NE(nullptr, window);
+            SDL_SetEventFilter(KeepSyntheticInput, nullptr);
             window->Update();
             FlushEvents();
         }
@@ -344,15 +375,16 @@ TEST_F(SDLWindowTest, SetLayoutMovesAndResizesWithOneSizeEvent)
     EXPECT_EQ(1, sizes);
 }
 
+// Other programs on the same display may take the focus at any moment, so what is
+// checked is what creation and activation do at once, without pumping their events.
 TEST_F(SDLWindowTest, ShownWindowsTakeFocusAndBecomeCurrent)
 {
     EXPECT_EQ(window, Window::GetCurrent());
-    EXPECT_TRUE(window->Active());
+    EXPECT_EQ(window, SDLWindow::keywindow);
     Window* other = Window::Create("Other", 400, 20, 200, 100, Window::Titlebar);
     ASSERT_NE(nullptr, other);
     EXPECT_EQ(other, Window::GetCurrent());
-    EXPECT_TRUE(other->Active());
-    EXPECT_FALSE(window->Active());
+    EXPECT_EQ(other, SDLWindow::keywindow);
 
     std::vector<Event> events = TakeEvents();
     ASSERT_EQ(2u, events.size());
@@ -363,9 +395,22 @@ TEST_F(SDLWindowTest, ShownWindowsTakeFocusAndBecomeCurrent)
 
     window->Activate();
     EXPECT_EQ(window, Window::GetCurrent());
-    EXPECT_TRUE(window->Active());
+    EXPECT_EQ(window, SDLWindow::keywindow);
     other->Release();
     EXPECT_EQ(window, Window::GetCurrent());
+}
+
+TEST_F(SDLWindowTest, ActiveFollowsTheFocus)
+{
+    PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(window->Active());
+    PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(window->Active());
+    EXPECT_EQ(window, Window::GetCurrent());
+    const std::vector<Event> events = TakeEvents();
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(Event::WindowDeactivate, events[0].id);
+    EXPECT_EQ(Event::WindowActivate, events[1].id);
 }
 
 TEST_F(SDLWindowTest, HiddenWindowsStayHiddenAndNeverBecomeCurrent)
