@@ -11,6 +11,7 @@
 
 #include "Foundation/Object.h"
 #include "Foundation/Time.h"
+#include "BenchInterpreter.h"
 #include "Lua/LuaInterface.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
@@ -49,18 +50,9 @@ namespace
         return 1;
     }
 
-    char folder[] = "/tmp/veltrane-bench-XXXXXX";
-
-    void RemoveFolder() { std::system((std::string("rm -rf ") + folder).c_str()); }
-
     void StartInterpreter()
     {
-        if (Interpreter::L) return;
-        if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-        std::atexit(RemoveFolder);
-        std::system("mkdir -p Scripts && echo 'function LuaErrorHandler(m) return tostring(m) end' > Scripts/Error.lua");
-        LuaInterface::Install();
-        Interpreter::GetStackSize();
+        if (!VeltraneBench::StartInterpreter()) return;
         lua_register(Interpreter::L, "PlainGetCurrent", PlainGetCurrent);
         lua_register(Interpreter::L, "PlainGetRefCount", PlainGetRefCount);
         lua_register(Interpreter::L, "PlainNumber", PlainNumber);

@@ -43,8 +43,11 @@ namespace
         tolua_register_gc(L, lua_gettop(L));
     }
 
-    void StoreNumber(float& component, lua_State* L) { component = static_cast<float>(tolua_tonumber(L, 3, 0)); }
-    void StoreNumber(double& component, lua_State* L) { component = tolua_tonumber(L, 3, 0); }
+    template <class Component>
+    void StoreNumber(Component& component, lua_State* L)
+    {
+        component = static_cast<Component>(tolua_tonumber(L, 3, 0));
+    }
 
     template <class Row>
     void StoreRow(Row& row, lua_State* L)
@@ -91,21 +94,21 @@ namespace
 
 int tolua_luacommands_Vec3__seti00(lua_State* L)
 {
-    return Set<Veltrane::Vec3>(L, "Vec3", IsNumber, [](float& c, lua_State* S) { StoreNumber(c, S); });
+    return Set<Veltrane::Vec3>(L, "Vec3", IsNumber, StoreNumber<float>);
 }
 
 int tolua_luacommands_Vec3__geti00(lua_State* L) { return Get<Veltrane::Vec3>(L, "Vec3", PushNumber); }
 
 int tolua_luacommands_dVec3__seti00(lua_State* L)
 {
-    return Set<Veltrane::dVec3>(L, "dVec3", IsNumber, [](double& c, lua_State* S) { StoreNumber(c, S); });
+    return Set<Veltrane::dVec3>(L, "dVec3", IsNumber, StoreNumber<double>);
 }
 
 int tolua_luacommands_dVec3__geti00(lua_State* L) { return Get<Veltrane::dVec3>(L, "dVec3", PushNumber); }
 
 int tolua_luacommands_Vec4__seti00(lua_State* L)
 {
-    return Set<Veltrane::Vec4>(L, "Vec4", IsNumber, [](float& c, lua_State* S) { StoreNumber(c, S); });
+    return Set<Veltrane::Vec4>(L, "Vec4", IsNumber, StoreNumber<float>);
 }
 
 int tolua_luacommands_Vec4__geti00(lua_State* L) { return Get<Veltrane::Vec4>(L, "Vec4", PushNumber); }

@@ -48,3 +48,19 @@ function log()
 end
 
 function lowered(text) return string.lower(text) end
+
+-- Lists of numbers compared item by item, exactly or within a small tolerance.
+function same(actual, expected, what)
+    equal(#actual, #expected, what .. " count")
+    for i = 1, #expected do equal(actual[i], expected[i], what .. " [" .. i .. "]") end
+end
+
+function near(actual, expected, what)
+    equal(#actual, #expected, what .. " count")
+    for i = 1, #expected do
+        check(math.abs(actual[i] - expected[i]) < 1e-5, what .. " [" .. i .. "]: expected " .. expected[i] .. " got " .. actual[i])
+    end
+end
+
+-- The components of a vector as a list.
+function xyz(v) return {v.x, v.y, v.z} end
