@@ -158,6 +158,26 @@ namespace Veltrane
         lua_pop(L, 1);
     }
 
+    void BoundObjects::Invalidate(lua_State* L, const int index, void* address)
+    {
+        const int userdata = index < 0 ? lua_gettop(L) + 1 + index : index;
+        *static_cast<void**>(lua_touserdata(L, userdata)) = nullptr;
+        if (lua_getmetatable(L, userdata))
+        {
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, -2);
+            DropFromCache(L, address);
+            lua_pop(L, 2);
+        }
+        for (const char* const table : {"tolua_ubox", "tolua_gc"})
+        {
+            lua_pushstring(L, table);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            DropFromCache(L, address);
+            lua_pop(L, 1);
+        }
+    }
+
     void BoundObjects::Deleted(Object* object)
     {
         const auto it = watched.find(object);
@@ -189,18 +209,7 @@ namespace Veltrane
                 lua_pop(L, 1);
                 object->persistent = false;
             }
-            *static_cast<void**>(lua_touserdata(L, userdata)) = nullptr;
-            if (lua_getmetatable(L, userdata))
-            {
-                lua_pushstring(L, "tolua_ubox");
-                lua_rawget(L, -2);
-                DropFromCache(L, address);
-                lua_pop(L, 2);
-            }
-            lua_pushstring(L, "tolua_ubox");
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            DropFromCache(L, address);
-            lua_pop(L, 1);
+            Invalidate(L, userdata, address);
             lua_pushlightuserdata(L, address);
             lua_pushnil(L);
             lua_rawset(L, bound);

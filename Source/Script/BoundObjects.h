@@ -34,6 +34,10 @@ namespace Veltrane
         // Engine classes have no collector of their own; an object handed to Lua's
         // collector must still be deleted through its destructor, never freed.
         static void InstallObjectCollectors(lua_State* L);
+        // Empties the userdata at the index, which held the object at the address, and
+        // drops it from the runtime's caches and from the collector's list, so that
+        // later calls raise the "invalid 'self'" error and nothing frees it again.
+        static void Invalidate(lua_State* L, const int index, void* address);
         // Stops watching every object; called before the state is closed.
         static void Forget();
         static std::size_t Watched();

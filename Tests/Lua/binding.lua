@@ -128,3 +128,15 @@ equal(Stream.Seek, 7, "replaced entry of a derived class table")
 local stream = teststream("assign.bin", "w")
 stream.tag = "x"
 equal(stream.tag, "x", "script value on an object")
+
+-- Releasing the last reference of a value Lua owns deletes it once: the userdata is
+-- emptied and the collector leaves it alone.
+local copy = Vec3(1, 2, 3)
+equal(copy:Release(), 0, "last reference of a collected copy")
+raises(function() return copy:Length() end, "invalid 'self' in function 'Length'")
+copy = nil
+collectgarbage("collect")
+local kept = Vec3(4, 5, 6)
+kept:AddRef()
+equal(kept:Release(), 1, "a copy with a reference left")
+equal(kept.x, 4, "still usable")

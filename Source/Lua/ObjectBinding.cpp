@@ -1,0 +1,19 @@
+#include "Lua/ObjectBinding.h"
+
+#include "Foundation/Object.h"
+#include "Script/BoundObjects.h"
+
+int tolua_luacommands_Object_Release00(lua_State* L)
+{
+    tolua_Error error;
+    if (!tolua_isusertype(L, 1, "Object", 0, &error) || !tolua_isnoobj(L, 2, &error))
+    {
+        tolua_error(L, "#ferror in function 'Release'.", &error);
+        return 0;
+    }
+    Veltrane::Object* const self = static_cast<Veltrane::Object*>(tolua_tousertype(L, 1, 0));
+    if (!self) tolua_error(L, "invalid 'self' in function 'Release'", nullptr);
+    if (self->GetRefCount() == 1) Veltrane::BoundObjects::Invalidate(L, 1, self);
+    tolua_pushnumber(L, static_cast<lua_Number>(static_cast<unsigned int>(self->Release())));
+    return 1;
+}
