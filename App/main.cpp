@@ -3,6 +3,7 @@
 #include <string>
 
 #include "App.h"
+#include "App/Window.h"
 #include "Foundation/Directory.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Package.h"
@@ -23,6 +24,12 @@ namespace Veltrane
             System::Print(message);
             std::fflush(stdout);
             std::_Exit(1);
+        }
+
+        // The debugger's continue also brings the game's window to the front.
+        void ActivateCurrentWindow()
+        {
+            if (Window* const window = Window::GetCurrent()) window->Activate();
         }
 
         void MountPackages()
@@ -96,5 +103,6 @@ int main(int argc, char** argv)
     SetWorkingFolder(argc > 0 ? argv[0] : "");
     System::ParseCommandLine(argc, const_cast<const char**>(argv));
     LuaInterface::Install();
+    Interpreter::ActivateWindow = ActivateCurrentWindow;
     return main_(0, nullptr);
 }

@@ -20,6 +20,7 @@ namespace Veltrane
     std::map<std::string, bool> Interpreter::ExecutedFiles;
     std::set<std::string> Interpreter::FailedFiles;
     int (*Interpreter::RegisterInterface)(lua_State*) = nullptr;
+    bool Interpreter::resetpending = false;
 
     namespace
     {
@@ -29,6 +30,14 @@ namespace Veltrane
         const char* const ScriptTables[] = {"componenttable", "scriptbasetable", "entityscripttable"};
 
         bool ScriptRunning() { return Interpreter::running; }
+
+        // Any Lua frame at all, whether or not Invoke started it.
+        bool LuaCodeActive()
+        {
+            lua_Debug ar;
+            return Interpreter::L && lua_getstack(Interpreter::L, 0, &ar) != 0;
+        }
+
         void CollectLuaGarbage() { Interpreter::CollectGarbage(); }
 
         void PushObjectToLua(Object* object, bool owned)
@@ -98,6 +107,12 @@ namespace Veltrane
 
     void Interpreter::Reset()
     {
+        if (LuaCodeActive())
+        {
+            resetpending = true;
+            return;
+        }
+        resetpending = false;
         // Objects watched for the old state must not reach into it once it is closed,
         // and closing it runs the collectors of what Lua owned.
         BoundObjects::Forget();
@@ -152,17 +167,9 @@ namespace Veltrane
         Debug::Assert(lua_isfunction(L, -lua_gettop(L)) != 0, "Assert failed.");
     }
 
-    void Interpreter::ReplaceDebuggerClient()
-    {
-        // Seam of the debugger link: here the old client is deleted (without
-        // disconnecting) and `client` is made by NetworkDriver::GetCurrent()->CreateClient().
-        // Until the link exists the interpreter starts without a client.
-        client = nullptr;
-    }
-
     int Interpreter::GetStackSize()
     {
-        if (!L) Reset();
+        if (!L || (resetpending && !LuaCodeActive())) Reset();
         return lua_gettop(L);
     }
 

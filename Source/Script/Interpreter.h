@@ -49,6 +49,13 @@ namespace Veltrane
         // library sits above the interpreter, so the program (or a test runner) sets
         // this; while it is null a state gets the standard libraries only.
         static int (*RegisterInterface)(lua_State* L);
+        // Brings the current window to the front when the debugger lets a stopped
+        // script go on. Windows live above the interpreter, so the program sets this;
+        // while it is null a continue only resumes the script.
+        static void (*ActivateWindow)();
+        // A Reset asked for while Lua code runs: closing the state then would free the
+        // very frames that are executing, so it waits until no script runs.
+        static bool resetpending;
 
         // State.
         static void Reset();

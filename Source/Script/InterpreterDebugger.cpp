@@ -1,16 +1,20 @@
+#include <memory>
+
 #include "Foundation/FileSystem.h"
 #include "Foundation/Stream.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
 #include "Foundation/Time.h"
 #include "Network/Client.h"
+#include "Network/Message.h"
+#include "Network/NetworkDriver.h"
+#include "Script/BreakpointBatch.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 
-// The interpreter's side of the remote debugger: the hook that every script runs
-// through, breakpoints, and the call-stack text. The transport over the network
-// client (Connect, Disconnect, DebugStart and the message loop of DebugUpdate) is
-// the debugger link's; until it exists no client is made and the link stays down.
+// The remote script debugger link: a network client of the current driver, polled from
+// the Lua hook that every script runs through, with breakpoints, stepping and the
+// call-stack text the debugger shows.
 
 namespace Veltrane
 {
@@ -19,16 +23,33 @@ namespace Veltrane
     int Interpreter::LastUpdateTime = 0;
     Address Interpreter::DebuggerAddress;
     bool Interpreter::skipdebugdefaultglobals = true;
+    void (*Interpreter::ActivateWindow)() = nullptr;
 
     namespace
     {
+        typedef std::unique_ptr<Message> MessagePtr;
+
         const int CallStackMessage = -101;
+        const int ContinueMessage = -104;
+        const int StepLineMessage = -105;
+        const int StepInMessage = -106;
+        const int StepOutMessage = -107;
+        const int BreakpointsMessage = -111;
+        const int BreakMessage = -112;
+        const int DebuggerChannel = 3;
+        const int ReliableFlags = 1;
+        const int PollInterval = 200;
+
+        void SendCallStack()
+        {
+            Interpreter::client->Send(CallStackMessage, Interpreter::GetCallStack(), DebuggerChannel, ReliableFlags);
+        }
 
         // A stop: the debugger gets the call stack and the script waits for it.
         void StopInDebugger()
         {
             if (!Interpreter::IsConnected() || !Interpreter::client) return;
-            Interpreter::client->Send(CallStackMessage, Interpreter::GetCallStack(), 3, 1);
+            SendCallStack();
             Interpreter::DebugUpdate("", true);
         }
 
@@ -42,37 +63,125 @@ namespace Veltrane
             default: return false;
             }
         }
+
+        bool TimedOut(const int start, const int timeout) { return timeout > 0 && Time::Millisecs() - start > timeout; }
+
+        // Polls until a message with the id arrives (true) or the timeout passes (false);
+        // a timeout of 0 or less waits for ever. Other messages are passed over.
+        bool AwaitMessage(const int id, const int timeout)
+        {
+            const int start = Time::Millisecs();
+            for (;;)
+            {
+                const MessagePtr message(Interpreter::client->Update(0));
+                if (message && message->id == id) return true;
+                if (TimedOut(start, timeout)) return false;
+                Time::Delay(1);
+            }
+        }
+
+        void ApplyBreakpoints(Bank* payload)
+        {
+            for (const BreakpointChange& change : BreakpointBatch::Read(payload))
+            {
+                if (change.set) Interpreter::SetBreakpoint(change.file, change.line);
+                else Interpreter::RemoveBreakpoint(change.file, change.line);
+            }
+        }
+
+        // The stepping mode a resuming command leaves, or -1 for a message that resumes nothing.
+        int ResumedStepping(const int id)
+        {
+            switch (id)
+            {
+            case ContinueMessage: return 0;
+            case StepLineMessage: return Interpreter::STEP_LINE;
+            case StepInMessage: return Interpreter::STEP_IN;
+            case StepOutMessage: return Interpreter::STEP_OUT;
+            default: return -1;
+            }
+        }
     }
 
-    bool Interpreter::Connect(const std::string& host, const int port, const int)
+    void Interpreter::ReplaceDebuggerClient()
+    {
+        // The old link is simply dropped: whoever resets the interpreter starts afresh.
+        delete client;
+        client = NetworkDriver::GetCurrent()->CreateClient();
+    }
+
+    bool Interpreter::Connect(const std::string& host, const int port, const int timeout)
     {
         LastUpdateTime = Time::Millisecs();
         if (!L) Reset();
         DebuggerAddress = Address(host, static_cast<unsigned short>(port & 0xffff));
-        // Seam of the debugger link: without a client no connection can be started.
-        return false;
+        // Connecting drops whatever link the client had.
+        connected = false;
+        if (!client->Connect(DebuggerAddress)) return false;
+        connected = AwaitMessage(Message::Connected, timeout);
+        return connected;
     }
 
-    bool Interpreter::Disconnect(const int)
+    bool Interpreter::Disconnect(const int timeout)
     {
         if (!connected) return true;
-        // Seam of the debugger link: the graceful disconnect with its timeout.
+        client->Disconnect(false);
+        const bool acknowledged = AwaitMessage(Message::Disconnected, timeout);
+        if (!acknowledged) client->Disconnect(true);
+        // Down either way: a link believed up after a forced drop would make the next
+        // stop wait for a debugger that can no longer answer.
         connected = false;
-        return true;
+        return acknowledged;
     }
 
     bool Interpreter::IsConnected() { return connected; }
 
-    bool Interpreter::DebugStart()
-    {
-        // Seam of the debugger link: asks the client to connect to DebuggerAddress.
-        return false;
-    }
+    bool Interpreter::DebugStart() { return client && client->Connect(DebuggerAddress) != nullptr; }
 
-    void Interpreter::DebugUpdate(const std::string&, const bool)
+    void Interpreter::DebugUpdate(const std::string&, const bool block)
     {
         if (!connected) return;
-        // Seam of the debugger link: the message loop over the client.
+        const bool waspaused = timepausestate;
+        Time::Pause();
+        // Each break received while stopped is one more level of waiting, and each
+        // resuming command ends one; counting them keeps a debugger that sends breaks
+        // without end from growing the native stack.
+        int waits = block ? 1 : 0;
+        for (;;)
+        {
+            const MessagePtr message(client->Update(0));
+            if (!message)
+            {
+                if (waits == 0) break;
+                Time::Delay(1);
+                continue;
+            }
+            if (message->id == Message::Disconnected)
+            {
+                // Nothing can resume the script any more, at any level.
+                connected = false;
+                break;
+            }
+            const int stepping = ResumedStepping(message->id);
+            if (stepping >= 0)
+            {
+                if (message->id == ContinueMessage && ActivateWindow) ActivateWindow();
+                steppingmode = stepping;
+                if (waits <= 1) break;
+                --waits;
+            }
+            else if (message->id == BreakMessage)
+            {
+                SendCallStack();
+                ++waits;
+            }
+            else if (message->id == BreakpointsMessage)
+            {
+                ApplyBreakpoints(message->data);
+            }
+            Time::Delay(1);
+        }
+        if (!waspaused) Time::Resume();
     }
 
     void Interpreter::DebuggerStop()
@@ -100,7 +209,7 @@ namespace Veltrane
             }
         }
         const int now = Time::Millisecs();
-        if (now - LastUpdateTime >= 200)
+        if (now - LastUpdateTime >= PollInterval)
         {
             LastUpdateTime = now;
             DebugUpdate("", false);

@@ -12,8 +12,21 @@ local classes = {
          PointLightClass = 6, ListenerClass = 7, Vec2Class = 8, Vec3Class = 9, Vec4Class = 10, Mat4Class = 11,
          SurfaceClass = 12, BrushClass = 13, EmitterClass = 14, AttractorClass = 15, JointClass = 17,
          LensFlareClass = 18, BoneClass = 19}},
+    {"Asset", "Object", {"GetPath", "Copy"}, {"path"}, {Unmanaged = 1, CreateNew = 2, LoadQuiet = 4}},
     {"Device", nil, {"SetOrientation", "GetOrientation", "GetAcceleration"}, {}, {Landscape = 0, Portrait = 1}},
     {"NetworkDriver", "Driver", {"GetCurrent", "SetCurrent"}, {}, {}},
+    {"Event", "Object", {"new", "new_local"}, {"id", "source", "data"},
+        {TouchDown = 1, TouchMove = 2, TouchUp = 3, WindowClose = 4, WindowSize = 5, WindowMove = 13,
+         WindowActivate = 6, WindowDeactivate = 7, KeyDown = 8, KeyUp = 9, MouseDown = 10, MouseUp = 11,
+         MouseMove = 12}},
+    {"Interpreter", nil,
+        {"Reset", "Pop", "PushValue", "Remove", "GetStackSize", "PushFloat", "PushInt", "SetStackSize",
+         "ExecuteString", "Invoke", "GetField", "SetField", "SetTable", "GetTable", "GetGlobal", "PushString",
+         "IsString", "ToString", "PushObject", "PushCObject", "IsObject", "ToObject", "SetGlobal", "IsFunction",
+         "IsTable", "IsBool", "ToBool", "NewTable", "CollectGarbage", "PushVec2", "PushVec3", "PushVec4",
+         "PushMat3", "PushMat4", "PushAABB", "PushBool", "ExecuteFile", "EvaluateFile", "EvaluateString",
+         "PushNull", "Connect", "Disconnect", "IsConnected", "CheckError"},
+        {}, {}},
     {"Key", nil, {}, {},
         {Alt = 1, BackSpace = 8, CapsLock = 20, ControlKey = 17, Delete = 46, Down = 40, End = 35, Enter = 13,
          Escape = 27, Home = 36, Insert = 45, Left = 37, NumLock = 144, PageDown = 34, PageUp = 33,
@@ -28,6 +41,34 @@ local classes = {
          NumPad3 = 99, NumPad4 = 100, NumPad5 = 101, NumPad6 = 102, NumPad7 = 103, NumPad8 = 104,
          NumPad9 = 105, NumPadPeriod = 110, NumPadDivide = 111, NumPadMultiply = 106, NumPadSubtract = 109,
          NumPadAddition = 107}},
+    -- The math value types also list their operator keys (the sixth column).
+    {"AABB", "Object",
+        {"new", "new_local", "Update", "IntersectsPoint", "IntersectsAABB", "IntersectsPlane", "IntersectsLine",
+         "DistanceToPoint"},
+        {"min", "max", "center", "size", "radius"}, {}, {".call"}},
+    {"dVec3", "Object",
+        {"new", "new_local", "Length", "Normalize", "Inverse", "DistanceToPoint", "Cross", "Dot"},
+        {"x", "y", "z", "r", "g", "b"}, {}, {".call", ".eq", ".seti", ".geti", ".sub", ".add", ".mul", ".div"}},
+    {"Mat3", "Object", {"new", "new_local", "Transpose", "Inverse"}, {}, {}, {".call", ".mul", ".seti", ".geti"}},
+    {"Mat4", "Object",
+        {"new", "new_local", "Transpose", "Inverse", "GetTranslation", "GetRotation", "GetScale", "GetQuaternion",
+         "Normalize"},
+        {"i", "j", "k", "t"}, {}, {".call", ".mul", ".eq", ".seti", ".geti"}},
+    {"Math", nil,
+        {"Hex", "Sin", "Cos", "Tan", "ASin", "ACos", "ATan", "ATan2", "Degrees", "Radians", "IncAngle", "Pow2",
+         "Round", "Sgn", "Rnd", "Clamp", "Inc", "Curve", "CurveAngle", "Mod", "Min", "Max", "Abs"},
+        {}, {}, {}},
+    {"Plane", "Object",
+        {"new", "new_local", "Inverse", "DistanceToPoint", "Invert", "Normalize", "IntersectsLine", "IntersectsPlanes"},
+        {}, {}, {".call"}},
+    {"Quat", "Object", {"new", "new_local", "ToString", "Inverse", "Multiply", "Normalize", "Slerp"}, {}, {}, {".call"}},
+    {"Vec2", "Object", {"new", "new_local", "Normalize", "ToString", "Length", "DistanceToPoint"}, {"x", "y", "r", "g"}, {},
+        {".call"}},
+    {"Vec3", "Object",
+        {"new", "new_local", "xy", "zy", "xz", "Length", "Normalize", "Inverse", "DistanceToPoint", "Cross", "Dot"},
+        {"x", "y", "z", "r", "g", "b"}, {}, {".call", ".eq", ".seti", ".geti", ".sub", ".add", ".mul", ".div"}},
+    {"Vec4", "Object", {"xy", "xyz"}, {"x", "y", "z", "w", "r", "g", "b", "a"}, {},
+        {".add", ".eq", ".mul", ".seti", ".geti"}},
     {"Stream", "Object",
         {"GetPos", "Seek", "GetSize", "EOF", "ReadUChar", "ReadInt", "ReadShort", "ReadUShort", "ReadUInt",
          "ReadFloat", "ReadString", "ReadLine", "Read", "Write", "WriteUChar", "WriteInt", "WriteFloat",
@@ -71,7 +112,7 @@ end
 equal(sorted(found), sorted(expected), "class tables")
 
 for _, row in ipairs(classes) do
-    local name, base, functions, fields, constants = unpack(row)
+    local name, base, functions, fields, constants, operators = unpack(row)
     local class = _G[name]
     local base_found = getmetatable(class)
     equal(base and registry[base_found] or nil, base, name .. " base")
@@ -83,6 +124,13 @@ for _, row in ipairs(classes) do
         if type(key) == "string" and type(value) == "function" and key:sub(1, 1) ~= "." and key:sub(1, 2) ~= "__" then own[key] = true end
     end
     equal(sorted(own), listed(functions), name .. " functions")
+    if operators then
+        local keys = {}
+        for key, value in pairs(class) do
+            if type(key) == "string" and type(value) == "function" and key:sub(1, 1) == "." and key ~= ".collector" then keys[key] = true end
+        end
+        equal(sorted(keys), listed(operators), name .. " operators")
+    end
 
     local getters, setters = rawget(class, ".get") or {}, rawget(class, ".set") or {}
     equal(sorted(setters), listed(fields), name .. " fields")

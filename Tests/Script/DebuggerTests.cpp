@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "Foundation/Debug.h"
+#include "Foundation/Time.h"
+#include "Script/Interpreter.h"
+#include "Script/LuaHeaders.h"
+#include "Script/ScriptFolder.h"
+#include "Script/TestDebugger.h"
+#include "Support/Fatal.h"
+
+using namespace Veltrane;
+using namespace VeltraneTest;
+
+namespace
+{
+    typedef std::chrono::steady_clock Clock;
+
+    const int ContinueMessage = -104;
+    const int StepLineMessage = -105;
+    const int StepInMessage = -106;
+    const int StepOutMessage = -107;
+    const int BreakpointsMessage = -111;
+    const int BreakMessage = -112;
+
+    int pausedatstart = 0;
+
+    // How long the engine clock has been paused since the test began.
+    int PausedFor(lua_State* L)
+    {
+        lua_pushnumber(L, timeoffset__ - pausedatstart);
+        return 1;
+    }
+
+    int Fail(lua_State*) { Debug::Error("boom"); }
+
+    int activations = 0;
+    void CountActivation() { ++activations; }
+
+    // Spins until the clock has been paused once, that is, until a debugger stopped it.
+    const char* const SpinUntilStopped =
+        "local deadline = os.clock() + 10\n"
+        "while PausedFor() == 0 and os.clock() < deadline do end\n"
+        "stopped = PausedFor() > 0 and 1 or 0\n";
+
+    bool PollUntil(const std::function<bool()>& done)
+    {
+        const int start = Time::Millisecs();
+        while (!done())
+        {
+            if (Time::Millisecs() - start > 3000) return false;
+            Interpreter::DebugUpdate("", false);
+            Time::Delay(1);
+        }
+        return true;
+    }
+
+    class Debugger : public ScriptFolder
+    {
+    protected:
+        void ExpectCleanSession(const TestDebugger& debugger)
+        {
+            for (const std::string& failure : debugger.failures) ADD_FAILURE() << "debugger: " << failure;
+        }
+
+        static std::string Contains(const std::string& text, const std::string& part)
+        {
+            return text.find(part) == std::string::npos ? "missing [" + part + "] in:\n" + text : "";
+        }
+    };
+
+    TEST_F(Debugger, StopsAtABreakpointThenStepsAndContinues)
+    {
+        Write("Scripts/Debugged.lua",
+            "local function add(a, b)\n"
+            "    local sum = a + b\n"
+            "    return sum\n"
+            "end\n"
+            "local first = 1\n"
+            "local total = add(first, 2)\n"
+            "result = total\n");
+        const std::string real = folder + "/Scripts/Debugged.lua";
+        TestDebugger debugger(47241);
+        ASSERT_TRUE(debugger.Listening());
+        debugger.Start([&](TestDebugger& d) {
+            if (!d.AwaitConnection()) return;
+            // Batches that claim more than they carry change nothing.
+            d.Send(BreakpointsMessage);
+            d.Send(BreakpointsMessage, TestDebugger::Int(1000) + TestDebugger::Int(1) + "\\game\\cut.lua");
+            // Line 4 counted from 0 is the fifth line of the script.
+            d.Send(BreakpointsMessage, TestDebugger::Int(1) + TestDebugger::Int(1) +
+                TestDebugger::Text(BreakpointName("Scripts/Debugged.lua")) + TestDebugger::Int(4));
+            for (const int command : {StepLineMessage, StepInMessage, StepLineMessage, StepOutMessage, ContinueMessage})
+            {
+                if (!d.AwaitStack()) return;
+                d.Send(command);
+            }
+            d.AwaitDisconnection();
+        });
+
+        activations = 0;
+        Interpreter::ActivateWindow = CountActivation;
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", 47241, 3000));
+        EXPECT_TRUE(Interpreter::IsConnected());
+        // Outside scripts nothing polls the link, so the test takes the batch in itself.
+        ASSERT_TRUE(PollUntil([] { return !Interpreter::breakpoints.empty(); }));
+        const std::map<int, std::map<std::string, int>> entered = {{4, {{BreakpointName("Scripts/Debugged.lua"), 0}}}};
+        EXPECT_EQ(Interpreter::breakpoints, entered);
+        Time::Pause();
+        EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/Debugged.lua"));
+        // A game paused before the stops stays paused after them.
+        EXPECT_TRUE(timepausestate);
+        Time::Resume();
+        EXPECT_EQ(GlobalNumber("result"), 3);
+        EXPECT_EQ(Interpreter::steppingmode, 0);
+        // Only the continue brings the window to the front, not the steps.
+        EXPECT_EQ(activations, 1);
+        Interpreter::ActivateWindow = nullptr;
+        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        EXPECT_FALSE(Interpreter::IsConnected());
+        debugger.Join();
+        ExpectCleanSession(debugger);
+
+        ASSERT_EQ(debugger.stacks.size(), 5u);
+        EXPECT_EQ(debugger.stacks[0],
+            "Level0 {\n"
+            "\tsource: " + real + "\n"
+            "\tshort_src: [string \"" + real + "\"]\n"
+            "\tlinedefined: 0\n"
+            "\tlastlinedefined: 0\n"
+            "\twhat: main\n"
+            "\tcurrentline: 5\n"
+            "\tnamewhat: \n"
+            "\tnups: 0\n"
+            "\tlocals {\n"
+            "\t\tadd=[Function]\n"
+            "\t}\n"
+            "\n"
+            "\tGlobals {\n"
+            "\t}\n"
+            "}");
+        // Step to the next line, into add, to its first line, and out of it again.
+        const std::vector<std::vector<std::string>> stops = {
+            {"Level0 {\n", "\tcurrentline: 6\n", "\t\tfirst=1\n"},
+            // At its call event a function stands at its first line already.
+            {"Level1 {\n", "\tLevel0 {\n", "\t\tname: add\n\t\tnamewhat: local\n", "\t\tcurrentline: 2\n"},
+            {"\t\tcurrentline: 2\n", "\t\t\ta=1\n\t\t\tb=2\n", "\t}\n\n\tGlobals {\n"},
+            {"\t\tcurrentline: 3\n", "\t\t\tsum=3\n"},
+        };
+        for (size_t i = 0; i < stops.size(); ++i)
+        {
+            for (const std::string& part : stops[i]) EXPECT_EQ(Contains(debugger.stacks[i + 1], part), "") << "stop " << i + 1;
+        }
+    }
+
+    // A session that breaks into the running script and, once stopped, breaks again.
+    bool BreakTwice(TestDebugger& d)
+    {
+        if (!d.AwaitConnection()) return false;
+        for (int i = 0; i < 2; ++i)
+        {
+            d.Send(BreakMessage);
+            if (!d.AwaitStack()) return false;
+        }
+        return true;
+    }
+
+    // Runs a script that spins until a stop has paused the clock, with the debugger's
+    // session at the port; true when the script was stopped and went on.
+    bool SpinUnderDebugger(TestDebugger& debugger, const unsigned short port,
+        const std::function<void(TestDebugger&)>& session)
+    {
+        lua_register(Interpreter::L, "PausedFor", PausedFor);
+        if (!debugger.Listening()) return false;
+        debugger.Start(session);
+        if (!Interpreter::Connect("127.0.0.1", port, 3000)) return false;
+        pausedatstart = timeoffset__;
+        std::string script = SpinUntilStopped;
+        if (!Interpreter::ExecuteString(script)) return false;
+        lua_getglobal(Interpreter::L, "stopped");
+        const bool stopped = lua_tonumber(Interpreter::L, -1) == 1;
+        lua_pop(Interpreter::L, 1);
+        return stopped;
+    }
+
+    TEST_F(Debugger, BreakWhileRunningStopsAndABreakWhileStoppedNeedsItsOwnResume)
+    {
+        TestDebugger debugger(47242);
+        Clock::time_point released;
+        EXPECT_TRUE(SpinUnderDebugger(debugger, 47242, [&](TestDebugger& d) {
+            if (!BreakTwice(d)) return;
+            d.Send(ContinueMessage);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            released = Clock::now();
+            d.Send(ContinueMessage);
+            d.AwaitDisconnection();
+        }));
+        const Clock::time_point finished = Clock::now();
+        EXPECT_FALSE(timepausestate);
+        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        debugger.Join();
+        ExpectCleanSession(debugger);
+
+        ASSERT_EQ(debugger.stacks.size(), 2u);
+        EXPECT_EQ(Contains(debugger.stacks[0], "\tcurrentline: 2\n"), "");
+        EXPECT_EQ(debugger.stacks[1], debugger.stacks[0]);
+        EXPECT_GE(finished, released) << "the first resume let the script go on";
+    }
+
+    TEST_F(Debugger, HangingUpWhileStoppedReleasesEveryWait)
+    {
+        TestDebugger debugger(47243);
+        EXPECT_TRUE(SpinUnderDebugger(debugger, 47243, [](TestDebugger& d) {
+            if (!BreakTwice(d)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            d.Hangup();
+        }));
+        EXPECT_FALSE(Interpreter::IsConnected());
+        EXPECT_FALSE(timepausestate);
+        debugger.Join();
+        ExpectCleanSession(debugger);
+        EXPECT_EQ(debugger.stacks.size(), 2u);
+    }
+
+    TEST_F(Debugger, DisconnectThatTimesOutLeavesTheLinkDown)
+    {
+        TestDebugger debugger(47244);
+        ASSERT_TRUE(debugger.Listening());
+        std::atomic<bool> answered(false);
+        debugger.Start([&](TestDebugger& d) {
+            answered = d.AwaitConnection();
+            d.silent = true;
+        });
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", 47244, 3000));
+        // The debugger sees the link only once the engine acknowledges, at its next poll.
+        EXPECT_TRUE(PollUntil([&] { return answered.load(); }));
+        debugger.Join();
+        ExpectCleanSession(debugger);
+
+        // Nobody acknowledges any more.
+        const int start = Time::Millisecs();
+        EXPECT_FALSE(Interpreter::Disconnect(300));
+        EXPECT_GE(Time::Millisecs() - start, 300);
+        EXPECT_FALSE(Interpreter::IsConnected());
+        // So a stop no longer waits for anyone.
+        Interpreter::SetBreakpoint(BreakpointName("Scripts/Stop.lua"), 0);
+        Write("Scripts/Stop.lua", "reached = 1\n");
+        EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/Stop.lua"));
+        EXPECT_EQ(GlobalNumber("reached"), 1);
+        EXPECT_TRUE(Interpreter::Disconnect(300));
+    }
+
+    TEST_F(Debugger, ConnectToNobodyTimesOutOnTheLow16BitsOfThePort)
+    {
+        const int start = Time::Millisecs();
+        EXPECT_FALSE(Interpreter::Connect("127.0.0.1", 65536 + 47245, 200));
+        EXPECT_GE(Time::Millisecs() - start, 200);
+        EXPECT_EQ(Interpreter::DebuggerAddress.port, 47245);
+        EXPECT_FALSE(Interpreter::IsConnected());
+        // Without a link the debugger's update returns at once and sends nothing.
+        Interpreter::DebugUpdate("", true);
+    }
+
+    // The program's own fatal-error hook ends the process first; this embedding has none,
+    // so the engine's path runs on into the debugger.
+    TEST_F(Debugger, FatalErrorInAScriptSendsTheStackAndWaits)
+    {
+        TestDebugger debugger(47246);
+        ASSERT_TRUE(debugger.Listening());
+        debugger.Start([](TestDebugger& d) {
+            if (!d.AwaitConnection() || !d.AwaitStack()) return;
+            d.Send(ContinueMessage);
+        });
+        const Outcome outcome = RunInChild([&] {
+            // A state of the child's own, with a client of its own.
+            Interpreter::Reset();
+            if (!Interpreter::Connect("127.0.0.1", 47246, 3000)) return;
+            Register("fail", Fail);
+            std::string script = "local marker = 42\nfail()\n";
+            Interpreter::ExecuteString(script);
+        });
+        debugger.Join();
+        ExpectCleanSession(debugger);
+
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.output, "Initializing Lua...\nExecuting file \"" + folder +
+            "/Scripts/Error.lua\"\nError: boom\nSending stack to debugger...\n");
+        ASSERT_EQ(debugger.stacks.size(), 1u);
+        EXPECT_EQ(Contains(debugger.stacks[0], "\t\tmarker=42\n"), "");
+        EXPECT_EQ(Contains(debugger.stacks[0], "\tname: fail\n"), "");
+    }
+}
