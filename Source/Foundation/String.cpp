@@ -51,7 +51,7 @@ namespace Veltrane
 
     std::string String::Right(const std::string& text, int count)
     {
-        // A negative count (left open by the Part) gives the empty text, as 0 does.
+        // A negative count gives the empty text, as 0 does.
         if (count <= 0) return std::string();
         const std::string::size_type n = static_cast<std::string::size_type>(count);
         if (n >= text.size()) return text;
@@ -60,7 +60,7 @@ namespace Veltrane
 
     std::string String::Mid(const std::string& text, int start, int count)
     {
-        // A negative start (left open by the Part) counts from the beginning of the text.
+        // A negative start counts from the beginning of the text.
         if (start < 0) start = 0;
         const std::string::size_type from = static_cast<std::string::size_type>(start);
         if (from >= text.size()) return std::string();
@@ -113,7 +113,7 @@ namespace Veltrane
 
     std::string String::Replace(const std::string& text, const std::string& find, const std::string& replacement)
     {
-        // An empty find (left open by the Part) replaces nothing.
+        // An empty find replaces nothing.
         if (text.empty() || find.empty()) return text;
         std::string result;
         result.reserve(text.size());

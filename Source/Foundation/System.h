@@ -42,7 +42,7 @@ namespace Veltrane
         static void ParseCommandLine(int argc, const char** argv);
         static std::string GetProperty(const std::string& key, std::string defaultvalue = "");
 
-        // "Linux" on this platform (the Part's "MacOS" is its original platform's answer).
+        // The name of the platform the engine runs on: "Linux" here.
         static std::string GetPlatformName();
         // The resident size in bytes (/proc/self/statm), clamped to the int range; 0 when
         // the query fails. The namespace-level GetMemoryUsage() below always returns 0.

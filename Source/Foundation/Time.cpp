@@ -36,7 +36,7 @@ namespace Veltrane
             return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
         }
 
-        // The frame time of Part 1.104: 1000 / ups as a 32-bit float.
+        // The target frame time: 1000 / ups as a 32-bit float.
         float FrameTime(const int ups) { return 1000.0f / static_cast<float>(ups); }
     }
 
@@ -107,8 +107,8 @@ namespace Veltrane
         int32_t now = Millisecs();
         if (!timeinitialized)
         {
-            // The first call starts the clock as Update's does (piece-04 Parts 0.1, 16.104):
-            // the frame that ends here is the first one, with the time 0.
+            // The first call starts the clock as Update's does: the frame that ends here
+            // is the first one, with the time 0.
             InitTime();
             return;
         }
@@ -118,7 +118,7 @@ namespace Veltrane
         if (frame > static_cast<float>(elapsed))
         {
             // Sleep out the rest of the frame, truncated toward zero. The difference is
-            // formed in float as the Part says; a value past the int range (a wall clock
+            // formed in float; a value past the int range (a wall clock
             // stepped far back, or ups 0) is held at the largest int.
             const float rest = frame - static_cast<float>(elapsed);
             const int32_t wait = rest >= 2147483648.0f ? INT_MAX : static_cast<int32_t>(rest);
@@ -128,7 +128,7 @@ namespace Veltrane
         speed__ = 1.0f;
         systemtime__ = now;
         // The application time under Step is, as under Update, the milliseconds since the
-        // clock started, less the paused spans (piece-04 Parts 0.1 and 16.104).
+        // clock started, less the paused spans.
         time__ = Diff(now, starttime__);
     }
 

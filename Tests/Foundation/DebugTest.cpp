@@ -1,4 +1,4 @@
-// Part 1.103: Fatal errors and assertions. Every fatal path runs in a child process; the
+// Fatal errors and assertions. Every fatal path runs in a child process; the
 // exact output and the exit status 1 are asserted.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Part 1.101: Object (the stream reader side, Deserialize and CreateAndDeserialize, is
+// Object (the stream reader side, Deserialize and CreateAndDeserialize, is
 // tested with Stream).
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Part 1.111: String utilities, as tables of cases.
+// String utilities, as tables of cases.
 #include <gtest/gtest.h>
 
 #include <climits>

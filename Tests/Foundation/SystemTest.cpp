@@ -1,4 +1,4 @@
-// Part 1.102: System services.
+// System services: the log, hooks, callbacks, the command line and the number texts.
 #include <gtest/gtest.h>
 
 #include <climits>

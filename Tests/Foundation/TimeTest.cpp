@@ -1,4 +1,4 @@
-// Part 1.104: Engine clock, with piece-04 Parts 0.1 and 16.104 for Step's start. Every
+// The engine clock, Step's start of the clock included. Every
 // test runs on an injected clock: the fake delay advances the fake clock, nothing sleeps.
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace
     }
     void Advance(int ms) { fakeNow = static_cast<int32_t>(static_cast<uint32_t>(fakeNow) + static_cast<uint32_t>(ms)); }
 
-    // The speed after one Update, formed exactly as Part 1.104 says.
+    // The speed after one Update, formed in the widths the clock uses.
     float NextSpeed(float speed, int elapsed, int ups)
     {
         const float frame = 1000.0f / static_cast<float>(ups);

@@ -316,7 +316,7 @@ TEST(Vectors, Vec4Arithmetic)
 
 namespace
 {
-    // The operators are specified to reach the virtual operations.
+    // The operators must reach the virtual operations, so subclasses can change them.
     class Doubling : public Vec3
     {
     public:
