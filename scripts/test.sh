@@ -8,6 +8,6 @@ bash "$root/scripts/build.sh"
 build="${VELTRANE_BUILD:-$root/build}"
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
+if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
 cd "$build"
 "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300
-if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
