@@ -1,6 +1,7 @@
 #include "Foundation/Object.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 
 #include "Foundation/Debug.h"
@@ -139,7 +140,10 @@ namespace Veltrane
     {
         stream->ReadInt();
         const int length = stream->ReadInt();
-        stream->Seek(stream->GetPos() + length);
+        // The length comes from the file: the sum is formed wide so that a huge one
+        // leaves the cursor past the end instead of wrapping round to an earlier offset.
+        const int64_t target = static_cast<int64_t>(stream->GetPos()) + length;
+        stream->Seek(target > INT_MAX ? INT_MAX : static_cast<int>(target));
     }
 
     Object* Object::CreateAndDeserialize(Stream* stream)

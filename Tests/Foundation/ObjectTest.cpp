@@ -1,15 +1,20 @@
-// Object (the stream reader side, Deserialize and CreateAndDeserialize, is
-// tested with Stream).
+// Object (the ordinary reads of Deserialize and CreateAndDeserialize are tested
+// with Stream; only a corrupt block length is tested here).
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Foundation/FileSystem.h"
 #include "Foundation/Object.h"
+#include "Foundation/Stream.h"
 #include "Foundation/System.h"
+#include "Foundation/FileFixtures.h"
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
@@ -389,4 +394,24 @@ TEST_F(ObjectTest, SetPersistenceWithoutTheObjectTableIsFatal)
     });
     EXPECT_EQ(outcome.output, "Error: Object table not found.\n");
     EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(ObjectTest, SkippingABlockWithAHugeLengthLeavesTheCursorPastTheEnd)
+{
+    // A corrupt length must not wrap the cursor back into the file, where the payload
+    // would be read as the next block.
+    VeltraneTest::TempFolder folder;
+    std::string bytes;
+    for (const int value : {7, INT_MAX, 1, 2})
+    {
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xff);
+    }
+    VeltraneTest::WriteBytes(folder / "block.bin", bytes);
+    std::unique_ptr<Stream> stream(FileSystem::ReadFile(folder / "block.bin"));
+    ASSERT_NE(stream, nullptr);
+    Object object;
+    object.Deserialize(stream.get());
+    EXPECT_EQ(stream->GetPos(), INT_MAX);
+    EXPECT_TRUE(stream->EOF());
+    EXPECT_EQ(stream->ReadInt(), 0);
 }
