@@ -50,6 +50,14 @@ namespace Veltrane
             }
             return path;
         }
+
+        // The root working folder already ends with its separator; adding another would
+        // leave a doubled "/" in the real path.
+        std::string UnderWorkingFolder(const std::string& relative)
+        {
+            const std::string here = FileSystem::GetDir();
+            return (!here.empty() && here.back() == '/' ? here : here + "/") + relative;
+        }
     }
 
     void FileSystem::InitFileFactories()
@@ -77,8 +85,8 @@ namespace Veltrane
     std::string FileSystem::RealPath(const std::string& path)
     {
         std::string full = FixPath(path);
-        if (full.compare(0, 2, "./") == 0) full = GetDir() + "/" + full.substr(2);
-        else if (full.empty() || full[0] != '/') full = GetDir() + "/" + full;
+        if (full.compare(0, 2, "./") == 0) full = UnderWorkingFolder(full.substr(2));
+        else if (full.empty() || full[0] != '/') full = UnderWorkingFolder(full);
 
         const std::vector<std::string> parts = String::Split(full, "/");
         std::string result;

@@ -31,11 +31,12 @@ namespace Veltrane
         const size_t InfoBufferSize = 1024;
 
         // The sizes in an entry's header are outside data: an entry announcing more than
-        // a bank can hold, or more than deflate can give from its compressed bytes, is
-        // damaged and must not size an allocation.
+        // a bank can hold, or more than its stored or deflated bytes can give, is damaged
+        // and must not size an allocation.
         bool PlausibleSize(const unz_file_info& info)
         {
             if (info.uncompressed_size > static_cast<uLong>(INT_MAX)) return false;
+            if (info.compression_method == 0) return info.uncompressed_size <= info.compressed_size;
             if (info.compression_method != Z_DEFLATED) return true;
             return info.uncompressed_size <= static_cast<uLong>(Bank::MaxInflateRatio) * info.compressed_size;
         }

@@ -63,6 +63,15 @@ TEST_F(FileSystemTest, RealPathIsAbsoluteWithDotsResolvedAndCaseKept)
     for (const auto& c : cases) EXPECT_EQ(FileSystem::RealPath(c.path), c.real) << c.path;
 }
 
+TEST(FileSystemPaths, RealPathUnderTheRootFolderHasNoDoubledSlash)
+{
+    WorkingFolder root("/");
+    EXPECT_EQ(FileSystem::RealPath("x/Y"), "/x/Y");
+    EXPECT_EQ(FileSystem::RealPath("./x"), "/x");
+    EXPECT_EQ(FileSystem::RealPath(""), "/");
+    EXPECT_EQ(FileSystem::RealPath(".."), "/");
+}
+
 TEST(FileSystemPaths, HelpersCutPathsIntoFolderNameAndExtension)
 {
     const struct

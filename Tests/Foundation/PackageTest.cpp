@@ -309,9 +309,13 @@ TEST_F(PackageTest, EntrySizesBeyondWhatTheDataCanHoldReadAsMissing)
     const std::string zeros(1 << 20, '\0');
     EXPECT_EQ(Read(Mount("zeros.zip", {{"zeros.bin", zeros}}) ? "zeros/zeros.bin" : "").size(), zeros.size());
 
-    for (const uint32_t size : {0x80000000u, 0xFFFFFFFFu, 100000u})
+    // Deflated entries may announce up to 1032 times their data; stored ones no more
+    // than they hold.
+    const std::vector<std::pair<uint32_t, int>> cases = {
+        {0x80000000u, Z_DEFLATED}, {0xFFFFFFFFu, Z_DEFLATED}, {100000u, Z_DEFLATED}, {0x7FFFFFFFu, 0}, {5u, 0}};
+    for (const auto& [size, method] : cases)
     {
-        WriteZip(folder / "big.zip", {{"big.bin", "tiny"}});
+        WriteZip(folder / "big.zip", {{"big.bin", "tiny", nullptr, method}});
         AnnounceSize(folder / "big.zip", size);
         const auto outcome = VeltraneTest::RunInChild([&] {
             Package* const package = Package::Load("big.zip");
