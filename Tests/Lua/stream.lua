@@ -37,6 +37,12 @@ s:Seek(0)
 equal(s:ReadString(2), "ab", "ReadString(2)")
 equal(s:GetPos(), 2, "after two characters")
 raises(function() s:Read(5, 4) end, argerror("Read", 2, "number", "userdata"))
+-- A buffer that cannot hold the count is refused before any byte moves.
+raises(function() s:Read(nil, 4) end, argerror("Read", 2, "nil", "userdata"))
+raises(function() s:Write(nil, 4) end, argerror("Write", 2, "nil", "userdata"))
+raises(function() s:Read(s, 4096) end, argerror("Read", 2, "Stream", "userdata"))
+equal(s:GetPos(), 2, "nothing read by the refused calls")
+s:Read(nil, 0)
 s:Release()
 
 -- Short reads give 0 or the empty text; lines end at CR alone too.
