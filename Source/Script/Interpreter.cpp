@@ -83,6 +83,8 @@ namespace Veltrane
         }
 
         // Chunks the interpreter compiled from files are named by their absolute path.
+        // The result ends with "/", so a script in the root folder still gives "/";
+        // it is empty when no calling frame comes from a file.
         std::string CallingScriptFolder(lua_State* L)
         {
             lua_Debug ar;
@@ -90,9 +92,30 @@ namespace Veltrane
             {
                 if (!lua_getinfo(L, "S", &ar) || !ar.source || ar.source[0] != '/') continue;
                 const std::string source = ar.source;
-                return source.substr(0, source.rfind('/'));
+                return source.substr(0, source.rfind('/') + 1);
             }
             return "";
+        }
+
+        // Lua takes its callers' word for indexes: one that reaches below the current
+        // frame, or a pseudo-index where a real slot is needed, reads or writes outside
+        // the stack. Scripts reach these operations through their bindings, so such an
+        // index ends the program with a clear message instead. A positive index above
+        // the top is harmless for a read (Lua answers nil there).
+        void CheckIndex(lua_State* L, const int index, const bool slot)
+        {
+            const int top = lua_gettop(L);
+            bool valid = false;
+            if (index <= LUA_REGISTRYINDEX) valid = !slot;
+            else if (index < 0) valid = -index <= top;
+            else if (index > 0) valid = !slot || index <= top;
+            if (!valid) Debug::Error("Lua index " + Veltrane::String(index) + " is out of range.");
+        }
+
+        // An operation that takes values off the stack needs that many in the frame.
+        void CheckHeight(lua_State* L, const int needed)
+        {
+            if (needed < 0 || lua_gettop(L) < needed) Debug::Error("Stack size error.");
         }
     }
 
@@ -176,7 +199,8 @@ namespace Veltrane
     void Interpreter::SetStackSize(const int height)
     {
         const int current = lua_gettop(L);
-        if (current < height) Debug::Error("Stack size error.");
+        // A negative height would move the top below the frame.
+        if (height < 0 || current < height) Debug::Error("Stack size error.");
         if (height < current) lua_pop(L, current - height);
         if (lua_gettop(L) != height) Debug::Error("Stack size error.");
     }
@@ -186,9 +210,24 @@ namespace Veltrane
         if (L) lua_gc(L, LUA_GCCOLLECT, 0);
     }
 
-    void Interpreter::Pop(const int n) { lua_pop(L, n); }
-    void Interpreter::PushValue(const int index) { lua_pushvalue(L, index); }
-    void Interpreter::Remove(const int index) { lua_remove(L, index); }
+    void Interpreter::Pop(const int n)
+    {
+        CheckHeight(L, n);
+        lua_pop(L, n);
+    }
+
+    void Interpreter::PushValue(const int index)
+    {
+        CheckIndex(L, index, false);
+        lua_pushvalue(L, index);
+    }
+
+    void Interpreter::Remove(const int index)
+    {
+        CheckIndex(L, index, true);
+        lua_remove(L, index);
+    }
+
     void Interpreter::PushNull() { lua_pushnil(L); }
     void Interpreter::PushBool(const bool value) { lua_pushboolean(L, value); }
 
@@ -225,19 +264,73 @@ namespace Veltrane
     void Interpreter::NewTable() { lua_newtable(L); }
     void Interpreter::GetGlobal(const std::string& name) { lua_getglobal(L, name.c_str()); }
     void Interpreter::SetGlobal(const std::string& name) { lua_setglobal(L, name.c_str()); }
-    void Interpreter::GetField(const std::string& name, const int index) { lua_getfield(L, index, name.c_str()); }
-    void Interpreter::SetField(const std::string& name, const int index) { lua_setfield(L, index, name.c_str()); }
-    void Interpreter::GetTable(const int index) { lua_gettable(L, index); }
-    void Interpreter::SetTable(const int index) { lua_settable(L, index); }
-    bool Interpreter::IsTable(const int index) { return lua_istable(L, index); }
-    bool Interpreter::IsFunction(const int index) { return lua_isfunction(L, index); }
-    bool Interpreter::IsBool(const int index) { return lua_isboolean(L, index); }
-    bool Interpreter::IsString(const int index) { return lua_isstring(L, index) != 0; }
-    bool Interpreter::IsObject(const int index) { return lua_isuserdata(L, index) != 0; }
-    bool Interpreter::ToBool(const int index) { return lua_toboolean(L, index) != 0; }
+
+    void Interpreter::GetField(const std::string& name, const int index)
+    {
+        CheckIndex(L, index, false);
+        lua_getfield(L, index, name.c_str());
+    }
+
+    void Interpreter::SetField(const std::string& name, const int index)
+    {
+        CheckIndex(L, index, false);
+        CheckHeight(L, 1);
+        lua_setfield(L, index, name.c_str());
+    }
+
+    void Interpreter::GetTable(const int index)
+    {
+        CheckIndex(L, index, false);
+        CheckHeight(L, 1);
+        lua_gettable(L, index);
+    }
+
+    void Interpreter::SetTable(const int index)
+    {
+        CheckIndex(L, index, false);
+        CheckHeight(L, 2);
+        lua_settable(L, index);
+    }
+
+    bool Interpreter::IsTable(const int index)
+    {
+        CheckIndex(L, index, false);
+        return lua_istable(L, index);
+    }
+
+    bool Interpreter::IsFunction(const int index)
+    {
+        CheckIndex(L, index, false);
+        return lua_isfunction(L, index);
+    }
+
+    bool Interpreter::IsBool(const int index)
+    {
+        CheckIndex(L, index, false);
+        return lua_isboolean(L, index);
+    }
+
+    bool Interpreter::IsString(const int index)
+    {
+        CheckIndex(L, index, false);
+        return lua_isstring(L, index) != 0;
+    }
+
+    bool Interpreter::IsObject(const int index)
+    {
+        CheckIndex(L, index, false);
+        return lua_isuserdata(L, index) != 0;
+    }
+
+    bool Interpreter::ToBool(const int index)
+    {
+        CheckIndex(L, index, false);
+        return lua_toboolean(L, index) != 0;
+    }
 
     Object* Interpreter::ToObject(const int index)
     {
+        CheckIndex(L, index, false);
         if (lua_type(L, index) == LUA_TNONE) return nullptr;
         return BoundObjects::ToObject(L, index);
     }
@@ -307,6 +400,12 @@ namespace Veltrane
 
     bool Interpreter::Invoke(const int arguments, const int results, const int errorhandler)
     {
+        // The function and its arguments must lie in the frame, and the results need
+        // room: Lua checks neither.
+        if (arguments < 0) Debug::Error("Stack size error.");
+        CheckHeight(L, arguments + 1);
+        if (results > 0 && !lua_checkstack(L, results)) Debug::Error("Stack size error.");
+        if (errorhandler < 0) CheckIndex(L, errorhandler, true);
         const bool wasrunning = running;
         running = true;
         if (errorhandler > 0) Debug::Assert(lua_isfunction(L, errorhandler), "Assert failed.");
@@ -445,7 +544,7 @@ namespace Veltrane
         if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return Interpreter::ExecuteFile(path);
         // Text run by ExecuteString has no file; such callers get the working folder.
         const std::string folder = Interpreter::L ? CallingScriptFolder(Interpreter::L) : "";
-        return Interpreter::ExecuteFile(folder.empty() ? path : folder + "/" + path);
+        return Interpreter::ExecuteFile(folder + path);
     }
 
     bool require(const std::string& path)

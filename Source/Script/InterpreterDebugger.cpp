@@ -143,16 +143,17 @@ namespace Veltrane
         if (!connected) return;
         const bool waspaused = timepausestate;
         Time::Pause();
-        // Each break received while stopped is one more level of waiting, and each
-        // resuming command ends one; counting them keeps a debugger that sends breaks
-        // without end from growing the native stack.
-        int waits = block ? 1 : 0;
+        // Each break is one more level of waiting inside this call, and each resuming
+        // command ends the innermost level; counting them keeps a debugger that sends
+        // breaks without end from growing the native stack. Once the breaks are
+        // resumed, this call goes on as it began: a poll takes what else is queued.
+        int breaks = 0;
         for (;;)
         {
             const MessagePtr message(client->Update(0));
             if (!message)
             {
-                if (waits == 0) break;
+                if (!block && breaks == 0) break;
                 Time::Delay(1);
                 continue;
             }
@@ -167,13 +168,13 @@ namespace Veltrane
             {
                 if (message->id == ContinueMessage && ActivateWindow) ActivateWindow();
                 steppingmode = stepping;
-                if (waits <= 1) break;
-                --waits;
+                if (breaks == 0) break;
+                --breaks;
             }
             else if (message->id == BreakMessage)
             {
                 SendCallStack();
-                ++waits;
+                ++breaks;
             }
             else if (message->id == BreakpointsMessage)
             {

@@ -10,6 +10,7 @@ equal(Interpreter:ToBool(-1), true, "a number is true")
 equal(Interpreter:IsObject(-1), false, "a number is no object")
 equal(Interpreter:ToObject(-1), nil, "a number holds no object")
 equal(Interpreter:IsFunction(), false, "the class table is no function")
+equal(Interpreter:IsBool(50), false, "above the top Lua answers nil")
 Interpreter:SetStackSize(2)
 
 -- Effects outside the frame persist; what an entry leaves inside it is dropped.
@@ -70,6 +71,15 @@ local fatals = {
     {"Interpreter:ToString()", "Error: Lua index -1 is not a string.\n"},
     {"Interpreter:CheckError()", "Error: Assert failed.\n"},
     {"Interpreter:SetStackSize(3)", "Error: Stack size error.\n"},
+    -- Indexes and counts that reach outside the frame never touch the stack.
+    {"Interpreter:SetStackSize(-1)", "Error: Stack size error.\n"},
+    {"Interpreter:Pop(5)", "Error: Stack size error.\n"},
+    {"Interpreter:Pop(-1)", "Error: Stack size error.\n"},
+    {"Interpreter:Invoke(5, 0, 0)", "Error: Stack size error.\n"},
+    {"Interpreter:Remove(5)", "Error: Lua index 5 is out of range.\n"},
+    {"Interpreter:IsTable(-5)", "Error: Lua index -5 is out of range.\n"},
+    {"Interpreter:GetField('x', -4)", "Error: Lua index -4 is out of range.\n"},
+    {"Interpreter:Invoke(0, 0, -10002)", "Error: Lua index -10002 is out of range.\n"},
 }
 for _, case in ipairs(fatals) do
     local status, output = testchild(case[1])

@@ -213,6 +213,33 @@ namespace
         EXPECT_GE(finished, released) << "the first resume let the script go on";
     }
 
+    // The poll that took the break waits for its resume and then polls on as before,
+    // so a command queued behind the resume is not left for the next poll.
+    TEST_F(Debugger, APollThatTakesABreakTakesWhatFollowsItsResume)
+    {
+        TestDebugger debugger(47247);
+        ASSERT_TRUE(debugger.Listening());
+        std::atomic<bool> stopped(false);
+        debugger.Start([&](TestDebugger& d) {
+            if (!d.AwaitConnection()) return;
+            d.Send(BreakMessage);
+            if (!d.AwaitStack()) return;
+            stopped = true;
+            d.Send(ContinueMessage, "", false);
+            d.Send(StepLineMessage);
+            d.AwaitDisconnection();
+        });
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", 47247, 3000));
+        ASSERT_TRUE(PollUntil([&] { return stopped.load(); }));
+        const int stepline = Interpreter::STEP_LINE;
+        EXPECT_EQ(Interpreter::steppingmode, stepline);
+        EXPECT_FALSE(timepausestate);
+        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        debugger.Join();
+        ExpectCleanSession(debugger);
+        EXPECT_EQ(debugger.stacks.size(), 1u);
+    }
+
     TEST_F(Debugger, HangingUpWhileStoppedReleasesEveryWait)
     {
         TestDebugger debugger(47243);

@@ -93,7 +93,9 @@ namespace VeltraneTest
             }, "no call stack");
         }
 
-        void Send(const int id, const std::string& payload = "")
+        // With flush false the message waits for the next send, so that both travel in
+        // one datagram and reach the engine together.
+        void Send(const int id, const std::string& payload = "", const bool flush = true)
         {
             std::string bytes(reinterpret_cast<const char*>(&id), 4);
             bytes += payload;
@@ -104,7 +106,7 @@ namespace VeltraneTest
                 failures.push_back("send without a connection");
                 return;
             }
-            enet_host_flush(host);
+            if (flush) enet_host_flush(host);
         }
 
         void Hangup()
