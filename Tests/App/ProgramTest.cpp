@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Script/TestDebugger.h"
 #include "Support/Fatal.h"
 
 namespace
@@ -314,6 +315,27 @@ TEST(Program, UnreachableDebuggerEndsStartUpWithOne)
     const std::vector<std::string> expected = {
         "Initializing Lua...", "Executing file \"" + game.path + "/Scripts/Error.lua\"",
         "Error: Failed to connect to debugger with hostname \"127.0.0.1\" and port 1."};
+    EXPECT_EQ(expected, run.lines);
+}
+
+TEST(Program, ConnectedDebuggerReportsAnUnreadableBreakpointsFileAndGoesOn)
+{
+    VeltraneTest::TestDebugger debugger(47251);
+    ASSERT_TRUE(debugger.Listening());
+    debugger.Start([](VeltraneTest::TestDebugger& session) {
+        if (session.AwaitConnection()) session.AwaitDisconnection();
+    });
+    GameFolder game;
+    game.Write("Scripts/App.lua", "function App:Loop() System:Print('frame') return false end\n");
+    const Outcome run = game.Start({"+debuggerhostname", "127.0.0.1", "+debuggerport", "47251", "+breakpointsfile",
+                                    "missing.txt"});
+    debugger.Join();
+    EXPECT_TRUE(debugger.failures.empty()) << debugger.failures.front();
+    EXPECT_EQ(0, run.status);
+    const std::vector<std::string> expected = {
+        "Initializing Lua...", "Executing file \"" + game.path + "/Scripts/Error.lua\"",
+        "Successfully connected to debugger.", "Error: Failed to load breakpoints file \"missing.txt\".",
+        "Executing file \"" + game.path + "/Scripts/App.lua\"", "frame"};
     EXPECT_EQ(expected, run.lines);
 }
 

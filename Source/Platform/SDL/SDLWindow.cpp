@@ -124,7 +124,8 @@ namespace Veltrane
 
         SDLWindow* window = new SDLWindow(native, style);
         if (!fullscreen) window->PlaceFrame(rect.x, rect.y, rect.w, rect.h);
-        if (fullscreen || (style & Hidden) == 0)
+        // A hidden window stays off the screen, a full-screen one included.
+        if ((style & Hidden) == 0)
         {
             SDL_ShowWindow(native);
             SDL_RaiseWindow(native);
@@ -245,20 +246,25 @@ namespace Veltrane
         height = clientheight + borders.top + borders.bottom;
     }
 
-    // (x, y) is the frame's top-left corner; (width, height) the frame size, or the
-    // client size for a window made with the client-size bit.
+    // (x, y) and (width, height) give the frame, or the client area for a window made
+    // with the client-size bit.
     void SDLWindow::PlaceFrame(const int x, const int y, const int width, const int height)
     {
         const Borders borders = GetBorders(native);
         int clientwidth = width;
         int clientheight = height;
+        int clientx = x;
+        int clienty = y;
+        // A client-size window is placed by its client area: the frame grows around it.
         if (!clientsize)
         {
             clientwidth -= borders.left + borders.right;
             clientheight -= borders.top + borders.bottom;
+            clientx += borders.left;
+            clienty += borders.top;
         }
         SDL_SetWindowSize(native, clientwidth > 0 ? clientwidth : 1, clientheight > 0 ? clientheight : 1);
-        SDL_SetWindowPosition(native, x + borders.left, y + borders.top);
+        SDL_SetWindowPosition(native, clientx, clienty);
     }
 
     // Without a window manager nobody gives a shown window the input focus, so it takes

@@ -428,6 +428,16 @@ TEST_F(SDLWindowTest, HiddenWindowsStayHiddenAndNeverBecomeCurrent)
     EXPECT_EQ(window, Window::GetCurrent());
 }
 
+TEST(SDLWindow, HiddenFullScreenWindowStaysHiddenToo)
+{
+    Window* window = Window::Create("", 0, 0, 240, 160, Window::FullScreen | Window::Hidden);
+    ASSERT_NE(nullptr, window);
+    EXPECT_NE(0u, FlagsOf(window) & SDL_WINDOW_HIDDEN);
+    EXPECT_EQ(nullptr, Window::GetCurrent());
+    EXPECT_EQ(nullptr, SDLWindow::keywindow);
+    window->Release();
+}
+
 TEST(SDLWindow, HiddenWindowIsShownOnRequest)
 {
     Window* window = Window::Create("", 0, 0, 240, 160, Window::Hidden);
