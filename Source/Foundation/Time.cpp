@@ -36,6 +36,23 @@ namespace Veltrane
             return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
         }
 
+        // The common start of Update and Step: records the frame mode, and gives the
+        // paused-corrected wall time of a frame that counts. Nothing counts while
+        // paused; the first frame only starts the clock (time 0, the speed kept).
+        bool BeginFrame(const int32_t mode, int32_t& now)
+        {
+            stepmode__ = mode;
+            if (timepausestate) return false;
+            now = Time::Millisecs();
+            if (!timeinitialized)
+            {
+                InitTime();
+                return false;
+            }
+            now = Diff(now, timeoffset__);
+            return true;
+        }
+
         // The target frame time: 1000 / ups as a 32-bit float.
         float FrameTime(const int ups) { return 1000.0f / static_cast<float>(ups); }
     }
@@ -78,16 +95,8 @@ namespace Veltrane
 
     void Time::Update(int ups)
     {
-        stepmode__ = 0;
-        if (timepausestate) return;
-        int32_t now = Millisecs();
-        if (!timeinitialized)
-        {
-            // The first call only starts the clock; the speed keeps its value.
-            InitTime();
-            return;
-        }
-        now = Diff(now, timeoffset__);
+        int32_t now;
+        if (!BeginFrame(0, now)) return;
         int32_t elapsed = Diff(now, systemtime__);
         if (elapsed < 1) elapsed = 1;
         time__ = Diff(now, starttime__);
@@ -102,17 +111,8 @@ namespace Veltrane
 
     void Time::Step(int ups)
     {
-        stepmode__ = 1;
-        if (timepausestate) return;
-        int32_t now = Millisecs();
-        if (!timeinitialized)
-        {
-            // The first call starts the clock as Update's does: the frame that ends here
-            // is the first one, with the time 0.
-            InitTime();
-            return;
-        }
-        now = Diff(now, timeoffset__);
+        int32_t now;
+        if (!BeginFrame(1, now)) return;
         const int32_t elapsed = Diff(now, systemtime__);
         const float frame = FrameTime(ups);
         if (frame > static_cast<float>(elapsed))

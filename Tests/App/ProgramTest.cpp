@@ -123,6 +123,24 @@ namespace
     };
 
     bool HasDisplay() { return std::getenv("DISPLAY") != nullptr; }
+
+    // Runs a game whose App.lua is the script and expects the exit status and, after the
+    // start-up lines, the given lines ("%" stands for the game folder).
+    void ExpectRun(const char* script, const std::vector<std::string>& expected, const int status)
+    {
+        GameFolder game;
+        game.Write("Scripts/App.lua", script);
+        std::vector<std::string> after;
+        for (std::string line : expected)
+        {
+            const size_t at = line.find('%');
+            if (at != std::string::npos) line.replace(at, 1, game.path);
+            after.push_back(line);
+        }
+        const Outcome run = game.Start();
+        EXPECT_EQ(status, run.status) << script;
+        EXPECT_EQ(game.Expect(after), run.lines) << script;
+    }
 }
 
 TEST(Program, StartsTheGameAndRunsFramesUntilLoopSaysNo)
@@ -178,21 +196,7 @@ TEST(Program, StartFailures)
          {"Lua Error: [string \"%/Scripts/App.lua\"]:1: unexpected symbol near '='",
           "Error: Failed to execute script \"Scripts/App.lua\"."}},
     };
-    for (const auto& entry : cases)
-    {
-        GameFolder game;
-        game.Write("Scripts/App.lua", entry.script);
-        std::vector<std::string> after;
-        for (std::string line : entry.after)
-        {
-            const size_t at = line.find('%');
-            if (at != std::string::npos) line.replace(at, 1, game.path);
-            after.push_back(line);
-        }
-        const Outcome run = game.Start();
-        EXPECT_EQ(1, run.status) << entry.script;
-        EXPECT_EQ(game.Expect(after), run.lines) << entry.script;
-    }
+    for (const auto& entry : cases) ExpectRun(entry.script, entry.after, 1);
 }
 
 TEST(Program, MissingGameScriptFailsToStart)
@@ -222,21 +226,7 @@ TEST(Program, LoopEndings)
         {"function App:Loop() return 'true' end\n", {}},
         {"function App:Loop() App = 7 return true end\n", {"Error: App table not found."}},
     };
-    for (const auto& entry : cases)
-    {
-        GameFolder game;
-        game.Write("Scripts/App.lua", entry.script);
-        std::vector<std::string> after;
-        for (std::string line : entry.after)
-        {
-            const size_t at = line.find('%');
-            if (at != std::string::npos) line.replace(at, 1, game.path);
-            after.push_back(line);
-        }
-        const Outcome run = game.Start();
-        EXPECT_EQ(0, run.status) << entry.script;
-        EXPECT_EQ(game.Expect(after), run.lines) << entry.script;
-    }
+    for (const auto& entry : cases) ExpectRun(entry.script, entry.after, 0);
 }
 
 TEST(Program, FatalErrorInAFramePrintsTheBareMessageAndEndsWithOne)
