@@ -108,28 +108,19 @@ TEST_F(ObjectTest, ReferenceCounting)
     EXPECT_EQ(Counted::destroyed, 1);
 }
 
-TEST_F(ObjectTest, ReleaseAtZeroIsFatal)
+TEST_F(ObjectTest, CountingFromZeroIsFatal)
 {
-    const auto outcome = VeltraneTest::RunInChild([] {
-        Object object;
-        object.refcount = 0;
-        object.Release();
-        std::printf("returned\n");
-    });
-    EXPECT_EQ(outcome.output, "Error: Object reference count error.\n");
-    EXPECT_EQ(outcome.status, 1);
-}
-
-TEST_F(ObjectTest, AddRefAtZeroIsFatal)
-{
-    const auto outcome = VeltraneTest::RunInChild([] {
-        Object object;
-        object.refcount = 0;
-        object.AddRef();
-        std::printf("returned\n");
-    });
-    EXPECT_EQ(outcome.output, "Error: Object reference count error.\n");
-    EXPECT_EQ(outcome.status, 1);
+    for (int (Object::*count)() : {&Object::Release, &Object::AddRef})
+    {
+        const auto outcome = VeltraneTest::RunInChild([count] {
+            Object object;
+            object.refcount = 0;
+            (object.*count)();
+            std::printf("returned\n");
+        });
+        EXPECT_EQ(outcome.output, "Error: Object reference count error.\n");
+        EXPECT_EQ(outcome.status, 1);
+    }
 }
 
 TEST_F(ObjectTest, DestroyingTwiceIsFatal)
