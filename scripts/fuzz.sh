@@ -11,11 +11,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF >/dev/null
-cmake --build "$build" --target PackageFuzz BankFuzz --parallel "$(nproc)"
+cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus --parallel "$(nproc)"
 
 corpus="$build/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/package" "$corpus/bank"
+mkdir -p "$corpus/package" "$corpus/bank" "$corpus/texture"
+"$build/Tests/Fuzz/TextureCorpus" "$corpus/texture"
 python3 - "$corpus" <<'PY'
 import os, struct, sys, zipfile, zlib
 corpus = sys.argv[1]
@@ -36,3 +37,4 @@ run=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1)
 cd "$build"
 "$build/Tests/Fuzz/PackageFuzz" "${run[@]}" "$corpus/package"
 "$build/Tests/Fuzz/BankFuzz" "${run[@]}" "$corpus/bank"
+"$build/Tests/Fuzz/TextureFileFuzz" "${run[@]}" "$corpus/texture"
