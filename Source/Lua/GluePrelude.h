@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Foundation/Object.h"
+#include "Foundation/ToInteger.h"
 #include "Script/BoundObjects.h"
 #include "Script/LuaHeaders.h"
 
@@ -28,5 +29,19 @@ namespace VeltraneLua
         {
             tolua_pushusertype(L, address, type);
         }
+    }
+
+    // Every Lua number the glue hands to a parameter or a field comes through here,
+    // so that no number a script passes is converted with a plain cast: integers
+    // (and enumerations, through the generator's own int) by the defined truncation,
+    // floating types as they are.
+    template <class T>
+    std::remove_cv_t<T> FromNumber(const lua_Number number)
+    {
+        using Value = std::remove_cv_t<T>;
+        if constexpr (std::is_integral<Value>::value)
+            return Veltrane::ToInteger<Value>(number);
+        else
+            return static_cast<Value>(number);
     }
 }

@@ -1,9 +1,22 @@
-# Routes the generated glue's pushes of objects that Lua does not own through
-# VeltraneLua::PushUnowned (see GluePrelude.h). Collected pushes stay as generated:
-# value copies (tolua_obj) and new_local results, which register with the collector
-# right after the push. Run with -DIN=<raw glue> -DOUT=<patched glue>.
+# Routes the generated glue through GluePrelude.h where a plain form would be unsafe:
+# pushes of objects that Lua does not own go through VeltraneLua::PushUnowned, and
+# every conversion of a Lua number through VeltraneLua::FromNumber. Run with
+# -DIN=<raw glue> -DOUT=<patched glue>.
 file(READ "${IN}" glue)
 
+# The generator casts the number it reads, "(int)  tolua_tonumber(tolua_S,2,0)", and an
+# enumeration through "(int)" first; a cast of NaN or of a number out of range is
+# undefined.
+string(REGEX REPLACE "\\(([A-Za-z_][A-Za-z0-9_: ]*)\\) *(tolua_to(field)?number\\(tolua_S,[^()]*\\))"
+  "VeltraneLua::FromNumber<\\1>(\\2)" glue "${glue}")
+string(REGEX REPLACE "VeltraneLua::FromNumber<[^<>]*>\\(tolua_to(field)?number\\(" "" rest "${glue}")
+string(REGEX MATCH "[^\n]*tolua_to(field)?number\\([^\n]*" unknown "${rest}")
+if(NOT unknown STREQUAL "")
+  message(FATAL_ERROR "PatchGlue: unexpected number conversion in generated glue: ${unknown}")
+endif()
+
+# Collected pushes stay as generated: value copies (tolua_obj) and new_local results,
+# which register with the collector right after the push.
 string(REGEX REPLACE "tolua_pushusertype\\(tolua_S,\\(void\\*\\)tolua_ret,(\"[^\"]*\")\\);([ \r\n]*tolua_register_gc)"
   "VELTRANE_COLLECTED_PUSH(tolua_S,(void*)tolua_ret,\\1);\\2" glue "${glue}")
 string(REGEX REPLACE "tolua_pushusertype\\(tolua_S,\\(void\\*\\)" "VeltraneLua::PushUnowned(tolua_S," glue "${glue}")

@@ -1,6 +1,7 @@
 #include "Lua/StreamBinding.h"
 
 #include "Foundation/Stream.h"
+#include "Foundation/ToInteger.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ namespace
             return 0;
         }
         Veltrane::Stream* const self = static_cast<Veltrane::Stream*>(tolua_tousertype(L, 1, 0));
-        const int size = static_cast<int>(tolua_tonumber(L, 3, 0));
+        const int size = Veltrane::ToInteger<int>(tolua_tonumber(L, 3, 0));
         if (!self) tolua_error(L, name, nullptr);
         if (!BufferHolds(L, size))
         {
