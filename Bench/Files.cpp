@@ -2,13 +2,10 @@
 // against raw minizip and stdio reads of the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <unzip.h>
 #include <zip.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "Foundation/Package.h"
 #include "Foundation/Stream.h"
 #include "Foundation/System.h"
+#include "Support/TempFolder.h"
 
 using namespace Veltrane;
 
@@ -40,21 +38,15 @@ namespace
     // The files live for the whole run in one temporary folder.
     struct Files
     {
-        std::string folder;
-        std::string loose;
-        std::string archive;
+        const VeltraneTest::TempFolder folder{"veltrane-bench"};
+        const std::string loose = folder / "loose.bin";
+        const std::string archive = folder / "data.zip";
         Package* package = nullptr;
 
         Files()
         {
-            std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-bench-XXXXXX").string();
-            folder = mkdtemp(pattern.data());
-            loose = folder + "/loose.bin";
-            archive = folder + "/data.zip";
             const std::string bytes = Content();
-            FILE* const file = std::fopen(loose.c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
+            folder.Write("loose.bin", bytes);
             zipFile zip = zipOpen(archive.c_str(), APPEND_STATUS_CREATE);
             zip_fileinfo info = {};
             zipOpenNewFileInZip(zip, "entry.bin", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION);
@@ -65,12 +57,7 @@ namespace
             package = Package::Load(archive);
         }
 
-        ~Files()
-        {
-            delete package;
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
+        ~Files() { delete package; }
     };
 
     Files& Fixture()
@@ -96,7 +83,7 @@ namespace
         state.SetBytesProcessed(state.iterations() * Size);
     }
 
-    void PackageEntry(benchmark::State& state) { ReadThroughFileSystem(state, Fixture().folder + "/data/entry.bin"); }
+    void PackageEntry(benchmark::State& state) { ReadThroughFileSystem(state, Fixture().folder / "data/entry.bin"); }
     void LooseFile(benchmark::State& state) { ReadThroughFileSystem(state, Fixture().loose); }
 
     void RawMinizip(benchmark::State& state)

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +8,7 @@
 #include "Foundation/Driver.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/System.h"
+#include "Support/TempFolder.h"
 
 using namespace Veltrane;
 
@@ -55,32 +51,20 @@ namespace
 
     int Note::reloads = 0;
 
-    bool MakeFile(const std::string& path)
-    {
-        std::FILE* const file = std::fopen(path.c_str(), "w");
-        return file && std::fclose(file) == 0;
-    }
-
     bool Listed(Asset* asset) { return std::find(Asset::List.begin(), Asset::List.end(), asset) != Asset::List.end(); }
 
     // Runs each case in a fresh working folder holding Notes/Rock.note.
     class AssetTest : public ::testing::Test
     {
     protected:
-        std::string previous;
-        std::string folder;
+        const VeltraneTest::TempFolder folder{"veltrane-asset"};
+        const VeltraneTest::WorkingFolder working{folder.path};
         std::string rock;  // the real path of the note file
         Driver* driver = nullptr;
 
         void SetUp() override
         {
-            previous = FileSystem::GetDir();
-            char name[] = "/tmp/veltrane-asset-XXXXXX";
-            ASSERT_NE(mkdtemp(name), nullptr);
-            folder = name;
-            ASSERT_EQ(chdir(folder.c_str()), 0);
-            ASSERT_EQ(mkdir("Notes", 0755), 0);
-            ASSERT_TRUE(MakeFile("Notes/Rock.note"));
+            folder.Write("Notes/Rock.note", "");
             rock = FileSystem::RealPath("Notes/Rock.note");
             driver = new Driver;
             Note::reloads = 0;
@@ -92,11 +76,6 @@ namespace
         {
             System::RemoveHook(CALLBACK_PRINT, reinterpret_cast<void*>(Heard));
             delete driver;
-            unlink("Notes/Rock.note");
-            unlink("Notes/Stone.note");
-            rmdir("Notes");
-            ASSERT_EQ(chdir(previous.c_str()), 0);
-            rmdir(folder.c_str());
         }
 
         std::string Loading(const std::string& path) { return "Loading note \"" + path + "...\""; }
@@ -209,7 +188,7 @@ TEST_F(AssetTest, TheListHoldsLiveAssetsNewestFirst)
 
 TEST_F(AssetTest, DeletingTheDriverDeletesItsCachedAssets)
 {
-    ASSERT_TRUE(MakeFile("Notes/Stone.note"));
+    folder.Write("Notes/Stone.note", "");
     Note* const rocknote = Note::Load(driver, "Notes/Rock.note", 0);
     Note* const stone = Note::Load(driver, "Notes/Stone.note", 0);
     rocknote->AddRef();

@@ -218,14 +218,14 @@ TEST(Bank, DeserializeOfASizeBeyondTheDataRaisesTheStreamsReadError)
         Bank::Create(0)->Deserialize(stream);
     });
     VeltraneTest::TempFolder folder;
-    VeltraneTest::WriteBytes(folder / "bank.bin", std::string("\x00\x00\x00\x40" "abc", 7));
+    VeltraneTest::WriteFile(folder / "bank.bin", std::string("\x00\x00\x00\x40" "abc", 7));
     ExpectFatal("Stream read error.", [&] { Bank::Create(0)->Deserialize(FileSystem::ReadFile(folder / "bank.bin")); });
 }
 
 TEST(Bank, LoadReadsAWholeFile)
 {
     VeltraneTest::TempFolder folder;
-    VeltraneTest::WriteBytes(folder / "bytes.bin", std::string("a\0b", 3));
+    VeltraneTest::WriteFile(folder / "bytes.bin", std::string("a\0b", 3));
     BankPtr bank(Bank::Load(folder / "bytes.bin"));
     ASSERT_TRUE(bank);
     EXPECT_EQ(BytesOf(*bank), std::string("a\0b", 3));

@@ -18,7 +18,7 @@ using VeltraneTest::LogCapture;
 using VeltraneTest::Names;
 using VeltraneTest::TempFolder;
 using VeltraneTest::WorkingFolder;
-using VeltraneTest::WriteBytes;
+using VeltraneTest::WriteFile;
 
 namespace
 {
@@ -150,7 +150,7 @@ TEST_F(FileSystemTest, FileQueriesOfMissingPathsAndFolders)
 
 TEST_F(FileSystemTest, TimeAndModeComeFromTheDisk)
 {
-    WriteBytes(folder / "f.txt", "x");
+    WriteFile(folder / "f.txt", "x");
     struct stat info;
     ASSERT_EQ(stat((folder / "f.txt").c_str(), &info), 0);
     EXPECT_EQ(FileSystem::GetFileTime("f.txt"), static_cast<int>(info.st_mtime));
@@ -161,7 +161,7 @@ TEST_F(FileSystemTest, TimeAndModeComeFromTheDisk)
 
 TEST_F(FileSystemTest, DeleteRenameAndCopyFiles)
 {
-    WriteBytes(folder / "a.bin", std::string("a\0b\xff", 4));
+    WriteFile(folder / "a.bin", std::string("a\0b\xff", 4));
     EXPECT_TRUE(FileSystem::CopyFile("a.bin", "b.bin"));
     EXPECT_EQ(VeltraneTest::ReadBytes(folder / "b.bin"), std::string("a\0b\xff", 4));
     EXPECT_FALSE(FileSystem::CopyFile("missing.bin", "c.bin"));
@@ -184,8 +184,8 @@ TEST_F(FileSystemTest, FoldersAreCreatedListedCopiedAndRemoved)
     EXPECT_TRUE(FileSystem::CreateDir("a/b/c", true));
     EXPECT_FALSE(FileSystem::CreateDir("a/b/c", false));
     EXPECT_EQ(FileSystem::GetFileType("a/b/c"), FileSystem::Dir);
-    WriteBytes(folder / "a/one.txt", "1");
-    WriteBytes(folder / "a/b/two.txt", "22");
+    WriteFile(folder / "a/one.txt", "1");
+    WriteFile(folder / "a/b/two.txt", "22");
 
     std::unique_ptr<Directory> listing(FileSystem::LoadDir("a"));
     ASSERT_TRUE(listing);
@@ -208,8 +208,8 @@ TEST_F(FileSystemTest, FoldersAreCreatedListedCopiedAndRemoved)
 
 TEST_F(FileSystemTest, LookupsFindExistingPathsWithoutRegardToCase)
 {
-    WriteBytes(folder / "Data/Scripts/App.lua", "app");
-    WriteBytes(folder / "Data/Scripts/Other.lua", "other");
+    WriteFile(folder / "Data/Scripts/App.lua", "app");
+    WriteFile(folder / "Data/Scripts/Other.lua", "other");
     EXPECT_EQ(Read("data/scripts/app.lua"), "app");
     EXPECT_EQ(Read("DATA/SCRIPTS/APP.LUA"), "app");
     EXPECT_EQ(FileSystem::GetFileType("data/scripts"), FileSystem::Dir);
@@ -230,16 +230,16 @@ TEST_F(FileSystemTest, LookupsFindExistingPathsWithoutRegardToCase)
 
 TEST_F(FileSystemTest, CaseInsensitiveLookupPrefersTheFirstNameInByteOrder)
 {
-    WriteBytes(folder / "aB/f.txt", "lower first");
-    WriteBytes(folder / "Ab/f.txt", "upper first");
-    WriteBytes(folder / "ab/f.txt", "exact");
+    WriteFile(folder / "aB/f.txt", "lower first");
+    WriteFile(folder / "Ab/f.txt", "upper first");
+    WriteFile(folder / "ab/f.txt", "exact");
     EXPECT_EQ(Read("ab/f.txt"), "exact");
     EXPECT_EQ(Read("AB/F.TXT"), "upper first");
 }
 
 TEST_F(FileSystemTest, CreatingDeletingAndRenamingUseThePathAsGiven)
 {
-    WriteBytes(folder / "Data/file.txt", "x");
+    WriteFile(folder / "Data/file.txt", "x");
     EXPECT_EQ(FileSystem::WriteFile("data/new.txt"), nullptr);
     EXPECT_FALSE(FileSystem::CreateFile("data/new.txt"));
     EXPECT_FALSE(FileSystem::CreateDir("data/sub", false));
@@ -251,7 +251,7 @@ TEST_F(FileSystemTest, CreatingDeletingAndRenamingUseThePathAsGiven)
 
 TEST_F(FileSystemTest, ReadsFollowTheRedirectionTable)
 {
-    WriteBytes(folder / "real.txt", "real");
+    WriteFile(folder / "real.txt", "real");
     const std::string key = String::Lower(FileSystem::RealPath("Virtual.TXT"));
     FileSystem::VirtualFileSystem[key] = FileSystem::RealPath("real.txt");
     EXPECT_EQ(Read("virtual.txt"), "real");

@@ -397,7 +397,7 @@ TEST_F(ObjectTest, SkippingABlockWithAHugeLengthLeavesTheCursorPastTheEnd)
     {
         for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xff);
     }
-    VeltraneTest::WriteBytes(folder / "block.bin", bytes);
+    VeltraneTest::WriteFile(folder / "block.bin", bytes);
     std::unique_ptr<Stream> stream(FileSystem::ReadFile(folder / "block.bin"));
     ASSERT_NE(stream, nullptr);
     Object object;

@@ -122,7 +122,7 @@ namespace
         std::string bytes = VeltraneTest::ReadBytes(path);
         PutUInt(bytes, bytes.find("PK\3\4") + 22, size);
         PutUInt(bytes, bytes.find("PK\1\2") + 24, size);
-        VeltraneTest::WriteBytes(path, bytes);
+        VeltraneTest::WriteFile(path, bytes);
     }
 
     // Bytes deflate cannot shrink much, so that a damaged byte lands inside the data.
@@ -220,7 +220,7 @@ TEST_F(PackageTest, PackagesRefuseEveryChange)
 TEST_F(PackageTest, TheDiskWinsOverAPackage)
 {
     PackagePtr package = Mount("data.zip", {{"same.txt", "from the package"}});
-    VeltraneTest::WriteBytes(folder / "data/same.txt", "from the disk");
+    VeltraneTest::WriteFile(folder / "data/same.txt", "from the disk");
     EXPECT_EQ(Read("data/same.txt"), "from the disk");
 }
 
@@ -275,7 +275,7 @@ TEST_F(PackageTest, EmptyArchivesMountWithTheirRootOnly)
 
 TEST_F(PackageTest, AFileThatIsNoArchiveIsNotMounted)
 {
-    VeltraneTest::WriteBytes(folder / "fake.zip", "this is not a zip archive");
+    VeltraneTest::WriteFile(folder / "fake.zip", "this is not a zip archive");
     EXPECT_EQ(Package::Load("fake.zip"), nullptr);
     EXPECT_EQ(LogCapture::Lines(), (std::vector<std::string>{folder / "fake.zip", "Failed to load " + (folder / "fake.zip")}));
     EXPECT_EQ(PackageFile::Find(folder / "fake"), nullptr);
@@ -291,7 +291,7 @@ TEST_F(PackageTest, DamagedEntriesReadAsMissing)
                                       {"intact.txt", "intact"}});
     std::string bytes = VeltraneTest::ReadBytes(folder / "data.zip");
     for (const char* name : {"stored.txt", "deflated.txt", "locked.txt"}) bytes[DataOffset(bytes, name) + 20] ^= 0x5A;
-    VeltraneTest::WriteBytes(folder / "data.zip", bytes);
+    VeltraneTest::WriteFile(folder / "data.zip", bytes);
     PackagePtr package(Package::Load("data.zip", "pw"));
     ASSERT_TRUE(package);
     // Once the package is verified its encrypted entries skip their own checksum test;

@@ -40,7 +40,7 @@ namespace
                 if (!bytes.empty()) bank->PokeMem(0, bytes.data(), static_cast<int>(bytes.size()));
                 return std::unique_ptr<Stream>(BankStream::Create(bank, true));
             }
-            VeltraneTest::WriteBytes(folder / "data.bin", bytes);
+            VeltraneTest::WriteFile(folder / "data.bin", bytes);
             return std::unique_ptr<Stream>(FileSystem::ReadFile(folder / "data.bin"));
         }
     };
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StreamOver, ::testing::Values(Kind::File, Kind::
 TEST(Stream, ShortReadFillsWhatIsLeftAndMovesByTheSizeAskedFor)
 {
     TempFolder folder;
-    VeltraneTest::WriteBytes(folder / "f", "abcdefgh");
+    VeltraneTest::WriteFile(folder / "f", "abcdefgh");
     std::unique_ptr<Stream> stream(FileSystem::ReadFile(folder / "f"));
     ASSERT_TRUE(stream);
     stream->Seek(5);
@@ -148,7 +148,7 @@ TEST(Stream, ShortReadFillsWhatIsLeftAndMovesByTheSizeAskedFor)
 TEST(Stream, SeekToANegativePositionChangesNothing)
 {
     TempFolder folder;
-    VeltraneTest::WriteBytes(folder / "f", "abcdefgh");
+    VeltraneTest::WriteFile(folder / "f", "abcdefgh");
     std::unique_ptr<Stream> stream(FileSystem::ReadFile(folder / "f"));
     stream->Seek(3);
     stream->Seek(-5);
@@ -194,7 +194,7 @@ TEST(Stream, RewritingTheStartKeepsTheSizeAndReadsBackWhatWasWritten)
 TEST(Stream, MisuseIsFatal)
 {
     TempFolder folder;
-    VeltraneTest::WriteBytes(folder / "f", "ab");
+    VeltraneTest::WriteFile(folder / "f", "ab");
     const struct
     {
         const char* message;

@@ -10,9 +10,6 @@
 //   testmember(owner)     that member, pushed as a field alias of its owner
 //   testlive()            how many test objects exist
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +23,7 @@
 #include "Lua/LuaInterface.h"
 #include "Script/Interpreter.h"
 #include "Support/Fatal.h"
+#include "Support/TempFolder.h"
 
 using namespace Veltrane;
 
@@ -113,14 +111,6 @@ namespace
             {"testlive", TestLive}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
-
-    bool WriteText(const std::string& path, const std::string& text)
-    {
-        FILE* const file = std::fopen(path.c_str(), "wb");
-        if (!file) return false;
-        std::fwrite(text.data(), 1, text.size(), file);
-        return std::fclose(file) == 0;
-    }
 }
 
 int main(int argc, char** argv)
@@ -135,10 +125,8 @@ int main(int argc, char** argv)
     const std::string script = real;
     std::free(real);
 
-    char folder[] = "/tmp/veltrane-lua-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) return 2;
-    mkdir("Scripts", 0755);
-    if (!WriteText("Scripts/Error.lua", "function LuaErrorHandler(message) return tostring(message) end\n")) return 2;
+    const VeltraneTest::GameFolder game;
+    const VeltraneTest::WorkingFolder working(game.path);
 
     System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
     LuaInterface::Install();
@@ -146,8 +134,5 @@ int main(int argc, char** argv)
     RegisterTestGlobals();
     printed.clear();
 
-    const bool passed = Interpreter::ExecuteFile(script);
-    std::string command = std::string("rm -rf ") + folder;
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", folder);
-    return passed ? 0 : 1;
+    return Interpreter::ExecuteFile(script) ? 0 : 1;
 }

@@ -1,20 +1,18 @@
 // The program as a user runs it: the built veltrane is linked into a temporary game
 // folder and started there; its output lines and exit status are the result.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Script/TestDebugger.h"
 #include "Support/Fatal.h"
+#include "Support/TempFolder.h"
 
 namespace
 {
@@ -42,35 +40,11 @@ namespace
         return lines;
     }
 
-    class GameFolder
+    // A game folder holding a link to the built program.
+    class GameFolder : public VeltraneTest::GameFolder
     {
     public:
-        std::string path;
-
-        GameFolder()
-        {
-            char folder[] = "/tmp/veltrane-game-XXXXXX";
-            if (!mkdtemp(folder)) return;
-            char real[PATH_MAX];
-            path = realpath(folder, real) ? real : folder;
-            symlink(VELTRANE_PROGRAM, (path + "/veltrane").c_str());
-            Write("Scripts/Error.lua", "function LuaErrorHandler(message) return tostring(message) end\n");
-        }
-
-        ~GameFolder()
-        {
-            const std::string command = "rm -rf '" + path + "'";
-            if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << path;
-        }
-
-        void Write(const std::string& name, const std::string& text) const
-        {
-            const size_t slash = name.rfind('/');
-            if (slash != std::string::npos) mkdir((path + "/" + name.substr(0, slash)).c_str(), 0755);
-            std::ofstream(path + "/" + name, std::ios::binary) << text;
-        }
-
-        void Remove(const std::string& name) const { unlink((path + "/" + name).c_str()); }
+        GameFolder() { std::filesystem::create_symlink(VELTRANE_PROGRAM, *this / "veltrane"); }
 
         void WriteZip(const std::string& name, const std::map<std::string, std::string>& entries) const
         {
@@ -284,8 +258,7 @@ TEST(Program, MountsZipPackagesOfTheWorkingFolderOnly)
 TEST(Program, GameShippedAsAPackageRuns)
 {
     GameFolder game;
-    game.Remove("Scripts/Error.lua");
-    rmdir((game.path + "/Scripts").c_str());
+    std::filesystem::remove_all(game / "Scripts");
     game.WriteZip("Scripts.zip", {{"Error.lua", "function LuaErrorHandler(message) return message end\n"},
                                   {"App.lua", "function App:Loop() System:Print('packed game') return false end\n"}});
     const Outcome run = game.Start();

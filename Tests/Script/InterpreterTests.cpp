@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +9,7 @@
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 #include "Support/Fatal.h"
+#include "Support/TempFolder.h"
 
 using namespace Veltrane;
 
@@ -47,28 +44,16 @@ namespace
         return 1;
     }
 
-    void Write(const std::string& path, const std::string& text)
-    {
-        FILE* const file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-
     // A fresh working folder with an error handler script, and a fresh state.
     class InterpreterTest : public ::testing::Test
     {
     protected:
-        std::string folder;
+        const VeltraneTest::GameFolder game{"function LuaErrorHandler(message) return 'handled: ' .. tostring(message) end\n"};
+        const std::string folder = game.path;
+        const VeltraneTest::WorkingFolder working{folder};
 
         void SetUp() override
         {
-            char name[] = "/tmp/veltrane-script-XXXXXX";
-            ASSERT_NE(mkdtemp(name), nullptr);
-            folder = name;
-            ASSERT_EQ(chdir(folder.c_str()), 0);
-            mkdir("Scripts", 0755);
-            Write("Scripts/Error.lua", "function LuaErrorHandler(message) return 'handled: ' .. tostring(message) end\n");
             Interpreter::RegisterInterface = RegisterObjectClass;
             System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
             Interpreter::Reset();
@@ -79,9 +64,9 @@ namespace
         {
             System::RemoveHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
             Interpreter::RegisterInterface = RegisterObjectClass;
-            const std::string command = "rm -rf " + folder;
-            EXPECT_EQ(std::system(command.c_str()), 0);
         }
+
+        void Write(const std::string& path, const std::string& text) const { game.Write(path, text); }
 
         // The value a chunk of Lua returns, as display text.
         std::string Value(const std::string& expression, const int depth = 3, const bool quote = true)
@@ -270,7 +255,7 @@ namespace
             {"not a string", [] { Interpreter::PushNull(); Interpreter::ToString(-1); }, "Error: Lua index -1 is not a string.\n"},
             {"handler index", [] { Interpreter::PushNull(); Interpreter::PushNull(); Interpreter::Invoke(0, 0, 2); }, "Error: Assert failed.\n"},
             {"no handler", [] {
-                 Write("Scripts/Error.lua", "x = 1\n");
+                 VeltraneTest::WriteFile("Scripts/Error.lua", "x = 1\n");
                  Interpreter::Reset();
              }, "Error: Assert failed.\n"},
             {"registration left a value", [] {

@@ -1,11 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +9,7 @@
 #include "Foundation/System.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
+#include "Support/TempFolder.h"
 
 namespace VeltraneTest
 {
@@ -22,7 +19,9 @@ namespace VeltraneTest
     class ScriptFolder : public ::testing::Test
     {
     protected:
-        std::string folder;
+        const GameFolder game;
+        const std::string folder = game.path;
+        const WorkingFolder working{folder};
 
         static std::vector<std::string>& Printed()
         {
@@ -32,12 +31,6 @@ namespace VeltraneTest
 
         void SetUp() override
         {
-            char name[] = "/tmp/veltrane-debugger-XXXXXX";
-            ASSERT_NE(mkdtemp(name), nullptr);
-            folder = name;
-            ASSERT_EQ(chdir(folder.c_str()), 0);
-            mkdir("Scripts", 0755);
-            Write("Scripts/Error.lua", "function LuaErrorHandler(message) return tostring(message) end\n");
             ForgetBreakpoints();
             Veltrane::Interpreter::RegisterInterface = nullptr;
             Veltrane::Interpreter::Reset();
@@ -51,16 +44,9 @@ namespace VeltraneTest
             // Drops any link the test left up.
             Veltrane::Interpreter::Reset();
             ForgetBreakpoints();
-            EXPECT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
         }
 
-        static void Write(const std::string& path, const std::string& text)
-        {
-            FILE* const file = std::fopen(path.c_str(), "wb");
-            ASSERT_NE(file, nullptr);
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
+        void Write(const std::string& path, const std::string& text) const { game.Write(path, text); }
 
         // The name a breakpoint needs to stop in the script at the path below the folder.
         std::string BreakpointName(const std::string& path) const
