@@ -7,7 +7,7 @@
 #include "Foundation/Bank.h"
 #include "Network/Client.h"
 #include "Network/ENet/ENetPeer.h"
-#include "Network/Loopback.h"
+#include "Network/ENet/Loopback.h"
 #include "Network/NetworkDriver.h"
 #include "Network/Server.h"
 

@@ -8,9 +8,9 @@
 #include "Foundation/Bank.h"
 #include "Network/Client.h"
 #include "Network/ENet/ENetPeer.h"
+#include "Network/ENet/Loopback.h"
 #include "Network/NetworkDriver.h"
 #include "Network/Server.h"
-#include "Network/Loopback.h"
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
