@@ -9,6 +9,7 @@
 //   testowner()           a new engine object with an object member
 //   testmember(owner)     that member, pushed as a field alias of its owner
 //   testlive()            how many test objects exist
+//   testsilentport()      a loopback UDP port held but never answered
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "Lua/LuaInterface.h"
 #include "Script/Interpreter.h"
 #include "Support/Fatal.h"
+#include "Support/SilentPort.h"
 #include "Support/TempFolder.h"
 
 using namespace Veltrane;
@@ -103,12 +105,19 @@ namespace
         return 1;
     }
 
+    int TestSilentPort(lua_State* L)
+    {
+        static const VeltraneTest::SilentPort nobody;
+        lua_pushnumber(L, nobody.port);
+        return 1;
+    }
+
     void RegisterTestGlobals()
     {
         lua_State* const L = Interpreter::L;
         const luaL_Reg functions[] = {{"testlog", TestLog}, {"testchild", TestChild}, {"teststream", TestStream},
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
-            {"testlive", TestLive}};
+            {"testlive", TestLive}, {"testsilentport", TestSilentPort}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }

@@ -51,7 +51,7 @@ equal(log():match("Lua Error: .*attempt to call a number value") ~= nil, true, "
 -- The debugger link while no debugger runs.
 equal(Interpreter:IsConnected(), false, "not connected")
 equal(Interpreter:Disconnect(), true, "Disconnect without a link")
-local connected, host = Interpreter:Connect("127.0.0.1", 47231, 100)
+local connected, host = Interpreter:Connect("127.0.0.1", testsilentport(), 100)
 equal(connected, false, "nobody listens")
 equal(host, "127.0.0.1", "Connect returns its host")
 equal(Interpreter:IsConnected(), false, "still not connected")

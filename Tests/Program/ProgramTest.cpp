@@ -12,6 +12,7 @@
 
 #include "Script/TestDebugger.h"
 #include "Support/Fatal.h"
+#include "Support/SilentPort.h"
 #include "Support/TempFolder.h"
 
 namespace
@@ -271,26 +272,28 @@ TEST(Program, GameShippedAsAPackageRuns)
 
 TEST(Program, UnreachableDebuggerEndsStartUpWithOne)
 {
+    const VeltraneTest::SilentPort nobody;
+    const std::string port = std::to_string(nobody.port);
     GameFolder game;
     game.Write("Scripts/App.lua", "System:Print('game ran')\n");
-    const Outcome run = game.Start({"+debuggerhostname", "127.0.0.1", "+debuggerport", "1"});
+    const Outcome run = game.Start({"+debuggerhostname", "127.0.0.1", "+debuggerport", port});
     EXPECT_EQ(1, run.status);
     const std::vector<std::string> expected = {
         "Initializing Lua...", "Executing file \"" + game.path + "/Scripts/Error.lua\"",
-        "Error: Failed to connect to debugger with hostname \"127.0.0.1\" and port 1."};
+        "Error: Failed to connect to debugger with hostname \"127.0.0.1\" and port " + port + "."};
     EXPECT_EQ(expected, run.lines);
 }
 
 TEST(Program, ConnectedDebuggerReportsAnUnreadableBreakpointsFileAndGoesOn)
 {
-    VeltraneTest::TestDebugger debugger(47251);
+    VeltraneTest::TestDebugger debugger;
     ASSERT_TRUE(debugger.Listening());
     debugger.Start([](VeltraneTest::TestDebugger& session) {
         if (session.AwaitConnection()) session.AwaitDisconnection();
     });
     GameFolder game;
     game.Write("Scripts/App.lua", "function App:Loop() System:Print('frame') return false end\n");
-    const Outcome run = game.Start({"+debuggerhostname", "127.0.0.1", "+debuggerport", "47251", "+breakpointsfile",
+    const Outcome run = game.Start({"+debuggerhostname", "127.0.0.1", "+debuggerport", std::to_string(debugger.Port()), "+breakpointsfile",
                                     "missing.txt"});
     debugger.Join();
     EXPECT_TRUE(debugger.failures.empty()) << debugger.failures.front();

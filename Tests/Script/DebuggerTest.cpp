@@ -14,6 +14,7 @@
 #include "Script/ScriptFolder.h"
 #include "Script/TestDebugger.h"
 #include "Support/Fatal.h"
+#include "Support/SilentPort.h"
 
 using namespace Veltrane;
 using namespace VeltraneTest;
@@ -86,7 +87,7 @@ namespace
             "local total = add(first, 2)\n"
             "result = total\n");
         const std::string real = folder + "/Scripts/Debugged.lua";
-        TestDebugger debugger(47241);
+        TestDebugger debugger;
         ASSERT_TRUE(debugger.Listening());
         debugger.Start([&](TestDebugger& d) {
             if (!d.AwaitConnection()) return;
@@ -106,7 +107,7 @@ namespace
 
         activations = 0;
         Interpreter::ActivateWindow = CountActivation;
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", 47241, 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
         EXPECT_TRUE(Interpreter::IsConnected());
         // Outside scripts nothing polls the link, so the test takes the batch in itself.
         ASSERT_TRUE(PollUntil([] { return !Interpreter::breakpoints.empty(); }));
@@ -172,14 +173,13 @@ namespace
     }
 
     // Runs a script that spins until a stop has paused the clock, with the debugger's
-    // session at the port; true when the script was stopped and went on.
-    bool SpinUnderDebugger(TestDebugger& debugger, const unsigned short port,
-        const std::function<void(TestDebugger&)>& session)
+    // session; true when the script was stopped and went on.
+    bool SpinUnderDebugger(TestDebugger& debugger, const std::function<void(TestDebugger&)>& session)
     {
         lua_register(Interpreter::L, "PausedFor", PausedFor);
         if (!debugger.Listening()) return false;
         debugger.Start(session);
-        if (!Interpreter::Connect("127.0.0.1", port, 3000)) return false;
+        if (!Interpreter::Connect("127.0.0.1", debugger.Port(), 3000)) return false;
         pausedatstart = timeoffset__;
         std::string script = SpinUntilStopped;
         if (!Interpreter::ExecuteString(script)) return false;
@@ -191,9 +191,9 @@ namespace
 
     TEST_F(Debugger, BreakWhileRunningStopsAndABreakWhileStoppedNeedsItsOwnResume)
     {
-        TestDebugger debugger(47242);
+        TestDebugger debugger;
         Clock::time_point released;
-        EXPECT_TRUE(SpinUnderDebugger(debugger, 47242, [&](TestDebugger& d) {
+        EXPECT_TRUE(SpinUnderDebugger(debugger, [&](TestDebugger& d) {
             if (!BreakTwice(d)) return;
             d.Send(ContinueMessage);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -217,7 +217,7 @@ namespace
     // so a command queued behind the resume is not left for the next poll.
     TEST_F(Debugger, APollThatTakesABreakTakesWhatFollowsItsResume)
     {
-        TestDebugger debugger(47247);
+        TestDebugger debugger;
         ASSERT_TRUE(debugger.Listening());
         std::atomic<bool> stopped(false);
         debugger.Start([&](TestDebugger& d) {
@@ -229,7 +229,7 @@ namespace
             d.Send(StepLineMessage);
             d.AwaitDisconnection();
         });
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", 47247, 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
         ASSERT_TRUE(PollUntil([&] { return stopped.load(); }));
         const int stepline = Interpreter::STEP_LINE;
         EXPECT_EQ(Interpreter::steppingmode, stepline);
@@ -242,8 +242,8 @@ namespace
 
     TEST_F(Debugger, HangingUpWhileStoppedReleasesEveryWait)
     {
-        TestDebugger debugger(47243);
-        EXPECT_TRUE(SpinUnderDebugger(debugger, 47243, [](TestDebugger& d) {
+        TestDebugger debugger;
+        EXPECT_TRUE(SpinUnderDebugger(debugger, [](TestDebugger& d) {
             if (!BreakTwice(d)) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             d.Hangup();
@@ -257,14 +257,14 @@ namespace
 
     TEST_F(Debugger, DisconnectThatTimesOutLeavesTheLinkDown)
     {
-        TestDebugger debugger(47244);
+        TestDebugger debugger;
         ASSERT_TRUE(debugger.Listening());
         std::atomic<bool> answered(false);
         debugger.Start([&](TestDebugger& d) {
             answered = d.AwaitConnection();
             d.silent = true;
         });
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", 47244, 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
         // The debugger sees the link only once the engine acknowledges, at its next poll.
         EXPECT_TRUE(PollUntil([&] { return answered.load(); }));
         debugger.Join();
@@ -285,10 +285,11 @@ namespace
 
     TEST_F(Debugger, ConnectToNobodyTimesOutOnTheLow16BitsOfThePort)
     {
+        const SilentPort nobody;
         const int start = Time::Millisecs();
-        EXPECT_FALSE(Interpreter::Connect("127.0.0.1", 65536 + 47245, 200));
+        EXPECT_FALSE(Interpreter::Connect("127.0.0.1", 65536 + nobody.port, 200));
         EXPECT_GE(Time::Millisecs() - start, 200);
-        EXPECT_EQ(Interpreter::DebuggerAddress.port, 47245);
+        EXPECT_EQ(Interpreter::DebuggerAddress.port, nobody.port);
         EXPECT_FALSE(Interpreter::IsConnected());
         // Without a link the debugger's update returns at once and sends nothing.
         Interpreter::DebugUpdate("", true);
@@ -298,7 +299,7 @@ namespace
     // so the engine's path runs on into the debugger.
     TEST_F(Debugger, FatalErrorInAScriptSendsTheStackAndWaits)
     {
-        TestDebugger debugger(47246);
+        TestDebugger debugger;
         ASSERT_TRUE(debugger.Listening());
         debugger.Start([](TestDebugger& d) {
             if (!d.AwaitConnection() || !d.AwaitStack()) return;
@@ -307,7 +308,7 @@ namespace
         const Outcome outcome = RunInChild([&] {
             // A state of the child's own, with a client of its own.
             Interpreter::Reset();
-            if (!Interpreter::Connect("127.0.0.1", 47246, 3000)) return;
+            if (!Interpreter::Connect("127.0.0.1", debugger.Port(), 3000)) return;
             Register("fail", Fail);
             std::string script = "local marker = 42\nfail()\n";
             Interpreter::ExecuteString(script);

@@ -28,12 +28,14 @@ namespace VeltraneTest
         // Set by a session that wants the engine to find nobody answering.
         bool silent = false;
 
-        explicit TestDebugger(const unsigned short port)
+        // Listens on a port of the system's choosing, so that test programs running side
+        // by side never compete for one; Port() tells the engine where to connect.
+        TestDebugger()
         {
             Veltrane::NetworkDriver::GetCurrent();
             ENetAddress address;
             enet_address_set_host_ip(&address, "127.0.0.1");
-            address.port = port;
+            address.port = 0;
             host = enet_host_create(&address, 1, 4, 0, 0);
         }
 
@@ -44,6 +46,7 @@ namespace VeltraneTest
         }
 
         bool Listening() const { return host != nullptr; }
+        unsigned short Port() const { return host ? host->address.port : 0; }
 
         void Start(const std::function<void(TestDebugger&)>& session)
         {

@@ -30,16 +30,13 @@ namespace
         std::vector<RawEvent>* wire = nullptr;
         Pump pump;
 
-        void Connect(const unsigned short port)
+        void Connect()
         {
-            ENetAddress address;
-            enet_address_set_host_ip(&address, "127.0.0.1");
-            address.port = port;
-            raw = enet_host_create(&address, 4, 2, 0, 0);
+            raw = RawHost(4);
             ASSERT_NE(raw, nullptr);
             wire = &pump.AddRaw(raw);
             inbox = &pump.Add(client.get());
-            Peer* const peer = client->Connect(Loopback(port));
+            Peer* const peer = client->Connect(Loopback(BoundPort(raw)));
             ASSERT_NE(peer, nullptr);
             EXPECT_EQ(client->peer, peer);
             const MessagePtr connected = pump.Take(*inbox);
@@ -92,7 +89,7 @@ TEST(ENetClient, HostThatCannotBeMadeIsFatal)
 
 TEST_F(ClientOnTheWire, FramesEveryMessageAsIdThenPayloadReliablyOnChannelZero)
 {
-    Connect(47111);
+    Connect();
     if (HasFatalFailure()) return;
 
     std::unique_ptr<Bank> binary(MakeBank(std::string("a\0b", 3)));
@@ -125,7 +122,7 @@ TEST_F(ClientOnTheWire, FramesEveryMessageAsIdThenPayloadReliablyOnChannelZero)
 
 TEST_F(ClientOnTheWire, ReceivesIdAndRestAsBankAndDropsPacketsShorterThanAnId)
 {
-    Connect(47112);
+    Connect();
     if (HasFatalFailure()) return;
 
     const std::string packets[] = {
@@ -160,7 +157,7 @@ TEST_F(ClientOnTheWire, ReceivesIdAndRestAsBankAndDropsPacketsShorterThanAnId)
 
 TEST_F(ClientAndServer, GracefulDisconnectEndsWithDisconnectMessagesOnBothSides)
 {
-    Open(47113);
+    Open();
     if (HasFatalFailure()) return;
     LogCapture log;
 
@@ -185,7 +182,7 @@ TEST_F(ClientAndServer, GracefulDisconnectEndsWithDisconnectMessagesOnBothSides)
 
 TEST_F(ClientAndServer, ConnectWhileConnectedDropsTheOldConnectionWithoutAMessage)
 {
-    Open(47114);
+    Open();
     if (HasFatalFailure()) return;
     Peer* const oldserverpeer = serverpeer;
 

@@ -26,7 +26,7 @@ namespace
 
 TEST_F(ClientAndServer, ExchangeTaggedMessagesAndLogOnlyTheServersSends)
 {
-    Open(47121);
+    Open();
     if (HasFatalFailure()) return;
     LogCapture log;
 
@@ -64,7 +64,7 @@ TEST_F(ClientAndServer, ExchangeTaggedMessagesAndLogOnlyTheServersSends)
 
 TEST_F(ClientAndServer, BroadcastReachesEveryClientWithoutASizeLine)
 {
-    Open(47122);
+    Open();
     if (HasFatalFailure()) return;
     std::unique_ptr<Client> second(CreateClient());
     Inbox& secondinbox = pump.Add(second.get());
@@ -95,19 +95,21 @@ TEST_F(ClientAndServer, BroadcastReachesEveryClientWithoutASizeLine)
 
 TEST(ENetServer, BroadcastWithoutClientsSucceedsQuietlyAndABusyPortGivesNoServer)
 {
-    std::unique_ptr<Server> server(CreateServer(47123));
+    std::unique_ptr<Server> server(CreateServer(0));
     ASSERT_NE(server, nullptr);
+    const unsigned short port = BoundPort(server.get());
+    ASSERT_NE(port, 0);
     LogCapture log;
     EXPECT_TRUE(server->Broadcast(1, std::string("nobody"), 0, 2));
     EXPECT_TRUE(server->Broadcast(1, static_cast<Bank*>(nullptr), 0, 0));
     EXPECT_EQ(server->Update(0), nullptr);
-    EXPECT_EQ(CreateServer(47123), nullptr);
+    EXPECT_EQ(CreateServer(port), nullptr);
     EXPECT_EQ(log.Take(), Lines{});
 }
 
 TEST_F(ClientAndServer, GracefulDisconnectByTheServerNamesThePeerWhoseHandleIsGone)
 {
-    Open(47124);
+    Open();
     if (HasFatalFailure()) return;
     LogCapture log;
     Veltrane::ENetPeer* const peer = static_cast<Veltrane::ENetPeer*>(serverpeer);
@@ -134,7 +136,7 @@ TEST_F(ClientAndServer, GracefulDisconnectByTheServerNamesThePeerWhoseHandleIsGo
 
 TEST_F(ClientAndServer, ImmediateDisconnectByTheServerCutsThePeerAtOnceWithoutAMessage)
 {
-    Open(47125);
+    Open();
     if (HasFatalFailure()) return;
     LogCapture log;
     Veltrane::ENetPeer* const peer = static_cast<Veltrane::ENetPeer*>(serverpeer);
@@ -155,7 +157,7 @@ TEST_F(ClientAndServer, ImmediateDisconnectByTheServerCutsThePeerAtOnceWithoutAM
 
 TEST_F(ClientAndServer, DeletingTheServerDropsItsClients)
 {
-    Open(47126);
+    Open();
     if (HasFatalFailure()) return;
     Pump alone;
     Inbox& inbox = alone.Add(client.get());
@@ -180,9 +182,9 @@ namespace
         std::vector<RawEvent>* wire = nullptr;
         Pump pump;
 
-        void Open(const unsigned short port)
+        void Open()
         {
-            server.reset(CreateServer(port));
+            server.reset(CreateServer(0));
             ASSERT_NE(server, nullptr);
             raw = enet_host_create(nullptr, 1, 2, 0, 0);
             ASSERT_NE(raw, nullptr);
@@ -190,7 +192,7 @@ namespace
             wire = &pump.AddRaw(raw);
             ENetAddress address;
             enet_address_set_host_ip(&address, "127.0.0.1");
-            address.port = port;
+            address.port = BoundPort(server.get());
             remote = enet_host_connect(raw, &address, 2, 0);
             ASSERT_NE(remote, nullptr);
             const MessagePtr accepted = pump.Take(*inbox);
@@ -212,7 +214,7 @@ namespace
 
 TEST_F(ServerOnTheWire, FlagsChooseReliabilityAndSequencingOnChannelZero)
 {
-    Open(47127);
+    Open();
     if (HasFatalFailure()) return;
     const uint32_t kinds = ENET_PACKET_FLAG_RELIABLE | ENET_PACKET_FLAG_UNSEQUENCED;
     const uint32_t expected[] = {ENET_PACKET_FLAG_UNSEQUENCED, 0, ENET_PACKET_FLAG_RELIABLE, ENET_PACKET_FLAG_RELIABLE};
@@ -236,7 +238,7 @@ TEST_F(ServerOnTheWire, FlagsChooseReliabilityAndSequencingOnChannelZero)
 
 TEST_F(ServerOnTheWire, DropsPacketsShorterThanAnIdAndPrintsNothingForThem)
 {
-    Open(47128);
+    Open();
     if (HasFatalFailure()) return;
     LogCapture log;
     const std::string packets[] = {std::string("\x01", 1), std::string("\x01\x02\x03", 3), Id(21), Id(22) + "p"};

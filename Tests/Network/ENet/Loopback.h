@@ -15,6 +15,7 @@
 #include "Foundation/System.h"
 #include "Network/Address.h"
 #include "Network/Client.h"
+#include "Network/ENet/ENetServer.h"
 #include "Network/Message.h"
 #include "Network/NetworkDriver.h"
 #include "Network/Server.h"
@@ -27,6 +28,24 @@ namespace VeltraneTest
     inline Veltrane::Address Loopback(const unsigned short port)
     {
         return Veltrane::Address(std::string("127.0.0.1"), port);
+    }
+
+    // Tests ask for port 0 and take the one the system chose, so that test programs
+    // running side by side never compete for a port.
+    inline unsigned short BoundPort(const ENetHost* host) { return host->address.port; }
+
+    inline unsigned short BoundPort(Veltrane::Server* server)
+    {
+        return BoundPort(static_cast<Veltrane::ENetServer*>(server)->host);
+    }
+
+    // A bare library host on a port of the system's choosing.
+    inline ENetHost* RawHost(const size_t peers)
+    {
+        ENetAddress address;
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        return enet_host_create(&address, peers, 2, 0, 0);
     }
 
     inline Veltrane::Bank* MakeBank(const std::string& bytes)
@@ -167,11 +186,11 @@ namespace VeltraneTest
         Pump pump;
         unsigned short port = 0;
 
-        void Open(const unsigned short listen)
+        void Open()
         {
-            port = listen;
-            server.reset(Veltrane::CreateServer(port));
+            server.reset(Veltrane::CreateServer(0));
             ASSERT_NE(server, nullptr);
+            port = BoundPort(server.get());
             serverinbox = &pump.Add(server.get());
             clientinbox = &pump.Add(client.get());
             Connect();
