@@ -9,6 +9,7 @@
 #include "Math/Vec3.h"
 #include "Platform/SDL/SDLKeys.h"
 #include "Platform/SDL/SDLWindow.h"
+#include "Support/DisplayEnvironment.h"
 
 using namespace Veltrane;
 
