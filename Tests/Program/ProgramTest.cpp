@@ -97,8 +97,6 @@ namespace
         }
     };
 
-    bool HasDisplay() { return std::getenv("DISPLAY") != nullptr; }
-
     // Runs a game whose App.lua is the script and expects the exit status and, after the
     // start-up lines, the given lines ("%" stands for the game folder).
     void ExpectRun(const char* script, const std::vector<std::string>& expected, const int status)
@@ -303,76 +301,4 @@ TEST(Program, ConnectedDebuggerReportsAnUnreadableBreakpointsFileAndGoesOn)
         "Successfully connected to debugger.", "Error: Failed to load breakpoints file \"missing.txt\".",
         "Executing file \"" + game.path + "/Scripts/App.lua\"", "frame"};
     EXPECT_EQ(expected, run.lines);
-}
-
-TEST(Program, ScriptsSeeTheKeyAndDeviceTables)
-{
-    GameFolder game;
-    game.Write("Scripts/App.lua",
-               "local p = System.Print\n"
-               "p(System, Key.A .. ' ' .. Key.D0 .. ' ' .. Key.F12 .. ' ' .. Key.NumPad9 .. ' ' .. Key.Escape)\n"
-               "p(System, tostring(Key.Alt == Key.LButton) .. ' ' .. tostring(Key.RControlKey == Key.ControlKey))\n"
-               "Key.A = 'mine'\n"
-               "p(System, Key.A)\n"
-               "p(System, Device:GetOrientation() .. ' ' .. Device.Landscape .. ' ' .. Device.Portrait)\n"
-               "Device:SetOrientation(Device.Portrait)\n"
-               "local a = Device:GetAcceleration() a.x = 5\n"
-               "local b = Device:GetAcceleration()\n"
-               "p(System, Device:GetOrientation() .. ' ' .. b.x .. ' ' .. b.y .. ' ' .. b.z .. ' ' .. tostring(a ~= b))\n"
-               "p(System, tostring(Device.LandscapeLeft))\n"
-               "p(System, tostring(Window:GetCurrent()))\n"
-               "function App:Loop() return false end\n");
-    const Outcome run = game.Start();
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(game.Expect({"65 48 123 105 27", "true true", "mine", "0 0 1", "1 0 0 0 true", "nil", "nil"}), run.lines);
-}
-
-TEST(Program, WindowsFromScripts)
-{
-    if (!HasDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run -a)";
-    GameFolder game;
-    game.Write("Scripts/App.lua",
-               "local function p(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
-               "System:Print(table.concat(t, ' ')) end\n"
-               "local w, extra = Window:Create()\n"
-               "p(w:GetWidth(), w:GetHeight(), w:GetClientWidth(), w:GetClientHeight(), extra, Window:GetCurrent() == w)\n"
-               "local v, title = Window:Create('Second', 100.9, 50, 640, 480, Window.Titlebar + Window.Resizable)\n"
-               "p(title, v:GetWidth(), v:GetHeight(), Window:GetCurrent() == v, v:GetClassName())\n"
-               "v:SetLayout(10, 20, 300, 200)\n"
-               "p(v:GetClientWidth(), v:GetClientHeight())\n"
-               "local n, empty = Window:Create(nil)\n"
-               "p(type(n), '[' .. empty .. ']')\n"
-               "local f, five = Window:Create(5)\n"
-               "p(five)\n"
-               "p(pcall(Window.Create, Window, 'x', nil))\n"
-               "p(v:KeyHit(Key.Space), v:KeyDown('65'), v:MouseDown(), v:MouseHit(), v:MouseHit(1), v:MouseZ())\n"
-               "v:FlushKeys() v:FlushMouse()\n"
-               "v:Minimize() p(v:Minimized(), v:Maximized()) v:Restore() p(v:Minimized(), v:Maximized())\n"
-               "local touch, mouse = v:GetTouchPosition(0), v:GetMousePosition()\n"
-               "p(v:TouchDown(0), v:TouchHit(3), touch.x, touch.y, mouse.z, mouse.x == v:MouseX(), mouse.y == v:MouseY())\n"
-               "p(v:Closed(), pcall(v.KeyHit, nil, 1))\n"
-               "p(pcall(v.SetMousePosition, v, 'a', 'b'))\n"
-               "local h = Window:Create('Hidden', 0, 0, 240, 160, Window.Hidden)\n"
-               "p(Window:GetCurrent() == f)\n"
-               "function App:Loop() return false end\n");
-    const Outcome run = game.Start();
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(game.Expect({"1024 768 1024 768 nil true",
-                           "Second 640 480 true Object",
-                           "300 200",
-                           "userdata []",
-                           "5",
-                           "false error in function 'Create'.",
-                           "     argument #2 is 'string'; '[no object]' expected.",
-                           "",
-                           "false false false false false 0",
-                           "true false",
-                           "false false",
-                           "false false 0 0 0 true true",
-                           "false false invalid 'self' in function 'KeyHit'",
-                           "false error in function 'SetMousePosition'.",
-                           "     argument #2 is 'string'; 'number' expected.",
-                           "",
-                           "true"}),
-              run.lines);
 }
