@@ -5,6 +5,8 @@
 #include "Assets/Asset.h"
 #include "Foundation/System.h"
 #include "Script/Interpreter.h"
+#include "Script/MethodCall.h"
+#include "Script/StackGuard.h"
 
 namespace Veltrane
 {
@@ -27,65 +29,43 @@ namespace Veltrane
 
     bool App::Start()
     {
-        const int height = Interpreter::GetStackSize();
+        const StackGuard guard;
         // The script defines its Start and Loop as fields of this table.
         Interpreter::NewTable();
         Interpreter::SetGlobal("App");
         if (!Interpreter::ExecuteFile(GameScript))
         {
             System::Print("Error: Failed to execute script \"" + std::string(GameScript) + "\".");
-            Interpreter::SetStackSize(height);
             return false;
         }
 
+        // Start is optional, and so is the table itself: the frame reports a missing one.
         Interpreter::GetGlobal("App");
-        if (!Interpreter::IsTable())
+        switch (MethodCall::Invoke("Start", 1))
         {
-            Interpreter::SetStackSize(height);
-            return true;
+        case MethodCall::Result::NoTable:
+        case MethodCall::Result::NoFunction: return true;
+        case MethodCall::Result::Failed: return false;
+        case MethodCall::Result::Returned: break;
         }
-        Interpreter::PushString("Start");
-        Interpreter::GetTable(-2);
-        if (!Interpreter::IsFunction())
-        {
-            Interpreter::SetStackSize(height);
-            return true;
-        }
-        Interpreter::PushValue(-2);
-        const bool started = Interpreter::Invoke(1, 1, 0) && Interpreter::IsBool() && Interpreter::ToBool();
-        Interpreter::SetStackSize(height);
-        return started;
+        return Interpreter::IsBool() && Interpreter::ToBool();
     }
 
     bool App::Loop()
     {
         ReloadTexturesWhileRHeld();
 
-        const int height = Interpreter::GetStackSize();
+        const StackGuard guard;
         Interpreter::GetGlobal("App");
-        if (!Interpreter::IsTable())
+        switch (MethodCall::Invoke("Loop", 1))
         {
-            System::Print("Error: App table not found.");
-            Interpreter::SetStackSize(height);
-            return false;
-        }
-        Interpreter::PushString("Loop");
-        Interpreter::GetTable(-2);
-        if (!Interpreter::IsFunction())
-        {
-            System::Print("Error: App:Loop() function not found.");
-            Interpreter::SetStackSize(height);
-            return false;
-        }
-        Interpreter::PushValue(-2);
-        if (!Interpreter::Invoke(1, 1, 0))
-        {
+        case MethodCall::Result::NoTable: System::Print("Error: App table not found."); return false;
+        case MethodCall::Result::NoFunction: System::Print("Error: App:Loop() function not found."); return false;
+        case MethodCall::Result::Failed:
             System::Print("Error: Script function App:Loop() was not successfully invoked.");
-            Interpreter::SetStackSize(height);
             return false;
+        case MethodCall::Result::Returned: break;
         }
-        const bool more = Interpreter::IsBool() && Interpreter::ToBool();
-        Interpreter::SetStackSize(height);
-        return more;
+        return Interpreter::IsBool() && Interpreter::ToBool();
     }
 }

@@ -9,6 +9,7 @@
 #include "Script/BoundObjects.h"
 #include "Script/CaselessPath.h"
 #include "Script/LuaHeaders.h"
+#include "Script/StackGuard.h"
 
 namespace Veltrane
 {
@@ -459,7 +460,7 @@ namespace Veltrane
 
     Interpreter::RunResult Interpreter::RunFile(const std::string& real)
     {
-        const int height = GetStackSize();
+        const StackGuard guard;
         const std::string key = String::Lower(real);
         ExecutedFiles[key] = true;
         System::Print("Executing file \"" + real + "\"");
@@ -485,7 +486,6 @@ namespace Veltrane
                 result = RunResult::RuntimeError;
             }
         }
-        SetStackSize(height);
         NoteRunResult(key, result);
         return result;
     }
@@ -515,10 +515,8 @@ namespace Veltrane
 
     bool Interpreter::ExecuteString(std::string& text)
     {
-        const int height = GetStackSize();
-        const bool result = RunCompiledChunk(luaL_loadbuffer(L, text.data(), text.size(), ""));
-        SetStackSize(height);
-        return result;
+        const StackGuard guard;
+        return RunCompiledChunk(luaL_loadbuffer(L, text.data(), text.size(), ""));
     }
 
     bool Interpreter::EvaluateString(const std::string& text)

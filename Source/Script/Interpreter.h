@@ -21,8 +21,9 @@ namespace Veltrane
     class AABB;
 
     // Owner of the process's one Lua state. Every engine call into Lua goes through
-    // here: note the height, push the function and its arguments, Invoke, restore the
-    // height with SetStackSize.
+    // here: a StackGuard notes the height, the function and its arguments are pushed,
+    // Invoke runs it, and the guard restores the height (MethodCall does the middle for a
+    // function of a script object).
     class Interpreter
     {
     public:

@@ -8,6 +8,7 @@
 #include "Foundation/System.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
+#include "Script/StackGuard.h"
 #include "Support/Fatal.h"
 #include "Support/TempFolder.h"
 
@@ -71,11 +72,9 @@ namespace
         // The value a chunk of Lua returns, as display text.
         std::string Value(const std::string& expression, const int depth = 3, const bool quote = true)
         {
-            const int height = Interpreter::GetStackSize();
+            const StackGuard guard;
             EXPECT_EQ(luaL_dostring(Interpreter::L, ("return " + expression).c_str()), 0);
-            const std::string text = Interpreter::GetVariableValue(-1, depth, quote);
-            Interpreter::SetStackSize(height);
-            return text;
+            return Interpreter::GetVariableValue(-1, depth, quote);
         }
     };
 
