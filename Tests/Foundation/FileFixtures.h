@@ -4,10 +4,9 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "Foundation/Directory.h"
-#include "Foundation/System.h"
+#include "Support/LogCapture.h"
 #include "Support/TempFolder.h"
 
 namespace VeltraneTest
@@ -25,27 +24,4 @@ namespace VeltraneTest
         for (int i = 0; i < directory.CountFiles(); ++i) names.insert(directory.GetFile(i));
         return names;
     }
-
-    // Collects the log lines written while it lives.
-    class LogCapture
-    {
-    public:
-        LogCapture()
-        {
-            Lines().clear();
-            Veltrane::System::AddHook(Veltrane::CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
-        }
-        ~LogCapture() { Veltrane::System::RemoveHook(Veltrane::CALLBACK_PRINT, reinterpret_cast<void*>(&Record)); }
-        LogCapture(const LogCapture&) = delete;
-        LogCapture& operator=(const LogCapture&) = delete;
-
-        static std::vector<std::string>& Lines()
-        {
-            static std::vector<std::string> lines;
-            return lines;
-        }
-
-    private:
-        static void Record(char* line) { Lines().push_back(line); }
-    };
 }

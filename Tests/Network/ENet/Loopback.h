@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "Foundation/Bank.h"
-#include "Foundation/System.h"
 #include "Network/Address.h"
 #include "Network/Client.h"
 #include "Network/ENet/ENetServer.h"
 #include "Network/Message.h"
 #include "Network/NetworkDriver.h"
 #include "Network/Server.h"
+#include "Support/LogCapture.h"
 
 namespace VeltraneTest
 {
@@ -144,33 +144,6 @@ namespace VeltraneTest
         std::vector<std::function<void()>> ends;
         std::vector<std::unique_ptr<Inbox>> inboxes;
         std::vector<std::unique_ptr<std::vector<RawEvent>>> raws;
-    };
-
-    // Collects the log lines printed while it lives.
-    class LogCapture
-    {
-    public:
-        LogCapture()
-        {
-            Lines().clear();
-            Veltrane::System::AddHook(Veltrane::CALLBACK_PRINT, reinterpret_cast<void*>(&Collect));
-        }
-        ~LogCapture() { Veltrane::System::RemoveHook(Veltrane::CALLBACK_PRINT, reinterpret_cast<void*>(&Collect)); }
-
-        std::vector<std::string> Take()
-        {
-            std::vector<std::string> lines;
-            lines.swap(Lines());
-            return lines;
-        }
-
-    private:
-        static std::vector<std::string>& Lines()
-        {
-            static std::vector<std::string> lines;
-            return lines;
-        }
-        static void Collect(char* text) { Lines().push_back(text); }
     };
 
     // A client connected to a server of the engine on the loopback address.
