@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +9,7 @@
 #include "Foundation/Bank.h"
 #include "Foundation/System.h"
 #include "Graphics/MemoryTexture.h"
+#include "Support/TempFolder.h"
 
 using namespace Veltrane;
 using VeltraneFixtures::TextureFixture;
@@ -34,13 +31,11 @@ namespace
     class TextureTest : public ::testing::Test
     {
     protected:
-        std::string folder;
+        const VeltraneTest::TempFolder temp{"veltrane-texture"};
+        const std::string folder = temp.path;
 
         void SetUp() override
         {
-            char name[] = "/tmp/veltrane-texture-XXXXXX";
-            ASSERT_NE(mkdtemp(name), nullptr);
-            folder = name;
             lines.clear();
             System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(Heard));
         }
@@ -48,7 +43,6 @@ namespace
         void TearDown() override
         {
             System::RemoveHook(CALLBACK_PRINT, reinterpret_cast<void*>(Heard));
-            std::system(("rm -rf '" + folder + "'").c_str());
         }
 
         std::string Written(const TextureFixture& fixture, const std::string& name)
