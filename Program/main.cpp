@@ -9,6 +9,7 @@
 #include "Foundation/Package.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
+#include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/LuaInterface.h"
 #include "Script/Interpreter.h"
 
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     SetWorkingFolder(argc > 0 ? argv[0] : "");
     System::ParseCommandLine(argc, const_cast<const char**>(argv));
     LuaInterface::Install();
+    OpenGL2GraphicsDriver::Install();
     Interpreter::ActivateWindow = ActivateCurrentWindow;
     return main_(0, nullptr);
 }

@@ -20,6 +20,7 @@
 #include "Foundation/Object.h"
 #include "Foundation/Stream.h"
 #include "Foundation/System.h"
+#include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/GluePrelude.h"
 #include "Lua/LuaInterface.h"
 #include "Script/Interpreter.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
 
     System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
     LuaInterface::Install();
+    OpenGL2GraphicsDriver::Install();
     Interpreter::GetStackSize();
     RegisterTestGlobals();
     printed.clear();

@@ -60,8 +60,11 @@ namespace Veltrane
             SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-            // The renderer uses fixed-function state, so never a core profile.
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+            // The renderer uses fixed-function state, so never a core profile. No profile
+            // and version 2.1 make the classic request, which any OpenGL answers with the
+            // newest version it has: the graphics driver itself refuses one that is too
+            // old, with its own message, where a versioned request would fail outright.
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
             SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
@@ -178,6 +181,11 @@ namespace Veltrane
             if (result != GLEW_OK && result != GLEW_ERROR_NO_GLX_DISPLAY)
                 Debug::Error("Failed to load OpenGL entry points: " +
                              std::string(reinterpret_cast<const char*>(glewGetErrorString(result))));
+            // GLEW's set-up asks for things a compatibility context may not know and leaves
+            // errors behind; the graphics driver's first check must see only its own.
+            for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i)
+            {
+            }
         }
         else
         {

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <list>
+#include <string>
+
+#include "Foundation/Object.h"
+#include "Math/AABB.h"
+#include "Math/Vec2.h"
+#include "Math/Vec3.h"
+#include "Math/Vec4.h"
+
+namespace Veltrane
+{
+    class Asset;
+    class Batch;
+    class GraphicsDriver;
+    class IndiceArray;
+    class Material;
+    class VertexArray;
+
+    // One mesh with one material. Attribute data is kept per attribute, each in its own
+    // vertex array in the form the driver uploads; arrays other than the positions appear
+    // only once a vertex carries a value other than the attribute's default.
+    class Surface : public Object
+    {
+    public:
+        // The attribute slots: the array's type and the shader attribute index. Slot 4
+        // carries nothing.
+        static constexpr int Position = 0;
+        static constexpr int Normal = 1;
+        static constexpr int TexCoords0 = 2;
+        static constexpr int TexCoords1 = 3;
+        static constexpr int Color = 5;
+        static constexpr int Binormal = 6;
+        static constexpr int Tangent = 7;
+        static constexpr int BoneWeights = 8;
+        static constexpr int BoneIndices = 9;
+        static constexpr int SlotCount = 10;
+
+        static constexpr int Triangles = 1;
+        static constexpr int Lines = 2;
+        static constexpr int Points = 3;
+        static constexpr int Quads = 4;
+
+        // Every live surface, newest first. Holds no reference.
+        static std::list<Surface*> List;
+
+        // Built from the triangles by the physics layer on demand; counted, and released
+        // by every edit of vertices or indices.
+        Object* pickshape = nullptr;
+        bool boundschanged = false;
+        GraphicsDriver* driver;
+        Material* material = nullptr;
+        int primitivetype = Triangles;
+        // Counted; a texture, set by the scene reader.
+        Asset* lightmap = nullptr;
+        VertexArray* arrays[SlotCount] = {};
+        VertexArray* skinnedpositions = nullptr;
+        VertexArray* skinnednormals = nullptr;
+        IndiceArray* indices = nullptr;
+        AABB aabb;
+        bool boundsdirty = false;
+        bool tangentsdirty = false;
+        bool treedirty = false;
+        std::list<Surface*>::iterator listentry;
+        int bytesperindice = 2;
+        // Made by the driver's surface, deleted here.
+        Batch* batch = nullptr;
+
+        Surface();
+        ~Surface() override;
+
+        // Null when no graphics driver can be started.
+        static Surface* Create();
+
+        virtual AABB GetAABB();
+        virtual Material* GetMaterial();
+        virtual void CopyTo(Surface* target);
+        virtual int CountFaces();
+        virtual int CountIndicesPerFace();
+        virtual Vec3 GetVertexBinormal(const int vertex);
+        virtual Vec3 GetVertexTangent(const int vertex);
+        virtual void Clear();
+        virtual void SetMaterial(Material* material);
+        virtual int CountVertices();
+        virtual void Lock();
+        virtual void Unlock();
+        virtual void UpdateAABB();
+        virtual Surface* Copy() = 0;
+        virtual int CountTriangles();
+        virtual int CountIndices();
+        virtual int AddTriangle(const int a, const int b, const int c);
+        virtual int AddIndice(const int vertex);
+        virtual int AddVertex(const float x, const float y, const float z, const float nx = 0, const float ny = 0,
+                              const float nz = 0, const float tu0 = 0, const float tv0 = 0, const float tu1 = 0,
+                              const float tv1 = 0, const float r = 1, const float g = 1, const float b = 1,
+                              const float a = 1);
+        virtual int AddVertex(const Vec3& position, const Vec3& normal, const Vec2& texcoords0,
+                              const Vec2& texcoords1, const Vec4& color);
+        virtual void SetVertexPosition(const int vertex, const float x, const float y, const float z);
+        virtual void SetVertexNormal(const int vertex, const float x, const float y, const float z);
+        virtual void SetVertexNormal(const int vertex, const Vec3& normal);
+        virtual void SetVertexPosition(const int vertex, const Vec3& position);
+        virtual void SetVertexTexCoords(const int vertex, const Vec2& texcoords, const int texcoordset = 0);
+        virtual void SetVertexColor(const int vertex, const Vec4& color);
+        virtual void SetVertexTangent(const int vertex, const float x, const float y, const float z);
+        virtual void SetVertexBinormal(const int vertex, const float x, const float y, const float z);
+        virtual void SetVertexTexCoords(const int vertex, const float u, const float v, const int texcoordset = 0);
+        virtual void SetVertexColor(const int vertex, const float r, const float g, const float b, const float a);
+        virtual Vec3 GetVertexPosition(const int vertex);
+        virtual Vec3 GetVertexNormal(const int vertex);
+        virtual Vec2 GetVertexTexCoords(const int vertex, const int texcoordset = 0);
+        virtual Vec4 GetVertexColor(const int vertex);
+        virtual int GetTriangleVertex(const int triangle, const int corner);
+        virtual Vec3 GetTriangleNormal(const int triangle);
+        virtual int GetIndiceVertex(const int index);
+        virtual void Enable(const int flags);
+        virtual void Draw() = 0;
+        virtual void Disable();
+        virtual void SetTriangleVertex(const int triangle, const int corner, const int vertex);
+        virtual void SetIndiceVertex(const int index, const int vertex);
+        virtual int GetVertexBoneIndice(const int vertex, const int bone);
+        virtual float GetVertexBoneWeight(const int vertex, const int bone);
+        virtual void SetVertexBoneWeight(const int vertex, const int bone, const float weight);
+        virtual void SetVertexBoneIndice(const int vertex, const int bone, const int index);
+
+        std::string GetClassName() override;
+
+    protected:
+        void ReleasePickShape();
+
+    private:
+        int BytesPerVertex(const int slot) const;
+        // Grows an existing array to the vertex count, new vertices taking the stored
+        // form of the attribute's default.
+        void Grow(const int slot, const int count);
+        // The array of the slot, made and filled with defaults for every vertex if needed.
+        VertexArray* Require(const int slot);
+        void WriteFloats(const int slot, const int vertex, const float* values, const int count);
+        void ReadFloats(const int slot, const int vertex, float* values, const int count);
+        void SetVector(const int slot, const int vertex, const Vec3& value);
+        Vec3 GetVector(const int slot, const int vertex);
+        void WriteBytes(const int slot, const int vertex, const unsigned char* bytes);
+        void WriteByte(const int slot, const int vertex, const int index, const unsigned char value);
+        // Index arrays of 16-bit entries become 32-bit ones, every index kept.
+        void WidenIndices();
+        void WriteIndice(const int index, const int vertex);
+        IndiceArray* RequireIndices();
+    };
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Foundation/Driver.h"
+#include "Math/Mat4.h"
+#include "Math/Vec3.h"
+#include "Math/Vec4.h"
+
+namespace Veltrane
+{
+    class Buffer;
+    class Context;
+    class IndiceArray;
+    class Material;
+    class Surface;
+    class VertexArray;
+    class Window;
+
+    // The graphics back end: the factory of every GPU object and the holder of the state
+    // that 2D drawing and shaders share. One driver is current at a time; the first
+    // request starts the back end that was installed.
+    class GraphicsDriver : public Driver
+    {
+    public:
+        // The installed back end's constructor of a new, unstarted driver. The back end
+        // library sets it from its Install(); without one no driver can be started.
+        static GraphicsDriver* (*Backend)();
+
+        int activetextures = 0;
+        int activemodels = 0;
+        std::string drivername;
+        Material* fallbackmaterial = nullptr;
+        Buffer* currentbuffer = nullptr;
+        Context* currentcontext = nullptr;
+        int vidmemusage = 0;
+        Vec3 translation = Vec3(0, 0, 0);
+        Vec3 rotation = Vec3(0, 0, 0);
+        Vec3 scale = Vec3(1, 1, 1);
+        Mat4 drawmatrix;
+        Vec4 clearcolor = Vec4(0, 0, 0, 0);
+        bool occlusionqueriessupported = false;
+        Mat4 projectionmatrix;
+        Mat4 projectioncameramatrix;
+
+        // Every new driver becomes the current one before anything else runs, so that
+        // objects its start-up makes through the generic creators reach it.
+        GraphicsDriver();
+        ~GraphicsDriver() override;
+
+        static GraphicsDriver* GetCurrent();
+        // No reference is taken and nothing is started.
+        static void SetCurrent(GraphicsDriver* driver);
+
+        virtual bool Initialize() = 0;
+        virtual int CountActiveTextures();
+        virtual int CountActiveModels();
+        virtual bool BuffersSupported() = 0;
+        virtual int GetMaxBufferColorTextures() = 0;
+        virtual int GetMaxTextureUnits() = 0;
+        virtual int GetMaxContextSamples() = 0;
+        virtual int GetMaxTextureSamples() = 0;
+        virtual void SetClearColor(const float r, const float g, const float b, const float a);
+        virtual void SetClearColor(const float r, const float g, const float b);
+        virtual Vec4 GetClearColor();
+        virtual int GetVidMemUsage();
+        virtual bool Supported() = 0;
+        virtual int GetVendor() = 0;
+        virtual std::string GetDeviceName() = 0;
+        virtual Context* CreateContext(Window* window, const int samples) = 0;
+        virtual Surface* CreateSurface() = 0;
+        virtual void SetContext(Context* context) = 0;
+        virtual Material* CreateMaterial() = 0;
+        virtual VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) = 0;
+        virtual IndiceArray* CreateIndiceArray(const int a, const int b) = 0;
+        virtual void SetBlendMode(const int mode) = 0;
+        // The drawing colour belongs to the context.
+        virtual void SetColor(const float r, const float g, const float b);
+        virtual void SetColor(const float r, const float g, const float b, const float a);
+        virtual void SetTranslation(const float x, const float y);
+        virtual void SetRotation(const float angle);
+        virtual void SetScale(const float x, const float y);
+        std::string GetName() override;
+
+        // A render target that dies is forgotten here, so that no current pointer
+        // outlives its object.
+        virtual void Forget(Buffer* buffer);
+
+    private:
+        void UpdateDrawMatrix();
+    };
+}

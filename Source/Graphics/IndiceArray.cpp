@@ -1,0 +1,11 @@
+#include "Graphics/IndiceArray.h"
+
+#include "Foundation/Bank.h"
+
+namespace Veltrane
+{
+    void IndiceArray::Clear()
+    {
+        if (bank) bank->Resize(0);
+    }
+}

@@ -1,0 +1,107 @@
+#include "Graphics/OpenGL2/OpenGL2Context.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+
+#include "App/Window.h"
+#include "Foundation/Bank.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Graphics/OpenGL2/OpenGL.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        GLbitfield ClearBits(const int mask)
+        {
+            GLbitfield bits = 0;
+            if (mask & 1) bits |= GL_DEPTH_BUFFER_BIT;
+            if (mask & 2) bits |= GL_COLOR_BUFFER_BIT;
+            return bits;
+        }
+
+        // OpenGL's rows run bottom to top; the destination wants the top row first.
+        void CopyRowsFlipped(const Bank& source, char* destination, const int width, const int height)
+        {
+            const int row = 4 * width;
+            for (int y = 0; y < height; ++y)
+                std::memcpy(destination + y * row, source.buf + (height - 1 - y) * row, static_cast<size_t>(row));
+        }
+    }
+
+    OpenGL2Context::OpenGL2Context(Window* window)
+    {
+        this->window = window;
+        Enable();
+        glEnable(GL_CULL_FACE);
+        glDepthFunc(GL_LEQUAL);
+        glCheckError();
+    }
+
+    void OpenGL2Context::Enable()
+    {
+        glCheckError();
+        const int width = GetWidth();
+        const int height = GetHeight();
+        glCheckError();
+        window->MakeCurrent();
+        glCheckError();
+        if (glBindFramebuffer) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glCheckError();
+        glReadBuffer(GL_BACK);
+        glViewport(0, 0, width, height);
+        if (driver)
+        {
+            driver->currentcontext = this;
+            driver->currentbuffer = this;
+        }
+        glCheckError();
+        glDepthRange(-1, 1);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glFrontFace(GL_CW);
+        glCheckError();
+        if (driver) driver->projectionmatrix.Ortho(0, static_cast<float>(width), 0, static_cast<float>(height), -1, 1);
+    }
+
+    int OpenGL2Context::GetWidth() { return window->GetClientWidth(); }
+    int OpenGL2Context::GetHeight() { return window->GetClientHeight(); }
+
+    void OpenGL2Context::Sync(const bool sync) { window->Flip(sync); }
+
+    void OpenGL2Context::SetAntialias(const bool mode)
+    {
+        Enable();
+        if (mode) glEnable(GL_MULTISAMPLE);
+        else glDisable(GL_MULTISAMPLE);
+    }
+
+    void OpenGL2Context::Clear(const int mask)
+    {
+        const GLbitfield bits = ClearBits(mask);
+        if (bits == 0) return;
+        Buffer* const previous = driver ? driver->currentbuffer : nullptr;
+        if (previous != this) Enable();
+        glClearColor(color.x, color.y, color.z, color.w);
+        glClear(bits);
+        if (previous && previous != this) previous->Enable();
+    }
+
+    void OpenGL2Context::GetPixels(char* data, const int component)
+    {
+        // Colour as 8-bit RGBA; depth as one float per pixel, the same four bytes.
+        if (component != 1 && component != 2) return;
+        const int width = GetWidth();
+        const int height = GetHeight();
+        Bank* const pixels = Bank::Create(width * height * 4);
+        // A texture read-back may have left a row length behind that is wider than
+        // this window, which would write past the bank.
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        if (component == 2) glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->buf);
+        else glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, pixels->buf);
+        CopyRowsFlipped(*pixels, data, width, height);
+        delete pixels;
+    }
+}
