@@ -33,16 +33,14 @@ namespace Veltrane
     {
     }
 
-    bool Vertex::operator<(const Vertex& other) const
+    bool operator<(const Vertex& a, const Vertex& b)
     {
-        const int floats = CompareFloats(*this, other);
+        const int floats = CompareFloats(a, b);
         if (floats != 0) return floats < 0;
-        const int indices[2][4] = {{boneindices.x, boneindices.y, boneindices.z, boneindices.w},
-                                   {other.boneindices.x, other.boneindices.y, other.boneindices.z,
-                                    other.boneindices.w}};
-        const float weights[2][4] = {{boneweights.x, boneweights.y, boneweights.z, boneweights.w},
-                                     {other.boneweights.x, other.boneweights.y, other.boneweights.z,
-                                      other.boneweights.w}};
+        const int indices[2][4] = {{a.boneindices.x, a.boneindices.y, a.boneindices.z, a.boneindices.w},
+                                   {b.boneindices.x, b.boneindices.y, b.boneindices.z, b.boneindices.w}};
+        const float weights[2][4] = {{a.boneweights.x, a.boneweights.y, a.boneweights.z, a.boneweights.w},
+                                     {b.boneweights.x, b.boneweights.y, b.boneweights.z, b.boneweights.w}};
         for (int k = 0; k < 4; ++k)
         {
             if (indices[0][k] != indices[1][k]) return indices[0][k] > indices[1][k];
@@ -51,6 +49,4 @@ namespace Veltrane
         }
         return false;
     }
-
-    bool operator<(const Vertex& a, const Vertex& b) { return a.operator<(b); }
 }

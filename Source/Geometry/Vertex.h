@@ -25,12 +25,10 @@ namespace Veltrane
         Vertex() = default;
         Vertex(const Vec3& position, const Vec3& normal, const Vec2& texcoords0, const Vec2& texcoords1,
                const Vec4& color);
-
-        // Position, normal, both texture coordinates and colour ascending, component by
-        // component; then per bone slot the larger index first, then the larger weight.
-        // Binormal, tangent and the new number take no part.
-        bool operator<(const Vertex& other) const;
     };
 
+    // Position, normal, both texture coordinates and colour ascending, component by
+    // component; then per bone slot the larger index first, then the larger weight.
+    // Binormal, tangent and the new number take no part.
     bool operator<(const Vertex& a, const Vertex& b);
 }
