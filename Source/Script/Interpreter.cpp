@@ -152,7 +152,8 @@ namespace Veltrane
         for (const char* name : HiddenAtStart) hiddenglobals[name] = true;
 
         L = luaL_newstate();
-        lua_sethook(L, DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+        // The debugger hook comes with a debugger link, not with the state.
+        UpdateDebugHook();
         lua_atpanic(L, PanicHook);
         InstallSeams();
 

@@ -137,6 +137,8 @@ namespace Veltrane
         static void InstallSeams();
         static void ReplaceDebuggerClient();
         static void DebuggerStop();
+        // Installs the debugger hook on every coroutine while it has work, removes it otherwise.
+        static void UpdateDebugHook();
     };
 
     // Lua's own dofile and require are replaced by these two.

@@ -1,3 +1,5 @@
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "Foundation/FileSystem.h"
@@ -11,10 +13,13 @@
 #include "Script/BreakpointBatch.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
+#include "Script/LuaThreads.h"
 
 // The remote script debugger link: a network client of the current driver, polled from
-// the Lua hook that every script runs through, with breakpoints, stepping and the
-// call-stack text the debugger shows.
+// a Lua hook, with breakpoints, stepping and the call-stack text the debugger shows.
+// The hook runs only while the link is up: with the link down a stop neither sends nor
+// waits and a poll finds nothing, so scripts would pay for every line and call for
+// nothing a script can see.
 
 namespace Veltrane
 {
@@ -39,6 +44,21 @@ namespace Veltrane
         const int DebuggerChannel = 3;
         const int ReliableFlags = 1;
         const int PollInterval = 200;
+        const int HookEvents = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+
+        // Milliseconds on a clock that never steps back, so that setting the wall clock
+        // can neither stop the polls nor make every event poll. Only differences count;
+        // they are formed modulo 2^32 and so stay right when the count wraps.
+        int PollClock()
+        {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            return static_cast<int32_t>(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+        }
+
+        int Since(const int start, const int now)
+        {
+            return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+        }
 
         void SendCallStack()
         {
@@ -110,15 +130,25 @@ namespace Veltrane
         client = NetworkDriver::GetCurrent()->CreateClient();
     }
 
+    void Interpreter::UpdateDebugHook()
+    {
+        if (!L) return;
+        // A step still pending when the link went down ends at its event as it would
+        // with the link up (a stop then does nothing), so the hook stays until it has.
+        const bool wanted = connected || steppingmode != 0;
+        if ((lua_gethook(L) == DebugHook) == wanted) return;
+        LuaThreads::SetHook(L, wanted ? DebugHook : nullptr, wanted ? HookEvents : 0);
+    }
+
     bool Interpreter::Connect(const std::string& host, const int port, const int timeout)
     {
-        LastUpdateTime = Time::Millisecs();
+        LastUpdateTime = PollClock();
         if (!L) Reset();
         DebuggerAddress = Address(host, static_cast<unsigned short>(port & 0xffff));
         // Connecting drops whatever link the client had.
         connected = false;
-        if (!client->Connect(DebuggerAddress)) return false;
-        connected = AwaitMessage(Message::Connected, timeout);
+        if (client->Connect(DebuggerAddress)) connected = AwaitMessage(Message::Connected, timeout);
+        UpdateDebugHook();
         return connected;
     }
 
@@ -131,6 +161,7 @@ namespace Veltrane
         // Down either way: a link believed up after a forced drop would make the next
         // stop wait for a debugger that can no longer answer.
         connected = false;
+        UpdateDebugHook();
         return acknowledged;
     }
 
@@ -183,6 +214,7 @@ namespace Veltrane
             Time::Delay(1);
         }
         if (!waspaused) Time::Resume();
+        UpdateDebugHook();
     }
 
     void Interpreter::DebuggerStop()
@@ -198,6 +230,7 @@ namespace Veltrane
         {
             steppingmode = 0;
             StopInDebugger();
+            UpdateDebugHook();
             return;
         }
         if (ar->event == LUA_HOOKLINE && breakpoints.find(ar->currentline - 1) != breakpoints.end())
@@ -209,8 +242,8 @@ namespace Veltrane
                 return;
             }
         }
-        const int now = Time::Millisecs();
-        if (now - LastUpdateTime >= PollInterval)
+        const int now = PollClock();
+        if (Since(LastUpdateTime, now) >= PollInterval)
         {
             LastUpdateTime = now;
             DebugUpdate("", false);

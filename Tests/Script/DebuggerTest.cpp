@@ -160,6 +160,92 @@ namespace
         }
     }
 
+    int midrunport = 0;
+
+    int ConnectDebugger(lua_State* L)
+    {
+        lua_pushboolean(L, Interpreter::Connect("127.0.0.1", midrunport, 3000));
+        return 1;
+    }
+
+    // The hook comes and goes with the link. Breakpoints set while the link is down stop
+    // nothing; once a running script brings the link up they stop it, in its own chunk
+    // and in a coroutine that was made before the link existed, and steps work.
+    TEST_F(Debugger, ALinkConnectedMidRunStopsAtBreakpointsAndSteps)
+    {
+        Write("Scripts/MidRun.lua",
+            "local worker = coroutine.create(function()\n"
+            "    local inner = 1\n"
+            "    coroutine.yield()\n"
+            "    inner = inner + 1\n"
+            "    return inner\n"
+            "end)\n"
+            "coroutine.resume(worker)\n"
+            "linked = ConnectDebugger()\n"
+            "local after = 1\n"
+            "local _, value = coroutine.resume(worker)\n"
+            "result = after + value\n");
+        const std::string name = BreakpointName("Scripts/MidRun.lua");
+        for (const int line : {1, 6, 8, 3}) Interpreter::SetBreakpoint(name, line);
+        EXPECT_EQ(lua_gethook(Interpreter::L), nullptr);
+
+        TestDebugger debugger(47248);
+        ASSERT_TRUE(debugger.Listening());
+        debugger.Start([&](TestDebugger& d) {
+            if (!d.AwaitConnection()) return;
+            for (const int command : {StepLineMessage, ContinueMessage, ContinueMessage})
+            {
+                if (!d.AwaitStack()) return;
+                d.Send(command);
+            }
+            d.AwaitDisconnection();
+        });
+        midrunport = 47248;
+        Register("ConnectDebugger", ConnectDebugger);
+        EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/MidRun.lua"));
+        EXPECT_EQ(GlobalNumber("result"), 3);
+        EXPECT_NE(lua_gethook(Interpreter::L), nullptr);
+        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        EXPECT_EQ(lua_gethook(Interpreter::L), nullptr);
+        debugger.Join();
+        ExpectCleanSession(debugger);
+
+        ASSERT_EQ(debugger.stacks.size(), 3u);
+        EXPECT_EQ(Contains(debugger.stacks[0], "\tcurrentline: 9\n"), "");
+        EXPECT_EQ(Contains(debugger.stacks[1], "\tcurrentline: 10\n"), "");
+        EXPECT_EQ(Contains(debugger.stacks[1], "\t\tafter=1\n"), "");
+        // The stack sent is the main state's: the chunk waits in the resume of the coroutine.
+        EXPECT_EQ(Contains(debugger.stacks[2], "\tcurrentline: 10\n"), "");
+        EXPECT_EQ(Contains(debugger.stacks[2], "\t\tname: resume\n"), "");
+    }
+
+    // A step still pending when the link drops ends at its event, as with the hook always
+    // installed, and takes the hook with it.
+    TEST_F(Debugger, AStepPendingWhenTheLinkDropsEndsAtItsEvent)
+    {
+        TestDebugger debugger(47249);
+        ASSERT_TRUE(debugger.Listening());
+        debugger.Start([](TestDebugger& d) {
+            if (!d.AwaitConnection()) return;
+            d.Send(StepLineMessage);
+            d.AwaitDisconnection();
+        });
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", 47249, 3000));
+        ASSERT_TRUE(PollUntil([] { return Interpreter::steppingmode != 0; }));
+        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        debugger.Join();
+        ExpectCleanSession(debugger);
+        const int stepline = Interpreter::STEP_LINE;
+        EXPECT_EQ(Interpreter::steppingmode, stepline);
+        EXPECT_NE(lua_gethook(Interpreter::L), nullptr);
+
+        std::string script = "reached = 1\n";
+        EXPECT_TRUE(Interpreter::ExecuteString(script));
+        EXPECT_EQ(GlobalNumber("reached"), 1);
+        EXPECT_EQ(Interpreter::steppingmode, 0);
+        EXPECT_EQ(lua_gethook(Interpreter::L), nullptr);
+    }
+
     // A session that breaks into the running script and, once stopped, breaks again.
     bool BreakTwice(TestDebugger& d)
     {
