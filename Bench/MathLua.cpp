@@ -1,8 +1,8 @@
 // Script arithmetic through the math bindings against the same loop on plain Lua tables
 // of numbers with the same operators. Each benchmark runs both loops of one million
 // operations, reports the bound loop's time per operation and the ratio bound / tables
-// as a counter. Argument 1 runs with the interpreter's line hook installed, as games
-// run; argument 0 removes it, leaving the cost of the bindings themselves.
+// as a counter. Argument 1 runs with a debugger link up, so the interpreter's debugger
+// hook sees every line and call; argument 0 runs as games run, with no link.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchDebugger.h"
 #include "BenchInterpreter.h"
 #include "Lua/LuaInterface.h"
 #include "Script/Interpreter.h"
@@ -86,10 +87,8 @@ namespace
     void Compare(benchmark::State& state, const char* bound, const char* tables)
     {
         StartInterpreter();
-        lua_State* const L = Interpreter::L;
-        lua_Hook const hook = lua_gethook(L);
-        const int mask = lua_gethookmask(L);
-        if (!state.range(0)) lua_sethook(L, nullptr, 0, 0);
+        VeltraneBench::BenchDebugger debugger(47291);
+        if (state.range(0) && !debugger.Link()) state.SkipWithError("no debugger link");
         double ratio = 0.0;
         for (auto _ : state)
         {
@@ -98,7 +97,6 @@ namespace
             state.SetIterationTime(boundtime / Operations);
             ratio = boundtime / tabletime;
         }
-        lua_sethook(L, hook, mask, 0);
         state.counters["vs_tables"] = ratio;
     }
 
@@ -106,5 +104,5 @@ namespace
     void Mat4Product(benchmark::State& state) { Compare(state, Mat4Bound, Mat4Tables); }
 }
 
-BENCHMARK(Vec3Addition)->ArgName("linehook")->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kNanosecond);
-BENCHMARK(Mat4Product)->ArgName("linehook")->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kNanosecond);
+BENCHMARK(Vec3Addition)->ArgName("debugger")->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kNanosecond);
+BENCHMARK(Mat4Product)->ArgName("debugger")->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kNanosecond);

@@ -23,25 +23,6 @@ namespace Veltrane
         }
     }
 
-    Object::Object(const Object& other)
-        : link(other.link), classid(other.classid), userdata(other.userdata), hooks(nullptr),
-          persistent(other.persistent), deleted(other.deleted), refcount(other.refcount)
-    {
-    }
-
-    Object& Object::operator=(const Object& other)
-    {
-        // Value objects never carry hooks, and two objects must never share one table,
-        // so the target keeps its own table.
-        link = other.link;
-        classid = other.classid;
-        userdata = other.userdata;
-        persistent = other.persistent;
-        deleted = other.deleted;
-        refcount = other.refcount;
-        return *this;
-    }
-
     void Object::Destroy()
     {
         if (deleted) Debug::Error("Object already deleted.");

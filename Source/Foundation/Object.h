@@ -44,18 +44,32 @@ namespace Veltrane
 
         static std::vector<Object*> Garbage;
 
-        std::vector<Object*>::iterator link;
-        int classid = 0;
+        // Every math value carries this header, so it holds only what is read, widest
+        // first: no padding inside, and a derived class's floats start right after the flags.
         void* userdata = nullptr;
         HookTable* hooks = nullptr;
+        int classid = 0;
+        uint32_t refcount = 1;
         bool persistent = false;
         bool deleted = false;
-        uint32_t refcount = 1;
 
         Object() = default;
-        // Copies are made of value objects only; a copy never shares the source's hooks.
-        Object(const Object& other);
-        Object& operator=(const Object& other);
+        // Copies are made of value objects only, so they are inline; a copy never shares
+        // the source's hooks, and the target of an assignment keeps its own table.
+        Object(const Object& other)
+            : userdata(other.userdata), hooks(nullptr), classid(other.classid), refcount(other.refcount),
+              persistent(other.persistent), deleted(other.deleted)
+        {
+        }
+        Object& operator=(const Object& other)
+        {
+            userdata = other.userdata;
+            classid = other.classid;
+            refcount = other.refcount;
+            persistent = other.persistent;
+            deleted = other.deleted;
+            return *this;
+        }
         // Inline so that math temporaries, which never carry hooks and are never
         // persistent, pay only for the marks; everything else takes the slow path.
         virtual ~Object()

@@ -13,7 +13,7 @@ namespace Veltrane
     // An axis-aligned box. `min` and `max` are the state; `center`, `size` and `radius`
     // follow them through Update(), which code writing min or max directly must call.
     // Nothing keeps min <= max. Every test counts touching as meeting.
-    class AABB : public Object
+    class AABB final : public Object
     {
     public:
         Vec3 min;

@@ -10,7 +10,7 @@ namespace Veltrane
     class Mat4;
 
     // A 3x3 matrix of three rows i, j, k, with the meaning of Mat4's upper-left part.
-    class Mat3 : public Object
+    class Mat3 final : public Object
     {
     public:
         Vec3 i;

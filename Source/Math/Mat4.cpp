@@ -87,18 +87,6 @@ namespace Veltrane
         return Mat4(i.x, j.x, k.x, t.x, i.y, j.y, k.y, t.y, i.z, j.z, k.z, t.z, i.w, j.w, k.w, t.w);
     }
 
-    Mat4 Mat4::Inverse() const
-    {
-        // Affine only: the w components are not read, so a projection does not invert.
-        const float m[] = {i.x, i.y, i.z, j.x, j.y, j.z, k.x, k.y, k.z};
-        float r[9];
-        Mat3::Invert(m, Determinant(), r);
-        return Mat4(r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0,
-                    -(t.x * r[0] + t.y * r[3] + t.z * r[6]),
-                    -(t.x * r[1] + t.y * r[4] + t.z * r[7]),
-                    -(t.x * r[2] + t.y * r[5] + t.z * r[8]), 1);
-    }
-
     Vec3 Mat4::GetRotation() { return Vec3(GetQuaternion()); }
 
     Vec3 Mat4::GetScale() const

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Foundation/Object.h"
+#include "Math/Mat3.h"
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "Math/Vec4.h"
@@ -14,7 +15,7 @@ namespace Veltrane
     // The engine's 4x4 transform, four rows i, j, k, t. A point p maps to
     // p.x*i + p.y*j + p.z*k + t; read row by row the sixteen floats are the column-major
     // layout OpenGL takes as it is. A * B applies B first, then A.
-    class Mat4 : public Object
+    class Mat4 final : public Object
     {
     public:
         Vec4 i;
@@ -41,7 +42,7 @@ namespace Veltrane
         virtual void Perspective(const float left, const float right, const float top, const float bottom,
                                  const float nearrange, const float farrange);
         // Every result is formed before any is stored, so A *= A squares A.
-        virtual Mat4 Multiply(const Mat4& m) const
+        [[gnu::always_inline]] virtual Mat4 Multiply(const Mat4& m) const
         {
             return Mat4(Combine(i.x, j.x, k.x, t.x, m.i),
                         Combine(i.y, j.y, k.y, t.y, m.i),
@@ -61,7 +62,17 @@ namespace Veltrane
                         Combine(i.w, j.w, k.w, t.w, m.t));
         }
         virtual Mat4 Transpose() const;
-        virtual Mat4 Inverse() const;
+        [[gnu::always_inline]] virtual Mat4 Inverse() const
+        {
+            // Affine only: the w components are not read, so a projection does not invert.
+            const float m[] = {i.x, i.y, i.z, j.x, j.y, j.z, k.x, k.y, k.z};
+            float r[9];
+            Mat3::Invert(m, Determinant(), r);
+            return Mat4(r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0,
+                        -(t.x * r[0] + t.y * r[3] + t.z * r[6]),
+                        -(t.x * r[1] + t.y * r[4] + t.z * r[7]),
+                        -(t.x * r[2] + t.y * r[5] + t.z * r[8]), 1);
+        }
         virtual float Determinant() const
         {
             return i.x * (j.y * k.z - j.z * k.y) - i.y * (j.x * k.z - j.z * k.x) + i.z * (j.x * k.y - j.y * k.x);
@@ -87,7 +98,7 @@ namespace Veltrane
         virtual void MakeYaw(const float angle);
         virtual void MakeRoll(const float angle);
 
-        Mat4 operator*(const Mat4& m) const { return Multiply(m); }
+        [[gnu::always_inline]] Mat4 operator*(const Mat4& m) const { return Multiply(m); }
         Mat4& operator*=(const Mat4& m)
         {
             *this = Multiply(m);

@@ -11,7 +11,7 @@ namespace Veltrane
 
     // The plane a*x + b*y + c*z + d = 0; the sum is the signed distance of a point,
     // positive in front. The normal is not kept at unit length.
-    class Plane : public Object
+    class Plane final : public Object
     {
     public:
         float a = 0;

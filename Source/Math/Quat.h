@@ -11,7 +11,7 @@ namespace Veltrane
 {
     // A rotation quaternion (x, y, z vector part, w scalar part). Nothing but Normalize
     // rescales it, and every angle is in degrees.
-    class Quat : public Object
+    class Quat final : public Object
     {
     public:
         float x;

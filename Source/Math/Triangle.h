@@ -9,7 +9,7 @@ namespace Veltrane
 {
     // Three corners with their plane and box. Seen from the side the normal points to,
     // the corners run counter-clockwise; plane and box follow the corners only on Update().
-    class Triangle : public Object
+    class Triangle final : public Object
     {
     public:
         Vec3 corners[3];

@@ -10,7 +10,7 @@ namespace Veltrane
     class Stream;
 
     // Two 32-bit floats: texture coordinates, 2D positions and pairs of numbers.
-    class Vec2 : public Object
+    class Vec2 final : public Object
     {
     public:
         union { float x; float r; };

@@ -13,9 +13,9 @@ namespace Veltrane
     class Quat;
 
     // Three 32-bit floats: positions, directions, scales, RGB colours and Euler angles
-    // (pitch, yaw, roll in degrees). The operators go through the virtual operations, so
-    // a subclass that overrides Add also changes `+`.
-    class Vec3 : public Object
+    // (pitch, yaw, roll in degrees). The operators go through the virtual operations;
+    // nothing derives from a value type, so the compiler calls them directly.
+    class Vec3 final : public Object
     {
     public:
         union { float x; float r; };

@@ -12,7 +12,7 @@ namespace Veltrane
     class Stream;
 
     // Four 32-bit floats: RGBA colours and the rows of Mat4.
-    class Vec4 : public Object
+    class Vec4 final : public Object
     {
     public:
         union { float x; float r; };

@@ -13,7 +13,7 @@ namespace Veltrane
 
     // The 64-bit twin of Vec3, in which entity translation accumulates. Lengths and dot
     // products come back as 32-bit floats, and the binary form is that of a Vec3.
-    class dVec3 : public Object
+    class dVec3 final : public Object
     {
     public:
         union { double x; double r; };

@@ -314,29 +314,6 @@ TEST(Vectors, Vec4Arithmetic)
     EXPECT_EQ(scaled.y, 6);
 }
 
-namespace
-{
-    // The operators must reach the virtual operations, so subclasses can change them.
-    class Doubling : public Vec3
-    {
-    public:
-        using Vec3::Vec3;
-        Vec3 Add(const Vec3& v) const override { return Vec3(2 * (x + v.x), 2 * (y + v.y), 2 * (z + v.z)); }
-        Vec3 Multiply(const float f) const override { return Vec3(x * f * 10, y * f * 10, z * f * 10); }
-        float Dot(const Vec3&) const override { return 42; }
-    };
-}
-
-TEST(Vectors, Vec3OperatorsGoThroughTheVirtualOperations)
-{
-    const Doubling d(1, 2, 3);
-    const Vec3& v = d;
-    ExpectVec3(v + Vec3(1), 4, 6, 8);
-    ExpectVec3(v * 1.0f, 10, 20, 30);
-    ExpectVec3(v.Inverse(), -10, -20, -30);
-    EXPECT_EQ(v % v, 42);
-}
-
 TEST(Vectors, Vec3PlusDVec3AddsIn64Bits)
 {
     dVec3 sum = Vec3(1, 2, 3) + dVec3(1e-12, 0.1, 0);
