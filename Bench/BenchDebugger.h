@@ -16,12 +16,14 @@ namespace VeltraneBench
     class BenchDebugger
     {
     public:
-        explicit BenchDebugger(const unsigned short port) : port(port)
+        // On a port of the system's choosing, so that programs running side by side never
+        // compete for one.
+        BenchDebugger()
         {
             Veltrane::NetworkDriver::GetCurrent();
             ENetAddress address;
             enet_address_set_host_ip(&address, "127.0.0.1");
-            address.port = port;
+            address.port = 0;
             host = enet_host_create(&address, 1, 4, 0, 0);
             if (host) thread = std::thread([this] { Serve(); });
         }
@@ -34,11 +36,10 @@ namespace VeltraneBench
             if (host) enet_host_destroy(host);
         }
 
-        bool Link() { return host && Veltrane::Interpreter::Connect("127.0.0.1", port, 3000); }
+        bool Link() { return host && Veltrane::Interpreter::Connect("127.0.0.1", host->address.port, 3000); }
         void Unlink() { Veltrane::Interpreter::Disconnect(1000); }
 
     private:
-        const unsigned short port;
         ENetHost* host = nullptr;
         std::atomic<bool> stop{false};
         std::thread thread;

@@ -23,7 +23,6 @@ namespace
 {
     const int Rounds = 7;
     const int KernelOperations = 1 << 21;
-    const unsigned short DebuggerPort = 47290;
 
     // A vector as a script extension written by hand would bind it: three floats inside
     // the userdata, one metatable, no engine object.
@@ -204,7 +203,7 @@ int main()
     std::vector<Result> results;
     LuaResults("link down", results);
     {
-        BenchDebugger debugger(DebuggerPort);
+        BenchDebugger debugger;
         if (!debugger.Link())
         {
             std::fprintf(stderr, "no debugger link\n");

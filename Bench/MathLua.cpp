@@ -87,7 +87,7 @@ namespace
     void Compare(benchmark::State& state, const char* bound, const char* tables)
     {
         StartInterpreter();
-        VeltraneBench::BenchDebugger debugger(47291);
+        VeltraneBench::BenchDebugger debugger;
         if (state.range(0) && !debugger.Link()) state.SkipWithError("no debugger link");
         double ratio = 0.0;
         for (auto _ : state)

@@ -44,11 +44,13 @@ namespace
     int activations = 0;
     void CountActivation() { ++activations; }
 
-    // Spins until the clock has been paused once, that is, until a debugger stopped it.
+    // Spins until the clock has been paused for a while, that is, until a debugger
+    // stopped it. Every poll of the link pauses the clock too, and on a busy machine a
+    // poll that finds nothing can straddle a millisecond or two.
     const char* const SpinUntilStopped =
         "local deadline = os.clock() + 10\n"
-        "while PausedFor() == 0 and os.clock() < deadline do end\n"
-        "stopped = PausedFor() > 0 and 1 or 0\n";
+        "while PausedFor() < 10 and os.clock() < deadline do end\n"
+        "stopped = PausedFor() >= 10 and 1 or 0\n";
 
     bool PollUntil(const std::function<bool()>& done)
     {
@@ -189,7 +191,7 @@ namespace
         for (const int line : {1, 6, 8, 3}) Interpreter::SetBreakpoint(name, line);
         EXPECT_EQ(lua_gethook(Interpreter::L), nullptr);
 
-        TestDebugger debugger(47248);
+        TestDebugger debugger;
         ASSERT_TRUE(debugger.Listening());
         debugger.Start([&](TestDebugger& d) {
             if (!d.AwaitConnection()) return;
@@ -200,7 +202,7 @@ namespace
             }
             d.AwaitDisconnection();
         });
-        midrunport = 47248;
+        midrunport = debugger.Port();
         Register("ConnectDebugger", ConnectDebugger);
         EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/MidRun.lua"));
         EXPECT_EQ(GlobalNumber("result"), 3);
@@ -223,14 +225,14 @@ namespace
     // installed, and takes the hook with it.
     TEST_F(Debugger, AStepPendingWhenTheLinkDropsEndsAtItsEvent)
     {
-        TestDebugger debugger(47249);
+        TestDebugger debugger;
         ASSERT_TRUE(debugger.Listening());
         debugger.Start([](TestDebugger& d) {
             if (!d.AwaitConnection()) return;
             d.Send(StepLineMessage);
             d.AwaitDisconnection();
         });
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", 47249, 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
         ASSERT_TRUE(PollUntil([] { return Interpreter::steppingmode != 0; }));
         EXPECT_TRUE(Interpreter::Disconnect(3000));
         debugger.Join();
