@@ -12,6 +12,7 @@ namespace Veltrane
     class IndiceArray;
     class Material;
     class Surface;
+    class Texture;
     class VertexArray;
     class Window;
 
@@ -65,7 +66,12 @@ namespace Veltrane
         virtual bool Supported() = 0;
         virtual int GetVendor() = 0;
         virtual std::string GetDeviceName() = 0;
+        // A new texture without storage; this driver counts it until it dies.
+        virtual Texture* CreateTexture() = 0;
         virtual Context* CreateContext(Window* window, const int samples) = 0;
+        // A texture with storage, or null when the back end refuses the combination.
+        virtual Texture* CreateTexture(const int width, const int height, const int format, const int flags,
+            const int frames) = 0;
         virtual Surface* CreateSurface() = 0;
         virtual void SetContext(Context* context) = 0;
         virtual Material* CreateMaterial() = 0;

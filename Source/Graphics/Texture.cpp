@@ -8,6 +8,7 @@
 #include "Foundation/Stream.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
+#include "Graphics/GraphicsDriver.h"
 #include "Graphics/TextureFile.h"
 
 namespace Veltrane
@@ -94,10 +95,33 @@ namespace Veltrane
     {
         if (String::Lower(FileSystem::ExtractExt(path)) == "tex") PrintDeleting("Deleting texture ");
         CloseStream();
+        if (driver) --static_cast<GraphicsDriver*>(driver)->activetextures;
         for (Texture*& bound : BoundTexture__)
         {
             if (bound == this) bound = nullptr;
         }
+    }
+
+    Texture* Texture::Load(const std::string& path, const int flags)
+    {
+        GraphicsDriver* const graphics = GraphicsDriver::GetCurrent();
+        Loader loader;
+        loader.driver = graphics;
+        loader.create = [graphics]() -> Asset* { return graphics ? graphics->CreateTexture() : nullptr; };
+        loader.failureline = "Error: Failed to load texture ";
+        return static_cast<Texture*>(Asset::Load(path, flags, loader));
+    }
+
+    Texture* Texture::Create(const int width, const int height, const int format, const int flags, const int frames,
+        const int samples)
+    {
+        if (width < 1 || height < 1 || frames < 1) return nullptr;
+        GraphicsDriver* const graphics = GraphicsDriver::GetCurrent();
+        Texture* const texture = graphics ? graphics->CreateTexture() : nullptr;
+        if (!texture) return nullptr;
+        if (texture->Initialize(width, height, format, flags, frames, samples)) return texture;
+        texture->Release();
+        return nullptr;
     }
 
     int Texture::CountFaces() { return target == Cubemap ? 6 : 1; }

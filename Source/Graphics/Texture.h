@@ -125,6 +125,13 @@ namespace Veltrane
         // more are refused before anything is allocated.
         virtual int GetSizeLimit(const int target) = 0;
 
+        // The cached texture of the file, or a new one read from it; null on failure.
+        static Texture* Load(const std::string& path, const int flags = 0);
+        // A texture with storage and no path, outside the cache; null when the sizes,
+        // the frames or the back end refuse.
+        static Texture* Create(const int width, const int height, const int format = RGBA, const int flags = 0,
+            const int frames = 1, const int samples = 0);
+
         bool Reload(const int flags) override;
         void Reset() override;
         std::string GetClassName() override;

@@ -15,6 +15,7 @@
 #include "Graphics/OpenGL2/OpenGL2IndiceArray.h"
 #include "Graphics/OpenGL2/OpenGL2Material.h"
 #include "Graphics/OpenGL2/OpenGL2Surface.h"
+#include "Graphics/OpenGL2/OpenGL2Texture.h"
 #include "Graphics/OpenGL2/OpenGL2VertexArray.h"
 
 namespace Veltrane
@@ -258,6 +259,23 @@ namespace Veltrane
         Surface* const surface = new OpenGL2Surface;
         surface->driver = this;
         return surface;
+    }
+
+    Texture* OpenGL2GraphicsDriver::CreateTexture()
+    {
+        Texture* const texture = new OpenGL2Texture;
+        texture->driver = this;
+        ++activetextures;
+        return texture;
+    }
+
+    Texture* OpenGL2GraphicsDriver::CreateTexture(const int width, const int height, const int format,
+        const int flags, const int frames)
+    {
+        Texture* const texture = CreateTexture();
+        if (texture->Initialize(width, height, format, flags, frames, 0)) return texture;
+        texture->Release();
+        return nullptr;
     }
 
     Material* OpenGL2GraphicsDriver::CreateMaterial()

@@ -43,7 +43,10 @@ namespace Veltrane
         bool Supported() override;
         int GetVendor() override;
         std::string GetDeviceName() override;
+        Texture* CreateTexture() override;
         Context* CreateContext(Window* window, const int samples) override;
+        Texture* CreateTexture(const int width, const int height, const int format, const int flags,
+            const int frames) override;
         Surface* CreateSurface() override;
         void SetContext(Context* context) override;
         Material* CreateMaterial() override;
