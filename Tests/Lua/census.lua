@@ -94,6 +94,13 @@ local classes = {
     {"Debug", nil, {"Assert", "Error", "Stop"}, {}, {}},
     {"System", nil, {"GetMemoryUsage", "CollectGarbage", "GetProperty", "Print", "GetPlatformName"}, {}, {}},
     {"Time", nil, {"Update", "GetCurrent", "UPS", "Millisecs", "Resume", "Pause", "GetSpeed", "Delay", "Step"}, {}, {}},
+    {"Texture", "Asset",
+        {"GetPixels", "SetPixels", "CountMipmaps", "GetMipmapSize", "GetWidth", "GetHeight", "GetDepth", "SetFilter",
+         "Bind", "GetFormat", "SetClampMode", "GetClampMode", "GetFilter", "Draw", "Create", "Load"},
+        {},
+        {Texture2D = 2, Cubemap = 4, RGBA8 = 1, RGBA = 1, RGB = 7, Depth = 12, Alpha = 18, Intensity = 19, Pixel = 0,
+         Smooth = 1, Diffuse = 0, Normal = 1, Specular = 2, Displacement = 6, Reflection = 4, Emission = 5,
+         Lightmap = 3, Ambient = 7, Refraction = 8}},
 }
 local globals = {"dofile", "require"}
 
