@@ -10,6 +10,7 @@
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/IndiceArray.h"
 #include "Graphics/Material.h"
+#include "Graphics/Texture.h"
 #include "Graphics/VertexArray.h"
 #include "Math/Math.h"
 #include "Math/Triangle.h"
@@ -184,6 +185,7 @@ namespace Veltrane
     void Surface::Enable(const int flags)
     {
         if (material) material->Enable((flags >> 1) & 1, Material::SHADER_DEFAULT);
+        if (lightmap) lightmap->Bind(Texture::Lightmap);
         VertexArray* const positions = skinnedpositions ? skinnedpositions : arrays[Position];
         VertexArray* const normals = skinnednormals ? skinnednormals : arrays[Normal];
         if (positions) positions->Enable();

@@ -16,6 +16,7 @@ namespace Veltrane
     class GraphicsDriver;
     class IndiceArray;
     class Material;
+    class Texture;
     class VertexArray;
 
     // One mesh with one material. Attribute data is kept per attribute, each in its own
@@ -52,8 +53,8 @@ namespace Veltrane
         GraphicsDriver* driver;
         Material* material = nullptr;
         int primitivetype = Triangles;
-        // Counted; a texture, set by the scene reader.
-        Asset* lightmap = nullptr;
+        // Counted; set by the scene reader, bound to the lightmap unit while drawing.
+        Texture* lightmap = nullptr;
         VertexArray* arrays[SlotCount] = {};
         VertexArray* skinnedpositions = nullptr;
         VertexArray* skinnednormals = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fixtures/TextureFixture.h"
+#include "Geometry/Surface.h"
 #include "Foundation/System.h"
 #include "Graphics/GraphicsSupport.h"
 #include "Graphics/OpenGL2/OpenGL.h"
@@ -317,6 +318,41 @@ TEST_F(OpenGL2TextureTest, FilesLoadThroughTheCacheAndSaveAsTheyCame)
         texture->Release();
     }
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST_F(OpenGL2TextureTest, LightmapsReloadFromTheSceneFileAndBindToTheirUnit)
+{
+    char name[] = "/tmp/veltrane-lightmap-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string path = std::string(name) + "/level.map";
+    // 29 bytes of something else, then a 4 x 4 chain.
+    std::string scene(29, 'x');
+    std::vector<std::vector<char>> chain;
+    for (int side = 4, level = 0; side >= 1; side /= 2, ++level)
+    {
+        chain.push_back(Pattern(static_cast<size_t>(side * side * 4), level + 7));
+        scene.append(chain.back().begin(), chain.back().end());
+    }
+    std::ofstream(path, std::ios::binary) << scene;
+
+    Texture* const lightmap = Texture::Create(4, 4, Texture::RGBA, 0, 1, 0);
+    lightmap->path = path;
+    lightmap->dataoffset = 29;
+    ASSERT_TRUE(lightmap->Reload(0));
+    EXPECT_TRUE(lightmap->mipmaps);
+    EXPECT_EQ(lightmap->GetFilter(), Texture::Smooth);
+    for (int level = 0; level < 3; ++level) EXPECT_EQ(ReadBack(*lightmap, level), chain[static_cast<size_t>(level)]) << level;
+
+    Surface* const surface = driver->CreateSurface();
+    surface->lightmap = lightmap;
+    surface->Enable(0);
+    EXPECT_EQ(BoundTexture__[Texture::Lightmap], lightmap);
+    EXPECT_EQ(BoundOnUnit(Texture::Lightmap), static_cast<GLint>(static_cast<OpenGL2Texture*>(lightmap)->glname));
+    EXPECT_EQ(MinFilterOnUnit(Texture::Lightmap), GL_LINEAR_MIPMAP_LINEAR);
+    surface->Disable();
+    lightmap->path.clear();
+    surface->Release();
+    std::system(("rm -rf '" + std::string(name) + "'").c_str());
 }
 
 // Plain test: the fatal errors come before any GL call, in a process without a display.
