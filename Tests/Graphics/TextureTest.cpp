@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include "Foundation/Bank.h"
 #include "Foundation/System.h"
 #include "Graphics/MemoryTexture.h"
+#include "Support/LogCapture.h"
 #include "Support/TempFolder.h"
 
 using namespace Veltrane;
@@ -17,33 +16,12 @@ using VeltraneTest::MemoryTexture;
 
 namespace
 {
-    std::vector<std::string> lines;
-    void Heard(char* text) { lines.push_back(text); }
-
-    std::string ReadAll(const std::string& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
-    }
-
     class TextureTest : public ::testing::Test
     {
     protected:
         const VeltraneTest::TempFolder temp{"veltrane-texture"};
         const std::string folder = temp.path;
-
-        void SetUp() override
-        {
-            lines.clear();
-            System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(Heard));
-        }
-
-        void TearDown() override
-        {
-            System::RemoveHook(CALLBACK_PRINT, reinterpret_cast<void*>(Heard));
-        }
+        VeltraneTest::LogCapture log;
 
         std::string Written(const TextureFixture& fixture, const std::string& name)
         {
@@ -125,7 +103,7 @@ TEST_F(TextureTest, FilesRoundTripThroughLoadAndSave)
         ExpectPixels(*texture, fixture);
 
         ASSERT_TRUE(texture->Save(folder + "/saved.tex"));
-        EXPECT_EQ(ReadAll(folder + "/saved.tex"), fixture.Bytes());
+        EXPECT_EQ(VeltraneTest::ReadFile(folder + "/saved.tex"), fixture.Bytes());
         texture->Release();
     }
 }
@@ -141,16 +119,14 @@ TEST_F(TextureTest, LevelsAreUploadedSmallestFirstWithTheLoadingLine)
         for (int face = 0; face < 6; ++face) expected.emplace_back(level, face);
     }
     EXPECT_EQ(texture->uploads, expected);
-    EXPECT_EQ(lines, std::vector<std::string>{"Loading texture \"" + path + "...\""});
-    lines.clear();
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"Loading texture \"" + path + "...\""});
     texture->Release();
-    EXPECT_EQ(lines, std::vector<std::string>{"Deleting texture \"" + path + "\""});
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"Deleting texture \"" + path + "\""});
 
     // Thumbnails load quietly, and only texture files print a deleting line.
-    lines.clear();
     MemoryTexture* const thumbnail = Reloaded(Written(fixture, "Sky.thb"));
     thumbnail->Release();
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(log.Take().empty());
 }
 
 TEST_F(TextureTest, RefusedFilesLeaveAnEmptyTexture)
@@ -168,10 +144,11 @@ TEST_F(TextureTest, RefusedFilesLeaveAnEmptyTexture)
     };
     for (const auto& entry : cases)
     {
-        lines.clear();
+        log.Take();
         bool loaded = true;
         MemoryTexture* const texture = Reloaded(Written(entry.fixture, "bad.tex"), &loaded);
         EXPECT_FALSE(loaded);
+        const std::vector<std::string> lines = log.Take();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[1], entry.line);
         EXPECT_EQ(texture->stream, nullptr);
@@ -181,11 +158,11 @@ TEST_F(TextureTest, RefusedFilesLeaveAnEmptyTexture)
     }
 
     // A missing file fails without a line of its own.
-    lines.clear();
+    log.Take();
     bool loaded = true;
     MemoryTexture* const missing = Reloaded(folder + "/missing.tex", &loaded);
     EXPECT_FALSE(loaded);
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(log.Take().size(), 1u);
     missing->path.clear();
     missing->Release();
 }
@@ -203,7 +180,7 @@ TEST_F(TextureTest, LightmapReloadsFromItsOffsetInTheSceneFile)
         chain.push_back(pixels);
     }
     const std::string path = folder + "/level.map";
-    std::ofstream(path, std::ios::binary) << scene;
+    VeltraneTest::WriteFile(path, scene);
 
     MemoryTexture* const lightmap = new MemoryTexture;
     ASSERT_TRUE(lightmap->Initialize(8, 8, Texture::RGBA, 0, 1, 0));
@@ -221,12 +198,12 @@ TEST_F(TextureTest, LightmapReloadsFromItsOffsetInTheSceneFile)
         lightmap->GetPixels(read.data(), level, 0, 0);
         EXPECT_EQ(read, chain[static_cast<size_t>(level)]) << level;
     }
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(log.Take().empty());
 
     // The scene file cut short: the lightmap is refused, nothing is read past its end.
-    std::ofstream(path, std::ios::binary) << scene.substr(0, scene.size() - 1);
+    VeltraneTest::WriteFile(path, scene.substr(0, scene.size() - 1));
     EXPECT_FALSE(lightmap->Reload(0));
-    EXPECT_EQ(lines, std::vector<std::string>{"Error: Texture file is truncated."});
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"Error: Texture file is truncated."});
     lightmap->path.clear();
     lightmap->Release();
 }

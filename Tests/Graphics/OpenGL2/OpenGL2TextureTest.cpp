@@ -1,21 +1,17 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Fixtures/TextureFixture.h"
-#include "Geometry/Surface.h"
 #include "Foundation/System.h"
+#include "Geometry/Surface.h"
 #include "Graphics/GraphicsSupport.h"
 #include "Graphics/OpenGL2/OpenGL.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Graphics/OpenGL2/OpenGL2Texture.h"
+#include "Support/TempFolder.h"
 
 using namespace Veltrane;
 using VeltraneFixtures::TextureFixture;
@@ -63,14 +59,6 @@ namespace
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
         glActiveTexture(GL_TEXTURE0);
         return value;
-    }
-
-    std::string ReadAll(const std::string& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
     }
 
     class OpenGL2TextureTest : public ::testing::Test
@@ -282,9 +270,8 @@ TEST_F(OpenGL2TextureTest, CopyIsAnUncached2DTextureOfTheFirstFace)
 
 TEST_F(OpenGL2TextureTest, FilesLoadThroughTheCacheAndSaveAsTheyCame)
 {
-    char name[] = "/tmp/veltrane-gltexture-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string folder = name;
+    const VeltraneTest::TempFolder temp("veltrane-gltexture");
+    const std::string folder = temp.path;
     TextureFixture cube;
     cube.target = Texture::Cubemap;
     cube.faces = 6;
@@ -314,17 +301,15 @@ TEST_F(OpenGL2TextureTest, FilesLoadThroughTheCacheAndSaveAsTheyCame)
         EXPECT_EQ(Texture::Load(folder + "/source.TEX"), texture);
         texture->Release();
         ASSERT_TRUE(texture->Save(folder + "/saved.tex"));
-        EXPECT_EQ(ReadAll(folder + "/saved.tex"), fixture.Bytes());
+        EXPECT_EQ(VeltraneTest::ReadFile(folder + "/saved.tex"), fixture.Bytes());
         texture->Release();
     }
-    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST_F(OpenGL2TextureTest, LightmapsReloadFromTheSceneFileAndBindToTheirUnit)
 {
-    char name[] = "/tmp/veltrane-lightmap-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string path = std::string(name) + "/level.map";
+    const VeltraneTest::TempFolder temp("veltrane-lightmap");
+    const std::string path = temp / "level.map";
     // 29 bytes of something else, then a 4 x 4 chain.
     std::string scene(29, 'x');
     std::vector<std::vector<char>> chain;
@@ -333,7 +318,7 @@ TEST_F(OpenGL2TextureTest, LightmapsReloadFromTheSceneFileAndBindToTheirUnit)
         chain.push_back(Pattern(static_cast<size_t>(side * side * 4), level + 7));
         scene.append(chain.back().begin(), chain.back().end());
     }
-    std::ofstream(path, std::ios::binary) << scene;
+    VeltraneTest::WriteFile(path, scene);
 
     Texture* const lightmap = Texture::Create(4, 4, Texture::RGBA, 0, 1, 0);
     lightmap->path = path;
@@ -352,7 +337,6 @@ TEST_F(OpenGL2TextureTest, LightmapsReloadFromTheSceneFileAndBindToTheirUnit)
     surface->Disable();
     lightmap->path.clear();
     surface->Release();
-    std::system(("rm -rf '" + std::string(name) + "'").c_str());
 }
 
 // Plain test: the fatal errors come before any GL call, in a process without a display.
