@@ -107,12 +107,18 @@ namespace VeltraneFixtures
             fixture.name = "format" + std::to_string(entry.format) + "-mipmaps.tex";
             fixtures.push_back(fixture);
         }
-        TextureFixture cube;
-        cube.target = 4;
-        cube.faces = 6;
-        cube.levels = ChainLength(cube.width, cube.height);
-        cube.name = "cubemap.tex";
-        fixtures.push_back(cube);
+        for (const FormatSize& entry : formatsizes)
+        {
+            // Cube maps take the uncompressed formats only.
+            if (entry.block > 0) continue;
+            TextureFixture cube;
+            cube.format = entry.format;
+            cube.target = 4;
+            cube.faces = 6;
+            cube.levels = ChainLength(cube.width, cube.height);
+            cube.name = "cubemap" + std::to_string(entry.format) + ".tex";
+            fixtures.push_back(cube);
+        }
         return fixtures;
     }
 

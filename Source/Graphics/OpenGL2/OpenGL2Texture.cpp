@@ -130,9 +130,11 @@ namespace Veltrane
         const bool multisampled = format == RGBA16 || format == RGBA32 || format == RGBPacked || format == RGBA ||
             format == Depth;
         if (samples > 0 && !multisampled) return false;
-        // Sizes the GPU cannot take would end in a GL error.
+        // Sizes the GPU cannot take would end in a GL error, as would cube faces that are
+        // not square.
         const int limit = GetSizeLimit(target);
         if (width < 1 || height < 1 || width > limit || height > limit) return false;
+        if (target == Cubemap && width != height) return false;
         Renew();
         Bind(0);
         for (int face = 0; face < CountFaces(); ++face)
@@ -216,9 +218,23 @@ namespace Veltrane
         if (!entry) Debug::Error("Unknown pixel format.");
         if (GetGLTarget() == 0) return;
         Texture* const previous = BeginTransfer(miplevel);
-        if (Compressed(*entry)) glGetCompressedTexImage(FaceTarget(face), miplevel, pixels);
-        else glGetTexImage(FaceTarget(face), miplevel, entry->pixelformat, entry->type, pixels);
+        // A level never defined holds nothing to read (and reading a compressed one is a
+        // GL error); one of other sides than the level's would not fit the buffer.
+        if (LevelDefined(miplevel, face))
+        {
+            if (Compressed(*entry)) glGetCompressedTexImage(FaceTarget(face), miplevel, pixels);
+            else glGetTexImage(FaceTarget(face), miplevel, entry->pixelformat, entry->type, pixels);
+        }
         EndTransfer(previous);
+    }
+
+    bool OpenGL2Texture::LevelDefined(const int level, const int face)
+    {
+        GLint levelwidth = 0;
+        GLint levelheight = 0;
+        glGetTexLevelParameteriv(FaceTarget(face), level, GL_TEXTURE_WIDTH, &levelwidth);
+        glGetTexLevelParameteriv(FaceTarget(face), level, GL_TEXTURE_HEIGHT, &levelheight);
+        return levelwidth == GetMipmapWidth(level) && levelheight == GetMipmapHeight(level);
     }
 
     void OpenGL2Texture::Bind(const int unit)

@@ -40,5 +40,6 @@ namespace Veltrane
         // False when the cube map is larger than the GPU takes: nothing is uploaded.
         bool Upload(const GLFormat& entry, const char* pixels, const int level, const int face);
         void CountAllocation(const GLFormat& entry, const int level);
+        bool LevelDefined(const int level, const int face);
     };
 }

@@ -111,6 +111,18 @@ TEST_F(OpenGL2TextureTest, UploadsReadBackTheSameBytes)
     }
 }
 
+TEST_F(OpenGL2TextureTest, LevelsNeverDefinedReadAsNothing)
+{
+    for (const int format : {Texture::RGBA, Texture::RGBADXTC1})
+    {
+        OpenGL2Texture* const texture = Made(8, 8, format);
+        std::vector<char> bytes(static_cast<size_t>(texture->GetMipmapSize(1)), 'x');
+        texture->GetPixels(bytes.data(), 1, 0, 0);
+        EXPECT_EQ(bytes, std::vector<char>(bytes.size(), 'x')) << format;
+        texture->Release();
+    }
+}
+
 TEST_F(OpenGL2TextureTest, CubeMapFacesAreReadOneByOne)
 {
     OpenGL2Texture* const cube = static_cast<OpenGL2Texture*>(driver->CreateTexture());
