@@ -11,7 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF >/dev/null
-cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus TextureLoadCorpus --parallel "$(nproc)"
+cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus --parallel "$(nproc)"
 
 corpus="$build/corpus"
 rm -rf "$corpus"
@@ -38,8 +38,11 @@ cd "$build"
 "$build/Tests/Fuzz/PackageFuzz" "${run[@]}" "$corpus/package"
 "$build/Tests/Fuzz/BankFuzz" "${run[@]}" "$corpus/bank"
 "$build/Tests/Fuzz/TextureFileFuzz" "${run[@]}" "$corpus/texture"
-# What the texture fuzzer kept, loaded the whole way through the graphics driver. Mesa's
-# own allocations are not this engine's leaks.
+# What the texture fuzzer kept, loaded the whole way through the graphics driver by the
+# main build's loader, under a display.
+main="${VELTRANE_BUILD:-$root/build}"
+[ -f "$main/build.ninja" ] || bash "$root/scripts/build.sh"
+cmake --build "$main" --target TextureLoadCorpus
 display=()
 if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
-ASAN_OPTIONS=detect_leaks=0 "${display[@]}" "$build/Tests/Fuzz/TextureLoadCorpus" "$corpus/texture"
+"${display[@]}" "$main/Tests/TextureLoadCorpus" "$corpus/texture"
