@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lua/LuaInterface.h"
+#include "Network/ENet/ENetNetworkDriver.h"
 #include "Script/Interpreter.h"
 #include "Support/TempFolder.h"
 
@@ -15,6 +16,8 @@ namespace VeltraneBench
         static const VeltraneTest::GameFolder game;
         static const VeltraneTest::WorkingFolder working(game.path);
         Veltrane::LuaInterface::Install();
+        // The interpreter's debugger link is a network client.
+        Veltrane::ENetNetworkDriver::Install();
         Interpreter::GetStackSize();
         return true;
     }

@@ -11,6 +11,8 @@
 #include "Foundation/System.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/LuaInterface.h"
+#include "Network/ENet/ENetNetworkDriver.h"
+#include "Platform/SDL/SDLWindow.h"
 #include "Script/Interpreter.h"
 
 namespace Veltrane
@@ -105,6 +107,8 @@ int main(int argc, char** argv)
     System::ParseCommandLine(argc, const_cast<const char**>(argv));
     LuaInterface::Install();
     OpenGL2GraphicsDriver::Install();
+    ENetNetworkDriver::Install();
+    SDLWindow::Install();
     Interpreter::ActivateWindow = ActivateCurrentWindow;
     return main_(0, nullptr);
 }

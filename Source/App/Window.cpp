@@ -1,5 +1,6 @@
 #include "App/Window.h"
 
+#include "Foundation/Debug.h"
 #include "Math/Vec2.h"
 #include "Math/Vec3.h"
 
@@ -14,6 +15,14 @@ namespace Veltrane
     }
 
     Window* Window::current = nullptr;
+    Window* (*Window::Factory)(const std::string&, int, int, int, int, int) = nullptr;
+
+    Window* Window::Create(const std::string& title, const int x, const int y, const int width, const int height,
+                           const int style)
+    {
+        if (!Factory) Debug::Error("No window back end is installed.");
+        return Factory(title, x, y, width, height, style);
+    }
 
     Window::Window()
     {

@@ -50,12 +50,14 @@ namespace Veltrane
         Object* context = nullptr;
 
         static Window* current;
+        // The registration point of the platform back end, set by its Install().
+        static Window* (*Factory)(const std::string& title, int x, int y, int width, int height, int style);
 
         Window();
         ~Window() override;
 
-        // Provided by the platform back end. Returns null, after one "Error: " line, when
-        // the native window cannot be made.
+        // Made by the installed platform back end; without one that is a fatal error.
+        // Returns null, after one "Error: " line, when the native window cannot be made.
         static Window* Create(const std::string& title, int x, int y, int width, int height, int style);
         static Window* GetCurrent();
 

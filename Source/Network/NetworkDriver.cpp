@@ -1,10 +1,11 @@
 #include "Network/NetworkDriver.h"
 
-#include "Network/ENet/ENetNetworkDriver.h"
+#include "Foundation/Debug.h"
 
 namespace Veltrane
 {
     NetworkDriver* CurrentNetworkDriver = nullptr;
+    NetworkDriver* (*NetworkDriver::Factory)() = nullptr;
 
     NetworkDriver::NetworkDriver()
     {
@@ -18,7 +19,10 @@ namespace Veltrane
 
     NetworkDriver* NetworkDriver::GetCurrent()
     {
-        if (!CurrentNetworkDriver) new ENetNetworkDriver;
+        if (CurrentNetworkDriver) return CurrentNetworkDriver;
+        if (!Factory) Debug::Error("No network back end is installed.");
+        // A new driver makes itself the current one.
+        Factory();
         return CurrentNetworkDriver;
     }
 

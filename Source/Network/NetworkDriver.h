@@ -12,6 +12,10 @@ namespace Veltrane
     class NetworkDriver : public Driver
     {
     public:
+        // The registration point of the network back end: its Install() sets it, and
+        // the first request for the current driver makes one through it.
+        static NetworkDriver* (*Factory)();
+
         // Every new driver becomes the current one.
         NetworkDriver();
         virtual ~NetworkDriver();
@@ -21,7 +25,8 @@ namespace Veltrane
         // Null when the port cannot be listened on.
         virtual Server* CreateServer(const int port) = 0;
 
-        // Makes the ENet driver when there is none yet.
+        // Makes the installed back end's driver when there is none yet; without an
+        // installed back end that is a fatal error.
         static NetworkDriver* GetCurrent();
         // The previous driver is neither deleted nor told.
         static void SetCurrent(NetworkDriver* driver);

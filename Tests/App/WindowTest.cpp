@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "App/Key.h"
 #include "App/Window.h"
 #include "Math/Vec2.h"
 #include "Math/Vec3.h"
+#include "Support/Fatal.h"
 
 using namespace Veltrane;
 
@@ -188,4 +191,33 @@ TEST(Window, DestroyingAnotherWindowKeepsTheCurrentOne)
     FakeWindow* other = new FakeWindow;
     other->Release();
     EXPECT_EQ(&current, Window::GetCurrent());
+}
+
+namespace
+{
+    std::string madetitle;
+
+    Window* MakeFake(const std::string& title, int x, int y, int width, int height, int style)
+    {
+        madetitle = title + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                    std::to_string(height) + " " + std::to_string(style);
+        return new FakeWindow;
+    }
+}
+
+TEST(Window, CreateGoesToTheInstalledBackEndAndIsFatalWithoutOne)
+{
+    const auto outcome = VeltraneTest::RunInChild([] {
+        Window::Factory = nullptr;
+        Window::Create("Game", 0, 0, 320, 240, Window::Titlebar);
+    });
+    EXPECT_EQ(outcome.output, "Error: No window back end is installed.\n");
+    EXPECT_EQ(outcome.status, 1);
+
+    Window::Factory = MakeFake;
+    Window* const window = Window::Create("Game", 1, 2, 320, 240, Window::Titlebar | Window::Center);
+    Window::Factory = nullptr;
+    ASSERT_NE(dynamic_cast<FakeWindow*>(window), nullptr);
+    EXPECT_EQ(madetitle, "Game 1 2 320 240 17");
+    window->Release();
 }

@@ -23,6 +23,8 @@
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/GluePrelude.h"
 #include "Lua/LuaInterface.h"
+#include "Network/ENet/ENetNetworkDriver.h"
+#include "Platform/SDL/SDLWindow.h"
 #include "Script/Interpreter.h"
 #include "Support/Fatal.h"
 #include "Support/SilentPort.h"
@@ -141,6 +143,8 @@ int main(int argc, char** argv)
     System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
     LuaInterface::Install();
     OpenGL2GraphicsDriver::Install();
+    ENetNetworkDriver::Install();
+    SDLWindow::Install();
     Interpreter::GetStackSize();
     RegisterTestGlobals();
     printed.clear();

@@ -12,6 +12,7 @@
 #include "Network/NetworkDriver.h"
 #include "Network/Peer.h"
 #include "Network/Server.h"
+#include "Support/Fatal.h"
 
 using namespace Veltrane;
 
@@ -71,6 +72,17 @@ TEST_F(NetworkDriverTest, DeletingTheCurrentDriverLeavesNoneAndTheNextRequestMak
     EXPECT_NE(dynamic_cast<ENetNetworkDriver*>(fresh), nullptr);
     NetworkDriver::SetCurrent(original);
     delete fresh;
+}
+
+TEST_F(NetworkDriverTest, WithoutAnInstalledBackEndAskingForTheDriverIsFatal)
+{
+    const auto outcome = VeltraneTest::RunInChild([] {
+        NetworkDriver::Factory = nullptr;
+        NetworkDriver::SetCurrent(nullptr);
+        NetworkDriver::GetCurrent();
+    });
+    EXPECT_EQ(outcome.output, "Error: No network back end is installed.\n");
+    EXPECT_EQ(outcome.status, 1);
 }
 
 TEST_F(NetworkDriverTest, FreeFactoriesAndNewEndsUseTheCurrentDriver)

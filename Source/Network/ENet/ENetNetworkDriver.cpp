@@ -11,6 +11,13 @@ namespace Veltrane
 {
     bool _ENetInitialized = false;
 
+    namespace
+    {
+        NetworkDriver* MakeDriver() { return new ENetNetworkDriver; }
+    }
+
+    void ENetNetworkDriver::Install() { NetworkDriver::Factory = MakeDriver; }
+
     ENetNetworkDriver::ENetNetworkDriver()
     {
         if (!_ENetInitialized && enet_initialize() != 0) Debug::Error("Failed to initialize ENet.");

@@ -8,6 +8,9 @@ namespace Veltrane
     class ENetNetworkDriver : public NetworkDriver
     {
     public:
+        // Registers this back end as the maker of the network driver.
+        static void Install();
+
         ENetNetworkDriver();
 
         Client* CreateClient() override;

@@ -69,13 +69,15 @@ namespace Veltrane
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
             SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
         }
+
+        Window* MakeWindow(const std::string& title, const int x, const int y, const int width, const int height,
+                           const int style)
+        {
+            return SDLWindow::Create(title, x, y, width, height, style);
+        }
     }
 
-    Window* Window::Create(const std::string& title, const int x, const int y, const int width, const int height,
-                           const int style)
-    {
-        return SDLWindow::Create(title, x, y, width, height, style);
-    }
+    void SDLWindow::Install() { Window::Factory = MakeWindow; }
 
     bool SDLWindow::InitVideo()
     {

@@ -29,6 +29,8 @@ namespace Veltrane
         // The window that last took the input focus: the native "key" window.
         static SDLWindow* keywindow;
 
+        // Registers this back end as the maker of the engine's windows.
+        static void Install();
         static SDLWindow* Create(const std::string& title, int x, int y, int width, int height, int style);
         ~SDLWindow() override;
 
