@@ -79,7 +79,7 @@ namespace Veltrane
     // start or the debugger cannot be reached, 0 after a normal end.
     int main_(int, const char**)
     {
-        System::AddHook(System::DebugErrorHook, reinterpret_cast<void*>(&DebugErrorHook));
+        System::AddHook(System::DebugErrorHook, DebugErrorHook);
         MountPackages();
 
         const std::string host = System::GetProperty("debuggerhostname");

@@ -14,8 +14,6 @@ namespace Veltrane
 
     namespace
     {
-        typedef void (*TextHook)(char*);
-
         std::vector<char> Buffer(const std::string& text)
         {
             std::vector<char> buffer(text.begin(), text.end());
@@ -42,16 +40,7 @@ namespace Veltrane
 
         // 2. Every global hook under id 100, in table order, with one shared copy. A hook
         // may end the process itself (the application shell's does).
-        {
-            std::vector<void*> functions;
-            const auto range = System::hooks.equal_range(System::DebugErrorHook);
-            for (auto it = range.first; it != range.second; ++it) functions.push_back(it->second);
-            if (!functions.empty())
-            {
-                std::vector<char> buffer = Buffer(message);
-                for (void* function : functions) reinterpret_cast<TextHook>(function)(buffer.data());
-            }
-        }
+        System::CallHooks(System::DebugErrorHook, message);
 
         // 3 and 4. The line through the log; under a running script a message the
         // interpreter already marked as a Lua error goes out unchanged, and the remote

@@ -29,10 +29,10 @@ namespace Veltrane
         if (hooks)
         {
             // Hooks may not touch the table while it is walked; copy the delete hooks first.
-            std::vector<void*> functions;
+            std::vector<Hook> functions;
             const auto range = hooks->equal_range(DeleteHook);
             for (auto it = range.first; it != range.second; ++it) functions.push_back(it->second);
-            for (void* function : functions) reinterpret_cast<DeleteHookFunction>(function)(this);
+            for (const Hook function : functions) function(this);
             delete hooks;
             hooks = nullptr;
         }
@@ -50,13 +50,13 @@ namespace Veltrane
 
     std::string Object::GetClassName() { return "Object"; }
 
-    void Object::AddHook(const int id, void* function)
+    void Object::AddHook(const int id, Hook function)
     {
         if (!hooks) hooks = new HookTable;
         hooks->insert(hooks->upper_bound(id), HookTable::value_type(id, function));
     }
 
-    void Object::RemoveHook(const int id, void* function)
+    void Object::RemoveHook(const int id, Hook function)
     {
         if (!hooks) return;
         const auto range = hooks->equal_range(id);

@@ -15,8 +15,10 @@ namespace Veltrane
     class Object
     {
     public:
-        typedef std::multimap<int, void*> HookTable;
-        typedef void (*DeleteHookFunction)(Object*);
+        // A native hook receives the object it is registered on; the table keeps the
+        // functions typed, so calling one back needs no cast.
+        typedef void (*Hook)(Object*);
+        typedef std::multimap<int, Hook> HookTable;
         // Builds an entity of one kind without a parent; the entity subsystem registers
         // its kinds here so that the block reader can create them.
         typedef Object* (*Factory)();
@@ -85,8 +87,8 @@ namespace Veltrane
         virtual int GetClass();
         virtual void SetPersistence(const bool persistent);
         virtual std::string GetClassName();
-        virtual void AddHook(const int id, void* function);
-        virtual void RemoveHook(const int id, void* function);
+        virtual void AddHook(const int id, Hook function);
+        virtual void RemoveHook(const int id, Hook function);
         virtual void Push(const bool owned = false);
         virtual bool UseAsPointer();
         virtual void SetUserData(void* data);

@@ -13,7 +13,7 @@
 
 namespace Veltrane
 {
-    std::multimap<int, void*> System::hooks;
+    std::multimap<int, System::Hook> System::hooks;
     std::map<std::string, std::string> System::Arguments;
     std::map<std::string, void*> System::callbacks;
     void (*System::callback_print)(char*) = nullptr;
@@ -26,18 +26,6 @@ namespace Veltrane
 
     namespace
     {
-        typedef void (*TextHook)(char*);
-
-        // The functions under one global id, in table order, taken before any is called
-        // so that a hook may add or remove hooks without upsetting the walk.
-        std::vector<void*> HooksUnder(const int id)
-        {
-            std::vector<void*> functions;
-            const auto range = System::hooks.equal_range(id);
-            for (auto it = range.first; it != range.second; ++it) functions.push_back(it->second);
-            return functions;
-        }
-
         std::string StreamText(const double value)
         {
             // A default output text stream, independent of any global locale.
@@ -58,12 +46,7 @@ namespace Veltrane
         funlockfile(stdout);
         std::fflush(stdout);
 
-        const std::vector<void*> functions = HooksUnder(CALLBACK_PRINT);
-        if (functions.empty()) return;
-        // One NUL-terminated copy, shared by every hook and valid only during the calls.
-        std::vector<char> buffer(text.begin(), text.end());
-        buffer.push_back('\0');
-        for (void* function : functions) reinterpret_cast<TextHook>(function)(buffer.data());
+        CallHooks(CALLBACK_PRINT, text);
     }
 
     // With the log off the overloads below do not even form their text.
@@ -100,12 +83,12 @@ namespace Veltrane
         if (logmode) Print(object.ToString());
     }
 
-    void System::AddHook(const int id, void* function)
+    void System::AddHook(const int id, Hook function)
     {
         hooks.insert(hooks.upper_bound(id), std::make_pair(id, function));
     }
 
-    void System::RemoveHook(const int id, void* function)
+    void System::RemoveHook(const int id, Hook function)
     {
         const auto range = hooks.equal_range(id);
         for (auto it = range.first; it != range.second; ++it)
@@ -116,6 +99,17 @@ namespace Veltrane
                 return;
             }
         }
+    }
+
+    void System::CallHooks(const int id, const std::string& text)
+    {
+        std::vector<Hook> functions;
+        const auto range = hooks.equal_range(id);
+        for (auto it = range.first; it != range.second; ++it) functions.push_back(it->second);
+        if (functions.empty()) return;
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        for (const Hook function : functions) function(buffer.data());
     }
 
     void System::SetCallback(const int type, char* function)

@@ -16,7 +16,12 @@ namespace Veltrane
         static constexpr int CALLBACK_NAVTILEUPDATE = 5;
         static constexpr int DebugErrorHook = 100;
 
-        static std::multimap<int, void*> hooks;
+        // A global hook receives the text its id carries (the logged line, the fatal
+        // message), or null for ids that carry none; the table keeps the functions
+        // typed, so calling one back needs no cast.
+        typedef void (*Hook)(char* text);
+
+        static std::multimap<int, Hook> hooks;
         static std::map<std::string, std::string> Arguments;
         static std::map<std::string, void*> callbacks;
         static void (*callback_print)(char*);
@@ -34,8 +39,12 @@ namespace Veltrane
         static void Print(Object* object);
         static void Print(Object& object);
 
-        static void AddHook(const int id, void* function);
-        static void RemoveHook(const int id, void* function);
+        static void AddHook(const int id, Hook function);
+        static void RemoveHook(const int id, Hook function);
+        // Calls every hook under the id, in table order, with one shared NUL-terminated
+        // copy of the text that lives only during the calls. The functions are taken
+        // before any is called, so a hook may add or remove hooks.
+        static void CallHooks(const int id, const std::string& text);
         static void SetCallback(const int type, char* function);
         static void SetCallback(const std::string& name, void* function);
 

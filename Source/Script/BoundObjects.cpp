@@ -54,7 +54,7 @@ namespace Veltrane
         if (watched.find(object) == watched.end())
         {
             watched.emplace(object, address);
-            object->AddHook(Object::DeleteHook, reinterpret_cast<void*>(&BoundObjects::Deleted));
+            object->AddHook(Object::DeleteHook, &BoundObjects::Deleted);
         }
         Remember(L, address);
     }
@@ -142,7 +142,7 @@ namespace Veltrane
 
     void BoundObjects::Forget()
     {
-        for (const auto& entry : watched) entry.first->RemoveHook(Object::DeleteHook, reinterpret_cast<void*>(&BoundObjects::Deleted));
+        for (const auto& entry : watched) entry.first->RemoveHook(Object::DeleteHook, &BoundObjects::Deleted);
         watched.clear();
         state = nullptr;
     }

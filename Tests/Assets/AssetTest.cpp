@@ -69,12 +69,12 @@ namespace
             driver = new Driver;
             Note::reloads = 0;
             lines.clear();
-            System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(Heard));
+            System::AddHook(CALLBACK_PRINT, Heard);
         }
 
         void TearDown() override
         {
-            System::RemoveHook(CALLBACK_PRINT, reinterpret_cast<void*>(Heard));
+            System::RemoveHook(CALLBACK_PRINT, Heard);
             delete driver;
         }
 

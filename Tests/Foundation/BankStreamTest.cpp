@@ -79,13 +79,13 @@ TEST(BankStream, AnOwningStreamDeletesItsBank)
     deleted = false;
     Bank* const owned = Bank::Create(2);
     owned->AddRef();
-    owned->AddHook(Object::DeleteHook, reinterpret_cast<void*>(&NoteDeleted));
+    owned->AddHook(Object::DeleteHook, NoteDeleted);
     delete BankStream::Create(owned, true);
     EXPECT_TRUE(deleted);
 
     deleted = false;
     Bank* const kept = Bank::Create(0);
-    kept->AddHook(Object::DeleteHook, reinterpret_cast<void*>(&NoteDeleted));
+    kept->AddHook(Object::DeleteHook, NoteDeleted);
     BankStream* const stream = BankStream::Create(kept, false);
     stream->WriteString("ok");
     delete stream;

@@ -15,8 +15,6 @@ using namespace Veltrane;
 
 namespace
 {
-    void* Fn(void (*function)(char*)) { return reinterpret_cast<void*>(function); }
-
     // Hooks and callbacks write straight to standard output, so that their order
     // relative to the log line shows in the child's output.
     void CallbackWrites(char* text) { std::printf("callback(%s)\n", text); }
@@ -105,9 +103,9 @@ TEST(DebugTest, CallbackThenHooksThenLine)
 {
     const auto outcome = VeltraneTest::RunInChild([] {
         System::SetCallback(2, reinterpret_cast<char*>(CallbackWrites));
-        System::AddHook(System::DebugErrorHook, Fn(HookOneWrites));
-        System::AddHook(System::DebugErrorHook, Fn(HookTwoWrites));
-        System::AddHook(CALLBACK_PRINT, Fn(PrintHookWrites));
+        System::AddHook(System::DebugErrorHook, HookOneWrites);
+        System::AddHook(System::DebugErrorHook, HookTwoWrites);
+        System::AddHook(CALLBACK_PRINT, PrintHookWrites);
         Debug::Error("x");
     });
     EXPECT_EQ(outcome.output, "callback(x)\nhook1(x)\nhook2(x)\nError: x\nprint(Error: x)\n");
@@ -117,8 +115,8 @@ TEST(DebugTest, CallbackThenHooksThenLine)
 TEST(DebugTest, HooksShareOneBuffer)
 {
     const auto outcome = VeltraneTest::RunInChild([] {
-        System::AddHook(System::DebugErrorHook, Fn(HookNotesBuffer));
-        System::AddHook(System::DebugErrorHook, Fn(HookSeesSameBuffer));
+        System::AddHook(System::DebugErrorHook, HookNotesBuffer);
+        System::AddHook(System::DebugErrorHook, HookSeesSameBuffer);
         Debug::Error("y");
     });
     EXPECT_EQ(outcome.output, "same=1\nError: y\n");
@@ -128,7 +126,7 @@ TEST(DebugTest, HooksShareOneBuffer)
 TEST(DebugTest, AHookMayEndTheProcess)
 {
     const auto outcome = VeltraneTest::RunInChild([] {
-        System::AddHook(System::DebugErrorHook, Fn(HookEndsTheProcess));
+        System::AddHook(System::DebugErrorHook, HookEndsTheProcess);
         Debug::Error("bare message");
     });
     EXPECT_EQ(outcome.output, "bare(bare message)\n");

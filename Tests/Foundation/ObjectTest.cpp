@@ -28,8 +28,6 @@ namespace
     void DeleteC(Object* object) { calls.push_back("C " + Object::GetAddress(object)); }
     void OtherHook(Object*) { calls.push_back("other"); }
 
-    void* Fn(void (*function)(Object*)) { return reinterpret_cast<void*>(function); }
-
     // Counts its destructions, so that the deleting destructor can be observed.
     struct Counted : Object
     {
@@ -166,10 +164,10 @@ TEST_F(ObjectTest, DeleteHooksRunInOrderWithTheObject)
 {
     Object* object = new Object;
     const std::string address = Object::GetAddress(object);
-    object->AddHook(Object::DeleteHook, Fn(DeleteB));
-    object->AddHook(7, Fn(OtherHook));
-    object->AddHook(Object::DeleteHook, Fn(DeleteA));
-    object->AddHook(Object::DeleteHook, Fn(DeleteC));
+    object->AddHook(Object::DeleteHook, DeleteB);
+    object->AddHook(7, OtherHook);
+    object->AddHook(Object::DeleteHook, DeleteA);
+    object->AddHook(Object::DeleteHook, DeleteC);
     EXPECT_EQ(object->hooks->size(), 4u);
     EXPECT_EQ(object->Release(), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"B " + address, "A " + address, "C " + address}));
@@ -178,28 +176,28 @@ TEST_F(ObjectTest, DeleteHooksRunInOrderWithTheObject)
 TEST_F(ObjectTest, HooksUnderOneIdKeepInsertionOrder)
 {
     Object object;
-    object.AddHook(5, Fn(DeleteC));
-    object.AddHook(1, Fn(DeleteA));
-    object.AddHook(5, Fn(DeleteA));
-    object.AddHook(1, Fn(DeleteB));
-    object.AddHook(5, Fn(DeleteB));
-    std::vector<std::pair<int, void*>> entries(object.hooks->begin(), object.hooks->end());
-    const std::vector<std::pair<int, void*>> expected = {
-        {1, Fn(DeleteA)}, {1, Fn(DeleteB)}, {5, Fn(DeleteC)}, {5, Fn(DeleteA)}, {5, Fn(DeleteB)}};
+    object.AddHook(5, DeleteC);
+    object.AddHook(1, DeleteA);
+    object.AddHook(5, DeleteA);
+    object.AddHook(1, DeleteB);
+    object.AddHook(5, DeleteB);
+    std::vector<std::pair<int, Object::Hook>> entries(object.hooks->begin(), object.hooks->end());
+    const std::vector<std::pair<int, Object::Hook>> expected = {
+        {1, DeleteA}, {1, DeleteB}, {5, DeleteC}, {5, DeleteA}, {5, DeleteB}};
     EXPECT_EQ(entries, expected);
-    object.RemoveHook(5, Fn(DeleteA));
+    object.RemoveHook(5, DeleteA);
     entries.assign(object.hooks->begin(), object.hooks->end());
-    const std::vector<std::pair<int, void*>> after = {
-        {1, Fn(DeleteA)}, {1, Fn(DeleteB)}, {5, Fn(DeleteC)}, {5, Fn(DeleteB)}};
+    const std::vector<std::pair<int, Object::Hook>> after = {
+        {1, DeleteA}, {1, DeleteB}, {5, DeleteC}, {5, DeleteB}};
     EXPECT_EQ(entries, after);
 }
 
 TEST_F(ObjectTest, RemoveHookErasesOnlyTheFirstMatch)
 {
     Object* object = new Object;
-    object->AddHook(Object::DeleteHook, Fn(DeleteA));
-    object->AddHook(Object::DeleteHook, Fn(DeleteA));
-    object->RemoveHook(Object::DeleteHook, Fn(DeleteA));
+    object->AddHook(Object::DeleteHook, DeleteA);
+    object->AddHook(Object::DeleteHook, DeleteA);
+    object->RemoveHook(Object::DeleteHook, DeleteA);
     ASSERT_NE(object->hooks, nullptr);
     EXPECT_EQ(object->hooks->size(), 1u);
     object->Release();
@@ -209,10 +207,10 @@ TEST_F(ObjectTest, RemoveHookErasesOnlyTheFirstMatch)
 TEST_F(ObjectTest, RemovingTheLastHookDeletesTheTable)
 {
     Object* object = new Object;
-    object->AddHook(Object::DeleteHook, Fn(DeleteA));
-    object->RemoveHook(Object::DeleteHook, Fn(DeleteA));
+    object->AddHook(Object::DeleteHook, DeleteA);
+    object->RemoveHook(Object::DeleteHook, DeleteA);
     EXPECT_EQ(object->hooks, nullptr);
-    object->AddHook(Object::DeleteHook, Fn(DeleteB));
+    object->AddHook(Object::DeleteHook, DeleteB);
     ASSERT_NE(object->hooks, nullptr);
     const std::string address = Object::GetAddress(object);
     object->Release();
@@ -222,14 +220,14 @@ TEST_F(ObjectTest, RemovingTheLastHookDeletesTheTable)
 TEST_F(ObjectTest, RemoveHookThatIsNotThereChangesNothing)
 {
     Object object;
-    object.RemoveHook(Object::DeleteHook, Fn(DeleteA));  // no table at all
+    object.RemoveHook(Object::DeleteHook, DeleteA);  // no table at all
     EXPECT_EQ(object.hooks, nullptr);
-    object.AddHook(Object::DeleteHook, Fn(DeleteA));
-    object.RemoveHook(Object::DeleteHook, Fn(DeleteB));  // never added
-    object.RemoveHook(2, Fn(DeleteA));                   // other id
+    object.AddHook(Object::DeleteHook, DeleteA);
+    object.RemoveHook(Object::DeleteHook, DeleteB);  // never added
+    object.RemoveHook(2, DeleteA);                   // other id
     ASSERT_NE(object.hooks, nullptr);
     EXPECT_EQ(object.hooks->size(), 1u);
-    object.RemoveHook(Object::DeleteHook, Fn(DeleteA));
+    object.RemoveHook(Object::DeleteHook, DeleteA);
 }
 
 TEST_F(ObjectTest, UserData)
@@ -249,7 +247,7 @@ TEST_F(ObjectTest, CopyCopiesFieldsButNeverTheHookTable)
     source.classid = 9;
     source.SetUserData(&value);
     source.AddRef();
-    source.AddHook(Object::DeleteHook, Fn(DeleteA));
+    source.AddHook(Object::DeleteHook, DeleteA);
 
     Object copy(source);
     EXPECT_EQ(copy.classid, 9);
@@ -258,7 +256,7 @@ TEST_F(ObjectTest, CopyCopiesFieldsButNeverTheHookTable)
     EXPECT_EQ(copy.hooks, nullptr);
 
     Object target;
-    target.AddHook(Object::DeleteHook, Fn(DeleteB));
+    target.AddHook(Object::DeleteHook, DeleteB);
     Object::HookTable* own = target.hooks;
     Object& result = (target = source);
     EXPECT_EQ(&result, &target);
@@ -272,8 +270,8 @@ TEST_F(ObjectTest, CopyCopiesFieldsButNeverTheHookTable)
     plain = source;
     EXPECT_EQ(plain.hooks, nullptr);
 
-    source.RemoveHook(Object::DeleteHook, Fn(DeleteA));
-    target.RemoveHook(Object::DeleteHook, Fn(DeleteB));
+    source.RemoveHook(Object::DeleteHook, DeleteA);
+    target.RemoveHook(Object::DeleteHook, DeleteB);
     EXPECT_TRUE(calls.empty());
 }
 

@@ -19,7 +19,6 @@ namespace
 
     void HookA(char* text) { received.push_back(std::string("A:") + text); }
     void HookB(char* text) { received.push_back(std::string("B:") + text); }
-    void* Fn(void (*function)(char*)) { return reinterpret_cast<void*>(function); }
 
     // Every print hook of one line sees one and the same buffer.
     std::vector<const char*> buffers;
@@ -191,7 +190,7 @@ TEST_F(SystemTest, PrintKeepsEmbeddedBytes)
 TEST_F(SystemTest, LogModeOffWritesNothingAndCallsNoHook)
 {
     const std::string output = Output([] {
-        System::AddHook(CALLBACK_PRINT, Fn(HookA));
+        System::AddHook(CALLBACK_PRINT, HookA);
         SetLogMode(false);
         System::Print("x");
         std::printf("[%zu]", received.size());
@@ -204,17 +203,17 @@ TEST_F(SystemTest, LogModeOffWritesNothingAndCallsNoHook)
 
 TEST_F(SystemTest, PrintHooksRunInOrder)
 {
-    System::AddHook(CALLBACK_PRINT, Fn(HookA));
-    System::AddHook(CALLBACK_PRINT, Fn(HookB));
-    System::AddHook(CALLBACK_PRINT, Fn(BufferHook));
-    System::AddHook(5, Fn(HookA));  // another id: not called
+    System::AddHook(CALLBACK_PRINT, HookA);
+    System::AddHook(CALLBACK_PRINT, HookB);
+    System::AddHook(CALLBACK_PRINT, BufferHook);
+    System::AddHook(5, HookA);  // another id: not called
     SetLogMode(false);  // keep the test's output clean: hooks then do not run either
     System::Print("hidden");
     EXPECT_TRUE(received.empty());
     SetLogMode(true);
     testing::internal::CaptureStdout();
     System::Print("one");
-    System::RemoveHook(CALLBACK_PRINT, Fn(HookA));
+    System::RemoveHook(CALLBACK_PRINT, HookA);
     System::Print("two");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "one\ntwo\n");
     EXPECT_EQ(received, (std::vector<std::string>{"A:one", "B:one", "B:two"}));
@@ -231,8 +230,8 @@ namespace
 TEST_F(SystemTest, PrintHooksShareOneBuffer)
 {
     sharedBuffers.clear();
-    System::AddHook(CALLBACK_PRINT, Fn(SharedA));
-    System::AddHook(CALLBACK_PRINT, Fn(SharedB));
+    System::AddHook(CALLBACK_PRINT, SharedA);
+    System::AddHook(CALLBACK_PRINT, SharedB);
     testing::internal::CaptureStdout();
     System::Print("line");
     testing::internal::GetCapturedStdout();
@@ -242,17 +241,17 @@ TEST_F(SystemTest, PrintHooksShareOneBuffer)
 
 TEST_F(SystemTest, GlobalHookTable)
 {
-    System::AddHook(3, Fn(HookA));
-    System::AddHook(1, Fn(HookB));
-    System::AddHook(3, Fn(HookB));
-    System::AddHook(3, Fn(HookA));
-    std::vector<std::pair<int, void*>> entries(System::hooks.begin(), System::hooks.end());
-    EXPECT_EQ(entries, (std::vector<std::pair<int, void*>>{{1, Fn(HookB)}, {3, Fn(HookA)}, {3, Fn(HookB)}, {3, Fn(HookA)}}));
-    System::RemoveHook(3, Fn(HookA));  // the first match only
+    System::AddHook(3, HookA);
+    System::AddHook(1, HookB);
+    System::AddHook(3, HookB);
+    System::AddHook(3, HookA);
+    std::vector<std::pair<int, System::Hook>> entries(System::hooks.begin(), System::hooks.end());
+    EXPECT_EQ(entries, (std::vector<std::pair<int, System::Hook>>{{1, HookB}, {3, HookA}, {3, HookB}, {3, HookA}}));
+    System::RemoveHook(3, HookA);  // the first match only
     entries.assign(System::hooks.begin(), System::hooks.end());
-    EXPECT_EQ(entries, (std::vector<std::pair<int, void*>>{{1, Fn(HookB)}, {3, Fn(HookB)}, {3, Fn(HookA)}}));
-    System::RemoveHook(3, Fn(BufferHook));  // none: nothing
-    System::RemoveHook(2, Fn(HookB));
+    EXPECT_EQ(entries, (std::vector<std::pair<int, System::Hook>>{{1, HookB}, {3, HookB}, {3, HookA}}));
+    System::RemoveHook(3, BufferHook);  // none: nothing
+    System::RemoveHook(2, HookB);
     EXPECT_EQ(System::hooks.size(), 3u);
 }
 

@@ -15,7 +15,7 @@ namespace VeltraneFuzz
     inline void InstallFatalReturn()
     {
         static const bool installed = [] {
-            Veltrane::System::AddHook(Veltrane::System::DebugErrorHook, reinterpret_cast<void*>(&ThrowFatal));
+            Veltrane::System::AddHook(Veltrane::System::DebugErrorHook, ThrowFatal);
             Veltrane::SetLogMode(false);
             return true;
         }();

@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     const VeltraneTest::GameFolder game;
     const VeltraneTest::WorkingFolder working(game.path);
 
-    System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
+    System::AddHook(CALLBACK_PRINT, Record);
     LuaInterface::Install();
     OpenGL2GraphicsDriver::Install();
     ENetNetworkDriver::Install();

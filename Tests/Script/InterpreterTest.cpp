@@ -56,14 +56,14 @@ namespace
         void SetUp() override
         {
             Interpreter::RegisterInterface = RegisterObjectClass;
-            System::AddHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
+            System::AddHook(CALLBACK_PRINT, Record);
             Interpreter::Reset();
             printed.clear();
         }
 
         void TearDown() override
         {
-            System::RemoveHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
+            System::RemoveHook(CALLBACK_PRINT, Record);
             Interpreter::RegisterInterface = RegisterObjectClass;
         }
 
@@ -270,7 +270,7 @@ namespace
         {
             const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([&] {
                 printed.clear();
-                System::RemoveHook(CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
+                System::RemoveHook(CALLBACK_PRINT, Record);
                 c.body();
             });
             EXPECT_EQ(outcome.status, 1) << c.name;

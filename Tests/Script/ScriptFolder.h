@@ -34,13 +34,13 @@ namespace VeltraneTest
             ForgetBreakpoints();
             Veltrane::Interpreter::RegisterInterface = nullptr;
             Veltrane::Interpreter::Reset();
-            Veltrane::System::AddHook(Veltrane::CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
+            Veltrane::System::AddHook(Veltrane::CALLBACK_PRINT, Record);
             Printed().clear();
         }
 
         void TearDown() override
         {
-            Veltrane::System::RemoveHook(Veltrane::CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
+            Veltrane::System::RemoveHook(Veltrane::CALLBACK_PRINT, Record);
             // Drops any link the test left up.
             Veltrane::Interpreter::Reset();
             ForgetBreakpoints();

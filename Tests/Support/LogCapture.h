@@ -14,9 +14,9 @@ namespace VeltraneTest
         LogCapture()
         {
             Lines().clear();
-            Veltrane::System::AddHook(Veltrane::CALLBACK_PRINT, reinterpret_cast<void*>(&Record));
+            Veltrane::System::AddHook(Veltrane::CALLBACK_PRINT, Record);
         }
-        ~LogCapture() { Veltrane::System::RemoveHook(Veltrane::CALLBACK_PRINT, reinterpret_cast<void*>(&Record)); }
+        ~LogCapture() { Veltrane::System::RemoveHook(Veltrane::CALLBACK_PRINT, Record); }
         LogCapture(const LogCapture&) = delete;
         LogCapture& operator=(const LogCapture&) = delete;
 
