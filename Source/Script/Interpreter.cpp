@@ -1,5 +1,6 @@
 #include "Script/Interpreter.h"
 
+#include "Foundation/CaselessPath.h"
 #include "Foundation/Debug.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Object.h"
@@ -7,7 +8,6 @@
 #include "Foundation/String.h"
 #include "Foundation/System.h"
 #include "Script/BoundObjects.h"
-#include "Script/CaselessPath.h"
 #include "Script/LuaHeaders.h"
 #include "Script/StackGuard.h"
 

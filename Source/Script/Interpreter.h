@@ -4,13 +4,12 @@
 #include <set>
 #include <string>
 
-#include "Network/Address.h"
-
 struct lua_State;
 struct lua_Debug;
 
 namespace Veltrane
 {
+    class Address;
     class Object;
     class Client;
     class Vec2;

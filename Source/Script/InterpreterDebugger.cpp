@@ -7,6 +7,7 @@
 #include "Foundation/String.h"
 #include "Foundation/System.h"
 #include "Foundation/Time.h"
+#include "Network/Address.h"
 #include "Network/Client.h"
 #include "Network/Message.h"
 #include "Network/NetworkDriver.h"

@@ -9,6 +9,7 @@
 
 #include "Foundation/Debug.h"
 #include "Foundation/Time.h"
+#include "Network/Address.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 #include "Script/ScriptFolder.h"

@@ -1,4 +1,4 @@
-#include "Script/CaselessPath.h"
+#include "Foundation/CaselessPath.h"
 
 #include <dirent.h>
 #include <strings.h>
