@@ -16,10 +16,10 @@ namespace Veltrane
     std::multimap<int, System::Hook> System::hooks;
     std::map<std::string, std::string> System::Arguments;
     std::map<std::string, void*> System::callbacks;
-    void (*System::callback_print)(char*) = nullptr;
-    void (*System::callback_debugerror)(char*) = nullptr;
-    void (*System::callback_emitevent)(Event*) = nullptr;
-    char* (*System::callback_materialloadbestguess)(char*) = nullptr;
+    System::TextCallback System::callback_print = nullptr;
+    System::TextCallback System::callback_debugerror = nullptr;
+    System::EventCallback System::callback_emitevent = nullptr;
+    System::PathCallback System::callback_materialloadbestguess = nullptr;
     void (*System::LuaCollectGarbage)() = nullptr;
 
     bool logmode = true;
@@ -112,16 +112,20 @@ namespace Veltrane
         for (const Hook function : functions) function(buffer.data());
     }
 
-    void System::SetCallback(const int type, char* function)
+    void System::SetCallback(const int type, const TextCallback function)
     {
-        switch (type)
-        {
-        case 1: callback_print = reinterpret_cast<void (*)(char*)>(function); break;
-        case 2: callback_debugerror = reinterpret_cast<void (*)(char*)>(function); break;
-        case 3: callback_emitevent = reinterpret_cast<void (*)(Event*)>(function); break;
-        case 4: callback_materialloadbestguess = reinterpret_cast<char* (*)(char*)>(function); break;
-        default: break;
-        }
+        if (type == 1) callback_print = function;
+        if (type == 2) callback_debugerror = function;
+    }
+
+    void System::SetCallback(const int type, const EventCallback function)
+    {
+        if (type == 3) callback_emitevent = function;
+    }
+
+    void System::SetCallback(const int type, const PathCallback function)
+    {
+        if (type == 4) callback_materialloadbestguess = function;
     }
 
     void System::SetCallback(const std::string& name, void* function) { callbacks[name] = function; }

@@ -23,11 +23,16 @@ namespace Veltrane
 
         static std::multimap<int, Hook> hooks;
         static std::map<std::string, std::string> Arguments;
+        // The numbered callbacks, each with the signature of its slot.
+        typedef void (*TextCallback)(char*);
+        typedef void (*EventCallback)(Event*);
+        typedef char* (*PathCallback)(char*);
+
         static std::map<std::string, void*> callbacks;
-        static void (*callback_print)(char*);
-        static void (*callback_debugerror)(char*);
-        static void (*callback_emitevent)(Event*);
-        static char* (*callback_materialloadbestguess)(char*);
+        static TextCallback callback_print;
+        static TextCallback callback_debugerror;
+        static EventCallback callback_emitevent;
+        static PathCallback callback_materialloadbestguess;
 
         static void Print(const std::string& text);
         static void Print(const char* text);
@@ -45,7 +50,12 @@ namespace Veltrane
         // copy of the text that lives only during the calls. The functions are taken
         // before any is called, so a hook may add or remove hooks.
         static void CallHooks(const int id, const std::string& text);
-        static void SetCallback(const int type, char* function);
+        // Type 1 (print) and 2 (debug error) take a text callback, 3 (emit event) an
+        // event callback, 4 (material best-guess loading) a path callback; a type whose
+        // slot has another signature, or no slot, changes nothing.
+        static void SetCallback(const int type, TextCallback function);
+        static void SetCallback(const int type, EventCallback function);
+        static void SetCallback(const int type, PathCallback function);
         static void SetCallback(const std::string& name, void* function);
 
         static void ParseCommandLine(int argc, const char** argv);

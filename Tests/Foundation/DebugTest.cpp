@@ -102,7 +102,7 @@ TEST(DebugTest, ScriptRunningWithoutADebuggerSeamPrintsOnly)
 TEST(DebugTest, CallbackThenHooksThenLine)
 {
     const auto outcome = VeltraneTest::RunInChild([] {
-        System::SetCallback(2, reinterpret_cast<char*>(CallbackWrites));
+        System::SetCallback(2, CallbackWrites);
         System::AddHook(System::DebugErrorHook, HookOneWrites);
         System::AddHook(System::DebugErrorHook, HookTwoWrites);
         System::AddHook(CALLBACK_PRINT, PrintHookWrites);

@@ -272,19 +272,26 @@ namespace
 
 TEST_F(SystemTest, NumberedCallbacks)
 {
-    System::SetCallback(1, reinterpret_cast<char*>(PrintCallback));
-    System::SetCallback(2, reinterpret_cast<char*>(ErrorCallback));
-    System::SetCallback(3, reinterpret_cast<char*>(EventCallback));
-    System::SetCallback(4, reinterpret_cast<char*>(GuessCallback));
+    System::SetCallback(1, PrintCallback);
+    System::SetCallback(2, ErrorCallback);
+    System::SetCallback(3, EventCallback);
+    System::SetCallback(4, GuessCallback);
     EXPECT_EQ(System::callback_print, PrintCallback);
     EXPECT_EQ(System::callback_debugerror, ErrorCallback);
     EXPECT_EQ(System::callback_emitevent, EventCallback);
     EXPECT_EQ(System::callback_materialloadbestguess, GuessCallback);
 
+    // Other types, and slots given a callback of another signature.
     for (const int type : {0, 5, 7, -1, 100})
     {
-        System::SetCallback(type, reinterpret_cast<char*>(GuessCallback));
+        System::SetCallback(type, GuessCallback);
+        System::SetCallback(type, EventCallback);
+        System::SetCallback(type, PrintCallback);
     }
+    System::SetCallback(1, EventCallback);
+    System::SetCallback(2, GuessCallback);
+    System::SetCallback(3, PrintCallback);
+    System::SetCallback(4, ErrorCallback);
     EXPECT_EQ(System::callback_print, PrintCallback);
     EXPECT_EQ(System::callback_debugerror, ErrorCallback);
     EXPECT_EQ(System::callback_emitevent, EventCallback);
@@ -292,7 +299,7 @@ TEST_F(SystemTest, NumberedCallbacks)
     EXPECT_TRUE(System::callbacks.empty());
     EXPECT_TRUE(System::hooks.empty());
 
-    System::SetCallback(2, nullptr);
+    System::SetCallback(2, System::TextCallback(nullptr));
     EXPECT_EQ(System::callback_debugerror, nullptr);
 }
 
