@@ -1,16 +1,10 @@
 // Window test programs run on the SDL back end, installed before any test as the
 // program's start-up installs it.
-#include <gtest/gtest.h>
-
 #include "Platform/SDL/SDLWindow.h"
 
 namespace
 {
-    class InstallSDL : public ::testing::Environment
-    {
-    public:
-        void SetUp() override { Veltrane::SDLWindow::Install(); }
-    };
-
-    ::testing::Environment* const installed = ::testing::AddGlobalTestEnvironment(new InstallSDL);
+    // Installed while the test program initialises, before main, so that every test
+    // environment's set-up already finds it, whatever order they were registered in.
+    [[maybe_unused]] const bool installed = (Veltrane::SDLWindow::Install(), true);
 }
