@@ -15,13 +15,13 @@ namespace Veltrane
     }
 
     Window* Window::current = nullptr;
-    Window* (*Window::Factory)(const std::string&, int, int, int, int, int) = nullptr;
+    Window* (*Window::Backend)(const std::string&, int, int, int, int, int) = nullptr;
 
     Window* Window::Create(const std::string& title, const int x, const int y, const int width, const int height,
                            const int style)
     {
-        if (!Factory) Debug::Error("No window back end is installed.");
-        return Factory(title, x, y, width, height, style);
+        if (!Backend) Debug::Error("No window back end is installed.");
+        return Backend(title, x, y, width, height, style);
     }
 
     Window::Window()

@@ -51,7 +51,7 @@ namespace Veltrane
 
         static Window* current;
         // The registration point of the platform back end, set by its Install().
-        static Window* (*Factory)(const std::string& title, int x, int y, int width, int height, int style);
+        static Window* (*Backend)(const std::string& title, int x, int y, int width, int height, int style);
 
         Window();
         ~Window() override;

@@ -5,7 +5,7 @@
 namespace Veltrane
 {
     NetworkDriver* CurrentNetworkDriver = nullptr;
-    NetworkDriver* (*NetworkDriver::Factory)() = nullptr;
+    NetworkDriver* (*NetworkDriver::Backend)() = nullptr;
 
     NetworkDriver::NetworkDriver()
     {
@@ -20,9 +20,9 @@ namespace Veltrane
     NetworkDriver* NetworkDriver::GetCurrent()
     {
         if (CurrentNetworkDriver) return CurrentNetworkDriver;
-        if (!Factory) Debug::Error("No network back end is installed.");
+        if (!Backend) Debug::Error("No network back end is installed.");
         // A new driver makes itself the current one.
-        Factory();
+        Backend();
         return CurrentNetworkDriver;
     }
 

@@ -14,7 +14,7 @@ namespace Veltrane
     public:
         // The registration point of the network back end: its Install() sets it, and
         // the first request for the current driver makes one through it.
-        static NetworkDriver* (*Factory)();
+        static NetworkDriver* (*Backend)();
 
         // Every new driver becomes the current one.
         NetworkDriver();

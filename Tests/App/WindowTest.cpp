@@ -208,15 +208,15 @@ namespace
 TEST(Window, CreateGoesToTheInstalledBackEndAndIsFatalWithoutOne)
 {
     const auto outcome = VeltraneTest::RunInChild([] {
-        Window::Factory = nullptr;
+        Window::Backend = nullptr;
         Window::Create("Game", 0, 0, 320, 240, Window::Titlebar);
     });
     EXPECT_EQ(outcome.output, "Error: No window back end is installed.\n");
     EXPECT_EQ(outcome.status, 1);
 
-    Window::Factory = MakeFake;
+    Window::Backend = MakeFake;
     Window* const window = Window::Create("Game", 1, 2, 320, 240, Window::Titlebar | Window::Center);
-    Window::Factory = nullptr;
+    Window::Backend = nullptr;
     ASSERT_NE(dynamic_cast<FakeWindow*>(window), nullptr);
     EXPECT_EQ(madetitle, "Game 1 2 320 240 17");
     window->Release();

@@ -77,7 +77,7 @@ TEST_F(NetworkDriverTest, DeletingTheCurrentDriverLeavesNoneAndTheNextRequestMak
 TEST_F(NetworkDriverTest, WithoutAnInstalledBackEndAskingForTheDriverIsFatal)
 {
     const auto outcome = VeltraneTest::RunInChild([] {
-        NetworkDriver::Factory = nullptr;
+        NetworkDriver::Backend = nullptr;
         NetworkDriver::SetCurrent(nullptr);
         NetworkDriver::GetCurrent();
     });

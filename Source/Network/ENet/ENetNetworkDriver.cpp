@@ -16,7 +16,7 @@ namespace Veltrane
         NetworkDriver* MakeDriver() { return new ENetNetworkDriver; }
     }
 
-    void ENetNetworkDriver::Install() { NetworkDriver::Factory = MakeDriver; }
+    void ENetNetworkDriver::Install() { NetworkDriver::Backend = MakeDriver; }
 
     ENetNetworkDriver::ENetNetworkDriver()
     {

@@ -77,7 +77,7 @@ namespace Veltrane
         }
     }
 
-    void SDLWindow::Install() { Window::Factory = MakeWindow; }
+    void SDLWindow::Install() { Window::Backend = MakeWindow; }
 
     bool SDLWindow::InitVideo()
     {
