@@ -12,6 +12,7 @@
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Graphics/Texture.h"
+#include "Platform/SDL/SDLWindow.h"
 
 using namespace Veltrane;
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     }
     SetLogMode(false);
     OpenGL2GraphicsDriver::Install();
+    SDLWindow::Install();
     if (!GraphicsDriver::GetCurrent())
     {
         std::fprintf(stderr, "TextureLoadCorpus: no graphics driver\n");
