@@ -5,6 +5,7 @@
 
 #include "Foundation/Object.h"
 #include "Foundation/ToInteger.h"
+#include "Lua/EntryGuards.h"
 #include "Script/BoundObjects.h"
 #include "Script/LuaHeaders.h"
 

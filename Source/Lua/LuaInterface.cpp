@@ -1,5 +1,7 @@
 #include "Lua/LuaInterface.h"
 
+#include "Lua/EntryGuards.h"
+#include "Script/BoundObjects.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 
@@ -92,6 +94,13 @@ namespace Veltrane
         {
             const int result = tolua_luacommands_open(L);
             WrapClassAssignments(L);
+            // The guards wrap every collector, the engine classes' included.
+            BoundObjects::InstallObjectCollectors(L);
+            VeltraneLua::EntryGuards::Install(L);
+            // The runtime's own table (casts, ownership, peers) is no part of the
+            // interface, and each of its entries undoes a guarantee the bindings keep.
+            lua_pushnil(L);
+            lua_setglobal(L, "tolua");
             return result;
         }
     }

@@ -32,4 +32,10 @@ if(NOT unknown EQUAL -1)
   message(FATAL_ERROR "PatchGlue: unexpected push in generated glue: ${context}")
 endif()
 
+# Object arguments after self refuse the emptied userdata of a deleted object, and the
+# self of a field getter or setter must be an object of its class (see EntryGuards.h).
+string(REGEX REPLACE "tolua_isusertype\\(tolua_S,([2-9]|[1-9][0-9]+)," "VeltraneLua::EntryGuards::IsObjectArgument(tolua_S,\\1," glue "${glue}")
+string(REGEX REPLACE "(static int tolua_[gs]et_[A-Za-z0-9_]+\\(lua_State\\* tolua_S\\)[\r\n]+{[\r\n]+ *)([A-Za-z0-9_]+)\\* self = \\(([A-Za-z0-9_]+)\\*\\)  tolua_tousertype\\(tolua_S,1,0\\);"
+  "\\1\\2* self = static_cast<\\3*>(VeltraneLua::EntryGuards::ToSelf(tolua_S,\"\\3\"));" glue "${glue}")
+
 file(WRITE "${OUT}" "${glue}")

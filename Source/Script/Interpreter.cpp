@@ -21,6 +21,8 @@ namespace Veltrane
     std::map<std::string, bool> Interpreter::ExecutedFiles;
     std::set<std::string> Interpreter::FailedFiles;
     int (*Interpreter::RegisterInterface)(lua_State*) = nullptr;
+    bool Interpreter::scriptcall = false;
+    std::string Interpreter::fault;
     bool Interpreter::resetpending = false;
 
     namespace
@@ -97,27 +99,36 @@ namespace Veltrane
             }
             return "";
         }
+    }
 
-        // Lua takes its callers' word for indexes: one that reaches below the current
-        // frame, or a pseudo-index where a real slot is needed, reads or writes outside
-        // the stack. Scripts reach these operations through their bindings, so such an
-        // index ends the program with a clear message instead. A positive index above
-        // the top is harmless for a read (Lua answers nil there).
-        void CheckIndex(lua_State* L, const int index, const bool slot)
-        {
-            const int top = lua_gettop(L);
-            bool valid = false;
-            if (index <= LUA_REGISTRYINDEX) valid = !slot;
-            else if (index < 0) valid = -index <= top;
-            else if (index > 0) valid = !slot || index <= top;
-            if (!valid) Debug::Error("Lua index " + Veltrane::String(index) + " is out of range.");
-        }
+    // Lua takes its callers' word for indexes: one that reaches below the current frame,
+    // or a pseudo-index where a real slot is needed, reads or writes outside the stack.
+    // A positive index above the top is harmless for a read (Lua answers nil there).
+    std::string Interpreter::IndexFault(const int index, const bool slot)
+    {
+        const int top = lua_gettop(L);
+        bool valid = false;
+        if (index <= LUA_REGISTRYINDEX) valid = !slot;
+        else if (index < 0) valid = -index <= top;
+        else if (index > 0) valid = !slot || index <= top;
+        return valid ? "" : "Lua index " + Veltrane::String(index) + " is out of range.";
+    }
 
-        // An operation that takes values off the stack needs that many in the frame.
-        void CheckHeight(lua_State* L, const int needed)
-        {
-            if (needed < 0 || lua_gettop(L) < needed) Debug::Error("Stack size error.");
-        }
+    // An operation that takes values off the stack needs that many in the frame.
+    std::string Interpreter::HeightFault(const int needed)
+    {
+        return needed < 0 || lua_gettop(L) < needed ? "Stack size error." : "";
+    }
+
+    bool Interpreter::StackChecksPass(const std::string& first, const std::string& second)
+    {
+        const bool script = scriptcall;
+        scriptcall = false;
+        const std::string& found = first.empty() ? second : first;
+        if (found.empty()) return true;
+        if (!script) Debug::Error(found);
+        if (fault.empty()) fault = found;
+        return false;
     }
 
     void Interpreter::InstallSeams()
@@ -214,19 +225,19 @@ namespace Veltrane
 
     void Interpreter::Pop(const int n)
     {
-        CheckHeight(L, n);
+        if (!StackChecksPass(HeightFault(n))) return;
         lua_pop(L, n);
     }
 
     void Interpreter::PushValue(const int index)
     {
-        CheckIndex(L, index, false);
+        if (!StackChecksPass(IndexFault(index, false))) return;
         lua_pushvalue(L, index);
     }
 
     void Interpreter::Remove(const int index)
     {
-        CheckIndex(L, index, true);
+        if (!StackChecksPass(IndexFault(index, true))) return;
         lua_remove(L, index);
     }
 
@@ -267,79 +278,80 @@ namespace Veltrane
     void Interpreter::GetGlobal(const std::string& name) { lua_getglobal(L, name.c_str()); }
     void Interpreter::SetGlobal(const std::string& name) { lua_setglobal(L, name.c_str()); }
 
-    void Interpreter::GetField(const std::string& name, const int index)
+    void Interpreter::GetField(const std::string& name, const int index) { GetField(name.c_str(), index); }
+
+    void Interpreter::GetField(const char* name, const int index)
     {
-        CheckIndex(L, index, false);
-        lua_getfield(L, index, name.c_str());
+        if (!StackChecksPass(IndexFault(index, false))) return;
+        lua_getfield(L, index, name);
     }
 
-    void Interpreter::SetField(const std::string& name, const int index)
+    void Interpreter::SetField(const std::string& name, const int index) { SetField(name.c_str(), index); }
+
+    void Interpreter::SetField(const char* name, const int index)
     {
-        CheckIndex(L, index, false);
-        CheckHeight(L, 1);
-        lua_setfield(L, index, name.c_str());
+        if (!StackChecksPass(IndexFault(index, false), HeightFault(1))) return;
+        lua_setfield(L, index, name);
     }
 
     void Interpreter::GetTable(const int index)
     {
-        CheckIndex(L, index, false);
-        CheckHeight(L, 1);
+        if (!StackChecksPass(IndexFault(index, false), HeightFault(1))) return;
         lua_gettable(L, index);
     }
 
     void Interpreter::SetTable(const int index)
     {
-        CheckIndex(L, index, false);
-        CheckHeight(L, 2);
+        if (!StackChecksPass(IndexFault(index, false), HeightFault(2))) return;
         lua_settable(L, index);
     }
 
     bool Interpreter::IsTable(const int index)
     {
-        CheckIndex(L, index, false);
+        if (!StackChecksPass(IndexFault(index, false))) return false;
         return lua_istable(L, index);
     }
 
     bool Interpreter::IsFunction(const int index)
     {
-        CheckIndex(L, index, false);
+        if (!StackChecksPass(IndexFault(index, false))) return false;
         return lua_isfunction(L, index);
     }
 
     bool Interpreter::IsBool(const int index)
     {
-        CheckIndex(L, index, false);
+        if (!StackChecksPass(IndexFault(index, false))) return false;
         return lua_isboolean(L, index);
     }
 
     bool Interpreter::IsString(const int index)
     {
-        CheckIndex(L, index, false);
+        if (!StackChecksPass(IndexFault(index, false))) return false;
         return lua_isstring(L, index) != 0;
     }
 
     bool Interpreter::IsObject(const int index)
     {
-        CheckIndex(L, index, false);
+        if (!StackChecksPass(IndexFault(index, false))) return false;
         return lua_isuserdata(L, index) != 0;
     }
 
     bool Interpreter::ToBool(const int index)
     {
-        CheckIndex(L, index, false);
+        if (!StackChecksPass(IndexFault(index, false))) return false;
         return lua_toboolean(L, index) != 0;
     }
 
     Object* Interpreter::ToObject(const int index)
     {
-        CheckIndex(L, index, false);
-        if (lua_type(L, index) == LUA_TNONE) return nullptr;
+        if (!StackChecksPass(IndexFault(index, false)) || lua_type(L, index) == LUA_TNONE) return nullptr;
         return BoundObjects::ToObject(L, index);
     }
 
     std::string Interpreter::ToString(const int index)
     {
-        if (!IsString(index)) Debug::Error("Lua index " + Veltrane::String(index) + " is not a string.");
+        if (!StackChecksPass(IndexFault(index, false))) return "";
+        if (!lua_isstring(L, index)) Debug::Error("Lua index " + Veltrane::String(index) + " is not a string.");
         return lua_tostring(L, index);
     }
 
@@ -404,10 +416,12 @@ namespace Veltrane
     {
         // The function and its arguments must lie in the frame, and the results need
         // room: Lua checks neither.
-        if (arguments < 0) Debug::Error("Stack size error.");
-        CheckHeight(L, arguments + 1);
-        if (results > 0 && !lua_checkstack(L, results)) Debug::Error("Stack size error.");
-        if (errorhandler < 0) CheckIndex(L, errorhandler, true);
+        const bool room = arguments >= 0 && (results <= 0 || lua_checkstack(L, results));
+        if (!StackChecksPass(room ? HeightFault(arguments + 1) : "Stack size error.",
+                errorhandler < 0 ? IndexFault(errorhandler, true) : ""))
+        {
+            return false;
+        }
         const bool wasrunning = running;
         running = true;
         if (errorhandler > 0) Debug::Assert(lua_isfunction(L, errorhandler), "Assert failed.");

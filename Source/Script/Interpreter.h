@@ -56,6 +56,14 @@ namespace Veltrane
         // A Reset asked for while Lua code runs: closing the state then would free the
         // very frames that are executing, so it waits until no script runs.
         static bool resetpending;
+        // A script reaches the stack operations through their bindings, where a bad
+        // index or count is its own mistake, not the engine's. A binding sets
+        // `scriptcall` before the operation: its checks then note a failure in `fault`
+        // (instead of ending the program) and the operation does nothing, and the
+        // binding raises the text as a Lua error. The first check clears the flag, so
+        // whatever the operation runs afterwards keeps the fatal errors.
+        static bool scriptcall;
+        static std::string fault;
 
         // State.
         static void Reset();
@@ -87,7 +95,9 @@ namespace Veltrane
         static void GetGlobal(const std::string& name);
         static void SetGlobal(const std::string& name);
         static void GetField(const std::string& name, const int index = -1);
+        static void GetField(const char* name, const int index = -1);
         static void SetField(const std::string& name, const int index = -2);
+        static void SetField(const char* name, const int index = -2);
         static void GetTable(const int index = -2);
         static void SetTable(const int index = -3);
         static bool IsTable(const int index = -1);
@@ -130,6 +140,9 @@ namespace Veltrane
     private:
         enum class RunResult { Ran, Unreadable, CompileError, RuntimeError };
 
+        static std::string IndexFault(const int index, const bool slot);
+        static std::string HeightFault(const int needed);
+        static bool StackChecksPass(const std::string& first, const std::string& second = "");
         static RunResult RunFile(const std::string& real);
         static bool RunCompiledChunk(const int status);
         static void NoteRunResult(const std::string& key, const RunResult result);

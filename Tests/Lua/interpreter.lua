@@ -71,16 +71,34 @@ local fatals = {
     {"Interpreter:ToString()", "Error: Lua index -1 is not a string.\n"},
     {"Interpreter:CheckError()", "Error: Assert failed.\n"},
     {"Interpreter:SetStackSize(3)", "Error: Stack size error.\n"},
-    -- Indexes and counts that reach outside the frame never touch the stack.
     {"Interpreter:SetStackSize(-1)", "Error: Stack size error.\n"},
-    {"Interpreter:Pop(5)", "Error: Stack size error.\n"},
-    {"Interpreter:Pop(-1)", "Error: Stack size error.\n"},
-    {"Interpreter:Invoke(5, 0, 0)", "Error: Stack size error.\n"},
-    {"Interpreter:Remove(5)", "Error: Lua index 5 is out of range.\n"},
-    {"Interpreter:IsTable(-5)", "Error: Lua index -5 is out of range.\n"},
-    {"Interpreter:GetField('x', -4)", "Error: Lua index -4 is out of range.\n"},
-    {"Interpreter:Invoke(0, 0, -10002)", "Error: Lua index -10002 is out of range.\n"},
+    {"Interpreter:Invoke(0, 0, 2)", "Error: Assert failed.\n"},
 }
+-- Indexes and counts that reach outside the frame never touch the stack: from a script
+-- they are its own mistake, raised as a Lua error with the engine's text.
+local long = string.rep("n", 100)
+local stackerrors = {
+    {function() Interpreter:Pop(5) end, "Stack size error."},
+    {function() Interpreter:Pop(-1) end, "Stack size error."},
+    {function() Interpreter:Invoke(5, 0, 0) end, "Stack size error."},
+    {function() Interpreter:Invoke(0, 100000, 0) end, "Stack size error."},
+    {function() Interpreter:Invoke(-1, 0, 0) end, "Stack size error."},
+    {function() Interpreter:Invoke(0, 0, -10002) end, "Lua index -10002 is out of range."},
+    {function() Interpreter:Remove(5) end, "Lua index 5 is out of range."},
+    {function() Interpreter:PushValue(-5) end, "Lua index -5 is out of range."},
+    {function() Interpreter:GetTable() end, "Lua index -2 is out of range."},
+    {function() Interpreter:SetTable() end, "Lua index -3 is out of range."},
+    {function() Interpreter:GetField(long, -4) end, "Lua index -4 is out of range."},
+    {function() Interpreter:SetField(long, 0) end, "Lua index 0 is out of range."},
+    {function() Interpreter:ToString(-5) end, "Lua index -5 is out of range."},
+    {function() Interpreter:ToObject(-5) end, "Lua index -5 is out of range."},
+}
+for _, name in ipairs({"IsTable", "IsFunction", "IsBool", "IsString", "IsObject", "ToBool"}) do
+    table.insert(stackerrors, {function() Interpreter[name](Interpreter, -5) end, "Lua index -5 is out of range."})
+end
+for _, case in ipairs(stackerrors) do raises(case[1], case[2]) end
+equal(Interpreter:GetStackSize(), 1, "a refused entry leaves the frame as it was")
+
 for _, case in ipairs(fatals) do
     local status, output = testchild(case[1])
     equal(status, 1, case[1] .. " exit status")

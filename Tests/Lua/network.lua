@@ -3,7 +3,7 @@ dofile("testlib.lua")
 -- One current driver, made on the first request and kept until replaced.
 local driver = NetworkDriver:GetCurrent()
 check(driver ~= nil, "a driver is made on first request")
-equal(tolua.type(driver), "NetworkDriver", "pushed under the declared class")
+equal(getmetatable(driver), NetworkDriver, "pushed under the declared class")
 equal(NetworkDriver:GetCurrent(), driver, "the same driver again")
 
 -- Clearing the current driver makes the next request build a new one; the old one lives on.

@@ -21,7 +21,7 @@ namespace VeltraneTest
     class TestDebugger
     {
     public:
-        static const int Wait = 5000;
+        static constexpr int Wait = 5000;
 
         std::vector<std::string> stacks;
         std::vector<std::string> failures;

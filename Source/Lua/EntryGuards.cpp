@@ -1,0 +1,117 @@
+#include "Lua/EntryGuards.h"
+
+#include "Script/BoundObjects.h"
+
+namespace VeltraneLua
+{
+    namespace
+    {
+        // A userdata that the runtime made holds one pointer; anything smaller is not one.
+        void* HeldPointer(lua_State* L, const int index)
+        {
+            if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) return nullptr;
+            return *static_cast<void**>(lua_touserdata(L, index));
+        }
+
+        // The runtime registers every class metatable under its type name, and the
+        // name under the metatable.
+        bool IsClassTable(lua_State* L, const int index)
+        {
+            if (!lua_istable(L, index)) return false;
+            lua_pushvalue(L, index);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            const bool named = lua_type(L, -1) == LUA_TSTRING;
+            lua_pop(L, 1);
+            return named;
+        }
+
+        // Whether the collector's list names the class table at the upvalue as the
+        // owner of the userdata at index 1, which holds the address.
+        bool OwnedByCollector(lua_State* L, void* address)
+        {
+            lua_pushstring(L, "tolua_gc");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (!lua_istable(L, -1))
+            {
+                lua_pop(L, 1);
+                return false;
+            }
+            lua_pushlightuserdata(L, address);
+            lua_rawget(L, -2);
+            const bool owned = lua_rawequal(L, -1, lua_upvalueindex(2)) != 0;
+            lua_pop(L, 2);
+            return owned;
+        }
+
+        int GuardedCollector(lua_State* L)
+        {
+            void* const address = HeldPointer(L, 1);
+            if (!address || !OwnedByCollector(L, address)) return 0;
+            lua_settop(L, 1);
+            lua_pushvalue(L, lua_upvalueindex(1));
+            lua_pushvalue(L, 1);
+            lua_call(L, 1, 0);
+            Veltrane::BoundObjects::Invalidate(L, 1, address);
+            return 0;
+        }
+
+        int GuardedGC(lua_State* L)
+        {
+            if (!HeldPointer(L, 1)) return 0;
+            lua_settop(L, 1);
+            lua_pushvalue(L, lua_upvalueindex(1));
+            lua_insert(L, 1);
+            lua_call(L, 1, 0);
+            return 0;
+        }
+
+        // Replaces the C function under the key in the table at the top by the guard,
+        // which keeps the original (and, for a collector, the table) as upvalues.
+        void Wrap(lua_State* L, const char* key, lua_CFunction guard, const int upvalues)
+        {
+            lua_pushstring(L, key);
+            lua_rawget(L, -2);
+            if (!lua_iscfunction(L, -1) || lua_tocfunction(L, -1) == guard)
+            {
+                lua_pop(L, 1);
+                return;
+            }
+            if (upvalues == 2) lua_pushvalue(L, -2);
+            lua_pushcclosure(L, guard, upvalues);
+            lua_pushstring(L, key);
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        }
+    }
+
+    int EntryGuards::IsObjectArgument(lua_State* L, const int index, const char* type, const int def, tolua_Error* error)
+    {
+        if (!tolua_isusertype(L, index, type, def, error)) return 0;
+        if (lua_type(L, index) != LUA_TUSERDATA || HeldPointer(L, index)) return 1;
+        error->index = index;
+        error->array = 0;
+        error->type = type;
+        return 0;
+    }
+
+    void* EntryGuards::ToSelf(lua_State* L, const char* type)
+    {
+        tolua_Error error;
+        if (!tolua_isusertype(L, 1, type, 0, &error) || lua_type(L, 1) != LUA_TUSERDATA) return nullptr;
+        return HeldPointer(L, 1);
+    }
+
+    void EntryGuards::Install(lua_State* L)
+    {
+        lua_pushnil(L);
+        while (lua_next(L, LUA_REGISTRYINDEX))
+        {
+            if (lua_type(L, -2) == LUA_TSTRING && IsClassTable(L, -1))
+            {
+                Wrap(L, "__gc", GuardedGC, 1);
+                Wrap(L, ".collector", GuardedCollector, 2);
+            }
+            lua_pop(L, 1);
+        }
+    }
+}
