@@ -2,6 +2,7 @@
 
 #include "Foundation/Debug.h"
 #include "Foundation/System.h"
+#include "Foundation/ToInteger.h"
 
 namespace Veltrane
 {
@@ -30,7 +31,7 @@ namespace Veltrane
     }
 
     Event::Event(int id, Object* source, int data, float x, float y, float z)
-        : id(id), source(source), data(data), x(static_cast<int>(x)), y(static_cast<int>(y)), z(static_cast<int>(z))
+        : id(id), source(source), data(data), x(ToInteger<int>(x)), y(ToInteger<int>(y)), z(ToInteger<int>(z))
     {
     }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Foundation/Object.h"
+#include "Foundation/ObjectLink.h"
 
 namespace Veltrane
 {
@@ -34,7 +35,9 @@ namespace Veltrane
         static EntityScriptCall CallEntityScripts;
 
         int id = 0;
-        Object* source = nullptr;
+        // Reads null once the source is destroyed: a script may keep an event longer
+        // than its source lives, and the queue may hold one of a deleted window.
+        ObjectLink source;
         int data = 0;
         int x = 0;
         int y = 0;

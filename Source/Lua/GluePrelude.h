@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Foundation/Object.h"
+#include "Foundation/ObjectLink.h"
 #include "Foundation/ToInteger.h"
 #include "Lua/EntryGuards.h"
 #include "Script/BoundObjects.h"
@@ -44,5 +45,12 @@ namespace VeltraneLua
             return Veltrane::ToInteger<Value>(number);
         else
             return static_cast<Value>(number);
+    }
+
+    // A field that names an object through a link (an event's source) pushes what the
+    // link names now, nil once the object is gone.
+    inline void PushUnowned(lua_State* L, const Veltrane::ObjectLink& link, const char* type)
+    {
+        PushUnowned(L, static_cast<Veltrane::Object*>(link), type);
     }
 }

@@ -143,6 +143,19 @@ TEST_F(EventTest, FlushEmptiesTheQueue)
     EXPECT_FALSE(PeekEvent());
 }
 
+TEST_F(EventTest, QueuedEventsOfADestroyedSourceNameNone)
+{
+    Object* const gone = new Object;
+    Object kept;
+    Event(Event::WindowClose, gone).Emit();
+    Event(Event::WindowClose, &kept).Emit();
+    Event copy(Event::KeyDown, gone);
+    delete gone;
+    EXPECT_EQ(static_cast<Object*>(copy.source), nullptr);
+    EXPECT_EQ(static_cast<Object*>(WaitEvent().source), nullptr);
+    EXPECT_EQ(static_cast<Object*>(WaitEvent().source), &kept);
+}
+
 TEST_F(EventTest, WaitingOnAnEmptyQueueIsFatal)
 {
     const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([] { WaitEvent(); });

@@ -53,6 +53,22 @@ raises(function() return Event(1, nil, 0, 0, 0, 0, 7) end, argerror("new", 8, "n
 raises(function() return Event.new() end, argerror("new", 1, "[no object]", "Event"), "static call with a dot")
 raises(function() return Event:new(1, window, 2, {}) end, argerror("new", 5, "table", "number"), "table position")
 
+-- An event never hands out a destroyed source: it reads nil from then on.
+local collected = Event(Event.KeyDown, Vec3(1, 2, 3))
+collectgarbage()
+equal(collected.source, nil, "a collected source")
+local owner = testobject()
+local named = Event(Event.KeyDown, owner)
+named.source = owner
+owner:Release()
+equal(named.source, nil, "a released source")
+
+-- Positions beyond the integer range convert as every integer argument does.
+equal(Event(1, nil, 0, 1e308, -1e308, 0 / 0):Debug(), "{id=1,source=0x00000000,data=0,x=0,y=0,z=0}", "huge and NaN")
+-- (The bounds are computed at run time: Lua's compiler mishandles -2^31 as a constant.)
+local two = 2
+equal(Event(1, nil, 0, two ^ 31, -two ^ 31, two ^ 31 + 256):Debug(), "{id=1,source=0x00000000,data=0,x=-2147483648,y=-2147483648,z=-2147483392}", "32-bit wrap")
+
 -- Events from scripts are records only: nothing here reaches the engine's queue.
 check(not Event.Emit, "no Emit for scripts")
 window:Release()
