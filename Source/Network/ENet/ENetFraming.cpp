@@ -45,10 +45,13 @@ namespace Veltrane
     Message* ENetFraming::ReadPacket(_ENetPacket* packet, Peer* peer)
     {
         Message* message = nullptr;
-        if (packet->dataLength >= static_cast<size_t>(IdSize))
+        const bool framed = packet->dataLength >= static_cast<size_t>(IdSize);
+        int id = 0;
+        if (framed) std::memcpy(&id, packet->data, IdSize);
+        // The connection ids are the network layer's own: from a peer, one would fake a
+        // connection or a disconnection that never happened.
+        if (framed && id != Message::Connected && id != Message::Disconnected)
         {
-            int id = 0;
-            std::memcpy(&id, packet->data, IdSize);
             Bank* data = nullptr;
             const size_t payload = packet->dataLength - IdSize;
             if (payload > 0)

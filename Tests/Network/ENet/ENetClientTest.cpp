@@ -120,13 +120,15 @@ TEST_F(ClientOnTheWire, FramesEveryMessageAsIdThenPayloadReliablyOnChannelZero)
     }
 }
 
-TEST_F(ClientOnTheWire, ReceivesIdAndRestAsBankAndDropsPacketsShorterThanAnId)
+TEST_F(ClientOnTheWire, ReceivesIdAndRestAsBankAndDropsPacketsShorterThanAnIdOrWithAConnectionId)
 {
     Connect();
     if (HasFatalFailure()) return;
 
     const std::string packets[] = {
         std::string("\x01\x02", 2),
+        Id(-1),
+        Id(-2) + "x",
         Id(12),
         Id(13) + std::string("z\0", 2),
         std::string("\x05\x00\x00", 3),

@@ -236,12 +236,12 @@ TEST_F(ServerOnTheWire, FlagsChooseReliabilityAndSequencingOnChannelZero)
     EXPECT_EQ(wire->front().flags & kinds, 0u);
 }
 
-TEST_F(ServerOnTheWire, DropsPacketsShorterThanAnIdAndPrintsNothingForThem)
+TEST_F(ServerOnTheWire, DropsPacketsShorterThanAnIdOrWithAConnectionIdAndPrintsNothingForThem)
 {
     Open();
     if (HasFatalFailure()) return;
     LogCapture log;
-    const std::string packets[] = {std::string("\x01", 1), std::string("\x01\x02\x03", 3), Id(21), Id(22) + "p"};
+    const std::string packets[] = {std::string("\x01", 1), std::string("\x01\x02\x03", 3), Id(-1), Id(-2), Id(-1) + "c", Id(21), Id(22) + "p"};
     for (const std::string& bytes : packets)
         enet_peer_send(remote, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_host_flush(raw);
