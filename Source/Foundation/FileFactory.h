@@ -8,10 +8,11 @@ namespace Veltrane
     class Stream;
 
     // One source of files behind FileSystem; this class itself is the disk. Factories
-    // are made once and never deleted, so there is no virtual destructor.
+    // are made once and freed when the process ends.
     class FileFactory
     {
     public:
+        virtual ~FileFactory() = default;
         virtual Stream* ReadFile(const std::string& path);
         virtual Stream* WriteFile(const std::string& path);
         virtual Stream* OpenFile(const std::string& path);

@@ -19,6 +19,18 @@ namespace Veltrane
 
     namespace
     {
+        // The factories live as long as the process; they are freed at its end, before
+        // the list that holds them goes (it is defined first, so it is destroyed after).
+        struct ReleaseFactories
+        {
+            ~ReleaseFactories()
+            {
+                for (FileFactory* const factory : FileSystem::FileFactories__) delete factory;
+                FileSystem::FileFactories__.clear();
+                FileSystem::FileFactoriesInitialized_ = false;
+            }
+        } releasefactories;
+
         // Asks the factories in turn and returns the first answer they accept;
         // packages first only for the operations that must be refused by them.
         template <typename Result, typename Call, typename Accept>

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "Foundation/Debug.h"
@@ -18,6 +19,22 @@ namespace Veltrane
 
     namespace
     {
+        // Packages stay mounted for the life of the process; at its end they are closed
+        // and freed, before the map that names them goes (it is defined first, so it
+        // is destroyed after this).
+        struct Unmount
+        {
+            ~Unmount()
+            {
+                std::set<Package*> mounted;
+                for (const auto& entry : PackageMap__)
+                {
+                    if (entry.second && entry.second->package) mounted.insert(entry.second->package);
+                }
+                for (Package* const package : mounted) delete package;
+            }
+        } unmount;
+
         const size_t InfoBufferSize = 10240;
 
         // minizip leaves a name that fills its buffer without a terminator, so the
