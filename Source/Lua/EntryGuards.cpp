@@ -65,6 +65,50 @@ namespace VeltraneLua
             return 0;
         }
 
+        // Lua calls a metamethod with all of its operands; a script that calls one
+        // through the class table may leave some out, where the runtime's events read
+        // them unchecked. The missing ones are made explicit nils.
+        int GuardedEvent(lua_State* L)
+        {
+            lua_settop(L, static_cast<int>(lua_tointeger(L, lua_upvalueindex(2))));
+            // Most events take no upvalues of their own and are called in place.
+            const lua_CFunction event = lua_tocfunction(L, lua_upvalueindex(1));
+            if (lua_toboolean(L, lua_upvalueindex(3))) return event(L);
+            const int arguments = lua_gettop(L);
+            lua_pushvalue(L, lua_upvalueindex(1));
+            lua_insert(L, 1);
+            lua_call(L, arguments, LUA_MULTRET);
+            return lua_gettop(L);
+        }
+
+        struct Operands
+        {
+            const char* event;
+            int count;
+        };
+        const Operands Events[] = {{"__index", 2}, {"__newindex", 3}, {"__add", 2}, {"__sub", 2}, {"__mul", 2},
+            {"__div", 2}, {"__eq", 2}, {"__lt", 2}, {"__le", 2}};
+
+        void WrapEvent(lua_State* L, const Operands& operands)
+        {
+            lua_pushstring(L, operands.event);
+            lua_rawget(L, -2);
+            const bool wrap = lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != GuardedEvent;
+            if (!wrap)
+            {
+                lua_pop(L, 1);
+                return;
+            }
+            const bool bare = lua_getupvalue(L, -1, 1) == nullptr;
+            if (!bare) lua_pop(L, 1);
+            lua_pushinteger(L, operands.count);
+            lua_pushboolean(L, bare);
+            lua_pushcclosure(L, GuardedEvent, 3);
+            lua_pushstring(L, operands.event);
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        }
+
         // Replaces the C function under the key in the table at the top by the guard,
         // which keeps the original (and, for a collector, the table) as upvalues.
         void Wrap(lua_State* L, const char* key, lua_CFunction guard, const int upvalues)
@@ -110,6 +154,7 @@ namespace VeltraneLua
             {
                 Wrap(L, "__gc", GuardedGC, 1);
                 Wrap(L, ".collector", GuardedCollector, 2);
+                for (const Operands& operands : Events) WrapEvent(L, operands);
             }
             lua_pop(L, 1);
         }

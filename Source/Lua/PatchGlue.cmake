@@ -38,4 +38,9 @@ string(REGEX REPLACE "tolua_isusertype\\(tolua_S,([2-9]|[1-9][0-9]+)," "Veltrane
 string(REGEX REPLACE "(static int tolua_[gs]et_[A-Za-z0-9_]+\\(lua_State\\* tolua_S\\)[\r\n]+{[\r\n]+ *)([A-Za-z0-9_]+)\\* self = \\(([A-Za-z0-9_]+)\\*\\)  tolua_tousertype\\(tolua_S,1,0\\);"
   "\\1\\2* self = static_cast<\\3*>(VeltraneLua::EntryGuards::ToSelf(tolua_S,\"\\3\"));" glue "${glue}")
 
+# The self error is raised before the parameters are converted: the jump of a Lua error
+# skips the destructors of the converted strings, whose text would leak.
+string(REGEX REPLACE "(  [^\n]*\\* self = [^\n]*\n)((  [^#\n][^\n]*\n)*)(#ifndef TOLUA_RELEASE\n  if \\(!self\\) tolua_error\\(tolua_S,[^\n]*\n#endif\n)"
+  "\\1\\4\\2" glue "${glue}")
+
 file(WRITE "${OUT}" "${glue}")

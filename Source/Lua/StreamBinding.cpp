@@ -2,18 +2,22 @@
 
 #include "Foundation/Stream.h"
 #include "Foundation/ToInteger.h"
+#include "Script/BoundObjects.h"
 
 namespace
 {
     typedef void (Veltrane::Stream::*Transfer)(const void* buffer, const int size);
 
     // A light userdata comes from the engine and is trusted with its count; a full one
-    // is a block Lua allocated, whose size is known.
+    // is a block Lua allocated, whose size is known, unless it is a bound object, whose
+    // block is the pointer to its object: bytes read into it would aim the object's
+    // userdata anywhere.
     bool BufferHolds(lua_State* L, const int size)
     {
         if (size <= 0) return true;
         if (lua_islightuserdata(L, 2)) return lua_touserdata(L, 2) != nullptr;
-        return lua_type(L, 2) == LUA_TUSERDATA && lua_objlen(L, 2) >= static_cast<size_t>(size);
+        return lua_type(L, 2) == LUA_TUSERDATA && !Veltrane::BoundObjects::IsBound(L, 2) &&
+               lua_objlen(L, 2) >= static_cast<size_t>(size);
     }
 
     int Move(lua_State* L, const char* name, const char* failure, Transfer transfer)

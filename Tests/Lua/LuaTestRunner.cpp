@@ -10,7 +10,13 @@
 //   testmember(owner)     that member, pushed as a field alias of its owner
 //   testlive()            how many test objects exist
 //   testsilentport()      a loopback UDP port held but never answered
+//   testleaks()           in a sanitizer build with leak detection, the leaks found so
+//                         far (they are reported on standard error); 0 otherwise
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -115,12 +121,22 @@ namespace
         return 1;
     }
 
+    int TestLeaks(lua_State* L)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        lua_pushnumber(L, __lsan_do_recoverable_leak_check());
+#else
+        lua_pushnumber(L, 0);
+#endif
+        return 1;
+    }
+
     void RegisterTestGlobals()
     {
         lua_State* const L = Interpreter::L;
         const luaL_Reg functions[] = {{"testlog", TestLog}, {"testchild", TestChild}, {"teststream", TestStream},
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
-            {"testlive", TestLive}, {"testsilentport", TestSilentPort}};
+            {"testlive", TestLive}, {"testsilentport", TestSilentPort}, {"testleaks", TestLeaks}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }

@@ -42,5 +42,14 @@ equal(alias.min.x, alias.min.x, "an alias is not Lua's to delete")
 Vec3[".collector"](Mat4())
 collectgarbage()
 
+-- The runtime's events called by a script with operands left out see nils.
+AABB.__index(AABB)
+AABB.__index(Vec3(1, 2, 3))
+raises(function() Vec3.__add(Vec3(1)) end, argerror(".add", 2, "nil", "value"), "__add without a right operand")
+
+-- The self error comes before any parameter is converted: a long text given with a
+-- wrong self leaves nothing behind.
+raises(function() Stream.WriteString(nil, string.rep("x", 100)) end, "invalid 'self' in function 'WriteString'", "self before text")
+
 -- The runtime's own table is no part of the interface.
 equal(tolua, nil, "tolua")
