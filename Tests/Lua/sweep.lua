@@ -20,7 +20,7 @@ local skip = {
     ["Interpreter.SetStackSize"] = "fatal above the frame height",
     ["Interpreter.ToString"] = "fatal for a value that is neither a string nor a number",
     ["Time.Delay"] = "waits for as many milliseconds as it is given",
-    ["Window.Create"] = "TEMP",
+    ["Time.Step"] = "sleeps out the rest of a frame, for ever at 0 updates a second",
 }
 
 local seed = tonumber(os.getenv("VELTRANE_SWEEP_SEED") or "") or 14
