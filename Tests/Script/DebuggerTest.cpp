@@ -393,6 +393,9 @@ namespace
         debugger.Start([](TestDebugger& d) {
             if (!d.AwaitConnection() || !d.AwaitStack()) return;
             d.Send(ContinueMessage);
+            // The engine ends its process as soon as it goes on: a hang-up now would
+            // find nobody to answer it, whenever it reached the engine too late.
+            d.Drop();
         });
         const Outcome outcome = RunInChild([&] {
             // A state of the child's own, with a client of its own.

@@ -119,6 +119,13 @@ namespace VeltraneTest
             AwaitDisconnection();
         }
 
+        // Forgets the engine without a hang-up.
+        void Drop()
+        {
+            if (remote) enet_peer_reset(remote);
+            remote = nullptr;
+        }
+
         // Payload pieces of a breakpoint batch.
         static std::string Int(const int value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
         static std::string Text(const std::string& text) { return text + std::string(1, '\0'); }
