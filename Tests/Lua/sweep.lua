@@ -9,6 +9,7 @@ dofile("testlib.lua")
 
 -- Entries whose documented behaviour ends the process or waits, with the reason.
 local skip = {
+    ["Context.Create"] = "fatal for a nil window and for a window that has a context",
     ["Debug.Assert"] = "fatal when its condition is false",
     ["Debug.Error"] = "fatal by definition",
     ["Debug.Stop"] = "stops in the debugger",
@@ -142,7 +143,7 @@ end
 check(#classtables() >= 20, "the sweep finds the class tables")
 local status, output = testchild("sweep()")
 local summary = output:match("sweep: [^\n]*")
-equal(status, 0, "the sweep's child ends normally (seed " .. seed .. ")")
+equal(status, 0, "the sweep's child ends normally (seed " .. seed .. "): " .. output:sub(-300))
 check(summary ~= nil, "the sweep finished (seed " .. seed .. "): " .. output:sub(-300))
 check(summary:match(", leaks 0$") ~= nil, summary)
 print(summary)

@@ -57,3 +57,15 @@ raises(function() v:SetMousePosition("a", "b") end, argerror("SetMousePosition",
 local h = Window:Create("Hidden", 0, 0, 240, 160, Window.Hidden)
 check(h ~= nil, "hidden window made")
 equal(Window:GetCurrent(), f, "the hidden window leaves the current one alone")
+
+-- Positions and sizes at the ends of the int range place a window without overflow.
+local two = 2
+local edges = {
+    {"edge", two ^ 31 - 1, -two ^ 31, 64, 64, Window.Titlebar},
+    {"centered", 0, 0, -two ^ 31, 64, Window.Center},
+}
+for _, edge in ipairs(edges) do
+    local window = Window:Create(unpack(edge))
+    check(window ~= nil, edge[1] .. " window made")
+    window:Release()
+end

@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cstdint>
+
 #include "App/Key.h"
 #include "Foundation/Debug.h"
 #include "Foundation/Event.h"
@@ -24,6 +26,14 @@ namespace Veltrane
             int bottom = 0;
             int right = 0;
         };
+
+        // Positions and sizes come from scripts and may lie anywhere in the int range: sums
+        // with borders, the screen and the pointer are formed wide and held within it.
+        int Clamped(const int64_t value)
+        {
+            if (value < INT32_MIN) return INT32_MIN;
+            return value > INT32_MAX ? INT32_MAX : static_cast<int>(value);
+        }
 
         // Decorations are known only once a window manager has framed the window; until
         // then, and without a window manager, the frame is the client area.
@@ -114,8 +124,8 @@ namespace Veltrane
             if (style & Resizable) flags |= SDL_WINDOW_RESIZABLE;
             if (style & Center)
             {
-                rect.x = static_cast<int>(screen.x + 0.5f * (screen.w - width));
-                rect.y = static_cast<int>(screen.y + 0.5f * (screen.h - height));
+                rect.x = Clamped(static_cast<int64_t>(screen.x + 0.5 * (static_cast<double>(screen.w) - width)));
+                rect.y = Clamped(static_cast<int64_t>(screen.y + 0.5 * (static_cast<double>(screen.h) - height)));
             }
         }
 
@@ -146,8 +156,8 @@ namespace Veltrane
         int clientx = 0;
         int clienty = 0;
         SDL_GetWindowPosition(native, &clientx, &clienty);
-        window->mousex = static_cast<float>(pointerx - clientx);
-        window->mousey = static_cast<float>(pointery - clienty);
+        window->mousex = static_cast<float>(static_cast<int64_t>(pointerx) - clientx);
+        window->mousey = static_cast<float>(static_cast<int64_t>(pointery) - clienty);
         return window;
     }
 
@@ -250,10 +260,10 @@ namespace Veltrane
         SDL_GetWindowPosition(native, &clientx, &clienty);
         SDL_GetWindowSize(native, &clientwidth, &clientheight);
         const Borders borders = GetBorders(native);
-        x = clientx - borders.left;
-        y = clienty - borders.top;
-        width = clientwidth + borders.left + borders.right;
-        height = clientheight + borders.top + borders.bottom;
+        x = Clamped(static_cast<int64_t>(clientx) - borders.left);
+        y = Clamped(static_cast<int64_t>(clienty) - borders.top);
+        width = Clamped(static_cast<int64_t>(clientwidth) + borders.left + borders.right);
+        height = Clamped(static_cast<int64_t>(clientheight) + borders.top + borders.bottom);
     }
 
     // (x, y) and (width, height) give the frame, or the client area for a window made
@@ -261,10 +271,10 @@ namespace Veltrane
     void SDLWindow::PlaceFrame(const int x, const int y, const int width, const int height)
     {
         const Borders borders = GetBorders(native);
-        int clientwidth = width;
-        int clientheight = height;
-        int clientx = x;
-        int clienty = y;
+        int64_t clientwidth = width;
+        int64_t clientheight = height;
+        int64_t clientx = x;
+        int64_t clienty = y;
         // A client-size window is placed by its client area: the frame grows around it.
         if (!clientsize)
         {
@@ -273,8 +283,8 @@ namespace Veltrane
             clientx += borders.left;
             clienty += borders.top;
         }
-        SDL_SetWindowSize(native, clientwidth > 0 ? clientwidth : 1, clientheight > 0 ? clientheight : 1);
-        SDL_SetWindowPosition(native, clientx, clienty);
+        SDL_SetWindowSize(native, clientwidth > 0 ? Clamped(clientwidth) : 1, clientheight > 0 ? Clamped(clientheight) : 1);
+        SDL_SetWindowPosition(native, Clamped(clientx), Clamped(clienty));
     }
 
     // Without a window manager nobody gives a shown window the input focus, so it takes
