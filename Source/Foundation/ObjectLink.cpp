@@ -51,11 +51,11 @@ namespace Veltrane
                 break;
             }
             // The last link takes the object's delete hook with it.
-            if (links.find(target) == links.end()) target->RemoveHook(Object::DeleteHook, reinterpret_cast<void*>(&ObjectLink::Destroyed));
+            if (links.find(target) == links.end()) target->RemoveHook(Object::DeleteHook, &ObjectLink::Destroyed);
         }
         target = object;
         if (!target) return;
-        if (links.find(target) == links.end()) target->AddHook(Object::DeleteHook, reinterpret_cast<void*>(&ObjectLink::Destroyed));
+        if (links.find(target) == links.end()) target->AddHook(Object::DeleteHook, &ObjectLink::Destroyed);
         links.emplace(target, this);
     }
 
