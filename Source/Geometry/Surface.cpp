@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Assets/Asset.h"
 #include "Foundation/Bank.h"
 #include "Foundation/Debug.h"
 #include "Graphics/Batch.h"

@@ -2,6 +2,7 @@
 
 #include "Graphics/Context.h"
 #include "Graphics/GraphicsDriver.h"
+#include "Graphics/Texture.h"
 
 namespace Veltrane
 {
@@ -10,7 +11,21 @@ namespace Veltrane
     Buffer::~Buffer()
     {
         if (driver) driver->Forget(this);
+        for (Texture* const texture : colortextures)
+            if (texture) texture->Release();
+        if (depthtexture) depthtexture->Release();
     }
+
+    int Buffer::CountColorTextures()
+    {
+        int count = 0;
+        while (count < MaxColorTextures && colortextures[count]) ++count;
+        return count;
+    }
+
+    Texture* Buffer::GetColorTexture(const int index) { return colortextures[index]; }
+
+    Texture* Buffer::GetDepthTexture() { return depthtexture; }
 
     void Buffer::Enable()
     {

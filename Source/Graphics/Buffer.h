@@ -7,13 +7,19 @@
 namespace Veltrane
 {
     class GraphicsDriver;
+    class Texture;
 
     // A render target: whatever is drawn goes to the driver's current one, a window's
     // context or an offscreen buffer.
     class Buffer : public Object
     {
     public:
+        static constexpr int MaxColorTextures = 8;
+
         GraphicsDriver* driver;
+        // Counted attachments; a window's context has none.
+        Texture* colortextures[MaxColorTextures] = {};
+        Texture* depthtexture = nullptr;
         bool iscontext = false;
 
         Buffer();
@@ -21,12 +27,20 @@ namespace Veltrane
 
         // The component selects what is read; the caller provides width x height x 4 bytes.
         virtual void GetPixels(char* data, const int component) = 0;
+        // The colour textures from slot 0 up to the first empty slot.
+        virtual int CountColorTextures();
         // Bit value 1 clears depth, bit value 2 colour.
         virtual void Clear(const int mask) = 0;
         virtual void Enable();
         virtual void Disable();
         virtual int GetWidth() = 0;
         virtual int GetHeight() = 0;
+        // The face selects the face of a cube map.
+        virtual bool SetColorTexture(Texture* texture, const int index = 0, const int face = 0) = 0;
+        virtual bool SetDepthTexture(Texture* texture, const int face = 0) = 0;
+        // The caller keeps the index between 0 and 7.
+        virtual Texture* GetColorTexture(const int index = 0);
+        virtual Texture* GetDepthTexture();
         std::string GetClassName() override;
 
         static Buffer* GetCurrent();

@@ -1,5 +1,7 @@
 #include "Graphics/Context.h"
 
+#include <stdexcept>
+
 #include "App/Window.h"
 #include "Foundation/Debug.h"
 #include "Graphics/Blend.h"
@@ -35,6 +37,16 @@ namespace Veltrane
     void Context::SetCurrent(Context* context)
     {
         if (context) context->Enable();
+    }
+
+    bool Context::SetColorTexture(Texture*, int, int)
+    {
+        throw std::runtime_error("Can't call SetColor() for a graphics context");
+    }
+
+    bool Context::SetDepthTexture(Texture*, int)
+    {
+        throw std::runtime_error("Can't call SetDepth() for a graphics context");
     }
 
     Window* Context::GetWindow() { return window; }

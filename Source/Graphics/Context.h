@@ -30,6 +30,10 @@ namespace Veltrane
         // Enables the context; null is ignored.
         static void SetCurrent(Context* context);
 
+        // A window's context draws into the window alone: both throw.
+        bool SetColorTexture(Texture* texture, const int index = 0, const int face = 0) override;
+        bool SetDepthTexture(Texture* texture, const int face = 0) override;
+
         virtual Window* GetWindow();
         virtual void Sync(const bool sync = true) = 0;
         virtual void SetAntialias(const bool mode) = 0;

@@ -68,6 +68,8 @@ namespace Veltrane
     int OpenGL2Context::GetWidth() { return window->GetClientWidth(); }
     int OpenGL2Context::GetHeight() { return window->GetClientHeight(); }
 
+    Texture* OpenGL2Context::GetColorTexture(int) { return nullptr; }
+
     void OpenGL2Context::Sync(const bool sync) { window->Flip(sync); }
 
     void OpenGL2Context::SetAntialias(const bool mode)

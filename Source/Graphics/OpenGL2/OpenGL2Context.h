@@ -16,6 +16,8 @@ namespace Veltrane
         void Enable() override;
         int GetWidth() override;
         int GetHeight() override;
+        // A window has no colour textures.
+        Texture* GetColorTexture(const int index = 0) override;
         void Sync(const bool sync = true) override;
         void SetAntialias(const bool mode) override;
     };

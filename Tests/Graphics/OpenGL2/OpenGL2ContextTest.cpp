@@ -1,6 +1,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "App/Window.h"
@@ -89,6 +91,31 @@ TEST_F(ContextTest, BecomesTheCurrentContextOfItsWindow)
     EXPECT_EQ(glGetInteger(GL_FRONT_FACE), GL_CW);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     glCheckError();
+}
+
+TEST_F(ContextTest, TakesNoTextures)
+{
+    EXPECT_EQ(context->CountColorTextures(), 0);
+    EXPECT_EQ(context->GetColorTexture(0), nullptr);
+    EXPECT_EQ(context->GetDepthTexture(), nullptr);
+    const struct
+    {
+        std::function<bool()> attach;
+        const char* message;
+    } cases[] = {{[&] { return context->SetColorTexture(nullptr, 0, 0); }, "Can't call SetColor() for a graphics context"},
+                 {[&] { return context->SetDepthTexture(nullptr, 0); }, "Can't call SetDepth() for a graphics context"}};
+    for (const auto& c : cases)
+    {
+        try
+        {
+            c.attach();
+            ADD_FAILURE() << "no exception: " << c.message;
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
 }
 
 TEST_F(ContextTest, ReleasingTheContextDetachesItFromItsWindow)

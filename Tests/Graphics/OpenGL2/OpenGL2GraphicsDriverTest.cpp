@@ -156,6 +156,22 @@ TEST_F(StartedDriver, LeavesItsBackgroundContextCurrentWithTheFallbackMaterial)
     EXPECT_EQ(driver->GetMaxTextureUnits(), glGetInteger(GL_MAX_TEXTURE_IMAGE_UNITS));
 }
 
+TEST_F(StartedDriver, CreateStartsAnotherDriverThatBecomesCurrent)
+{
+    OpenGL2GraphicsDriver* const other = OpenGL2GraphicsDriver::Create();
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, driver);
+    EXPECT_EQ(GraphicsDriver::GetCurrent(), other);
+    EXPECT_NE(other->backgroundcontext, driver->backgroundcontext);
+    // Made but not started: it still counts as supported.
+    GraphicsDriver* const unstarted = CreateOpenGL2GraphicsDriver();
+    EXPECT_EQ(GraphicsDriver::GetCurrent(), unstarted);
+    EXPECT_TRUE(unstarted->Supported());
+    EXPECT_EQ(unstarted->GetName(), "");
+    GraphicsDriver::SetCurrent(driver);
+    driver->SetContext(nullptr);
+}
+
 TEST_F(StartedDriver, DrawingSurfacesCarryCornerNumbers)
 {
     const struct
