@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <cctype>
 #include <sstream>
 
 #include "App/Window.h"
@@ -41,6 +40,14 @@ namespace Veltrane
             if (Window* const window = context->GetWindow()) window->Release();
             else context->Release();
         }
+    }
+
+    OpenGL2GraphicsDriver::~OpenGL2GraphicsDriver()
+    {
+        for (Surface* const surface : {quadsurface, linesurface, pointsurface})
+            if (surface) surface->Release();
+        if (fallbackmaterial) fallbackmaterial->Release();
+        if (backgroundcontext) DestroyWithWindow(backgroundcontext);
     }
 
     void OpenGL2GraphicsDriver::Install() { Backend = CreateOpenGL2GraphicsDriver; }

@@ -29,6 +29,10 @@ namespace Veltrane
         // The context that was current when the background context took over.
         Context* resumecontext = nullptr;
 
+        // A working driver lives as long as the process; one that is destroyed (a failed
+        // start, a driver made beside the current one) takes along what it made itself.
+        ~OpenGL2GraphicsDriver() override;
+
         // Makes this back end the one GraphicsDriver::GetCurrent() starts.
         static void Install();
         // A started driver, or null when it cannot run.

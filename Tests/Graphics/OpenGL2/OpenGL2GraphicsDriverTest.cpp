@@ -1,10 +1,10 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "App/Window.h"
@@ -37,9 +37,23 @@ namespace
         });
     }
 
-    bool Matches(const std::string& text, const std::string& pattern)
+    // The text with every run of digits as one "#", so that the version numbers of this
+    // machine's OpenGL compare.
+    std::string Masked(const std::string& text)
     {
-        return std::regex_match(text, std::regex(pattern));
+        std::string masked;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+            if (!digit) masked += text[i];
+            else if (i == 0 || !std::isdigit(static_cast<unsigned char>(text[i - 1]))) masked += '#';
+        }
+        return masked;
+    }
+
+    bool EndsWith(const std::string& text, const std::string& end)
+    {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     }
 }
 
@@ -80,15 +94,14 @@ TEST(OpenGL2GraphicsDriver, StartsOncePrintingItsVersions)
     if (VeltraneTest::RerunAlone()) return;
     const VeltraneTest::Outcome outcome = StartInChild({});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(Matches(outcome.output, StartLines + "OpenGL version [0-9]+\nGLSL version [0-9]+\ndriver\ndriver\n"))
-        << outcome.output;
+    EXPECT_EQ(Masked(outcome.output), Masked(StartLines + "OpenGL version 1\nGLSL version 1\ndriver\ndriver\n"));
 }
 
 TEST(OpenGL2GraphicsDriver, RefusesTooOldVersionsOnEveryRequest)
 {
     if (VeltraneTest::RerunAlone()) return;
-    const std::string refused = StartLines + "OpenGL version ([0-9]+)\nGLSL version ([0-9]+)\n" +
-                                "Warning: OpenGL 210 or GLSL 120 are not supported.\n";
+    const std::string refused = Masked(StartLines + "OpenGL version 1\nGLSL version 1\n" +
+                                       "Warning: OpenGL 210 or GLSL 120 are not supported.\nnone\n");
     const struct
     {
         std::vector<std::pair<std::string, std::string>> environment;
@@ -99,11 +112,10 @@ TEST(OpenGL2GraphicsDriver, RefusesTooOldVersionsOnEveryRequest)
     {
         const VeltraneTest::Outcome outcome = StartInChild(c.environment);
         EXPECT_EQ(outcome.status, 0);
-        std::smatch match;
-        const std::regex pattern(refused + "none\n" + refused + "none\n");
-        ASSERT_TRUE(std::regex_match(outcome.output, match, pattern)) << outcome.output;
-        EXPECT_EQ(match[1].str(), c.glversion);
-        EXPECT_TRUE(match[1].str() < "210" || std::stoi(match[2].str()) < 120) << outcome.output;
+        EXPECT_EQ(Masked(outcome.output), refused + refused);
+        EXPECT_NE(outcome.output.find(std::string("OpenGL version ") + c.glversion + "\n"), std::string::npos)
+            << outcome.output;
+        EXPECT_NE(outcome.output.find("Warning: OpenGL 210 or GLSL 120 are not supported.\n"), std::string::npos);
     }
 }
 
@@ -112,8 +124,18 @@ TEST(OpenGL2GraphicsDriver, NoDisplayGivesNoDriver)
     if (VeltraneTest::RerunAlone()) return;
     const VeltraneTest::Outcome outcome = StartInChild({{"SDL_VIDEODRIVER", "x11"}}, {"DISPLAY"});
     EXPECT_EQ(outcome.status, 0);
-    const std::string failed = "Initializing OpenGL2 graphics driver...\nError: Failed to create window: [^\n]*\n";
-    EXPECT_TRUE(Matches(outcome.output, failed + "none\n" + failed + "none\n")) << outcome.output;
+    // The window system's own reason follows the window's error line.
+    const std::string failed = "Initializing OpenGL2 graphics driver...\nError: Failed to create window: ";
+    std::string output = outcome.output;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        ASSERT_EQ(output.compare(0, failed.size(), failed), 0) << outcome.output;
+        const size_t end = output.find('\n', failed.size());
+        ASSERT_NE(end, std::string::npos);
+        ASSERT_EQ(output.compare(end, 6, "\nnone\n"), 0) << outcome.output;
+        output = output.substr(end + 6);
+    }
+    EXPECT_EQ(output, "");
 }
 
 TEST(OpenGL2GraphicsDriver, PendingOpenGLErrorIsFatal)
@@ -125,7 +147,7 @@ TEST(OpenGL2GraphicsDriver, PendingOpenGLErrorIsFatal)
         glCheckError();
     });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(Matches(outcome.output, "(.|\n)*\nError: Error: OpenGL error GL_INVALID_ENUM\n")) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, "\nError: Error: OpenGL error GL_INVALID_ENUM\n")) << outcome.output;
 }
 
 class StartedDriver : public ::testing::Test
@@ -168,8 +190,11 @@ TEST_F(StartedDriver, CreateStartsAnotherDriverThatBecomesCurrent)
     EXPECT_EQ(GraphicsDriver::GetCurrent(), unstarted);
     EXPECT_TRUE(unstarted->Supported());
     EXPECT_EQ(unstarted->GetName(), "");
+    delete unstarted;
+    delete other;
     GraphicsDriver::SetCurrent(driver);
     driver->SetContext(nullptr);
+    EXPECT_EQ(Context::GetCurrent(), driver->backgroundcontext);
 }
 
 TEST_F(StartedDriver, DrawingSurfacesCarryCornerNumbers)
