@@ -7,17 +7,12 @@
 #include <string>
 
 #include "Graphics/GraphicsDriver.h"
-#include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Support/Fatal.h"
 
 namespace VeltraneTest
 {
-    // The graphics driver of this test process, installed and started on first use.
-    inline Veltrane::GraphicsDriver* StartDriver()
-    {
-        Veltrane::OpenGL2GraphicsDriver::Install();
-        return Veltrane::GraphicsDriver::GetCurrent();
-    }
+    // The graphics driver of this test process, started on first use.
+    inline Veltrane::GraphicsDriver* StartDriver() { return Veltrane::GraphicsDriver::GetCurrent(); }
 
     // A test whose child processes start OpenGL themselves needs a process that has not
     // opened the display: a forked child shares the parent's connection. When this one

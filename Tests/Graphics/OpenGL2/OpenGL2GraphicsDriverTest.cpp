@@ -31,7 +31,6 @@ namespace
         return VeltraneTest::RunInChild([&] {
             for (const auto& entry : environment) setenv(entry.first.c_str(), entry.second.c_str(), 1);
             for (const std::string& name : unset) unsetenv(name.c_str());
-            OpenGL2GraphicsDriver::Install();
             for (int attempt = 0; attempt < 2; ++attempt)
                 std::printf("%s\n", GraphicsDriver::GetCurrent() ? "driver" : "none");
         });
