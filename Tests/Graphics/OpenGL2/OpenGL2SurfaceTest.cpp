@@ -18,10 +18,14 @@ using namespace Veltrane;
 
 namespace
 {
-    // Positions straight through, every fragment green.
-    const char* const VertexSource =
-        "#version 120\nattribute vec3 position;\nvoid main() { gl_Position = vec4(position, 1.0); }\n";
-    const char* const FragmentSource = "#version 120\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    // Positions straight through, the vertex colour handed on.
+    const char* const VertexSource = "#version 120\nattribute vec3 position;\nattribute vec4 color;\n"
+                                     "varying vec4 tint;\n"
+                                     "void main() { tint = color; gl_Position = vec4(position, 1.0); }\n";
+    const char* const GreenSource = "#version 120\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    // Red, green and blue arrive inverted, as the surface stores them.
+    const char* const TintSource =
+        "#version 120\nvarying vec4 tint;\nvoid main() { gl_FragColor = vec4(1.0 - tint.rgb, tint.a); }\n";
 
     GLuint Compile(const GLenum kind, const char* source)
     {
@@ -34,12 +38,13 @@ namespace
         return shader;
     }
 
-    GLuint MakeProgram()
+    GLuint MakeProgram(const char* fragment)
     {
         const GLuint program = glCreateProgram();
         glAttachShader(program, Compile(GL_VERTEX_SHADER, VertexSource));
-        glAttachShader(program, Compile(GL_FRAGMENT_SHADER, FragmentSource));
+        glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fragment));
         glBindAttribLocation(program, Surface::Position, "position");
+        glBindAttribLocation(program, Surface::Color, "color");
         glLinkProgram(program);
         GLint linked = 0;
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -73,12 +78,12 @@ protected:
         window->Release();
     }
 
-    // Green where the surface covers the pixel counted from the top-left corner.
-    std::vector<bool> DrawAndRead()
+    // The window's pixels, top row first, after drawing the surface on black.
+    std::vector<unsigned char> DrawAndRead(const char* fragment = GreenSource)
     {
         context->SetColor(0, 0, 0, 1);
         context->Clear(2);
-        const GLuint program = MakeProgram();
+        const GLuint program = MakeProgram(fragment);
         glUseProgram(program);
         surface->Enable(0);
         surface->Draw();
@@ -88,12 +93,21 @@ protected:
         glCheckError();
         std::vector<unsigned char> pixels(Size * Size * 4);
         context->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
-        std::vector<bool> green(Size * Size);
-        for (int i = 0; i < Size * Size; ++i) green[i] = pixels[4 * i + 1] == 255 && pixels[4 * i] == 0;
-        return green;
+        return pixels;
     }
 
-    static bool At(const std::vector<bool>& green, const int x, const int y) { return green[y * Size + x]; }
+    // The pixel (x, y), counted from the top-left corner, is of that colour.
+    static bool Is(const std::vector<unsigned char>& pixels, const int x, const int y, const unsigned char r,
+                   const unsigned char g, const unsigned char b)
+    {
+        const unsigned char* const pixel = &pixels[4 * (y * Size + x)];
+        return pixel[0] == r && pixel[1] == g && pixel[2] == b;
+    }
+
+    static bool At(const std::vector<unsigned char>& pixels, const int x, const int y)
+    {
+        return Is(pixels, x, y, 0, 255, 0);
+    }
 };
 
 // The lower-left half of the window, wound clockwise on screen: front faces are
@@ -123,11 +137,31 @@ TEST_F(SurfaceDrawing, ClockwiseTrianglesAreDrawnWithAndWithoutIndices)
         }
         if (c.indexing != Indexing::None) surface->AddTriangle(first, first + 1, first + 2);
         EXPECT_EQ(surface->bytesperindice, c.indexing == Indexing::Int ? 4 : 2);
-        const std::vector<bool> green = DrawAndRead();
+        const std::vector<unsigned char> green = DrawAndRead();
         const int indexing = static_cast<int>(c.indexing);
         EXPECT_EQ(At(green, 2, Size - 3), c.clockwise) << indexing;
         EXPECT_EQ(At(green, Size / 4, Size / 2), c.clockwise) << indexing;
         EXPECT_FALSE(At(green, Size - 3, 2)) << indexing;
+    }
+}
+
+TEST_F(SurfaceDrawing, ColorsReachTheShaderNormalized)
+{
+    // Without a colour array the attribute reads zero, which the inverted form makes
+    // white; a half green byte (127) reads about 0.5 only when bytes are normalized.
+    for (const bool colored : {false, true})
+    {
+        surface->Release();
+        surface = Surface::Create();
+        const float corners[3][2] = {{-1, -1}, {-1, 1}, {1, -1}};
+        for (const auto& corner : corners)
+            surface->AddVertex(corner[0], corner[1], 0, 0, 0, 0, 0, 0, 0, 0, 1, colored ? 0.5f : 1, 1, 1);
+        EXPECT_EQ(surface->arrays[Surface::Color] != nullptr, colored);
+        const std::vector<unsigned char> pixels = DrawAndRead(TintSource);
+        const int green = pixels[4 * ((Size - 3) * Size + 2) + 1];
+        EXPECT_NEAR(green, colored ? 128 : 255, 1) << colored;
+        EXPECT_TRUE(Is(pixels, 2, Size - 3, 255, static_cast<unsigned char>(green), 255)) << colored;
+        EXPECT_TRUE(Is(pixels, Size - 3, 2, 0, 0, 0)) << colored;
     }
 }
 
