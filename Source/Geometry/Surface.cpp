@@ -5,6 +5,9 @@
 
 #include "Foundation/Bank.h"
 #include "Foundation/Debug.h"
+#include "Foundation/Stream.h"
+#include "Geometry/KeyGrid.h"
+#include "Geometry/Vertex.h"
 #include "Graphics/Batch.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/IndiceArray.h"
@@ -12,11 +15,18 @@
 #include "Graphics/Texture.h"
 #include "Graphics/VertexArray.h"
 #include "Math/Math.h"
+#include "Math/Transform.h"
 #include "Math/Triangle.h"
 
 namespace Veltrane
 {
     std::list<Surface*> Surface::List;
+    float Surface::UpdateNormalsLinearTolerance = 0;
+    float Surface::UpdateNormalsAngularTolerance = 0;
+    float Surface::OptimizeTolerance = 0;
+    Object* (*Surface::PolyMeshBackend)(Surface* surface) = nullptr;
+    bool (*Surface::PickBackend)(Object* shape, const Vec3& p0, const Vec3& p1, PickInfo& pick, const Vec3& radius,
+                                 const bool closest) = nullptr;
 
     namespace
     {
@@ -545,5 +555,585 @@ namespace Veltrane
         aabb.Update();
         boundschanged = false;
         boundsdirty = false;
+    }
+
+    // Normals, tangents and welding
+
+    Vertex Surface::GetVertex(const int vertex)
+    {
+        Vertex record(GetVertexPosition(vertex), GetVertexNormal(vertex), GetVertexTexCoords(vertex, 0),
+                      GetVertexTexCoords(vertex, 1), GetVertexColor(vertex));
+        record.binormal = GetVertexBinormal(vertex);
+        record.tangent = GetVertexTangent(vertex);
+        record.boneweights = Vec4(GetVertexBoneWeight(vertex, 0), GetVertexBoneWeight(vertex, 1),
+                                  GetVertexBoneWeight(vertex, 2), GetVertexBoneWeight(vertex, 3));
+        record.boneindices = iVec4(GetVertexBoneIndice(vertex, 0), GetVertexBoneIndice(vertex, 1),
+                                   GetVertexBoneIndice(vertex, 2), GetVertexBoneIndice(vertex, 3));
+        return record;
+    }
+
+    void Surface::DeleteVertexArrays()
+    {
+        for (VertexArray*& array : arrays)
+        {
+            delete array;
+            array = nullptr;
+        }
+        delete skinnedpositions;
+        delete skinnednormals;
+        skinnedpositions = nullptr;
+        skinnednormals = nullptr;
+    }
+
+    void Surface::AddVertices(const std::vector<Vertex>& vertices)
+    {
+        for (const Vertex& record : vertices)
+        {
+            const int vertex = AddVertex(record.position, record.normal, record.texcoords[0], record.texcoords[1],
+                                         record.color);
+            const float weights[4] = {record.boneweights.x, record.boneweights.y, record.boneweights.z,
+                                      record.boneweights.w};
+            const int bones[4] = {record.boneindices.x, record.boneindices.y, record.boneindices.z,
+                                  record.boneindices.w};
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                if (weights[slot] <= 0) continue;
+                SetVertexBoneWeight(vertex, slot, weights[slot]);
+                SetVertexBoneIndice(vertex, slot, bones[slot]);
+            }
+        }
+    }
+
+    bool Surface::UpdateNormalsCompare(const Vec3& a, const Vec3& b)
+    {
+        if (a.DistanceToPoint(b) < UpdateNormalsLinearTolerance) return false;
+        if (a.x != b.x) return a.x < b.x;
+        if (a.y != b.y) return a.y < b.y;
+        return a.z < b.z;
+    }
+
+    bool Surface::OptimizeCompare(const Vertex& a, const Vertex& b)
+    {
+        const float tolerance = OptimizeTolerance;
+        if (tolerance > 0)
+        {
+            bool match = a.boneindices.x == b.boneindices.x && a.boneindices.y == b.boneindices.y &&
+                         a.boneindices.z == b.boneindices.z && a.boneindices.w == b.boneindices.w;
+            const float weights[2][4] = {{a.boneweights.x, a.boneweights.y, a.boneweights.z, a.boneweights.w},
+                                         {b.boneweights.x, b.boneweights.y, b.boneweights.z, b.boneweights.w}};
+            for (int k = 0; k < 4; ++k) match = match && Math::Abs(weights[0][k] - weights[1][k]) <= tolerance;
+            match = match && a.position.DistanceToPoint(b.position) <= tolerance &&
+                    a.normal.DistanceToPoint(b.normal) <= tolerance &&
+                    a.texcoords[0].DistanceToPoint(b.texcoords[0]) <= tolerance &&
+                    a.texcoords[1].DistanceToPoint(b.texcoords[1]) <= tolerance &&
+                    a.color.DistanceToPoint(b.color) <= tolerance;
+            if (match) return false;
+        }
+        return a < b;
+    }
+
+    namespace
+    {
+        // Two values are one key when neither orders before the other.
+        template <class T> bool SameKey(bool (*compare)(const T&, const T&), const T& a, const T& b)
+        {
+            return !compare(a, b) && !compare(b, a);
+        }
+
+        // Positions filed under the first earlier position within the linear tolerance.
+        class PositionKeys
+        {
+        public:
+            std::vector<Vec3> keys;
+
+            PositionKeys() : grid(Surface::UpdateNormalsLinearTolerance) {}
+
+            int Find(const Vec3& position) const
+            {
+                return grid.Find(position, [&](const int key) {
+                    return SameKey(Surface::UpdateNormalsCompare, position, keys[key]);
+                });
+            }
+
+            int File(const Vec3& position)
+            {
+                const int found = Find(position);
+                if (found >= 0) return found;
+                keys.push_back(position);
+                grid.Insert(position, static_cast<int>(keys.size()) - 1);
+                return static_cast<int>(keys.size()) - 1;
+            }
+
+        private:
+            KeyGrid grid;
+        };
+    }
+
+    void Surface::SetNormalsFromSums(const std::vector<Vec3>& sums)
+    {
+        for (int vertex = 0; vertex < static_cast<int>(sums.size()); ++vertex)
+            SetVertexNormal(vertex, sums[vertex].Normalize());
+    }
+
+    void Surface::UpdateNormals(const bool mode, const float lineartolerance, const float angulartolerance)
+    {
+        Unlock();
+        UpdateNormalsLinearTolerance = lineartolerance;
+        UpdateNormalsAngularTolerance = Math::Cos(Math::Clamp(angulartolerance, 0, 180));
+        if (!mode)
+        {
+            std::vector<Vec3> sums(CountVertices(), Vec3(0, 0, 0));
+            for (int triangle = 0; triangle < CountTriangles(); ++triangle)
+            {
+                const Vec3 normal = GetTriangleNormal(triangle);
+                for (int corner = 0; corner < 3; ++corner) sums.at(GetTriangleVertex(triangle, corner)) += normal;
+            }
+            SetNormalsFromSums(sums);
+        }
+        else if (angulartolerance >= 180)
+            SmoothByPosition();
+        else if (angulartolerance <= 0)
+            Facet();
+        else
+            SmoothByCrease();
+        UpdateTangentsAndBinormals();
+    }
+
+    void Surface::SmoothByPosition()
+    {
+        PositionKeys positions;
+        std::vector<Vec3> sums;
+        for (int triangle = 0; triangle < CountTriangles(); ++triangle)
+        {
+            const Vec3 normal = GetTriangleNormal(triangle);
+            for (int corner = 0; corner < 3; ++corner)
+            {
+                const int key = positions.File(GetVertexPosition(GetTriangleVertex(triangle, corner)));
+                sums.resize(positions.keys.size(), Vec3(0, 0, 0));
+                sums[key] += normal;
+            }
+        }
+        for (Vec3& sum : sums) sum = sum.Normalize();
+        for (int vertex = 0; vertex < CountVertices(); ++vertex)
+        {
+            const int key = positions.Find(GetVertexPosition(vertex));
+            SetVertexNormal(vertex, key < 0 ? Vec3(0, 0, 0) : sums[key]);
+        }
+    }
+
+    void Surface::SmoothByCrease()
+    {
+        Facet();
+        PositionKeys positions;
+        std::vector<std::vector<Vertex>> lists;
+        std::vector<int> keyof;
+        const int count = CountVertices();
+        for (int vertex = 0; vertex < count; ++vertex)
+        {
+            const Vertex record = GetVertex(vertex);
+            const int key = positions.File(record.position);
+            lists.resize(positions.keys.size());
+            lists[key].push_back(record);
+            keyof.push_back(key);
+        }
+        for (int vertex = 0; vertex < count; ++vertex)
+        {
+            const Vec3 normal = GetVertexNormal(vertex);
+            Vec3 sum(0, 0, 0);
+            for (const Vertex& record : lists[keyof[vertex]])
+                if (record.normal.Dot(normal) > UpdateNormalsAngularTolerance) sum += record.normal;
+            SetVertexNormal(vertex, sum.Normalize());
+        }
+        Optimize(0);
+    }
+
+    void Surface::Optimize(const float tolerance)
+    {
+        OptimizeTolerance = tolerance;
+        KeyGrid grid(tolerance);
+        std::vector<std::vector<Vertex>> lists;
+        const int count = CountIndices();
+        for (int index = 0; index < count; ++index)
+        {
+            Vertex record = GetVertex(GetIndiceVertex(index));
+            int key = grid.Find(record.position, [&](const int candidate) {
+                return SameKey(OptimizeCompare, record, lists[candidate].front());
+            });
+            if (key < 0)
+            {
+                key = static_cast<int>(lists.size());
+                record.newindex = key;
+                lists.emplace_back();
+                grid.Insert(record.position, key);
+            }
+            lists[key].push_back(record);
+            SetIndiceVertex(index, lists[key].front().newindex);
+        }
+        std::vector<Vertex> merged;
+        for (const std::vector<Vertex>& list : lists)
+        {
+            Vertex vertex;
+            Vec4 color(0, 0, 0, 0);
+            vertex.color = color;
+            for (const Vertex& record : list)
+            {
+                vertex.position += record.position;
+                vertex.normal += record.normal;
+                vertex.texcoords[0] += record.texcoords[0];
+                vertex.texcoords[1] += record.texcoords[1];
+                color = Vec4(color.x + record.color.x, color.y + record.color.y, color.z + record.color.z,
+                             color.w + record.color.w);
+            }
+            const float n = static_cast<float>(list.size());
+            vertex.position /= n;
+            vertex.normal /= n;
+            vertex.texcoords[0] /= n;
+            vertex.texcoords[1] /= n;
+            vertex.color = Vec4(color.x / n, color.y / n, color.z / n, color.w / n);
+            vertex.boneweights = list.back().boneweights;
+            vertex.boneindices = list.back().boneindices;
+            merged.push_back(vertex);
+        }
+        DeleteVertexArrays();
+        AddVertices(merged);
+        UpdateTangentsAndBinormals();
+    }
+
+    void Surface::Facet()
+    {
+        Unlock();
+        std::vector<Vertex> records;
+        int counter = 0;
+        for (int triangle = 0; triangle < CountTriangles(); ++triangle)
+        {
+            const Vec3 normal = GetTriangleNormal(triangle);
+            for (int corner = 0; corner < 3; ++corner)
+            {
+                Vertex record = GetVertex(GetTriangleVertex(triangle, corner));
+                record.normal = normal;
+                records.push_back(record);
+                SetTriangleVertex(triangle, corner, counter++);
+            }
+        }
+        DeleteVertexArrays();
+        AddVertices(records);
+    }
+
+    void Surface::Unweld()
+    {
+        std::vector<Vertex> records;
+        const int count = CountIndices();
+        for (int index = 0; index < count; ++index)
+        {
+            records.push_back(GetVertex(GetIndiceVertex(index)));
+            SetIndiceVertex(index, index);
+        }
+        DeleteVertexArrays();
+        for (int vertex = 0; vertex < count; ++vertex)
+        {
+            const Vertex& record = records[vertex];
+            AddVertex(record.position, record.normal, record.texcoords[0], record.texcoords[1], record.color);
+            SetVertexTangent(vertex, record.tangent.x, record.tangent.y, record.tangent.z);
+            SetVertexBinormal(vertex, record.binormal.x, record.binormal.y, record.binormal.z);
+        }
+    }
+
+    void Surface::FlipNormals()
+    {
+        for (int triangle = 0; triangle < CountTriangles(); ++triangle)
+        {
+            const int first = GetTriangleVertex(triangle, 0);
+            SetTriangleVertex(triangle, 0, GetTriangleVertex(triangle, 2));
+            SetTriangleVertex(triangle, 2, first);
+        }
+        for (int vertex = 0; vertex < CountVertices(); ++vertex) SetVertexNormal(vertex, -GetVertexNormal(vertex));
+        Lock();
+    }
+
+    bool Surface::UpdateTangentsAndBinormals()
+    {
+        tangentsdirty = false;
+        std::vector<bool> done(CountVertices(), false);
+        for (int triangle = 0; triangle < CountTriangles(); ++triangle)
+        {
+            const int corners[3] = {GetTriangleVertex(triangle, 0), GetTriangleVertex(triangle, 1),
+                                    GetTriangleVertex(triangle, 2)};
+            if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) continue;
+            if (done.at(corners[0]) && done.at(corners[1]) && done.at(corners[2])) continue;
+            const Vec3 a = GetVertexPosition(corners[0]);
+            const Vec2 ta = GetVertexTexCoords(corners[0], 0);
+            const Vec2 tb = GetVertexTexCoords(corners[1], 0);
+            const Vec2 tc = GetVertexTexCoords(corners[2], 0);
+            const Vec3 e1 = GetVertexPosition(corners[1]) - a;
+            const Vec3 e2 = GetVertexPosition(corners[2]) - a;
+            const float s1 = tb.x - ta.x, t1 = tb.y - ta.y, s2 = tc.x - ta.x, t2 = tc.y - ta.y;
+            const float r = static_cast<float>(1.0 / (static_cast<double>(s1) * t2 - static_cast<double>(s2) * t1));
+            if (r == 0) continue;
+            const float sign = Math::Sgn(r);
+            const Vec3 tangent = (e1 * t2 - e2 * t1) * sign;
+            const Vec3 binormal = (e2 * s1 - e1 * s2) * sign;
+            if (IsZero(tangent) || IsZero(binormal)) continue;
+            const Vec3 t = tangent.Normalize(), b = binormal.Normalize();
+            for (const int vertex : corners)
+            {
+                if (done[vertex]) continue;
+                done[vertex] = true;
+                SetVertexTangent(vertex, t.x, t.y, t.z);
+                SetVertexBinormal(vertex, b.x, b.y, b.z);
+            }
+        }
+        return true;
+    }
+
+    // Texture mapping, transforms and merging
+
+    namespace
+    {
+        // Out of a matrix's space, as a direction: its 3x3 part alone, no inverse transpose.
+        Vec3 Turn(const Mat4& m, const Vec3& v)
+        {
+            return Vec3(v.x * m.i.x + v.y * m.j.x + v.z * m.k.x, v.x * m.i.y + v.y * m.j.y + v.z * m.k.y,
+                        v.x * m.i.z + v.y * m.j.z + v.z * m.k.z);
+        }
+    }
+
+    void Surface::Transform(const Mat4& matrix)
+    {
+        const int count = CountVertices();
+        for (int vertex = 0; vertex < count; ++vertex)
+        {
+            const Vec3 position = matrix * GetVertexPosition(vertex);
+            SetVertexPosition(vertex, position);
+            for (const int slot : {Normal, Binormal, Tangent})
+                if (arrays[slot]) SetVector(slot, vertex, Turn(matrix, GetVector(slot, vertex)));
+            aabb.min = vertex == 0 ? position : Math::Min(aabb.min, position);
+            aabb.max = vertex == 0 ? position : Math::Max(aabb.max, position);
+        }
+        aabb.Update();
+    }
+
+    void Surface::Translate(const float x, const float y, const float z)
+    {
+        Mat4 matrix;
+        matrix.t = Vec4(x, y, z, 1);
+        Transform(matrix);
+    }
+
+    void Surface::Rotate(const float pitch, const float yaw, const float roll)
+    {
+        Mat4 matrix;
+        matrix.MakeRotation(pitch, yaw, roll);
+        Transform(matrix);
+    }
+
+    void Surface::Scale(const float x, const float y, const float z)
+    {
+        Mat4 matrix;
+        matrix.i.x = x;
+        matrix.j.y = y;
+        matrix.k.z = z;
+        Transform(matrix);
+    }
+
+    void Surface::UpdateTexCoords(const int mode, const Mat4& matrix, const float scalex, const float scaley,
+                                  const int texcoordset)
+    {
+        if (mode == 2)
+        {
+            BoxMap(matrix, scalex, scaley, texcoordset);
+            Optimize(0);
+            UpdateTangentsAndBinormals();
+            return;
+        }
+        for (int vertex = 0; vertex < CountVertices(); ++vertex)
+        {
+            const Vec3 q = TFormPoint(GetVertexPosition(vertex), IDENTITY, matrix);
+            const Vec3 d = q.Normalize();
+            Vec2 coords = GetVertexTexCoords(vertex, texcoordset);
+            switch (mode)
+            {
+            case 0: coords = TFormPoint(Vec3(coords.x, coords.y, 0), IDENTITY, matrix).xy(); break;
+            case 1: coords = q.xz(); break;
+            case 3: coords = Vec2(0.5f + d.x / 2, 1.5f - d.y / 2); break;
+            case 4: coords = Vec2(0.5f + d.x / 2, q.y); break;
+            default: break;
+            }
+            SetVertexTexCoords(vertex, coords.x * scalex, coords.y * scaley, texcoordset);
+        }
+        UpdateTangentsAndBinormals();
+    }
+
+    void Surface::BoxMap(const Mat4& matrix, const float scalex, const float scaley, const int texcoordset)
+    {
+        Unweld();
+        for (int triangle = 0; triangle < CountTriangles(); ++triangle)
+        {
+            const Vec3 n = TFormNormal(GetTriangleNormal(triangle), IDENTITY, matrix);
+            const float x = Math::Abs(n.x), y = Math::Abs(n.y), z = Math::Abs(n.z);
+            const char axis = x > y ? (x > z ? 'x' : 'z') : (z > y ? 'z' : 'y');
+            for (int corner = 0; corner < 3; ++corner)
+            {
+                const int vertex = GetTriangleVertex(triangle, corner);
+                const Vec3 q = TFormPoint(GetVertexPosition(vertex), IDENTITY, matrix);
+                const Vec2 coords = axis == 'z' ? q.xy() : axis == 'y' ? q.xz() : q.zy();
+                SetVertexTexCoords(vertex, coords.x * scalex, coords.y * scaley, texcoordset);
+            }
+        }
+    }
+
+    void Surface::Add(Surface* target, const Mat4& matrix)
+    {
+        // Counted first, so that a surface appended to itself adds its own data once.
+        if (!target) return;
+        const int base = target->CountVertices();
+        const int vertices = CountVertices();
+        const int count = CountIndices();
+        for (int vertex = 0; vertex < vertices; ++vertex)
+        {
+            const int added = target->AddVertex(matrix * GetVertexPosition(vertex),
+                                                 Turn(matrix, GetVertexNormal(vertex)).Normalize(),
+                                                 GetVertexTexCoords(vertex, 0), GetVertexTexCoords(vertex, 1),
+                                                 GetVertexColor(vertex));
+            const Vec3 binormal = Turn(matrix, GetVertexBinormal(vertex)).Normalize();
+            const Vec3 tangent = Turn(matrix, GetVertexTangent(vertex)).Normalize();
+            target->SetVertexBinormal(added, binormal.x, binormal.y, binormal.z);
+            target->SetVertexTangent(added, tangent.x, tangent.y, tangent.z);
+        }
+        for (int index = 0; index < count; ++index) target->AddIndice(GetIndiceVertex(index) + base);
+    }
+
+    // Picking
+
+    Object* Surface::CreateShapePolyMesh(const bool)
+    {
+        if (!PolyMeshBackend || primitivetype != Triangles || CountTriangles() == 0) return nullptr;
+        return PolyMeshBackend(this);
+    }
+
+    bool Surface::Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const Vec3& radius, const bool closest)
+    {
+        if (!pickshape) pickshape = CreateShapePolyMesh(false);
+        if (!pickshape || !PickBackend) return false;
+        return PickBackend(pickshape, p0, p1, pick, radius, closest);
+    }
+
+    void Surface::Update(const bool force)
+    {
+        if (force || boundsdirty) UpdateAABB();
+        if (force || tangentsdirty) UpdateTangentsAndBinormals();
+        ReleasePickShape();
+        pickshape = CreateShapePolyMesh(false);
+    }
+
+    // The serialized block
+
+    namespace
+    {
+        // The order in which the block holds the vertex arrays.
+        const int Written[] = {Surface::Position, Surface::Normal, Surface::Color, Surface::Binormal,
+                               Surface::Tangent, Surface::TexCoords0, Surface::TexCoords1};
+
+        // A record header is four ints; fewer bytes than that hold no record.
+        const int RecordHeader = 16;
+
+        bool FitsSlot(const VertexArray* array, const int slot)
+        {
+            return array->datatype == Layouts[slot].datatype && array->elements == Layouts[slot].elements;
+        }
+    }
+
+    Stream* Surface::Serialize(Stream* stream)
+    {
+        int count = indices ? 1 : 0;
+        for (const int slot : Written) count += arrays[slot] != nullptr;
+        stream->WriteInt(count);
+        for (const int slot : Written)
+            if (arrays[slot]) arrays[slot]->Serialize(stream);
+        if (indices)
+        {
+            stream->WriteInt(IndexRecord);
+            stream->WriteInt(bytesperindice);
+            stream->WriteInt(VertexArray::UnsignedByte);
+            indices->bank->Serialize(stream);
+        }
+        stream->WriteInt(indices ? 1 : 0);
+        if (indices) indices->Serialize(stream);
+        return stream;
+    }
+
+    void Surface::Deserialize(Stream* stream)
+    {
+        // The block replaces the surface's geometry; material and lightmap stay.
+        DeleteVertexArrays();
+        delete indices;
+        indices = nullptr;
+        bytesperindice = 2;
+        ReadBlock(stream);
+        boundschanged = true;
+        boundsdirty = true;
+        treedirty = true;
+        ReleasePickShape();
+    }
+
+    void Surface::ReadBlock(Stream* stream)
+    {
+        const int count = stream->ReadInt();
+        VertexArray* indexrecord = nullptr;
+        for (int record = 0; record < count; ++record)
+        {
+            // What no record header fits in reads as nothing, as the typed reads past the end do.
+            if (stream->GetSize() - stream->GetPos() < RecordHeader)
+            {
+                stream->Seek(stream->GetSize());
+                break;
+            }
+            VertexArray* array = driver->CreateVertexArray(0, 0, 0);
+            array->Deserialize(stream);
+            const int type = array->type;
+            const bool slot = type >= 0 && type < SlotCount && type != 4 && type != BoneWeights &&
+                              type != BoneIndices;
+            if (type == IndexRecord)
+                std::swap(indexrecord, array);
+            else if (slot)
+                std::swap(arrays[type], array);
+            delete array;
+        }
+        // Arrays that do not fit their slot or hold another number of vertices than the
+        // positions would be read past their end.
+        if (arrays[Position] && (!FitsSlot(arrays[Position], Position) || arrays[Position]->bank->GetSize() % 12))
+        {
+            delete arrays[Position];
+            arrays[Position] = nullptr;
+        }
+        const int vertices = CountVertices();
+        for (const int slot : Written)
+        {
+            if (!arrays[slot]) continue;
+            if (FitsSlot(arrays[slot], slot) && arrays[slot]->bank->GetSize() == vertices * BytesPerVertex(slot))
+                continue;
+            delete arrays[slot];
+            arrays[slot] = nullptr;
+        }
+        const bool indexed = stream->ReadInt() != 0;
+        if (indexed) AdoptIndices(indexrecord);
+        delete indexrecord;
+        if (indexed) indices->Deserialize(stream);
+    }
+
+    void Surface::AdoptIndices(VertexArray* record)
+    {
+        indices = driver->CreateIndiceArray(0, 0);
+        if (!record) return;
+        const int width = record->elements;
+        const int size = record->bank->GetSize();
+        if (record->datatype != VertexArray::UnsignedByte || (width != 2 && width != 4) || size % width) return;
+        const int vertices = CountVertices();
+        for (int offset = 0; offset < size; offset += width)
+        {
+            const int vertex = width == 2 ? record->bank->PeekShort(offset) : record->bank->PeekInt(offset);
+            if (vertex < 0 || vertex >= vertices) return;
+        }
+        bytesperindice = width;
+        std::swap(indices->bank, record->bank);
     }
 }

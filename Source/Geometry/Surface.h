@@ -1,10 +1,12 @@
 #pragma once
 
 #include <list>
+#include <vector>
 #include <string>
 
 #include "Foundation/Object.h"
 #include "Math/AABB.h"
+#include "Math/Mat4.h"
 #include "Math/Vec2.h"
 #include "Math/Vec3.h"
 #include "Math/Vec4.h"
@@ -16,7 +18,9 @@ namespace Veltrane
     class GraphicsDriver;
     class IndiceArray;
     class Material;
+    class PickInfo;
     class Texture;
+    class Vertex;
     class VertexArray;
 
     // One mesh with one material. Attribute data is kept per attribute, each in its own
@@ -45,6 +49,23 @@ namespace Veltrane
 
         // Every live surface, newest first. Holds no reference.
         static std::list<Surface*> List;
+
+        // Read by the two orderings below; UpdateNormals and Optimize set them on entry.
+        static float UpdateNormalsLinearTolerance;
+        // The cosine of the crease angle.
+        static float UpdateNormalsAngularTolerance;
+        static float OptimizeTolerance;
+
+        // The physics layer stands above this one and fills these at start-up: the shape
+        // made from a surface's triangles (null when none can be made), and a pick against
+        // such a shape. Without them no pick shape is made and every pick misses.
+        static Object* (*PolyMeshBackend)(Surface* surface);
+        static bool (*PickBackend)(Object* shape, const Vec3& p0, const Vec3& p1, PickInfo& pick,
+                                   const Vec3& radius, const bool closest);
+
+        // The index record that follows the second texture coordinates in a serialized
+        // block, so that a saved surface keeps its faces.
+        static constexpr int IndexRecord = 100;
 
         // Built from the triangles by the physics layer on demand; counted, and released
         // by every edit of vertices or indices.
@@ -125,7 +146,38 @@ namespace Veltrane
         virtual void SetVertexBoneWeight(const int vertex, const int bone, const float weight);
         virtual void SetVertexBoneIndice(const int vertex, const int bone, const int index);
 
+        // Normals, tangents and welding
+        virtual void UpdateNormals(const bool mode = false, const float lineartolerance = 0.01f,
+                                   const float angulartolerance = 180);
+        virtual bool UpdateTangentsAndBinormals();
+        virtual void Optimize(const float tolerance = 0);
+        virtual void Facet();
+        virtual void Unweld();
+        virtual void FlipNormals();
+        // Orderings of maps keyed by position and by whole vertex: values within the
+        // tolerance are the same key. Not strict orderings, so they only ever decide
+        // whether two keys are one.
+        static bool UpdateNormalsCompare(const Vec3& a, const Vec3& b);
+        static bool OptimizeCompare(const Vertex& a, const Vertex& b);
+
+        // Texture mapping, transforms and merging
+        virtual void Transform(const Mat4& matrix);
+        virtual void Translate(const float x, const float y, const float z);
+        virtual void Rotate(const float pitch, const float yaw, const float roll);
+        virtual void Scale(const float x, const float y, const float z);
+        virtual void UpdateTexCoords(const int mode, const Mat4& matrix, const float scalex = 1,
+                                     const float scaley = 1, const int texcoordset = 0);
+        virtual void Add(Surface* target, const Mat4& matrix);
+
+        // Picking
+        virtual Object* CreateShapePolyMesh(const bool);
+        virtual bool Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const Vec3& radius = Vec3(0, 0, 0),
+                          const bool closest = false);
+        virtual void Update(const bool force = false);
+
         std::string GetClassName() override;
+        Stream* Serialize(Stream* stream) override;
+        void Deserialize(Stream* stream) override;
 
     protected:
         void ReleasePickShape();
@@ -147,5 +199,19 @@ namespace Veltrane
         void WidenIndices();
         void WriteIndice(const int index, const int vertex);
         IndiceArray* RequireIndices();
+        Vertex GetVertex(const int vertex);
+        // Deletes every vertex attribute array, the skinned copies too; the indices stay.
+        void DeleteVertexArrays();
+        // Adds the vertices in order with their bone slots whose weight is above 0.
+        void AddVertices(const std::vector<Vertex>& vertices);
+        void SetNormalsFromSums(const std::vector<Vec3>& sums);
+        void SmoothByPosition();
+        void SmoothByCrease();
+        // The texture coordinates of the box projection, one face direction per triangle.
+        void BoxMap(const Mat4& matrix, const float scalex, const float scaley, const int texcoordset);
+        void ReadBlock(Stream* stream);
+        // The indices of a block's index record when they fit the vertices read, otherwise
+        // an empty index array.
+        void AdoptIndices(VertexArray* record);
     };
 }

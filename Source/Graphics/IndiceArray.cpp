@@ -8,4 +8,8 @@ namespace Veltrane
     {
         if (bank) bank->Resize(0);
     }
+
+    void IndiceArray::Serialize(Stream*) {}
+
+    void IndiceArray::Deserialize(Stream*) {}
 }

@@ -3,6 +3,7 @@
 namespace Veltrane
 {
     class Bank;
+    class Stream;
 
     // The index list of a surface. The width of an index is the surface's to know; the
     // driver's subclass adds the hardware buffer, the upload and the binding.
@@ -21,6 +22,9 @@ namespace Veltrane
 
         virtual IndiceArray* Copy() = 0;
         virtual void Clear();
+        // The array's own record is empty: the surface writes its indices.
+        virtual void Serialize(Stream* stream);
+        virtual void Deserialize(Stream* stream);
         virtual void Lock() = 0;
         virtual void Unlock() = 0;
         virtual void Enable() = 0;

@@ -3,6 +3,7 @@
 namespace Veltrane
 {
     class Bank;
+    class Stream;
 
     // One vertex attribute of a surface: the values of all vertices, tightly packed in
     // vertex order in the form the graphics hardware takes. The driver's subclass adds
@@ -30,6 +31,12 @@ namespace Veltrane
         virtual ~VertexArray() = default;
 
         virtual VertexArray* Copy() = 0;
+        // The record: type, elements and data type as 32-bit ints, then the bank's byte
+        // count and bytes.
+        virtual void Serialize(Stream* stream);
+        // Reads a record as far as the stream holds it: a byte count beyond the bytes left
+        // reads only those, so that a damaged count never sizes an allocation.
+        virtual void Deserialize(Stream* stream);
         virtual void Clear();
         virtual void Lock() = 0;
         virtual void Unlock() = 0;

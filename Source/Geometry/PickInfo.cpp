@@ -1,0 +1,6 @@
+#include "Geometry/PickInfo.h"
+
+namespace Veltrane
+{
+    std::string PickInfo::GetClassName() { return "PickInfo"; }
+}
