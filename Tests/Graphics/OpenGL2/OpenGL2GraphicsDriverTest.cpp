@@ -146,7 +146,7 @@ TEST(OpenGL2GraphicsDriver, PendingOpenGLErrorIsFatal)
         glCheckError();
     });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(EndsWith(outcome.output, "\nError: Error: OpenGL error GL_INVALID_ENUM\n")) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, "\nError: OpenGL error GL_INVALID_ENUM\n")) << outcome.output;
 }
 
 class StartedDriver : public ::testing::Test
