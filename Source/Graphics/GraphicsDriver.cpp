@@ -1,22 +1,93 @@
 #include "Graphics/GraphicsDriver.h"
 
 #include "Graphics/Context.h"
+#include "Graphics/Material.h"
+#include "Graphics/Shader.h"
 #include "Math/Quat.h"
 
 namespace Veltrane
 {
     GraphicsDriver* (*GraphicsDriver::Backend)() = nullptr;
 
+    const int GraphicsDriver::SHADER_LIGHT_DIRECTIONAL;
+    const int GraphicsDriver::SHADER_LIGHT_POINT;
+    const int GraphicsDriver::SHADER_LIGHT_SPOT;
+    const int GraphicsDriver::SHADER_EDIT;
+    const int GraphicsDriver::SHADER_DRAW_TEXT;
+    const int GraphicsDriver::SHADER_DRAW_TEXT_LCD;
+    const int GraphicsDriver::SHADER_DRAW_PRIMITIVE;
+    const int GraphicsDriver::SHADER_OCCLUSION_QUERY;
+    const int GraphicsDriver::SHADER_DRAW_IMAGE;
+    const int GraphicsDriver::SHADER_DRAW_IMAGE_CUBEMAP;
+    const int GraphicsDriver::WireframeShader;
+    const int GraphicsDriver::SolidShader;
+    const int GraphicsDriver::TexturedShader;
+    const int GraphicsDriver::GridShader;
+    const int GraphicsDriver::ShaderSlots;
+
     namespace
     {
         GraphicsDriver* current = nullptr;
+
+        // The file of each built-in slot, relative to the working folder; the slots
+        // without one are never filled.
+        const char* const ShaderFiles[GraphicsDriver::ShaderSlots] = {
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            "./Shaders/Drawing/DrawText.shader",
+            "./Shaders/Drawing/DrawLCDText.shader",
+            "./Shaders/Drawing/DrawPrimitive.shader",
+            "./Shaders/OcclusionQuery.shader",
+            "./Shaders/Drawing/DrawImage.shader",
+            "./Shaders/Drawing/DrawImageCubemap.shader",
+            "Shaders/wireframe.shader",
+            "Shaders/solid.shader",
+            "Shaders/textured.shader",
+            "Shaders/grid.shader",
+        };
+
+        const char* const DefaultShaderFile = "Shaders/Dynamic/default.shader";
     }
 
     GraphicsDriver::GraphicsDriver() { current = this; }
 
     GraphicsDriver::~GraphicsDriver()
     {
+        GraphicsDriver::Reset();
         if (current == this) current = nullptr;
+    }
+
+    void GraphicsDriver::Reset()
+    {
+        for (Shader*& shader : shaders)
+        {
+            if (shader) shader->Release();
+            shader = nullptr;
+        }
+    }
+
+    Shader* GraphicsDriver::GetShader(const int slot)
+    {
+        if (slot < 0 || slot >= ShaderSlots) return nullptr;
+        if (!shaders[slot] && ShaderFiles[slot]) shaders[slot] = Shader::Load(ShaderFiles[slot], 0);
+        return shaders[slot];
+    }
+
+    Shader* GraphicsDriver::GetDefaultShader()
+    {
+        if (!defaultshader) defaultshader = Shader::Load(DefaultShaderFile, 0);
+        return defaultshader;
+    }
+
+    Material* GraphicsDriver::GetDefaultMaterial()
+    {
+        if (defaultmaterial) return defaultmaterial;
+        defaultmaterial = CreateMaterial();
+        defaultmaterial->SetColor(0.5f, 0.5f, 0.5f, 1.0f, Material::COLOR_DIFFUSE);
+        defaultmaterial->SetShader(GetDefaultShader(), Material::SHADER_DEFAULT);
+        return defaultmaterial;
     }
 
     GraphicsDriver* GraphicsDriver::GetCurrent()

@@ -11,6 +11,7 @@ namespace Veltrane
     class Context;
     class IndiceArray;
     class Material;
+    class Shader;
     class Surface;
     class Texture;
     class VertexArray;
@@ -26,11 +27,31 @@ namespace Veltrane
         // library sets it from its Install(); without one no driver can be started.
         static GraphicsDriver* (*Backend)();
 
+        // The built-in shader slots, each filled from its file on first use.
+        static const int SHADER_LIGHT_DIRECTIONAL = 0;
+        static const int SHADER_LIGHT_POINT = 1;
+        static const int SHADER_LIGHT_SPOT = 2;
+        static const int SHADER_EDIT = 3;
+        static const int SHADER_DRAW_TEXT = 4;
+        static const int SHADER_DRAW_TEXT_LCD = 5;
+        static const int SHADER_DRAW_PRIMITIVE = 6;
+        static const int SHADER_OCCLUSION_QUERY = 7;
+        static const int SHADER_DRAW_IMAGE = 8;
+        static const int SHADER_DRAW_IMAGE_CUBEMAP = 9;
+        static const int WireframeShader = 10;
+        static const int SolidShader = 11;
+        static const int TexturedShader = 12;
+        static const int GridShader = 13;
+        static const int ShaderSlots = 32;
+
         int activetextures = 0;
         int activemodels = 0;
         std::string drivername;
+        Material* defaultmaterial = nullptr;
         Material* fallbackmaterial = nullptr;
+        Shader* defaultshader = nullptr;
         Buffer* currentbuffer = nullptr;
+        Shader* shaders[ShaderSlots] = {};
         Context* currentcontext = nullptr;
         int vidmemusage = 0;
         Vec3 translation = Vec3(0, 0, 0);
@@ -51,6 +72,8 @@ namespace Veltrane
         // No reference is taken and nothing is started.
         static void SetCurrent(GraphicsDriver* driver);
 
+        // Releases the built-in shaders and empties their slots.
+        virtual void Reset();
         virtual bool Initialize() = 0;
         virtual int CountActiveTextures();
         virtual int CountActiveModels();
@@ -63,6 +86,10 @@ namespace Veltrane
         virtual void SetClearColor(const float r, const float g, const float b);
         virtual Vec4 GetClearColor();
         virtual int GetVidMemUsage();
+        // Made on first request: diffuse (0.5, 0.5, 0.5, 1) with the default shader.
+        virtual Material* GetDefaultMaterial();
+        // Loaded on first request; a failed load is tried again on the next one.
+        virtual Shader* GetDefaultShader();
         virtual bool Supported() = 0;
         virtual int GetVendor() = 0;
         virtual std::string GetDeviceName() = 0;
@@ -73,6 +100,7 @@ namespace Veltrane
         virtual Texture* CreateTexture(const int width, const int height, const int format, const int flags,
             const int frames) = 0;
         virtual Surface* CreateSurface() = 0;
+        virtual Shader* CreateShader() = 0;
         virtual void SetContext(Context* context) = 0;
         virtual Material* CreateMaterial() = 0;
         virtual VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) = 0;
@@ -89,6 +117,10 @@ namespace Veltrane
         // A render target that dies is forgotten here, so that no current pointer
         // outlives its object.
         virtual void Forget(Buffer* buffer);
+
+        // The shader of a built-in slot, loaded from the slot's file while the slot is
+        // empty; null when the slot has no file or the file does not load.
+        Shader* GetShader(const int slot);
 
     private:
         void UpdateDrawMatrix();

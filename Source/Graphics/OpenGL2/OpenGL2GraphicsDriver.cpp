@@ -13,6 +13,7 @@
 #include "Graphics/OpenGL2/OpenGL2Context.h"
 #include "Graphics/OpenGL2/OpenGL2IndiceArray.h"
 #include "Graphics/OpenGL2/OpenGL2Material.h"
+#include "Graphics/OpenGL2/OpenGL2Shader.h"
 #include "Graphics/OpenGL2/OpenGL2Surface.h"
 #include "Graphics/OpenGL2/OpenGL2Texture.h"
 #include "Graphics/OpenGL2/OpenGL2VertexArray.h"
@@ -283,6 +284,13 @@ namespace Veltrane
         if (texture->Initialize(width, height, format, flags, frames, 0)) return texture;
         texture->Release();
         return nullptr;
+    }
+
+    Shader* OpenGL2GraphicsDriver::CreateShader()
+    {
+        Shader* const shader = new OpenGL2Shader;
+        shader->driver = this;
+        return shader;
     }
 
     Material* OpenGL2GraphicsDriver::CreateMaterial()

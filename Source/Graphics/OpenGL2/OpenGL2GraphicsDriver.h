@@ -52,6 +52,7 @@ namespace Veltrane
         Texture* CreateTexture(const int width, const int height, const int format, const int flags,
             const int frames) override;
         Surface* CreateSurface() override;
+        Shader* CreateShader() override;
         void SetContext(Context* context) override;
         Material* CreateMaterial() override;
         VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) override;

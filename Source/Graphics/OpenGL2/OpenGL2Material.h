@@ -4,13 +4,26 @@
 
 namespace Veltrane
 {
-    // The driver's material. Until materials carry render state and shaders, enabling
-    // and disabling one changes nothing.
+    class GraphicsDriver;
+
+    // The driver's material: enabling picks the program (the material's own, the
+    // replacement that follows the rendering camera's render mode, or the driver's
+    // default), sends it the colours and user values, binds the textures and sets
+    // blending, depth, culling and alpha testing; disabling puts back what the camera
+    // pass expects.
     class OpenGL2Material : public Material
     {
     public:
         void Enable(const int mode, const int shaderslot) override;
         void Disable() override;
         Asset* Copy() override;
+
+    private:
+        GraphicsDriver& Graphics();
+        // The program of the rendering camera's render mode; null when the material's
+        // own shader serves. Clears bindtextures for the modes that draw untextured.
+        Shader* ReplacementShader(bool& bindtextures);
+        void BindTextures();
+        void SetRenderState();
     };
 }

@@ -1,0 +1,6 @@
+#include "Graphics/Uniform.h"
+
+namespace Veltrane
+{
+    std::string Uniform::GetClassName() { return "Uniform"; }
+}
