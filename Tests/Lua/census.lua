@@ -101,6 +101,17 @@ local classes = {
         {Texture2D = 2, Cubemap = 4, RGBA8 = 1, RGBA = 1, RGB = 7, Depth = 12, Alpha = 18, Intensity = 19, Pixel = 0,
          Smooth = 1, Diffuse = 0, Normal = 1, Specular = 2, Displacement = 6, Reflection = 4, Emission = 5,
          Lightmap = 3, Ambient = 7, Refraction = 8}},
+    {"Shader", "Asset",
+        {"GetLog", "Compile", "Link", "SetInt", "SetFloat", "SetVec2", "SetVec3", "SetVec4", "SetMat3", "SetMat4",
+         "GetInt", "GetFloat", "GetVec2", "GetVec3", "GetVec4", "GetMat3", "GetMat4", "Create", "Load"},
+        {}, {}},
+    {"Material", "Asset",
+        {"SetFloat", "SetVec2", "SetVec3", "SetVec4", "SetBlendMode", "GetBlendMode", "SetColor", "GetColor",
+         "SetShader", "SetTexture", "GetTexture", "GetShader", "SetBackFaceCullMode", "GetBackFaceCullMode",
+         "SetSortMode", "SetLightingMode", "GetLightingMode", "GetSortMode", "SetDepthTestMode", "GetDepthTestMode",
+         "SetDepthMaskMode", "GetDepthMaskMode", "SetShadowMode", "GetShadowMode", "GetFloat", "GetVec2", "GetVec3",
+         "GetVec4", "GetMat3", "GetMat4", "Create", "Load"},
+        {}, {}},
 }
 local globals = {"dofile", "require"}
 

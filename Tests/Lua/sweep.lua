@@ -20,6 +20,8 @@ local skip = {
     ["Interpreter.Reset"] = "replaces the state that runs the sweep",
     ["Interpreter.SetStackSize"] = "fatal above the frame height",
     ["Interpreter.ToString"] = "fatal for a value that is neither a string nor a number",
+    ["Material.GetTexture"] = "fatal for a slot outside 0 to 31",
+    ["Material.SetTexture"] = "fatal for a slot outside 0 to 31",
     ["Time.Delay"] = "waits for as many milliseconds as it is given",
     ["Time.Step"] = "sleeps out the rest of a frame, for ever at 0 updates a second",
 }
