@@ -56,6 +56,7 @@ namespace Veltrane
     GraphicsDriver::~GraphicsDriver()
     {
         GraphicsDriver::Reset();
+        ReleaseDefaults();
         if (current == this) current = nullptr;
     }
 
@@ -66,6 +67,14 @@ namespace Veltrane
             if (shader) shader->Release();
             shader = nullptr;
         }
+    }
+
+    void GraphicsDriver::ReleaseDefaults()
+    {
+        if (defaultmaterial) defaultmaterial->Release();
+        if (defaultshader) defaultshader->Release();
+        defaultmaterial = nullptr;
+        defaultshader = nullptr;
     }
 
     Shader* GraphicsDriver::GetShader(const int slot)

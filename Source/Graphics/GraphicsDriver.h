@@ -122,6 +122,11 @@ namespace Veltrane
         // empty; null when the slot has no file or the file does not load.
         Shader* GetShader(const int slot);
 
+    protected:
+        // Gives back the default material and shader; a back end calls it while its
+        // context still lives.
+        void ReleaseDefaults();
+
     private:
         void UpdateDrawMatrix();
     };

@@ -45,6 +45,9 @@ namespace Veltrane
 
     OpenGL2GraphicsDriver::~OpenGL2GraphicsDriver()
     {
+        // Programs are deleted while the context they live in still exists.
+        GraphicsDriver::Reset();
+        ReleaseDefaults();
         for (Surface* const surface : {quadsurface, linesurface, pointsurface})
             if (surface) surface->Release();
         if (fallbackmaterial) fallbackmaterial->Release();
