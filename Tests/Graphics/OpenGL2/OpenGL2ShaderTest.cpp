@@ -285,8 +285,9 @@ TEST_F(UniformSetters, CompileRefusesStagesItCannotBuild)
 }
 
 // Compiling and linking again and again releases every uniform and program it
-// replaces; the built-in handles never point at a released uniform (run under the
-// address sanitizer, which the sanitizer build does).
+// replaces; the built-in handles never point at a released uniform. Worth running in a
+// build with the address sanitizer (the fuzz build's flags), where a handle left on a
+// released uniform is a use after free.
 TEST_F(UniformSetters, RecompilingReleasesWhatItReplaces)
 {
     OpenGL2Shader* const lit = Load("recompile.shader", ShaderFile("uniform mat4 entitymatrix;\nuniform float lightrange[4];",
