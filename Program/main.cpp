@@ -14,6 +14,7 @@
 #include "Network/ENet/ENetNetworkDriver.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Script/Interpreter.h"
+#include "Sound/OpenAL/OpenALSoundDriver.h"
 
 namespace Veltrane
 {
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
     OpenGL2GraphicsDriver::Install();
     ENetNetworkDriver::Install();
     SDLWindow::Install();
+    OpenALSoundDriver::Install();
     Interpreter::ActivateWindow = ActivateCurrentWindow;
     return main_(0, nullptr);
 }

@@ -8,7 +8,9 @@ namespace Veltrane
 {
     Object* (*Driver::AssetObject)(Asset*) = nullptr;
 
-    Driver::~Driver()
+    Driver::~Driver() { DeleteAssets(); }
+
+    void Driver::DeleteAssets()
     {
         // Each entry leaves the map before its asset is deleted: an asset that dies may
         // release others and so erase further entries, which a held position would not

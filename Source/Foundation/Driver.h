@@ -28,5 +28,10 @@ namespace Veltrane
 
         virtual std::string GetName();
         virtual Asset* FindAsset(const std::string& path);
+
+    protected:
+        // Deletes every cached asset; a back end whose assets need its library calls it
+        // before it shuts the library down, the base destructor after everything else.
+        void DeleteAssets();
     };
 }

@@ -1,0 +1,79 @@
+#include "Sound/OpenAL/OpenALSoundDriver.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include "Foundation/Debug.h"
+#include "Math/Mat4.h"
+#include "Sound/OpenAL/OpenALValues.h"
+#include "Sound/OpenAL/OpenALChannel.h"
+#include "Sound/OpenAL/OpenALError.h"
+#include "Sound/OpenAL/OpenALSound.h"
+#include "Sound/OpenAL/OpenALSource.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        const int MaxChannels = 16;
+
+        SoundDriver* MakeDriver() { return OpenALSoundDriver::Create(); }
+    }
+
+    void OpenALSoundDriver::Install() { SoundDriver::Factory = MakeDriver; }
+
+    OpenALSoundDriver* OpenALSoundDriver::Create() { return new OpenALSoundDriver; }
+
+    OpenALSoundDriver::OpenALSoundDriver()
+    {
+        name = "OpenAL";
+        // A missing device or context is told by its own text before any error code.
+        device = alcOpenDevice(nullptr);
+        if (!device) Debug::Error("Failed to initialize sound device.");
+        alcCheckError(device);
+        context = alcCreateContext(device, nullptr);
+        if (!context) Debug::Error("Failed to initialize sound context.");
+        alcCheckError(device);
+        alcMakeContextCurrent(context);
+        alcCheckError(device);
+        alDistanceModel(AL_LINEAR_DISTANCE);
+        alCheckError();
+    }
+
+    OpenALSoundDriver::~OpenALSoundDriver()
+    {
+        // Everything that holds a name of the library goes while the context exists.
+        Activate();
+        DeleteAll();
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+    }
+
+    void OpenALSoundDriver::Activate()
+    {
+        if (alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+    }
+
+    int OpenALSoundDriver::GetMaxChannels() { return MaxChannels; }
+
+    Channel* OpenALSoundDriver::CreateChannel() { return new OpenALChannel(this); }
+
+    Sound* OpenALSoundDriver::CreateSound() { return new OpenALSound(this); }
+
+    Source* OpenALSoundDriver::CreateSource() { return new OpenALSource(this); }
+
+    void OpenALSoundDriver::SetListenerMatrix(const Mat4& matrix)
+    {
+        SoundDriver::SetListenerMatrix(matrix);
+        Activate();
+        const Vec3 position = OpenALValues::Position(matrix.GetTranslation());
+        alListener3f(AL_POSITION, position.x, position.y, position.z);
+        // The library takes the forward axis first, then the up axis.
+        const Vec3 at = OpenALValues::Position(Vec3(matrix.k.x, matrix.k.y, matrix.k.z));
+        const Vec3 up = OpenALValues::Position(Vec3(matrix.j.x, matrix.j.y, matrix.j.z));
+        const float orientation[6] = {at.x, at.y, at.z, up.x, up.y, up.z};
+        alListenerfv(AL_ORIENTATION, orientation);
+        alCheckError();
+    }
+}

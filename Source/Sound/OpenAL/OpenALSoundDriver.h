@@ -1,0 +1,35 @@
+#pragma once
+
+#include <AL/alc.h>
+
+#include "Sound/SoundDriver.h"
+
+namespace Veltrane
+{
+    // The sound driver on OpenAL: one device and one context, 16 channels.
+    class OpenALSoundDriver : public SoundDriver
+    {
+    public:
+        ALCdevice* device = nullptr;
+        ALCcontext* context = nullptr;
+
+        OpenALSoundDriver();
+        ~OpenALSoundDriver() override;
+
+        // Registers this back end as the one the engine makes its sound driver with.
+        static void Install();
+        // A new driver, not made current.
+        static OpenALSoundDriver* Create();
+
+        int GetMaxChannels() override;
+        Channel* CreateChannel() override;
+        Sound* CreateSound() override;
+        Source* CreateSource() override;
+        void SetListenerMatrix(const Mat4& matrix) override;
+
+        // Makes this driver's context the library's current one. The library has one
+        // current context for the whole process, and each driver's voices and samples
+        // exist in its own context only.
+        void Activate();
+    };
+}

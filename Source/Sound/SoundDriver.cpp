@@ -1,0 +1,121 @@
+#include "Sound/SoundDriver.h"
+
+#include "Foundation/Debug.h"
+#include "Math/Mat4.h"
+#include "Sound/Channel.h"
+#include "Sound/Source.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        SoundDriver* current = nullptr;
+    }
+
+    SoundDriver* (*SoundDriver::Factory)() = nullptr;
+
+    SoundDriver::~SoundDriver()
+    {
+        DeleteAll();
+        if (current == this) current = nullptr;
+    }
+
+    void SoundDriver::DeleteAll()
+    {
+        // Each source forgets the driver first, so that it leaves the list alone while
+        // the list is walked; deleting it gives its channel back.
+        const std::list<Source*> listed = sources;
+        sources.clear();
+        for (Source* const source : listed)
+        {
+            source->driver = nullptr;
+            delete source;
+        }
+        for (Channel* const channel : channels) delete channel;
+        channels.clear();
+        channelsinuse = 0;
+        DeleteAssets();
+    }
+
+    SoundDriver* SoundDriver::GetCurrent()
+    {
+        if (current) return current;
+        if (!Factory) Debug::Error("No sound back end is installed.");
+        current = Factory();
+        return current;
+    }
+
+    void SoundDriver::SetCurrent(SoundDriver* const driver)
+    {
+        if (driver == current) return;
+        if (current) current->Suspend();
+        current = driver;
+        if (driver) driver->Resume();
+    }
+
+    Channel* SoundDriver::RequestChannel()
+    {
+        if (channels.empty())
+        {
+            for (int i = 0; i < GetMaxChannels(); ++i) channels.push_back(CreateChannel());
+        }
+        for (Channel* const channel : channels)
+        {
+            if (!channel->free) continue;
+            channel->free = false;
+            ++channelsinuse;
+            return channel;
+        }
+        return nullptr;
+    }
+
+    int SoundDriver::CountChannels() { return channelsinuse; }
+
+    void SoundDriver::Update()
+    {
+        // The next source is noted first: a source may be deleted during its turn.
+        for (auto next = sources.begin(); next != sources.end();)
+        {
+            Source* const source = *next;
+            ++next;
+            UpdateSource(source);
+        }
+    }
+
+    void SoundDriver::UpdateSource(Source* const source)
+    {
+        if (source->channel && !source->channel->IsPlaying())
+        {
+            source->GiveBackChannel();
+            source->state = Source::Stopped;
+            if (source->ownedbydriver) source->Release();
+            return;
+        }
+        if (source->OutOfRange())
+        {
+            // The state stays, so a source that comes back in range starts again.
+            source->GiveBackChannel();
+            return;
+        }
+        if (source->channel || source->state != Source::Playing) return;
+        source->channel = RequestChannel();
+        if (source->channel) source->StartChannel();
+    }
+
+    void SoundDriver::Suspend()
+    {
+        for (Source* const source : sources) source->GiveBackChannel();
+    }
+
+    void SoundDriver::Resume() { Update(); }
+
+    void SoundDriver::SetListenerMatrix(const Mat4& matrix) { referencepoint = matrix.GetTranslation(); }
+
+    void SoundDriver::Interrupt(Sound* const sound)
+    {
+        for (Source* const source : sources)
+        {
+            if (source->channel && source->channel->sound == sound) source->GiveBackChannel();
+        }
+    }
+}

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Math/Mat4.h"
+#include "Sound/Channel.h"
+#include "Sound/SoundDriver.h"
+#include "Sound/Source.h"
+#include "Sound/SoundCase.h"
+#include "Support/Fatal.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    // The voice cases run one after another on one fixture, so its helpers are open to them.
+    class SoundDriverTest : public VeltraneTest::SoundCase
+    {
+    public:
+        // Sources of the sound, each played.
+        std::vector<Source*> Play(Sound* sound, const int count)
+        {
+            std::vector<Source*> sources;
+            for (int i = 0; i < count; ++i)
+            {
+                sources.push_back(MakeSource(sound));
+                sources.back()->Play();
+            }
+            return sources;
+        }
+
+        static Mat4 At(const float x, const float y, const float z)
+        {
+            Mat4 matrix;
+            matrix.t = Vec4(x, y, z, 1.0f);
+            return matrix;
+        }
+    };
+
+    struct VoiceCase
+    {
+        const char* name;
+        void (*run)(SoundDriverTest& test);
+    };
+}
+
+TEST_F(SoundDriverTest, CurrentDriverIsMadeOnFirstRequestAndSwitchedBySuspendingTheOld)
+{
+    SoundDriver::SetCurrent(nullptr);
+    SoundDriver* const made = SoundDriver::GetCurrent();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(SoundDriver::GetCurrent(), made);
+    EXPECT_EQ(made->GetName(), "OpenAL");
+    EXPECT_EQ(made->GetMaxChannels(), 16);
+    // A driver that goes while current leaves no current driver behind.
+    delete made;
+    SoundDriver::SetCurrent(driver);
+    EXPECT_EQ(SoundDriver::GetCurrent(), driver);
+}
+
+TEST_F(SoundDriverTest, VoiceManagement)
+{
+    const VoiceCase cases[] = {
+        {"the first play fills the whole pool at once",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.longpath);
+                EXPECT_TRUE(t.driver->channels.empty());
+                t.Play(sound, 1);
+                EXPECT_EQ(t.driver->channels.size(), 16u);
+                EXPECT_EQ(t.driver->CountChannels(), 1);
+                sound->Release();
+            }},
+        {"a 17th source waits and starts from its beginning when one of the 16 ends",
+            [](SoundDriverTest& t) {
+                Sound* const shortsound = t.Load(t.shortpath);
+                Sound* const longsound = t.Load(t.longpath);
+                const std::vector<Source*> first = t.Play(shortsound, 16);
+                Source* const waiting = t.Play(longsound, 1).front();
+                EXPECT_EQ(waiting->channel, nullptr);
+                EXPECT_EQ(waiting->GetState(), Source::Playing);
+                EXPECT_EQ(waiting->GetTime(), 0.0f);
+                EXPECT_EQ(t.driver->CountChannels(), 16);
+                ASSERT_TRUE(t.UpdateUntil([&] { return waiting->channel != nullptr; }));
+                EXPECT_LT(waiting->GetTime(), 0.5f);
+                EXPECT_TRUE(t.UpdateUntil([&] { return first.back()->GetState() == Source::Stopped; }));
+                EXPECT_EQ(t.driver->CountChannels(), 1);
+                shortsound->Release();
+                longsound->Release();
+            }},
+        {"a source out of range plays without a channel until it is moved in",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.longpath);
+                Source* const source = t.MakeSource(sound);
+                source->SetRange(10.0f);
+                source->SetPosition(Vec3(12.0f, 0.0f, 0.0f));
+                source->Play();
+                t.driver->Update();
+                EXPECT_EQ(source->channel, nullptr);
+                EXPECT_EQ(source->GetState(), Source::Playing);
+                EXPECT_EQ(t.driver->CountChannels(), 0);
+                source->SetPosition(Vec3(0.0f, 8.0f, 0.0f));
+                t.driver->Update();
+                EXPECT_NE(source->channel, nullptr);
+                source->SetPosition(Vec3(0.0f, 0.0f, -10.5f));
+                t.driver->Update();
+                EXPECT_EQ(source->channel, nullptr);
+                EXPECT_EQ(source->GetState(), Source::Playing);
+                sound->Release();
+            }},
+        {"ranges are measured from the last listener to move",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.longpath);
+                Source* const source = t.MakeSource(sound);
+                source->SetRange(10.0f);
+                source->SetPosition(Vec3(100.0f, 0.0f, 0.0f));
+                source->Play();
+                EXPECT_EQ(source->channel, nullptr);
+                t.driver->SetListenerMatrix(At(95.0f, 0.0f, 0.0f));
+                EXPECT_EQ(t.driver->referencepoint, Vec3(95.0f, 0.0f, 0.0f));
+                t.driver->Update();
+                EXPECT_NE(source->channel, nullptr);
+                t.driver->SetListenerMatrix(At(0.0f, 0.0f, 0.0f));
+                t.driver->Update();
+                EXPECT_EQ(source->channel, nullptr);
+                sound->Release();
+            }},
+        {"a range of 0 is heard everywhere, and is every new source's range",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.longpath);
+                Source* const source = t.MakeSource(sound);
+                EXPECT_EQ(source->range, 0.0f);
+                source->SetPosition(Vec3(1e6f, 0.0f, 0.0f));
+                source->Play();
+                t.driver->Update();
+                EXPECT_NE(source->channel, nullptr);
+                sound->Release();
+            }},
+        {"a finished source is stopped, and one nobody holds is deleted",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.shortpath);
+                Source* const held = t.Play(sound, 1).front();
+                sound->Play();
+                EXPECT_EQ(t.driver->sources.size(), 2u);
+                // Each source and each channel that plays it hold the sound.
+                EXPECT_EQ(sound->GetRefCount(), 5);
+                EXPECT_EQ(t.driver->CountChannels(), 2);
+                ASSERT_TRUE(t.UpdateUntil([&] { return t.driver->sources.size() == 1; }));
+                EXPECT_EQ(t.driver->sources.front(), held);
+                EXPECT_EQ(held->GetState(), Source::Stopped);
+                EXPECT_EQ(held->channel, nullptr);
+                EXPECT_EQ(t.driver->CountChannels(), 0);
+                EXPECT_EQ(sound->GetRefCount(), 2);
+                held->Release();
+                EXPECT_EQ(sound->GetRefCount(), 1);
+                sound->Release();
+            }},
+        {"a looping source plays on",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.shortpath);
+                Source* const source = t.MakeSource(sound);
+                source->SetLoopMode(true);
+                source->Play();
+                SoundDriverTest::Sleep(150);
+                t.driver->Update();
+                EXPECT_NE(source->channel, nullptr);
+                EXPECT_EQ(source->GetState(), Source::Playing);
+                sound->Release();
+            }},
+        {"switching to another driver stops every sound of the old one, and back restarts them",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.longpath);
+                const std::vector<Source*> sources = t.Play(sound, 3);
+                SoundDriver::SetCurrent(t.driver);
+                EXPECT_EQ(t.driver->CountChannels(), 3);
+                SoundDriver* const other = SoundDriver::Factory();
+                EXPECT_EQ(SoundDriver::GetCurrent(), t.driver);
+                // The other driver's own sound plays beside the suspended ones.
+                Sound* const theirs = Sound::Load(t.shortpath, Asset::Unmanaged);
+                SoundDriver::SetCurrent(other);
+                EXPECT_EQ(t.driver->CountChannels(), 0);
+                for (Source* const source : sources) EXPECT_EQ(source->GetState(), Source::Playing);
+                Sound* const mine = Sound::Load(t.shortpath, Asset::Unmanaged);
+                EXPECT_EQ(mine->driver, other);
+                mine->Play();
+                EXPECT_EQ(other->CountChannels(), 1);
+                SoundDriver::SetCurrent(t.driver);
+                EXPECT_EQ(t.driver->CountChannels(), 3);
+                mine->Release();
+                theirs->Release();
+                delete other;
+                EXPECT_EQ(SoundDriver::GetCurrent(), t.driver);
+                EXPECT_EQ(t.driver->CountChannels(), 3);
+                sound->Release();
+            }},
+        {"suspend and resume",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.longpath);
+                Source* const source = t.Play(sound, 1).front();
+                t.driver->Suspend();
+                EXPECT_EQ(source->channel, nullptr);
+                EXPECT_EQ(t.driver->CountChannels(), 0);
+                t.driver->Resume();
+                EXPECT_NE(source->channel, nullptr);
+                EXPECT_LT(source->GetTime(), 0.5f);
+                sound->Release();
+            }},
+        {"the channels in use return to 0 once every source ended or stopped",
+            [](SoundDriverTest& t) {
+                Sound* const shortsound = t.Load(t.shortpath);
+                Sound* const longsound = t.Load(t.longpath);
+                t.Play(shortsound, 5);
+                const std::vector<Source*> stopped = t.Play(longsound, 5);
+                EXPECT_EQ(t.driver->CountChannels(), 10);
+                for (Source* const source : stopped) source->Stop();
+                EXPECT_EQ(t.driver->CountChannels(), 5);
+                EXPECT_TRUE(t.UpdateUntil([&] { return t.driver->CountChannels() == 0; }));
+                shortsound->Release();
+                longsound->Release();
+            }},
+    };
+    for (const VoiceCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.run(*this);
+    }
+}
+
+TEST_F(SoundDriverTest, WithoutAnInstalledBackEndTheFirstRequestIsFatal)
+{
+    const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([] {
+        SoundDriver::SetCurrent(nullptr);
+        SoundDriver::Factory = nullptr;
+        SoundDriver::GetCurrent();
+    });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.output, "Error: No sound back end is installed.\n");
+}
