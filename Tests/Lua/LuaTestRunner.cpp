@@ -10,6 +10,8 @@
 //   testmember(owner)     that member, pushed as a field alias of its owner
 //   testlive()            how many test objects exist
 //   testsilentport()      a loopback UDP port held but never answered
+//   testsounds()          the current sound driver's channels in use and sources
+//   testsoundupdate()     runs the current sound driver's update, as a world update does
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
@@ -32,6 +34,8 @@
 #include "Network/ENet/ENetNetworkDriver.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Script/Interpreter.h"
+#include "Sound/OpenAL/OpenALSoundDriver.h"
+#include "Sound/SoundDriver.h"
 #include "Support/Fatal.h"
 #include "Support/SilentPort.h"
 #include "Support/TempFolder.h"
@@ -121,6 +125,20 @@ namespace
         return 1;
     }
 
+    int TestSounds(lua_State* L)
+    {
+        SoundDriver* const driver = SoundDriver::GetCurrent();
+        lua_pushnumber(L, driver->CountChannels());
+        lua_pushnumber(L, static_cast<lua_Number>(driver->sources.size()));
+        return 2;
+    }
+
+    int TestSoundUpdate(lua_State*)
+    {
+        SoundDriver::GetCurrent()->Update();
+        return 0;
+    }
+
     int TestLeaks(lua_State* L)
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -136,7 +154,8 @@ namespace
         lua_State* const L = Interpreter::L;
         const luaL_Reg functions[] = {{"testlog", TestLog}, {"testchild", TestChild}, {"teststream", TestStream},
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
-            {"testlive", TestLive}, {"testsilentport", TestSilentPort}, {"testleaks", TestLeaks}};
+            {"testlive", TestLive}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
+            {"testsoundupdate", TestSoundUpdate}, {"testleaks", TestLeaks}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }
@@ -161,6 +180,10 @@ int main(int argc, char** argv)
     OpenGL2GraphicsDriver::Install();
     ENetNetworkDriver::Install();
     SDLWindow::Install();
+    // Scripts play their sounds on OpenAL Soft's null output unless the environment
+    // names another.
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    OpenALSoundDriver::Install();
     Interpreter::GetStackSize();
     RegisterTestGlobals();
     printed.clear();

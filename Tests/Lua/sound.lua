@@ -1,0 +1,120 @@
+dofile("testlib.lua")
+
+-- WAV files written byte by byte: a square wave of 16-bit mono samples.
+local function u32(n)
+    return string.char(n % 256, math.floor(n / 256) % 256, math.floor(n / 65536) % 256, math.floor(n / 16777216) % 256)
+end
+local function u16(n) return string.char(n % 256, math.floor(n / 256) % 256) end
+local function chunk(id, body) return id .. u32(#body) .. body end
+local function wave(frequency, frames)
+    local samples = {}
+    for i = 1, frames do samples[i] = (math.floor(i / 20) % 2 == 0) and u16(30000) or u16(65536 - 30000) end
+    local fmt = u16(1) .. u16(1) .. u32(frequency) .. u32(frequency * 2) .. u16(2) .. u16(16)
+    local chunks = chunk("fmt ", fmt) .. chunk("data", table.concat(samples))
+    return "RIFF" .. u32(#chunks + 4) .. "WAVE" .. chunks
+end
+
+local folder = io.popen("pwd"):read("*l")
+write("second.wav", wave(8000, 8000))
+write("bad.wav", "RIFF" .. u32(4) .. "AVI ")
+testlog()
+
+-- The driver tables.
+local driver = SoundDriver:GetCurrent()
+equal(tolua.type(driver), "SoundDriver", "pushed under the declared class")
+equal(SoundDriver:GetCurrent(), driver, "the same driver again")
+local other = OpenALSoundDriver:Create()
+equal(tolua.type(other), "OpenALSoundDriver", "Create's driver")
+check(other ~= driver, "Create makes a new driver")
+equal(SoundDriver:GetCurrent(), driver, "Create does not make its driver current")
+SoundDriver:SetCurrent(other)
+equal(SoundDriver:GetCurrent(), other, "SetCurrent")
+SoundDriver:SetCurrent(driver)
+-- The statics of a class table are its own: a derived table does not answer them.
+raises(function() OpenALSoundDriver:GetCurrent() end, "attempt to call method 'GetCurrent' (a nil value)")
+raises(function() OpenALSoundDriver.Create() end, argerror("Create", 1, "[no object]", "OpenALSoundDriver"))
+
+-- Loading: a bad file gives nil and the path, after its lines.
+local sound, path = Sound:Load("bad.wav")
+equal(sound, nil, "a bad file")
+equal(path, "bad.wav", "the path again")
+local real = folder .. "/bad.wav"
+equal(log(), 'Loading sound "' .. real .. '..."\nError: Failed to load sound "' .. real .. '"\nDeleting sound ""', "failure lines")
+local empty = Sound:Load("bad.wav", 2)
+equal(tolua.type(empty), "Sound", "CreateNew keeps a failed sound")
+equal(empty:GetLength(), 0, "without samples")
+empty:Release()
+testlog()
+
+sound = Sound:Load("second.wav")
+equal(tolua.type(sound), "Sound", "a sound")
+equal(sound:GetLength(), 1, "8000 frames at 8000 Hz")
+equal(Sound:Load("second.wav"), sound, "through the cache")
+equal(sound:GetRefCount(), 2, "two references")
+sound:Release()
+local unmanaged = Sound:Load("second.wav", 1)
+check(unmanaged ~= sound, "flags 1 bypass the cache")
+unmanaged:Release()
+equal(Sound.Mono16, 3, "Mono16")
+equal(Sound.Stereo32, 6, "Stereo32")
+
+-- Each Play makes a new source, which the script does not get.
+equal(select("#", sound:Play()), 0, "Play returns nothing")
+sound:Play()
+local channels, sources = testsounds()
+equal(channels, 2, "two channels play")
+equal(sources, 2, "on two sources")
+
+-- A source of the script's own.
+local source = Source:Create()
+equal(tolua.type(source), "Source", "a source")
+equal(source:GetState(), 0, "stopped")
+equal(source:GetTime(), 0, "at 0")
+equal(source:GetPitch(), 1, "pitch 1")
+source:Play()
+equal(source:GetState(), 0, "Play without a sound does nothing")
+source:Resume()
+equal(source:GetState(), 0, "Resume of a source that is not paused does nothing")
+source:SetSound(sound)
+source:Cue()
+equal(source:GetState(), 1, "playing right after Cue")
+equal(testsounds(), 2, "no channel before the driver's update")
+testsoundupdate()
+equal(testsounds(), 3, "the update starts it")
+source:Pause()
+equal(source:GetState(), 2, "paused")
+local paused = source:GetTime()
+source:SetTime(0.75)
+equal(source:GetTime(), paused, "SetTime without a channel does nothing")
+source:Resume()
+equal(source:GetState(), 1, "resumed")
+source:Stop()
+equal(source:GetState(), 0, "stopped again")
+equal(source:GetTime(), 0, "a stopped source is at 0")
+
+-- Arguments as the binding table has them.
+source:SetLoopMode(nil)
+raises(function() source:SetLoopMode(1) end, argerror("SetLoopMode", 2, "number", "boolean"))
+source:SetVolume("0.5")
+raises(function() source:SetVolume(Vec3(1)) end, argerror("SetVolume", 2, "Vec3", "number"))
+raises(function() source:SetPosition(nil) end, argerror("SetPosition", 2, "nil", "value"))
+local position = Vec3(1, 2, 3)
+source:SetPosition(position)
+position.x = 5
+equal(select("#", source:SetVelocity(3)), 0, "SetVelocity returns nothing")
+source:SetRange(-1)
+source:SetPitch(2)
+raises(function() Source.Play(5) end, "error in function 'Play'.\n     argument #1 is 'number'; 'Source' expected.\n")
+raises(function() Sound.Play(nil) end, "invalid 'self' in function 'Play'")
+raises(function() Source.Play(nil) end, "invalid 'self' in function 'Play'")
+source:SetSound(nil)
+equal(sound:GetRefCount(), 5, "the script's, and those of the two playing sources and their channels")
+source:Release()
+sound:Release()
+
+-- A switch of driver stops the old driver's sounds.
+SoundDriver:SetCurrent(other)
+equal(testsounds(), 0, "the new driver plays nothing")
+SoundDriver:SetCurrent(nil)
+local fresh = SoundDriver:GetCurrent()
+check(fresh ~= other and fresh ~= driver, "a new driver after SetCurrent(nil)")
