@@ -13,5 +13,11 @@ if [ -z "${DISPLAY:-}" ]; then
   run=(xvfb-run -a)
   args=(+frames 120)
 fi
+# Without a sound device OpenAL Soft cannot start, and the first sound would end the
+# game: its null output plays silently instead.
+if [ -z "${ALSOFT_DRIVERS:-}" ] && ! compgen -G "/dev/snd/pcmC*p" >/dev/null && [ -z "${PULSE_SERVER:-}" ] &&
+  [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
+  export ALSOFT_DRIVERS=null
+fi
 cd "$build/Samples/Game"
 exec "${run[@]}" ./veltrane "${args[@]}" "$@"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. Tests that need a display
-# run under a virtual X server when there is none.
+# run under a virtual X server when there is none; tests that play sounds play them on
+# OpenAL Soft's silent null output, whether the machine has a sound device or not.
 set -euo pipefail
+export ALSOFT_DRIVERS=null
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"

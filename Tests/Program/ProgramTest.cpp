@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -301,4 +302,18 @@ TEST(Program, ConnectedDebuggerReportsAnUnreadableBreakpointsFileAndGoesOn)
         "Successfully connected to debugger.", "Error: Failed to load breakpoints file \"missing.txt\".",
         "Executing file \"" + game.path + "/Scripts/App.lua\"", "frame"};
     EXPECT_EQ(expected, run.lines);
+}
+
+TEST(Program, ASoundDriverWithoutADeviceIsFatal)
+{
+    // OpenAL Soft reads its output drivers from the environment the program starts in.
+    const char* const previous = std::getenv("ALSOFT_DRIVERS");
+    const std::string kept = previous ? previous : "";
+    setenv("ALSOFT_DRIVERS", "no-such-output", 1);
+    ExpectRun("function App:Start() SoundDriver:GetCurrent() return true end\n",
+        {"Failed to initialize sound device."}, 1);
+    if (previous)
+        setenv("ALSOFT_DRIVERS", kept.c_str(), 1);
+    else
+        unsetenv("ALSOFT_DRIVERS");
 }

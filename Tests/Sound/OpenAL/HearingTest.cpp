@@ -1,0 +1,159 @@
+// What the OpenAL back end plays, heard through OpenAL Soft's wave output: the program
+// writes its mix to a WAV file, whose samples tell silence from sound and left from
+// right. The output is chosen before the library first starts, for this program only.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "Fixtures/WaveFixture.h"
+#include "Math/Mat4.h"
+#include "Sound/OpenAL/OpenALSoundDriver.h"
+#include "Sound/Sound.h"
+#include "Sound/Source.h"
+#include "Support/TempFolder.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    VeltraneTest::TempFolder& Folder()
+    {
+        static VeltraneTest::TempFolder folder("veltrane-hearing");
+        return folder;
+    }
+
+    const bool configured = [] {
+        Folder().Write("alsoft.conf", "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\n"
+                                      "frequency = 22050\n[wave]\nfile = " + Folder() / "heard.wav" + "\n");
+        setenv("ALSOFT_CONF", (Folder() / "alsoft.conf").c_str(), 1);
+        unsetenv("ALSOFT_DRIVERS");
+        OpenALSoundDriver::Install();
+        return true;
+    }();
+
+    // The loudness of each side of what was heard: the mean magnitude of its samples.
+    struct Heard
+    {
+        double left = 0.0;
+        double right = 0.0;
+    };
+
+    uint32_t Little(const std::string& bytes, const size_t at, const int width)
+    {
+        uint32_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    }
+
+    // The wave output writes 16-bit stereo, as configured; its data chunk is the mix.
+    Heard Analyse(const std::string& bytes)
+    {
+        Heard heard;
+        size_t at = 12;
+        while (at + 8 <= bytes.size() && bytes.compare(at, 4, "data") != 0) at += 8 + Little(bytes, at + 4, 4);
+        if (at + 8 > bytes.size()) return heard;
+        const size_t end = bytes.size();
+        size_t frames = 0;
+        for (size_t frame = at + 8; frame + 4 <= end; frame += 4, ++frames)
+        {
+            heard.left += std::abs(static_cast<int16_t>(Little(bytes, frame, 2)));
+            heard.right += std::abs(static_cast<int16_t>(Little(bytes, frame + 2, 2)));
+        }
+        if (frames > 0)
+        {
+            heard.left /= static_cast<double>(frames);
+            heard.right /= static_cast<double>(frames);
+        }
+        return heard;
+    }
+
+    // Plays for a while on a driver of its own, which closes the output file as it goes.
+    Heard Hear(const std::function<void(SoundDriver& driver, Source& source)>& scene)
+    {
+        const std::string wave = Folder() / "tone.wav";
+        VeltraneTest::WriteFile(wave, VeltraneFixtures::WaveFixture::Tone(1, 22050, 16, 22050 * 2));
+        OpenALSoundDriver* const driver = OpenALSoundDriver::Create();
+        SoundDriver::SetCurrent(driver);
+        Sound* const sound = Sound::Load(wave, Asset::Unmanaged);
+        Source* const source = driver->CreateSource();
+        source->SetSound(sound);
+        scene(*driver, *source);
+        source->Play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        source->Release();
+        sound->Release();
+        SoundDriver::SetCurrent(nullptr);
+        delete driver;
+        std::ifstream file(Folder() / "heard.wav", std::ios::binary);
+        return Analyse(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    }
+
+    Mat4 Pose(const Vec3& right, const Vec3& up, const Vec3& forward, const Vec3& position)
+    {
+        Mat4 matrix;
+        matrix.i = Vec4(right.x, right.y, right.z, 0.0f);
+        matrix.j = Vec4(up.x, up.y, up.z, 0.0f);
+        matrix.k = Vec4(forward.x, forward.y, forward.z, 0.0f);
+        matrix.t = Vec4(position.x, position.y, position.z, 1.0f);
+        return matrix;
+    }
+
+    void Place(Source& source, const Vec3& position, const float range)
+    {
+        source.SetRange(range);
+        source.SetPosition(position);
+    }
+}
+
+TEST(Hearing, ASourceOnTheListenersRightIsLouderOnTheRight)
+{
+    struct Case
+    {
+        const char* name;
+        Mat4 listener;
+        Vec3 source;
+        bool right;
+    };
+    const Vec3 up(0.0f, 1.0f, 0.0f);
+    const Case cases[] = {
+        {"facing +z, the source at +x", Mat4(), Vec3(10.0f, 0.0f, 0.0f), true},
+        {"facing +z, the source at -x", Mat4(), Vec3(-10.0f, 0.0f, 0.0f), false},
+        {"turned to face +x, the source at -z",
+            Pose(Vec3(0.0f, 0.0f, -1.0f), up, Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f)), Vec3(0.0f, 0.0f, -10.0f),
+            true},
+        {"moved and turned to face -z, the source at its -x",
+            Pose(Vec3(-1.0f, 0.0f, 0.0f), up, Vec3(0.0f, 0.0f, -1.0f), Vec3(100.0f, 0.0f, 50.0f)),
+            Vec3(90.0f, 0.0f, 50.0f), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Heard heard = Hear([&](SoundDriver& driver, Source& source) {
+            driver.SetListenerMatrix(c.listener);
+            Place(source, c.source, 50.0f);
+        });
+        const double louder = c.right ? heard.right : heard.left;
+        const double softer = c.right ? heard.left : heard.right;
+        EXPECT_GT(louder, 1000.0);
+        EXPECT_GT(louder, softer * 2.0);
+    }
+}
+
+TEST(Hearing, RangeZeroPlaysAtTheListenerAndOutOfRangeIsSilent)
+{
+    const Heard everywhere = Hear([](SoundDriver&, Source& source) { Place(source, Vec3(1000.0f, 0.0f, 0.0f), 0.0f); });
+    const Heard near = Hear([](SoundDriver&, Source& source) { Place(source, Vec3(0.0f, 0.0f, 1.0f), 100.0f); });
+    const Heard far = Hear([](SoundDriver&, Source& source) { Place(source, Vec3(0.0f, 0.0f, 120.0f), 100.0f); });
+    // Unpanned and unattenuated: as loud on both sides as a source right in front.
+    EXPECT_GT(everywhere.left, 1000.0);
+    EXPECT_NEAR(everywhere.left, everywhere.right, everywhere.left * 0.05);
+    EXPECT_NEAR(everywhere.left, near.left, near.left * 0.1);
+    EXPECT_LT(far.left + far.right, 1.0);
+}
