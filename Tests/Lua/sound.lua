@@ -22,6 +22,7 @@ testlog()
 -- The driver tables.
 local driver = SoundDriver:GetCurrent()
 equal(tolua.type(driver), "SoundDriver", "pushed under the declared class")
+equal(driver:GetName(), "OpenAL", "the Driver entries reach it")
 equal(SoundDriver:GetCurrent(), driver, "the same driver again")
 local other = OpenALSoundDriver:Create()
 equal(tolua.type(other), "OpenALSoundDriver", "Create's driver")
