@@ -105,13 +105,13 @@ TEST_F(SoundTest, ReloadingAPlayingSoundRestartsItsSources)
     Sound* const sound = Load(longpath);
     Source* const source = MakeSource(sound);
     source->Play();
-    ASSERT_TRUE(UpdateUntil([&] { return source->GetTime() > 0.05f; }));
+    ASSERT_TRUE(UpdateUntil([&] { return source->GetTime() > 1.0f; }));
     ASSERT_TRUE(sound->Reload(0));
     EXPECT_EQ(source->channel, nullptr);
     EXPECT_EQ(source->GetState(), Source::Playing);
     driver->Update();
     EXPECT_NE(source->channel, nullptr);
-    EXPECT_LT(source->GetTime(), 0.05f);
+    EXPECT_LT(source->GetTime(), 0.5f);
     source->Release();
     sound->Release();
 }

@@ -38,12 +38,16 @@ namespace
         return true;
     }();
 
-    // The loudness of each side of what was heard: the mean magnitude of its samples.
+    // The loudness of each side of what was heard: the mean magnitude of its samples
+    // while anything sounds. The silence before the sound starts and after the output
+    // is closed varies with the machine's load, and is left out.
     struct Heard
     {
         double left = 0.0;
         double right = 0.0;
     };
+
+    const int Silence = 64;
 
     uint32_t Little(const std::string& bytes, const size_t at, const int width)
     {
@@ -59,12 +63,15 @@ namespace
         size_t at = 12;
         while (at + 8 <= bytes.size() && bytes.compare(at, 4, "data") != 0) at += 8 + Little(bytes, at + 4, 4);
         if (at + 8 > bytes.size()) return heard;
-        const size_t end = bytes.size();
         size_t frames = 0;
-        for (size_t frame = at + 8; frame + 4 <= end; frame += 4, ++frames)
+        for (size_t frame = at + 8; frame + 4 <= bytes.size(); frame += 4)
         {
-            heard.left += std::abs(static_cast<int16_t>(Little(bytes, frame, 2)));
-            heard.right += std::abs(static_cast<int16_t>(Little(bytes, frame + 2, 2)));
+            const int left = std::abs(static_cast<int16_t>(Little(bytes, frame, 2)));
+            const int right = std::abs(static_cast<int16_t>(Little(bytes, frame + 2, 2)));
+            if (left <= Silence && right <= Silence) continue;
+            heard.left += left;
+            heard.right += right;
+            ++frames;
         }
         if (frames > 0)
         {
