@@ -29,7 +29,7 @@ namespace
         return folder;
     }
 
-    const bool configured = [] {
+    [[maybe_unused]] const bool configured = [] {
         Folder().Write("alsoft.conf", "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\n"
                                       "frequency = 22050\n[wave]\nfile = " + Folder() / "heard.wav" + "\n");
         setenv("ALSOFT_CONF", (Folder() / "alsoft.conf").c_str(), 1);
