@@ -5,7 +5,7 @@
 
 namespace Veltrane
 {
-    std::unordered_map<Object*, void*> BoundObjects::watched;
+    std::unordered_map<Object*, void*>& BoundObjects::watched = *new std::unordered_map<Object*, void*>;
 
     namespace
     {

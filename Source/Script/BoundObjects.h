@@ -43,7 +43,10 @@ namespace Veltrane
         static std::size_t Watched();
 
     private:
-        static std::unordered_map<Object*, void*> watched;
+        // Never destroyed: objects may be deleted while the process ends, after a static
+        // map would be gone, and an object a script made and never released stays
+        // reachable to the leak checker, as it is to the script's state.
+        static std::unordered_map<Object*, void*>& watched;
 
         static void Deleted(Object* object);
         static void Remember(lua_State* L, void* address);
