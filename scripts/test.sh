@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Tests that need a display
-# run under a virtual X server when there is none; tests that play sounds play them on
-# OpenAL Soft's silent null output, whether the machine has a sound device or not.
+# What CI runs. Installs what is missing; builds the program, its sample game and
+# benchmarks as shipped (build/); builds every test in a Debug build with the address
+# and undefined-behaviour sanitizers (build-asan/) and runs them there; runs the
+# threaded tests under the thread sanitizer (scripts/tsan.sh) and the fuzzers for a
+# short while. Tests that need a display run under a virtual X server when there is none;
+# tests that play sounds play them on OpenAL Soft's silent null output, whether the
+# machine has a sound device or not.
 set -euo pipefail
 export ALSOFT_DRIVERS=null
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-build="${VELTRANE_BUILD:-$root/build}"
+
+build="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
+VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
+  -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
+# Leak detection stays off until the bindings free everything they own.
+asan="detect_leaks=0"
+(cd "$build" && ASAN_OPTIONS="$asan" UBSAN_OPTIONS=print_stacktrace=1 \
+  "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+
+bash "$root/scripts/tsan.sh"
 if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
-cd "$build"
-"${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -28,6 +28,20 @@ namespace
     void DeleteC(Object* object) { calls.push_back("C " + Object::GetAddress(object)); }
     void OtherHook(Object*) { calls.push_back("other"); }
 
+    // Destroys a real object twice in its storage, so that the guard must survive the
+    // optimizer. The second call is the very fault the guard is for: the sanitizer's
+    // dynamic-type check, which would stop it first, is off here alone.
+    __attribute__((no_sanitize("vptr"))) void DestroyTwice()
+    {
+        alignas(Object) unsigned char storage[sizeof(Object)];
+        Object* object = new (storage) Object;
+        object->Object::~Object();
+        std::printf("once\n");
+        std::fflush(stdout);
+        object->Object::~Object();
+        std::printf("twice\n");
+    }
+
     // Counts its destructions, so that the deleting destructor can be observed.
     struct Counted : Object
     {
@@ -146,16 +160,7 @@ TEST_F(ObjectTest, DestructorMarksTheObject)
 
 TEST_F(ObjectTest, MemberDestroyedTwiceIsFatal)
 {
-    // The guard must survive the optimizer: destroy a real object twice in its storage.
-    const auto outcome = VeltraneTest::RunInChild([] {
-        alignas(Object) unsigned char storage[sizeof(Object)];
-        Object* object = new (storage) Object;
-        object->Object::~Object();
-        std::printf("once\n");
-        std::fflush(stdout);
-        object->Object::~Object();
-        std::printf("twice\n");
-    });
+    const auto outcome = VeltraneTest::RunInChild(DestroyTwice);
     EXPECT_EQ(outcome.output, "once\nError: Object already deleted.\n");
     EXPECT_EQ(outcome.status, 1);
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +23,21 @@ using namespace VeltraneTest;
 
 namespace
 {
+    // Refuses every socket() call of this process from now on, so that the library
+    // cannot open one; other descriptors stay free for whatever else the process needs.
+    void RefuseSockets()
+    {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program = {sizeof(filter) / sizeof(filter[0]), filter};
+        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+    }
+
     // A client connected to a bare library host, so that tests see the packets exactly as
     // they travel.
     class ClientOnTheWire : public ::testing::Test
@@ -78,9 +98,7 @@ TEST(ENetClient, HostThatCannotBeMadeIsFatal)
 {
     NetworkDriver::GetCurrent();
     const Outcome outcome = RunInChild([] {
-        // Without a free descriptor the library cannot open the client's socket.
-        const rlimit none = {0, 0};
-        setrlimit(RLIMIT_NOFILE, &none);
+        RefuseSockets();
         delete CreateClient();
     });
     EXPECT_EQ(outcome.status, 1);

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the tests labelled threads, network or debugger with the thread sanitizer
+# into build-tsan/ and runs them; the first data race fails its test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${VELTRANE_TSAN_BUILD:-$root/build-tsan}"
+VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DVELTRANE_SANITIZE=thread \
+  -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF LabelledTests
+run=()
+if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
+cd "$build"
+TSAN_OPTIONS=halt_on_error=1 "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(threads|network|debugger)$'
