@@ -1,10 +1,11 @@
 # Third-party libraries, all from Debian's packages, except Lua, which is compiled here
-# from Debian's own source package (scripts/fetch-lua.sh) with a wide chunk-id size.
+# from Debian's own source package with a wide chunk-id size. scripts/fetch-lua.sh keeps
+# it in a cache folder of the system, shared by every clone on the machine.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 
-set(VELTRANE_LUA_SOURCE ${CMAKE_SOURCE_DIR}/.deps/lua5.1/src CACHE PATH "Lua 5.1 sources")
+set(VELTRANE_LUA_SOURCE /var/cache/veltrane/lua5.1/src CACHE PATH "Lua 5.1 sources")
 if(NOT EXISTS ${VELTRANE_LUA_SOURCE}/lapi.c)
   message(FATAL_ERROR "Lua sources missing: run scripts/install-deps.sh")
 endif()
