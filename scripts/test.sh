@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# What CI runs. Installs what is missing; builds the program, its sample game and
-# benchmarks as shipped (build/); builds every test in a Debug build with the address
-# and undefined-behaviour sanitizers (build-asan/) and runs them there; runs the
-# threaded tests under the thread sanitizer (scripts/tsan.sh) and the fuzzers for a
-# short while. Tests that need a display run under a virtual X server when there is none;
-# tests that play sounds play them on OpenAL Soft's silent null output, whether the
-# machine has a sound device or not.
+# What CI runs. Installs what is missing; builds everything without sanitizers, as
+# shipped (build/: the program, its sample game, the benchmarks); builds every test in a
+# Debug build with the address and undefined-behaviour sanitizers (build-asan/) and runs
+# them there; runs the threaded tests under the thread sanitizer (scripts/tsan.sh) and
+# the fuzzers for a short while. Tests that need a display run under a virtual X server
+# when there is none; tests that play sounds play them on OpenAL Soft's silent null
+# output, whether the machine has a sound device or not.
 set -euo pipefail
 export ALSOFT_DRIVERS=null
 root=$(cd "$(dirname "$0")/.." && pwd)
