@@ -1,6 +1,6 @@
 # Third-party libraries, all from Debian's packages, except Lua, which is compiled here
-# from Debian's own source package with a wide chunk-id size. scripts/fetch-lua.sh keeps
-# it in a cache folder of the system, shared by every clone on the machine.
+# from Debian's own source package; scripts/fetch-lua.sh keeps that in a cache folder of
+# the system, shared by every clone on the machine.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -9,10 +9,36 @@ set(VELTRANE_LUA_SOURCE /var/cache/veltrane/lua5.1/src CACHE PATH "Lua 5.1 sourc
 if(NOT EXISTS ${VELTRANE_LUA_SOURCE}/lapi.c)
   message(FATAL_ERROR "Lua sources missing: run scripts/install-deps.sh")
 endif()
-file(GLOB LUA_CORE_SOURCES ${VELTRANE_LUA_SOURCE}/*.c)
-list(FILTER LUA_CORE_SOURCES EXCLUDE REGEX "/(lua|luac|print)\\.c$")
+
+# Lua is compiled from a copy in the build folder whose configuration differs in two
+# places: a chunk id wide enough for whole script paths in Lua's own error positions, and
+# number-to-integer conversions defined for every number (cmake/LuaNumbers.h).
+set(lua_copy ${CMAKE_BINARY_DIR}/lua5.1)
+file(GLOB lua_files RELATIVE ${VELTRANE_LUA_SOURCE} ${VELTRANE_LUA_SOURCE}/*.c ${VELTRANE_LUA_SOURCE}/*.h)
+list(FILTER lua_files EXCLUDE REGEX "^((lua|luac|print)\\.c|luaconf\\.h)$")
+foreach(file ${lua_files})
+  configure_file(${VELTRANE_LUA_SOURCE}/${file} ${lua_copy}/${file} COPYONLY)
+endforeach()
+file(READ ${VELTRANE_LUA_SOURCE}/luaconf.h luaconf)
+file(READ ${CMAKE_CURRENT_LIST_DIR}/LuaNumbers.h numbers)
+set(plain "#define lua_number2int(i,d)\t((i)=(int)(d))\n#define lua_number2integer(i,d)\t((i)=(lua_Integer)(d))\n")
+string(FIND "${luaconf}" "${plain}" at)
+string(REGEX MATCH "#define LUA_IDSIZE[ \t]+[0-9]+" idsize "${luaconf}")
+if(at EQUAL -1 OR NOT idsize)
+  message(FATAL_ERROR "Lua sources in ${VELTRANE_LUA_SOURCE} are not the expected 5.1.5")
+endif()
+string(REPLACE "${plain}" "${numbers}" luaconf "${luaconf}")
+string(REPLACE "${idsize}" "#define LUA_IDSIZE\t1024" luaconf "${luaconf}")
+file(WRITE ${CMAKE_BINARY_DIR}/luaconf.h.new "${luaconf}")
+configure_file(${CMAKE_BINARY_DIR}/luaconf.h.new ${lua_copy}/luaconf.h COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${VELTRANE_LUA_SOURCE}/luaconf.h ${CMAKE_CURRENT_LIST_DIR}/LuaNumbers.h)
+
+set(LUA_CORE_SOURCES ${lua_files})
+list(FILTER LUA_CORE_SOURCES INCLUDE REGEX "\\.c$")
+list(TRANSFORM LUA_CORE_SOURCES PREPEND ${lua_copy}/)
 add_library(lua51 STATIC ${LUA_CORE_SOURCES})
-target_include_directories(lua51 SYSTEM PUBLIC ${VELTRANE_LUA_SOURCE})
+target_include_directories(lua51 SYSTEM PUBLIC ${lua_copy})
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
 target_compile_options(lua51 PRIVATE -w)
 target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS})

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fetches Debian's lua5.1 source package into a cache folder of the system, outside
-# any clone, so that every clone on this machine builds offline, and widens the
-# chunk-id size so that Lua's own error positions carry whole script paths.
+# any clone, so that every clone on this machine builds offline (the build configures
+# its own copy: cmake/Dependencies.cmake).
 # The source entry is derived from the system's own apt configuration: the entry
 # that provides the lua5.1 binary package, as a deb-src line. That configuration is
 # left alone: the source list and apt state live in a private folder.
@@ -70,8 +70,6 @@ apt-get "${opts[@]}" -qq update
 
 src=$(find "$work/src" -maxdepth 1 -type d -name 'lua5.1-*' | head -n 1)
 [ -n "$src" ] || { echo "Error: lua5.1 source package not found" >&2; exit 1; }
-sed -i -E 's/^#define LUA_IDSIZE[[:space:]]+60$/#define LUA_IDSIZE\t1024/' "$src/src/luaconf.h"
-grep -q 'define LUA_IDSIZE.1024' "$src/src/luaconf.h" || { echo "Error: could not set LUA_IDSIZE" >&2; exit 1; }
 
 # Moved into place whole, so that an interrupted fetch never leaves a half cache.
 mkdir -p "$(dirname "$dest")"

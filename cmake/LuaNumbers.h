@@ -1,0 +1,17 @@
+/* Lua converts numbers to integers for every number key and every integer argument.
+** A plain cast of NaN or of a number out of range is undefined; these conversions give
+** the lowest value for those instead, as the processor's own conversion does. */
+#include <stdint.h>
+
+static inline int luai_number2int(double d)
+{
+    return (d >= (double)INT_MIN && d < -(double)INT_MIN) ? (int)d : INT_MIN;
+}
+
+static inline ptrdiff_t luai_number2integer(double d)
+{
+    return (d >= (double)PTRDIFF_MIN && d < -(double)PTRDIFF_MIN) ? (ptrdiff_t)d : PTRDIFF_MIN;
+}
+
+#define lua_number2int(i,d)	((i)=luai_number2int(d))
+#define lua_number2integer(i,d)	((i)=luai_number2integer(d))
