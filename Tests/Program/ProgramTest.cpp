@@ -46,7 +46,11 @@ namespace
     class GameFolder : public VeltraneTest::GameFolder
     {
     public:
-        GameFolder() { std::filesystem::create_symlink(VELTRANE_PROGRAM, *this / "veltrane"); }
+        GameFolder()
+        {
+            const auto tests = std::filesystem::canonical("/proc/self/exe").parent_path();
+            std::filesystem::create_symlink(tests / VELTRANE_PROGRAM, *this / "veltrane");
+        }
 
         void WriteZip(const std::string& name, const std::map<std::string, std::string>& entries) const
         {
