@@ -13,6 +13,8 @@ namespace Veltrane
 
     // What a pick hit. It lives beside the surfaces and hulls that fill it, below the
     // entities and worlds that fill the rest; its pointers are plain, it owns nothing.
+    // Since a record may outlive what it names, every live record is known, and a dying
+    // entity, surface or face clears itself from all of them (Forget).
     class PickInfo : public Object
     {
     public:
@@ -23,6 +25,14 @@ namespace Veltrane
         Face* face = nullptr;
         int triangle = -1;
 
+        PickInfo();
+        PickInfo(const PickInfo& other);
+        PickInfo& operator=(const PickInfo& other) = default;
+        ~PickInfo() override;
+
         std::string GetClassName() override;
+
+        // Clears every record's pointer to the object, which is being destroyed.
+        static void Forget(const void* object);
     };
 }

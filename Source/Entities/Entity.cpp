@@ -1,0 +1,817 @@
+#include "Entities/Entity.h"
+
+#include <cmath>
+
+#include "Foundation/Debug.h"
+#include "Geometry/PickInfo.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Graphics/Material.h"
+#include "Math/Math.h"
+#include "Math/Transform.h"
+#include "Math/dVec3.h"
+#include "Navigation/NavMesh.h"
+#include "Physics/Body.h"
+#include "Physics/Collision.h"
+#include "Physics/PhysicsDriver.h"
+#include "Physics/Shape.h"
+#include "World/OctreeNode.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        const Mat4& SpaceOf(Entity* entity) { return entity ? entity->mat : IDENTITY; }
+
+        // The conversions of the math layer read an entity's global matrix through this.
+        [[maybe_unused]] const bool matrixseam =
+            (Transform::EntityMatrix = [](Entity* entity) -> const Mat4* { return &entity->mat; }, true);
+
+        Quat QuaternionOf(Mat4 m) { return m.GetQuaternion(); }
+
+        // Swaps the rows of the matrix so that the named axis takes the place of z (and
+        // back again: the swap undoes itself).
+        void SwapAxis(Mat4& m, const int axis)
+        {
+            if (axis == 0)
+            {
+                std::swap(m.i, m.k);
+                m.j = m.j * -1.0f;
+            }
+            else if (axis == 1)
+            {
+                std::swap(m.j, m.k);
+                m.i = m.i * -1.0f;
+            }
+        }
+
+        void Widen(AABB& box, const AABB& other)
+        {
+            box.min = Math::Min(box.min, other.min);
+            box.max = Math::Max(box.max, other.max);
+        }
+    }
+
+    Vec3 TFormPoint(const Vec3& p, Entity* src, Entity* dst) { return TFormPoint(p, SpaceOf(src), SpaceOf(dst)); }
+    Vec3 TFormPoint(const float x, const float y, const float z, Entity* src, Entity* dst)
+    {
+        return TFormPoint(Vec3(x, y, z), src, dst);
+    }
+    Vec3 TFormVector(const Vec3& v, Entity* src, Entity* dst) { return TFormVector(v, SpaceOf(src), SpaceOf(dst)); }
+    Vec3 TFormVector(const float x, const float y, const float z, Entity* src, Entity* dst)
+    {
+        return TFormVector(Vec3(x, y, z), src, dst);
+    }
+    Vec3 TFormNormal(const float x, const float y, const float z, Entity* src, Entity* dst)
+    {
+        return TFormNormal(Vec3(x, y, z), SpaceOf(src), SpaceOf(dst));
+    }
+    Vec3 TFormRotation(const float pitch, const float yaw, const float roll, Entity* src, Entity* dst)
+    {
+        return TFormRotation(pitch, yaw, roll, SpaceOf(src), SpaceOf(dst));
+    }
+    Quat TFormRotation(const Quat& q, Entity* src, Entity* dst) { return TFormRotation(q, SpaceOf(src), SpaceOf(dst)); }
+    Quat TFormQuaternion(const Quat& q, Entity* src, Entity* dst)
+    {
+        return TFormQuaternion(q, SpaceOf(src), SpaceOf(dst));
+    }
+
+    Entity::Entity()
+    {
+        driver = GraphicsDriver::GetCurrent();
+        world = World::GetCurrent();
+        if (world) worldlink = world->entities.PushFront(this);
+        graphicsdriver = GraphicsDriver::GetCurrent();
+        physicsdriver = PhysicsDriver::GetCurrent();
+        if (world)
+        {
+            if (physicsdriver)
+            {
+                body = physicsdriver->CreateBody();
+                body->entity = this;
+                body->SetCollisionType(collisiontype);
+            }
+            updateworldlink = world->updateworldentities.PushFront(this);
+            updatephysicslink = world->updatephysicsentities.PushFront(this);
+            postrenderlink = world->postrenderentities.PushFront(this);
+        }
+        Entity::UpdateOctreeNode(false);
+    }
+
+    Entity::~Entity()
+    {
+        LeaveWorkLists();
+        animationkeys.clear();
+        CallFunction("Delete", nullptr);
+        ClearLighting();
+        navtiles.clear();
+        if (body) body->Free();
+        body = nullptr;
+        if (shape) shape->Release();
+        shape = nullptr;
+        if (material) material->Release();
+        material = nullptr;
+        RemoveOctreeNode();
+        for (int n = CountChildren(); n > 0; --n)
+        {
+            Entity* const child = GetChild(0);
+            child->SetParent(nullptr, true);
+            child->Release();
+        }
+        SetParent(nullptr, false);
+        RemoveOctreeNode();
+        if (world)
+        {
+            if (navigationmode && world->navmesh) world->navmesh->InvalidateTiles(aabb);
+            if (navigationqueued) world->navigationqueue.Erase(navigationqueuelink);
+            world->entities.Erase(worldlink);
+            if (octreequeued) world->octreequeue.Erase(octreequeuelink);
+        }
+        navigationqueued = octreequeued = false;
+        world = nullptr;
+        PickInfo::Forget(this);
+    }
+
+    void Entity::LeaveWorkLists()
+    {
+        if (!world) return;
+        if (inupdateworldlist) world->updateworldentities.Erase(updateworldlink);
+        if (inupdatephysicslist) world->updatephysicsentities.Erase(updatephysicslink);
+        if (inpostrenderlist) world->postrenderentities.Erase(postrenderlink);
+        inupdateworldlist = inupdatephysicslist = inpostrenderlist = false;
+    }
+
+    void Entity::LeaveWorld()
+    {
+        if (!world) return;
+        LeaveWorkLists();
+        RemoveOctreeNode();
+        if (octreequeued) world->octreequeue.Erase(octreequeuelink);
+        if (navigationqueued) world->navigationqueue.Erase(navigationqueuelink);
+        world->entities.Erase(worldlink);
+        octreequeued = navigationqueued = false;
+        if (body) body->Free();
+        body = nullptr;
+        world = nullptr;
+    }
+
+    void Entity::Free() { delete this; }
+
+    // Hierarchy
+
+    void Entity::SetParent(Entity* newparent, const bool global)
+    {
+        if (newparent == this) Debug::Error("Cannot parent an entity to itself.");
+        if (newparent == parent) return;
+        for (Entity* ancestor = newparent; ancestor; ancestor = ancestor->parent)
+        {
+            if (ancestor == this) Debug::Error("Cannot parent an entity to its own descendant.");
+        }
+        if (parent) Detach(global);
+        if (newparent) Attach(newparent, global);
+        // Keeping the local transform moves the entity: its box, body and placement
+        // must follow its new global matrix, not only its children.
+        if (global)
+            UpdateKids();
+        else
+            UpdateMatrix();
+        UpdateOctreeNode(false);
+    }
+
+    void Entity::Detach(const bool global)
+    {
+        Entity* const old = parent;
+        if (lightcount > 0) old->IncrementLightCount(-lightcount);
+        old->IncrementRenderableEntityCount(-renderableentitycount);
+        old->InvalidateRecursiveAABB();
+        old->kids.erase(parentlink);
+        parent = nullptr;
+        if (global)
+            UpdateLocalOrientation();
+        else
+            UpdateGlobalOrientation();
+    }
+
+    void Entity::Attach(Entity* newparent, const bool global)
+    {
+        parent = newparent;
+        if (lightcount > 0) newparent->IncrementLightCount(lightcount);
+        newparent->IncrementRenderableEntityCount(renderableentitycount);
+        newparent->InvalidateRecursiveAABB();
+        newparent->kids.push_front(this);
+        parentlink = newparent->kids.begin();
+        if (global)
+            UpdateLocalOrientation();
+        else
+            UpdateGlobalOrientation();
+    }
+
+    Entity* Entity::GetParent() { return parent; }
+
+    int Entity::CountChildren() { return static_cast<int>(kids.size()); }
+
+    Entity* Entity::GetChild(const int index)
+    {
+        if (index < 0 || index >= CountChildren()) Debug::Error("Child index out of range.");
+        auto it = kids.begin();
+        std::advance(it, index);
+        return *it;
+    }
+
+    Entity* Entity::FindChild(const std::string& name)
+    {
+        for (Entity* const child : kids)
+        {
+            if (child->GetKeyValue("name", "") == name) return child;
+            if (Entity* const found = child->FindChild(name)) return found;
+        }
+        return nullptr;
+    }
+
+    void Entity::IncrementLightCount(const int n)
+    {
+        lightcount += n;
+        if (parent) parent->IncrementLightCount(n);
+    }
+
+    float Entity::GetDistanceToEntity(Entity* other)
+    {
+        return GetPosition(true).DistanceToPoint(other->GetPosition(true));
+    }
+
+    // Transforms
+
+    Vec3 Entity::GetPosition(const bool global) { return global ? mat.GetTranslation() : position; }
+
+    Vec3 Entity::GetRotation(const bool global)
+    {
+        if (!global) return rotation;
+        Mat4 m = mat;
+        return m.GetRotation();
+    }
+
+    Vec3 Entity::GetScale(const bool global) { return global ? mat.GetScale() : scale; }
+
+    Quat Entity::GetQuaternion(const bool global) { return global ? QuaternionOf(mat) : quaternion; }
+
+    Mat4 Entity::GetMatrix(const bool global)
+    {
+        if (global) return mat;
+        Mat4 local;
+        local.MakeTransRotScale(position, quaternion, scale);
+        return local;
+    }
+
+    void Entity::SetPosition(const Vec3& p, const bool global) { SetPosition(p.x, p.y, p.z, global); }
+
+    void Entity::SetPosition(const float x, const float y, const float z, const bool global)
+    {
+        position = global ? TFormPoint(x, y, z, nullptr, parent) : Vec3(x, y, z);
+        if (!matrixlocked) UpdateMatrix();
+    }
+
+    void Entity::SetRotation(const Vec3& r, const bool global) { SetRotation(r.x, r.y, r.z, global); }
+
+    void Entity::SetRotation(const float pitch, const float yaw, const float roll, const bool global)
+    {
+        if (global)
+        {
+            rotation = TFormRotation(static_cast<float>(Math::Mod(pitch, 360)), static_cast<float>(Math::Mod(yaw, 360)),
+                                     static_cast<float>(Math::Mod(roll, 360)), nullptr, parent);
+        }
+        else
+        {
+            rotation = Vec3(pitch, yaw, roll);
+        }
+        quaternion = Quat(rotation);
+        if (!matrixlocked) UpdateMatrix();
+    }
+
+    void Entity::SetRotation(const Quat& q, const bool global)
+    {
+        if (global) return SetQuaternion(q, true);
+        quaternion = q;
+        rotation = Vec3(quaternion);
+        if (!matrixlocked) UpdateMatrix();
+    }
+
+    void Entity::SetQuaternion(const Quat& q, const bool global)
+    {
+        if (global)
+        {
+            mat.SetRotation(q);
+            SetMatrix(mat, true);
+            return;
+        }
+        quaternion = q;
+        if (!matrixlocked) UpdateMatrix();
+    }
+
+    void Entity::SetScale(const float s) { SetScale(s, s, s); }
+
+    void Entity::SetScale(const Vec3& s) { SetScale(s.x, s.y, s.z); }
+
+    void Entity::SetScale(const float x, const float y, const float z)
+    {
+        scale = Vec3(x, y, z);
+        if (!matrixlocked) UpdateMatrix();
+    }
+
+    void Entity::SetMatrix(const Mat4& m, const bool global)
+    {
+        const bool locked = matrixlocked;
+        mat = m;
+        if (global)
+        {
+            UpdateLocalOrientation();
+        }
+        else
+        {
+            position = mat.GetTranslation();
+            quaternion = QuaternionOf(mat);
+            scale = mat.GetScale();
+            rotation = Vec3(quaternion);
+            UpdateGlobalOrientation();
+        }
+        matrixlocked = true;
+        lightingdirty = true;
+        UpdateKids();
+        matrixlocked = locked;
+        UpdateAABB(GlobalAABB);
+        InvalidateRecursiveAABB();
+        UpdateOctreeNode(false);
+        if (body) body->SetMatrix(mat);
+        UpdateNavigation();
+    }
+
+    void Entity::Translate(const float x, const float y, const float z, const bool global)
+    {
+        const dVec3 p = dVec3(GetPosition(global)) + dVec3(x, y, z);
+        SetPosition(Vec3(p), global);
+    }
+
+    void Entity::Move(const Vec3& offset, const bool global) { Move(offset.x, offset.y, offset.z, global); }
+
+    void Entity::Move(const float x, const float y, const float z, const bool global)
+    {
+        if (x == 0 && y == 0 && z == 0) return;
+        if (global)
+        {
+            Vec3 d(x, y, z);
+            const float length = d.Length();
+            d = d.Normalize();
+            d = TFormNormal(d.x, d.y, d.z, this, nullptr) * length;
+            mat.t.x += d.x;
+            mat.t.y += d.y;
+            mat.t.z += d.z;
+            position = TFormPoint(mat.GetTranslation(), nullptr, parent);
+        }
+        else
+        {
+            position += TFormVector(x, y, z, this, parent);
+        }
+        UpdateMatrix();
+    }
+
+    void Entity::Turn(const Vec3& angles, const bool global) { Turn(angles.x, angles.y, angles.z, global); }
+
+    void Entity::Turn(const float pitch, const float yaw, const float roll, const bool global)
+    {
+        if (pitch == 0 && yaw == 0 && roll == 0) return;
+        const Quat turn(Vec3(pitch, yaw, roll));
+        if (global)
+        {
+            const Vec3 s = mat.GetScale();
+            Mat4 r;
+            r.MakeRotation(turn);
+            mat = r * mat.Normalize();
+            quaternion = QuaternionOf(mat);
+            if (parent) quaternion = TFormRotation(quaternion, nullptr, parent);
+            rotation = Vec3(quaternion);
+            mat.i *= s.x;
+            mat.j *= s.y;
+            mat.k *= s.z;
+        }
+        else
+        {
+            quaternion = turn.Multiply(QuaternionOf(mat)).Normalize();
+            if (parent) quaternion = TFormRotation(quaternion, nullptr, parent);
+            rotation = Vec3(quaternion);
+        }
+        if (!matrixlocked) UpdateMatrix();
+    }
+
+    void Entity::Point(Entity* target, const int axis, const float rate, const float roll)
+    {
+        const Vec3 d = (target->GetPosition(true) - GetPosition(true)).Normalize();
+        AlignToVector(d.x, d.y, d.z, axis, rate, roll);
+    }
+
+    void Entity::AlignToVector(const Vec3& v, const int axis, const float rate, const float roll)
+    {
+        AlignToVector(v.x, v.y, v.z, axis, rate, roll);
+    }
+
+    void Entity::AlignToVector(const float x, const float y, const float z, const int axis, const float rate,
+                               const float roll)
+    {
+        const float pitch = -Math::ATan2(y, std::sqrt(x * x + z * z));
+        const float yaw = Math::ATan2(x, z);
+        mat = mat.Normalize();
+        if (rate == 1)
+        {
+            SetRotation(pitch, yaw, roll, true);
+        }
+        else
+        {
+            SwapAxis(mat, axis);
+            quaternion = QuaternionOf(mat).Slerp(Quat(Vec3(pitch, yaw, roll)), rate);
+            SetRotation(Vec3(quaternion), true);
+        }
+        if (axis == 2) return;
+        SwapAxis(mat, axis);
+        quaternion = TFormQuaternion(QuaternionOf(mat), nullptr, parent);
+        rotation = Vec3(quaternion);
+        if (!matrixlocked) UpdateMatrix();
+    }
+
+    void Entity::LockMatrix() { matrixlocked = true; }
+
+    void Entity::UnlockMatrix()
+    {
+        matrixlocked = false;
+        UpdateMatrix();
+    }
+
+    void Entity::UpdateGlobalOrientation()
+    {
+        mat.MakeTransRotScale(position, quaternion, scale);
+        if (parent) mat = parent->mat * mat;
+    }
+
+    void Entity::UpdateLocalOrientation()
+    {
+        position = TFormPoint(mat.GetTranslation(), nullptr, parent);
+        quaternion = TFormQuaternion(QuaternionOf(mat), nullptr, parent);
+        rotation = Vec3(quaternion);
+        scale = mat.GetScale();
+        if (parent) scale /= parent->mat.GetScale();
+    }
+
+    void Entity::UpdateKids()
+    {
+        for (Entity* const child : kids)
+        {
+            if (child->GetMass() == 0) child->UpdateMatrix();
+        }
+    }
+
+    void Entity::UpdateMatrix()
+    {
+        const bool locked = matrixlocked;
+        UpdateGlobalOrientation();
+        matrixlocked = false;
+        UpdateKids();
+        matrixlocked = locked;
+        lightingdirty = true;
+        if (body)
+        {
+            body->SetMatrix(mat);
+            body->SetScale(scale);
+        }
+        UpdateAABB(GlobalAABB);
+        InvalidateRecursiveAABB();
+        UpdateOctreeNode(false);
+        UpdateNavigation();
+        CallHooks(UpdateMatrixHook);
+        CallFunction(UpdateMatrixHook, nullptr);
+    }
+
+    void Entity::UpdateNavigation()
+    {
+        if (!world || navigationqueued) return;
+        navigationqueued = true;
+        navigationqueuelink = world->navigationqueue.PushFront(this);
+    }
+
+    // Bounds, visibility and placement
+
+    void Entity::UpdateAABB(const int flags)
+    {
+        if (flags & LocalAABB)
+        {
+            localaabb = AABB();
+            if (pickmode == SpherePick)
+            {
+                const float r = pickradius;
+                localaabb.min = Vec3(-r, -r, -r);
+                localaabb.max = Vec3(r, r, r);
+                localaabb.size = Vec3(2 * r, 2 * r, 2 * r);
+                localaabb.radius = r;
+            }
+        }
+        if (flags & GlobalAABB)
+        {
+            recursiveaabbdirty = true;
+            aabb = TFormAABB(localaabb, this, nullptr);
+            if (body && body->shape)
+            {
+                Widen(aabb, TFormAABB(body->shape->aabb, this, nullptr));
+                aabb.Update();
+            }
+        }
+        if ((flags & RecursiveAABB) && recursiveaabbdirty)
+        {
+            recursiveaabb = aabb;
+            for (Entity* const child : kids)
+            {
+                if (child->recursiveaabbdirty) child->UpdateAABB(RecursiveAABB);
+                Widen(recursiveaabb, child->recursiveaabb);
+            }
+            recursiveaabb.Update();
+            recursiveaabbdirty = false;
+        }
+        UpdateNavigation();
+    }
+
+    AABB Entity::GetAABB(const int kind)
+    {
+        if (kind == LocalAABB) return localaabb;
+        if (kind != RecursiveAABB) return aabb;
+        if (recursiveaabbdirty) UpdateAABB(RecursiveAABB);
+        return recursiveaabb;
+    }
+
+    void Entity::InvalidateRecursiveAABB()
+    {
+        if (!parent)
+            UpdateOctreeNode(false);
+        else if (!parent->recursiveaabbdirty)
+            parent->InvalidateRecursiveAABB();
+        recursiveaabbdirty = true;
+    }
+
+    void Entity::Hide()
+    {
+        if (hidden) return;
+        hidden = true;
+        ClearLighting();
+        RemoveOctreeNode();
+    }
+
+    void Entity::Show()
+    {
+        if (!hidden) return;
+        lightingdirty = true;
+        hidden = false;
+        UpdateOctreeNode(false);
+    }
+
+    bool Entity::Hidden() { return hidden || (parent && parent->Hidden()); }
+
+    int Entity::GetViewRange() { return viewrange; }
+
+    void Entity::SetViewRange(const int range)
+    {
+        // The octree keeps one list per range: any other value would index past them.
+        if (range < NearViewRange || range > InfiniteViewRange) return;
+        OctreeNode* const node = octreenode;
+        if (node) node->RemoveEntity(this);
+        viewrange = range;
+        if (node) node->InsertEntity(this);
+    }
+
+    void Entity::UpdateOctreeNode(const bool now)
+    {
+        if (parent) return RemoveOctreeNode();
+        if (!now)
+        {
+            if (!world || octreequeued) return;
+            octreequeued = true;
+            octreequeuelink = world->octreequeue.PushFront(this);
+            return;
+        }
+        if (recursiveaabbdirty) UpdateAABB(RecursiveAABB);
+        if (octreequeued)
+        {
+            octreequeued = false;
+            if (world) world->octreequeue.Erase(octreequeuelink);
+        }
+        if (!world) return;
+        if (Hidden()) return RemoveOctreeNode();
+        OctreeNode* node = nullptr;
+        if (octreenode && (octreenode->aabb.ContainsAABB(recursiveaabb) || !octreenode->parent))
+        {
+            node = octreenode->FindNode(recursiveaabb);
+            if (node == octreenode) return;
+        }
+        if (!node) node = world->octree->FindNode(recursiveaabb);
+        RemoveOctreeNode();
+        node->InsertEntity(this);
+    }
+
+    void Entity::RemoveOctreeNode()
+    {
+        if (octreenode) octreenode->RemoveEntity(this);
+        octreenode = nullptr;
+    }
+
+    void Entity::IncrementRenderableEntityCount(const int n)
+    {
+        if (n == 0) return;
+        renderableentitycount += n;
+        if (parent) parent->IncrementRenderableEntityCount(n);
+        if (renderableentitycount < 0) Debug::Error("Renderable entity count error.");
+    }
+
+    // Picking and lighting
+
+    bool Entity::SpherePickHit(const Vec3& p0, const Vec3& end, PickInfo& pick, const float radius,
+                               const bool closest)
+    {
+        // The segment is scaled so that the sphere has radius 0.5 at the origin, and
+        // solved exactly: the entry is the smaller root, a start inside misses.
+        (void)closest;
+        const Vec3 c = mat.GetTranslation();
+        const double d = 2.0 * radius + 2.0 * pickradius;
+        if (!(d > 0)) return false;
+        const dVec3 s((p0.x - c.x) / d, (p0.y - c.y) / d, (p0.z - c.z) / d);
+        const dVec3 e((end.x - c.x) / d, (end.y - c.y) / d, (end.z - c.z) / d);
+        const dVec3 u(e.x - s.x, e.y - s.y, e.z - s.z);
+        const double a = u.x * u.x + u.y * u.y + u.z * u.z;
+        const double b = 2 * (s.x * u.x + s.y * u.y + s.z * u.z);
+        const double k = s.x * s.x + s.y * s.y + s.z * s.z - 0.25;
+        if (k < 0) return false;
+        double t = 0;
+        if (k > 0)
+        {
+            const double discriminant = b * b - 4 * a * k;
+            if (a == 0 || discriminant < 0) return false;
+            t = (-b - std::sqrt(discriminant)) / (2 * a);
+            if (t < 0 || t > 1) return false;
+        }
+        const Vec3 hit(static_cast<float>(s.x * (1 - t) + e.x * t), static_cast<float>(s.y * (1 - t) + e.y * t),
+                       static_cast<float>(s.z * (1 - t) + e.z * t));
+        pick.normal = hit.Normalize();
+        pick.position = hit * static_cast<float>(d) + c;
+        return true;
+    }
+
+    bool Entity::Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius, const bool closest,
+                      const bool recursive, const int collisiontype)
+    {
+        Vec3 end = p1;
+        bool hit = false;
+        if (collisiontype >= 0 && pickmode == SpherePick && SpherePickHit(p0, end, pick, radius, closest))
+        {
+            pick.entity = this;
+            if (!closest) return true;
+            hit = true;
+            end = pick.position;
+        }
+        if (recursive && PickKids(p0, end, pick, radius, closest, collisiontype, hit)) return true;
+        return hit;
+    }
+
+    bool Entity::PickKids(const Vec3& p0, Vec3& end, PickInfo& pick, const float radius, const bool closest,
+                          const int collisiontype, bool& hit)
+    {
+        for (Entity* const child : kids)
+        {
+            if (!child->PickableBy(collisiontype) || child->hidden) continue;
+            if (child->recursiveaabbdirty) child->UpdateAABB(RecursiveAABB);
+            // The radius widens every test, so a thick pick meets the children it would
+            // meet at the top level.
+            if (!child->recursiveaabb.IntersectsLine(p0, end, radius)) continue;
+            if (!child->Pick(p0, end, pick, radius, closest, true, collisiontype)) continue;
+            if (!closest) return true;
+            end = pick.position;
+            if (end == p0) return true;
+            hit = true;
+        }
+        return false;
+    }
+
+    bool Entity::PickableBy(const int collisiontype)
+    {
+        if (collisiontype <= 0) return true;
+        return physicsdriver &&
+               physicsdriver->GetCollisionResponse(GetCollisionType(), collisiontype) == Collision::Collide;
+    }
+
+    void Entity::SetPickMode(const int mode)
+    {
+        if (mode == pickmode) return;
+        pickmode = mode;
+        UpdateAABB(LocalAABB);
+        UpdateAABB(GlobalAABB);
+        // A grown box must move to a node that holds it, or picks would miss it.
+        InvalidateRecursiveAABB();
+    }
+
+    int Entity::GetPickMode() { return pickmode; }
+
+    void Entity::SetPickRadius(const float radius)
+    {
+        if (radius == pickradius) return;
+        pickradius = radius;
+        UpdateAABB(LocalAABB);
+        UpdateAABB(GlobalAABB);
+        InvalidateRecursiveAABB();
+    }
+
+    float Entity::GetPickRadius() { return pickradius; }
+
+    // The light kinds take the entity out of each light's own list before this runs.
+    void Entity::ClearLighting() { lights.clear(); }
+
+    // Physics
+
+    float Entity::GetMass() { return mass; }
+
+    int Entity::GetCollisionType() { return collisiontype; }
+
+    // Scripts, hooks and key-values
+
+    void Entity::AddHook(const int id, Hook function)
+    {
+        if (world && id == UpdateWorldHook && !inupdateworldlist)
+        {
+            inupdateworldlist = true;
+            updateworldlink = world->updateworldentities.PushFront(this);
+        }
+        if (world && id == UpdatePhysicsHook && !inupdatephysicslist)
+        {
+            inupdatephysicslist = true;
+            updatephysicslink = world->updatephysicsentities.PushFront(this);
+        }
+        Object::AddHook(id, function);
+    }
+
+    std::vector<Object::Hook> Entity::GetHooks(const int id)
+    {
+        std::vector<Hook> functions;
+        if (!hooks) return functions;
+        const auto range = hooks->equal_range(id);
+        for (auto it = range.first; it != range.second; ++it) functions.push_back(it->second);
+        return functions;
+    }
+
+    bool Entity::CallHooks(const int id)
+    {
+        const std::vector<Hook> functions = GetHooks(id);
+        for (const Hook function : functions) function(this);
+        return !functions.empty();
+    }
+
+    // Script components come with their class: until then no entity has one.
+    bool Entity::CallFunction(const std::string&, Object*) { return false; }
+
+    bool Entity::CallFunction(const std::string&, const int, const int) { return false; }
+
+    bool Entity::CallFunction(const int, Object*) { return false; }
+
+    int Entity::CountKeys() { return static_cast<int>(keyvalues.size()); }
+
+    std::string Entity::GetKeyName(const int index)
+    {
+        if (index < 0 || index >= CountKeys()) return "";
+        auto it = keyvalues.rbegin();
+        std::advance(it, index);
+        return it->first;
+    }
+
+    std::string Entity::GetKeyValue(const std::string& key, const std::string& fallback)
+    {
+        const auto it = keyvalues.find(key);
+        return it == keyvalues.end() ? fallback : it->second;
+    }
+
+    void Entity::SetKeyValue(const std::string& key, const std::string& value)
+    {
+        if (key.empty()) return;
+        if (value.empty())
+            keyvalues.erase(key);
+        else
+            keyvalues[key] = value;
+    }
+
+    void Entity::ClearKeys() { keyvalues.clear(); }
+
+    std::string Entity::Debug()
+    {
+        std::string text = "{0xhexaddress=" + GetAddress(this) + ",";
+        text += "position=" + position.Debug() + ",rotation=" + rotation.Debug() + ",scale=" + scale.Debug() + ",";
+        text += "mat=" + mat.Debug() + ",localaabb=" + localaabb.Debug() + ",aabb=" + aabb.Debug() +
+                ",recursiveaabb=" + recursiveaabb.Debug() + ",";
+        text += "color={0=" + color[0].Debug() + ",1=" + color[1].Debug() + ",2=" + color[2].Debug() + "},";
+        text += "parent=" + GetAddress(parent) + ",kids={";
+        int index = 0;
+        for (Entity* const child : kids)
+        {
+            if (index > 0) text += ",";
+            text += "[" + std::to_string(index++) + "]=" + GetAddress(child);
+        }
+        return text + "}}";
+    }
+}

@@ -1,0 +1,272 @@
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Entities/EntityList.h"
+#include "Foundation/Object.h"
+#include "Math/AABB.h"
+#include "Math/Mat4.h"
+#include "Math/Quat.h"
+#include "Math/Vec3.h"
+#include "Math/Vec4.h"
+
+namespace Veltrane
+{
+    class Body;
+    class Bone;
+    class Camera;
+    class CharacterController;
+    class Component;
+    class GraphicsDriver;
+    class Joint;
+    class Light;
+    class Material;
+    class NavTile;
+    class OcclusionQuery;
+    class OctreeNode;
+    class PhysicsDriver;
+    class PickInfo;
+    class PrefabBase;
+    class Shape;
+    class Source;
+    class World;
+
+    static constexpr int COLOR_DIFFUSE = 0;
+    static constexpr int COLOR_SPECULAR = 1;
+    static constexpr int COLOR_EDIT = 2;
+
+    // The scene node every kind of scene object derives from. A new entity joins the
+    // current world's lists and queues its octree placement; moving, showing or
+    // re-parenting it only queues work that the world performs at its next render, pick
+    // or walk. Members that later kinds and subsystems fill stay empty here.
+    class Entity : public Object
+    {
+    public:
+        static constexpr int LocalAABB = 1;
+        static constexpr int GlobalAABB = 2;
+        static constexpr int RecursiveAABB = 4;
+        static constexpr int NearViewRange = 0;
+        static constexpr int MediumViewRange = 1;
+        static constexpr int FarViewRange = 2;
+        static constexpr int MaxViewRange = 3;
+        static constexpr int InfiniteViewRange = 4;
+        static constexpr int SpherePick = 1;
+        static constexpr int PolygonPick = 2;
+        static constexpr int RigidBodyPhysics = 1;
+        static constexpr int CharacterPhysics = 2;
+        static constexpr int UpdateWorldHook = 2;
+        static constexpr int UpdatePhysicsHook = 4;
+        static constexpr int DrawHook = 5;
+        static constexpr int DrawEachHook = 6;
+        static constexpr int UpdateMatrixHook = 7;
+        static constexpr int CollisionHook = 8;
+        static constexpr int PostRenderHook = 9;
+
+        GraphicsDriver* driver = nullptr;
+        Body* body = nullptr;
+        float mass = 0;
+        EntityList::Link worldlink;
+        std::list<Entity*>::iterator parentlink;
+        bool hidden = false;
+        Material* material = nullptr;
+        World* world = nullptr;
+        Vec3 position = Vec3(0, 0, 0);
+        Vec3 rotation = Vec3(0, 0, 0);
+        Quat quaternion;
+        Vec3 scale = Vec3(1, 1, 1);
+        Mat4 mat;
+        bool navigationqueued = false;
+        bool octreequeued = false;
+        EntityList::Link octreequeuelink;
+        EntityList::Link navigationqueuelink;
+        EntityList::Link octreelink;
+        EntityList::Link updateworldlink;
+        bool inupdateworldlist = true;
+        EntityList::Link updatephysicslink;
+        bool inupdatephysicslist = true;
+        EntityList::Link postrenderlink;
+        bool inpostrenderlist = true;
+        OctreeNode* octreenode = nullptr;
+        Vec4 color[3] = {Vec4(1, 1, 1, 1), Vec4(1, 1, 1, 1), Vec4(1, 1, 1, 1)};
+        float intensity[3] = {1, 1, 1};
+        AABB aabb;
+        AABB localaabb;
+        AABB recursiveaabb;
+        bool recursiveaabbdirty = true;
+        Entity* parent = nullptr;
+        GraphicsDriver* graphicsdriver = nullptr;
+        PhysicsDriver* physicsdriver = nullptr;
+        std::list<Entity*> kids;
+        std::map<std::string, std::string> keyvalues;
+        bool loadedfromfile = false;
+        bool navigationmode = false;
+        int collisiontype = 1;
+        bool matrixlocked = false;
+        bool occlusioncullingmode = false;
+        std::map<Camera*, OcclusionQuery*> occlusionqueries;
+        int viewrange = MaxViewRange;
+        bool islight = false;
+        std::list<Light*> lights;
+        bool lit = false;
+        bool lightingdirty = true;
+        int group = 0;
+        bool selected = false;
+        std::map<std::string, Component*> components;
+        std::vector<NavTile*> navtiles;
+        std::list<Joint*> joints;
+        std::vector<std::vector<float>> animationkeys;
+        std::vector<Bone*> bones;
+        bool isfileroot = false;
+        Entity* fileroot = nullptr;
+        Mat4 skinmatrices[2];
+        std::vector<int> animationlengths;
+        PrefabBase* prefabbase = nullptr;
+        int pickmode = 0;
+        float pickradius = 0.5f;
+        int lastdrawnframe = -1;
+        bool isprefab = false;
+        std::string prefabpath;
+        int mapindex = 0;
+        bool renderable = false;
+        int renderableentitycount = 0;
+        int physicsmode = RigidBodyPhysics;
+        CharacterController* charactercontroller = nullptr;
+        std::list<CharacterController*> followers;
+        float charactercontrollerangle = 0;
+        std::list<Source*> sources;
+        int lightcount = 0;
+        Shape* shape = nullptr;
+        bool lightsunsorted = true;
+
+        Entity();
+        ~Entity() override;
+        Entity(const Entity&) = delete;
+        Entity& operator=(const Entity&) = delete;
+
+        // Object
+        void AddHook(const int id, Hook function) override;
+        std::string Debug() override;
+
+        virtual Entity* Copy(const bool recursive = true) = 0;
+        virtual Entity* Instance(const bool recursive = true) = 0;
+        // Deletes the entity at once, whatever its reference count.
+        virtual void Free();
+
+        // Hierarchy
+        virtual void SetParent(Entity* parent, const bool global = true);
+        virtual Entity* GetParent();
+        virtual int CountChildren();
+        virtual Entity* GetChild(const int index);
+        Entity* FindChild(const std::string& name);
+        virtual void IncrementLightCount(const int n);
+        float GetDistanceToEntity(Entity* other);
+        Entity* Update() { return this; }
+
+        // Transforms
+        virtual Vec3 GetPosition(const bool global = false);
+        virtual Vec3 GetRotation(const bool global = false);
+        virtual Vec3 GetScale(const bool global = false);
+        virtual Quat GetQuaternion(const bool global = false);
+        virtual Mat4 GetMatrix(const bool global = true);
+        virtual void SetPosition(const Vec3& position, const bool global = false);
+        virtual void SetPosition(const float x, const float y, const float z, const bool global = false);
+        virtual void SetRotation(const Vec3& rotation, const bool global = false);
+        virtual void SetRotation(const Quat& rotation, const bool global = false);
+        virtual void SetRotation(const float pitch, const float yaw, const float roll, const bool global = false);
+        virtual void SetQuaternion(const Quat& rotation, const bool global = false);
+        virtual void SetScale(const float s);
+        virtual void SetScale(const Vec3& scale);
+        virtual void SetScale(const float x, const float y, const float z);
+        virtual void SetMatrix(const Mat4& m, const bool global = true);
+        virtual void Translate(const float x, const float y, const float z, const bool global = false);
+        virtual void Move(const Vec3& offset, const bool global = false);
+        virtual void Move(const float x, const float y, const float z, const bool global = false);
+        virtual void Turn(const Vec3& angles, const bool global = false);
+        virtual void Turn(const float pitch, const float yaw, const float roll, const bool global = false);
+        virtual void Point(Entity* target, const int axis = 2, const float rate = 1, const float roll = 0);
+        virtual void AlignToVector(const float x, const float y, const float z, const int axis = 2,
+                                   const float rate = 1, const float roll = 0);
+        virtual void AlignToVector(const Vec3& direction, const int axis = 2, const float rate = 1,
+                                   const float roll = 0);
+        virtual void LockMatrix();
+        virtual void UnlockMatrix();
+        virtual void UpdateMatrix();
+        virtual void UpdateGlobalOrientation();
+        virtual void UpdateLocalOrientation();
+        virtual void UpdateKids();
+        virtual void UpdateNavigation();
+
+        // Bounds, visibility and placement
+        virtual void UpdateAABB(const int flags);
+        virtual AABB GetAABB(const int kind = GlobalAABB);
+        virtual void InvalidateRecursiveAABB();
+        virtual void Hide();
+        virtual void Show();
+        virtual bool Hidden();
+        virtual int GetViewRange();
+        virtual void SetViewRange(const int range);
+        virtual void UpdateOctreeNode(const bool now);
+        virtual void RemoveOctreeNode();
+        virtual void IncrementRenderableEntityCount(const int n);
+
+        // Picking and lighting
+        virtual bool Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius = 0,
+                          const bool closest = false, const bool recursive = false, const int collisiontype = 0);
+        // A pick of a collision type above 0 examines only entities whose collision type
+        // collides with it; without a physics driver nothing does.
+        bool PickableBy(const int collisiontype);
+        virtual void SetPickMode(const int mode);
+        virtual int GetPickMode();
+        virtual void SetPickRadius(const float radius);
+        virtual float GetPickRadius();
+        virtual void ClearLighting();
+
+        // Physics
+        virtual float GetMass();
+        virtual int GetCollisionType();
+
+        // Scripts and key-values
+        virtual bool CallFunction(const std::string& name, Object* extra);
+        virtual bool CallFunction(const std::string& name, const int a, const int b);
+        virtual bool CallFunction(const int id, Object* extra);
+        virtual int CountKeys();
+        virtual std::string GetKeyName(const int index);
+        std::string GetKeyValue(const std::string& key, const std::string& fallback = "");
+        void SetKeyValue(const std::string& key, const std::string& value);
+        void ClearKeys();
+
+        // Leaves every list, queue and node of its world, frees its body and forgets the
+        // world: the world is going while the entity stays. Kinds that keep lists of
+        // their own in the world extend it.
+        virtual void LeaveWorld();
+
+        // The functions registered under the hook id, in registration order, copied: a
+        // caller may go on safely when one of them removes hooks.
+        std::vector<Hook> GetHooks(const int id);
+
+    protected:
+        // Calls the hooks registered under the id with the entity; true when there were any.
+        bool CallHooks(const int id);
+
+    private:
+        void Attach(Entity* newparent, const bool global);
+        void Detach(const bool global);
+        void LeaveWorkLists();
+        bool SpherePickHit(const Vec3& p0, const Vec3& end, PickInfo& pick, const float radius, const bool closest);
+        bool PickKids(const Vec3& p0, Vec3& end, PickInfo& pick, const float radius, const bool closest,
+                      const int collisiontype, bool& hit);
+    };
+
+    // Conversions between the spaces of two entities; a null entity is world space.
+    Vec3 TFormPoint(const Vec3& p, Entity* src, Entity* dst);
+    Vec3 TFormPoint(const float x, const float y, const float z, Entity* src, Entity* dst);
+    Vec3 TFormVector(const Vec3& v, Entity* src, Entity* dst);
+    Vec3 TFormVector(const float x, const float y, const float z, Entity* src, Entity* dst);
+    Vec3 TFormNormal(const float x, const float y, const float z, Entity* src, Entity* dst);
+    Vec3 TFormRotation(const float pitch, const float yaw, const float roll, Entity* src, Entity* dst);
+    Quat TFormRotation(const Quat& q, Entity* src, Entity* dst);
+    Quat TFormQuaternion(const Quat& q, Entity* src, Entity* dst);
+}

@@ -1,0 +1,217 @@
+#include "World/World.h"
+
+#include "Entities/Entity.h"
+#include "Foundation/Event.h"
+#include "Foundation/Time.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Navigation/NavMesh.h"
+#include "Navigation/NavTile.h"
+#include "Physics/PhysicsDriver.h"
+#include "Physics/Simulation.h"
+#include "World/OctreeNode.h"
+
+namespace Veltrane
+{
+    int (*World::Clock)() = Time::Millisecs;
+    void (*World::UpdateSound)() = nullptr;
+
+    namespace
+    {
+        World* current = nullptr;
+
+        // Input events reach the scripts of the current world's entities through this.
+        [[maybe_unused]] const bool eventseam = (Event::CallEntityScripts = World::CallEntityScripts, true);
+    }
+
+    World::World() = default;
+
+    World* World::Create()
+    {
+        World* const world = new World;
+        world->aabb.min = Vec3(-512, -512, -512);
+        world->aabb.max = Vec3(512, 512, 512);
+        world->aabb.min.y -= 10;
+        world->aabb.Update();
+        world->octree = OctreeNode::Create(world->aabb, 7);
+        world->driver = GraphicsDriver::GetCurrent();
+        if (PhysicsDriver* const physics = PhysicsDriver::GetCurrent())
+        {
+            world->simulation = physics->CreateSimulation();
+            if (world->simulation) world->simulation->world = world;
+        }
+        SetCurrent(world);
+        world->octree->driver = world->driver;
+        return world;
+    }
+
+    World::~World()
+    {
+        Clear(true);
+        // What something else still holds stays alive, so it must not keep pointing into
+        // this world.
+        while (!entities.Empty()) entities.items.front()->LeaveWorld();
+        delete simulation;
+        delete navmesh;
+        delete octree;
+        simulation = nullptr;
+        navmesh = nullptr;
+        octree = nullptr;
+        if (current == this) current = nullptr;
+    }
+
+    World* World::GetCurrent() { return current; }
+
+    void World::SetCurrent(World* world) { current = world; }
+
+    std::string World::Debug() { return "{ambientlight=" + ambientlight.Debug() + "}"; }
+
+    std::string World::GetClassName() { return "World"; }
+
+    void World::UpdateOctree()
+    {
+        // One at a time from the front: a placement may queue another entity.
+        while (!octreequeue.Empty())
+        {
+            Entity* const entity = octreequeue.items.front();
+            octreequeue.Erase(octreequeue.items.begin());
+            entity->octreequeued = false;
+            entity->UpdateOctreeNode(true);
+        }
+    }
+
+    int World::CountEntities() { return static_cast<int>(entities.Size()); }
+
+    Entity* World::GetEntity(const int index)
+    {
+        if (index < 0 || index >= CountEntities()) return nullptr;
+        auto it = entities.items.begin();
+        std::advance(it, index);
+        return *it;
+    }
+
+    bool World::Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius, const bool closest,
+                     const int collisiontype)
+    {
+        UpdateOctree();
+        return octree->Pick(p0, p1, pick, radius, closest, collisiontype);
+    }
+
+    bool World::Pick(const float x0, const float y0, const float z0, const float x1, const float y1, const float z1,
+                     PickInfo& pick, const float radius, const bool closest, const int collisiontype)
+    {
+        return Pick(Vec3(x0, y0, z0), Vec3(x1, y1, z1), pick, radius, closest, collisiontype);
+    }
+
+    void World::WalkWorkList(EntityList& list, const std::string& function, const int hook,
+                             bool Entity::*membership)
+    {
+        EntityList::Walk walk(list);
+        while (walk.Next())
+        {
+            Entity* const entity = walk.Current();
+            bool kept = entity->CallFunction(function, nullptr);
+            if (walk.Gone()) continue;
+            for (const Object::Hook callback : entity->GetHooks(hook))
+            {
+                callback(entity);
+                kept = true;
+                if (walk.Gone()) break;
+            }
+            if (walk.Gone() || kept) continue;
+            entity->*membership = false;
+            walk.EraseCurrent();
+        }
+    }
+
+    void World::ProcessNavigationQueue()
+    {
+        while (!navigationqueue.Empty())
+        {
+            Entity* const entity = navigationqueue.items.front();
+            navigationqueue.Erase(navigationqueue.items.begin());
+            entity->navigationqueued = false;
+            for (NavTile* const tile : entity->navtiles) tile->Invalidate();
+            entity->navtiles.clear();
+            if (entity->navigationmode && navmesh) navmesh->InvalidateTiles(entity->aabb);
+        }
+    }
+
+    int World::Update()
+    {
+        const int start = Clock();
+        if (simulation) simulation->Update();
+        WalkWorkList(updateworldentities, "UpdateWorld", Entity::UpdateWorldHook, &Entity::inupdateworldlist);
+        ProcessNavigationQueue();
+        if (UpdateSound) UpdateSound();
+        updatetime = Clock() - start;
+        return updatetime;
+    }
+
+    // The cameras' passes come with the camera kind, and resetting the driver's shader
+    // with the shaders.
+    int World::Render()
+    {
+        const int start = Clock();
+        ++frame;
+        polygoncount = batchcount = 0;
+        UpdateOctree();
+        WalkWorkList(postrenderentities, "PostRender", Entity::PostRenderHook, &Entity::inpostrenderlist);
+        rendertime = Clock() - start;
+        return rendertime;
+    }
+
+    World* World::SetAmbientLight(const float brightness) { return SetAmbientLight(brightness, brightness, brightness); }
+
+    World* World::SetAmbientLight(const float r, const float g, const float b)
+    {
+        return SetAmbientLight(r, g, b, ambientlight.w);
+    }
+
+    World* World::SetAmbientLight(const float r, const float g, const float b, const float a)
+    {
+        ambientlight = Vec4(r, g, b, a);
+        return this;
+    }
+
+    Vec4 World::GetAmbientLight() { return ambientlight; }
+
+    void World::ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra)
+    {
+        UpdateOctree();
+        octree->ForEachEntityInAABBDo(box, callback, extra);
+    }
+
+    void World::InvalidateNavMeshTiles(const AABB& box)
+    {
+        if (navmesh) navmesh->InvalidateTiles(box);
+    }
+
+    void World::Clear(const bool release)
+    {
+        EntityList::Walk walk(entities);
+        while (walk.Next())
+        {
+            Entity* const entity = walk.Current();
+            if (release)
+                entity->Release();
+            else
+                entity->Free();
+        }
+    }
+
+    bool World::UpdateNavigation()
+    {
+        ProcessNavigationQueue();
+        return navmesh ? navmesh->Update() : false;
+    }
+
+    bool World::NavMeshFinished() { return navmesh ? navmesh->Finished() : true; }
+
+    void World::CallEntityScripts(const std::string& name, int a, int b)
+    {
+        World* const world = current;
+        if (!world) return;
+        EntityList::Walk walk(world->entities);
+        while (walk.Next()) walk.Current()->CallFunction(name, a, b);
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <list>
+#include <string>
+
+#include "Entities/EntityList.h"
+#include "Foundation/Object.h"
+#include "Math/AABB.h"
+#include "Math/Vec3.h"
+#include "Math/Vec4.h"
+
+namespace Veltrane
+{
+    class Attractor;
+    class Body;
+    class Camera;
+    class CharacterController;
+    class DirectionalLight;
+    class Emitter;
+    class Entity;
+    class GraphicsDriver;
+    class Joint;
+    class Light;
+    class Model;
+    class NavMesh;
+    class OctreeNode;
+    class PickInfo;
+    class Simulation;
+
+    // One scene: every entity made while it is current joins its lists. It keeps the work
+    // lists walked each frame, the queues of pending octree and navigation updates and
+    // the scene octree. Its lists hold plain pointers; an entity's creation reference is
+    // the one Clear(true) gives back.
+    class World : public Object
+    {
+    public:
+        // The wall clock of Update and Render, replaceable by tests.
+        static int (*Clock)();
+        // The sound layer stands above this one and fills this in: the sound driver's
+        // update of one world frame. Without it the step is skipped.
+        static void (*UpdateSound)();
+
+        GraphicsDriver* driver = nullptr;
+        Vec4 ambientlight = Vec4(0.25f, 0.25f, 0.25f, 1);
+        int frame = 0;
+        Simulation* simulation = nullptr;
+        OctreeNode* octree = nullptr;
+        AABB aabb;
+        EntityList updateworldentities;
+        EntityList updatephysicsentities;
+        EntityList postrenderentities;
+        EntityList entities;
+        std::list<Model*> models;
+        std::list<Camera*> cameras;
+        std::list<Light*> lights;
+        std::list<DirectionalLight*> directionallights;
+        std::list<Body*> bodies;
+        EntityList navigationqueue;
+        std::list<Emitter*> emitters;
+        std::list<Attractor*> attractors;
+        std::list<CharacterController*> charactercontrollers;
+        std::list<Joint*> joints;
+        float viewrangedistances[3] = {50, 250, 1000};
+        NavMesh* navmesh = nullptr;
+        EntityList octreequeue;
+        Vec3 gravity = Vec3(0, -20, 0);
+        int rendertime = 0;
+        int updatetime = 0;
+        int polygoncount = 0;
+        int batchcount = 0;
+
+        ~World() override;
+        World(const World&) = delete;
+        World& operator=(const World&) = delete;
+
+        static World* Create();
+        static World* GetCurrent();
+        static void SetCurrent(World* world);
+
+        std::string Debug() override;
+        std::string GetClassName() override;
+
+        virtual void UpdateOctree();
+        virtual int CountEntities();
+        virtual Entity* GetEntity(const int index);
+        virtual bool Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius = 0,
+                          const bool closest = false, const int collisiontype = 0);
+        virtual bool Pick(const float x0, const float y0, const float z0, const float x1, const float y1,
+                          const float z1, PickInfo& pick, const float radius = 0, const bool closest = false,
+                          const int collisiontype = 0);
+        virtual int Update();
+        virtual int Render();
+        virtual World* SetAmbientLight(const float brightness);
+        virtual World* SetAmbientLight(const float r, const float g, const float b);
+        virtual World* SetAmbientLight(const float r, const float g, const float b, const float a);
+        virtual Vec4 GetAmbientLight();
+        virtual void ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra);
+        virtual void InvalidateNavMeshTiles(const AABB& box);
+        virtual void Clear(const bool release);
+        virtual bool UpdateNavigation();
+        virtual bool NavMeshFinished();
+
+        // Calls the named script function with a and b on each entity of the current
+        // world, in list order; the event layer's seam.
+        static void CallEntityScripts(const std::string& name, int a, int b);
+
+    private:
+        World();
+        // Runs the named script function and the hooks of the id on each entity of the
+        // work list; an entity with neither leaves the list.
+        void WalkWorkList(EntityList& list, const std::string& function, const int hook,
+                          bool Entity::*membership);
+        void ProcessNavigationQueue();
+    };
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#include "Entities/Pivot.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Math/Mat4.h"
+#include "Physics/Body.h"
+#include "Physics/PhysicsDriver.h"
+#include "Physics/Shape.h"
+#include "Physics/Simulation.h"
+#include "World/World.h"
+
+namespace VeltraneTest
+{
+    // A body that records what the entity tells it.
+    class TestBody : public Veltrane::Body
+    {
+    public:
+        static int freed;
+        Veltrane::Mat4 matrix;
+        int matrixcalls = 0;
+        int collisiontype = 0;
+
+        void SetMatrix(const Veltrane::Mat4& m) override
+        {
+            matrix = m;
+            ++matrixcalls;
+        }
+        void SetScale(const Veltrane::Vec3&) override {}
+        void SetCollisionType(const int type) override { collisiontype = type; }
+        void Free() override
+        {
+            ++freed;
+            delete this;
+        }
+    };
+    inline int TestBody::freed = 0;
+
+    class TestSimulation : public Veltrane::Simulation
+    {
+    public:
+        int updates = 0;
+        void Update() override { ++updates; }
+    };
+
+    // Answers collision responses from a table; a pair it lacks gives 0 (none).
+    class TestPhysicsDriver : public Veltrane::PhysicsDriver
+    {
+    public:
+        std::map<std::pair<int, int>, int> responses;
+
+        Veltrane::Body* CreateBody() override { return new TestBody; }
+        Veltrane::Simulation* CreateSimulation() override { return new TestSimulation; }
+        int GetCollisionResponse(const int a, const int b) override
+        {
+            const auto it = responses.find(std::minmax(a, b));
+            return it == responses.end() ? 0 : it->second;
+        }
+    };
+
+    class TestShape : public Veltrane::Shape
+    {
+    public:
+        bool Reload(const int) override { return true; }
+        void Reset() override {}
+        Veltrane::Asset* Copy() override { return nullptr; }
+    };
+
+    // An entity kind that answers the class id it is given: the octree files point and
+    // spot lights apart.
+    class TestKind : public Veltrane::Entity
+    {
+    public:
+        explicit TestKind(const int id = 0) { classid = id; }
+        Veltrane::Entity* Copy(const bool) override { return new TestKind(classid); }
+        Veltrane::Entity* Instance(const bool) override { return new TestKind(classid); }
+    };
+
+    // Each test gets a fresh current world on the graphics driver.
+    class SceneTest : public ::testing::Test
+    {
+    protected:
+        Veltrane::World* world = nullptr;
+
+        void SetUp() override
+        {
+            ASSERT_NE(Veltrane::GraphicsDriver::GetCurrent(), nullptr);
+            world = Veltrane::World::Create();
+        }
+
+        void TearDown() override
+        {
+            if (world) world->Release();
+            Veltrane::World::SetCurrent(nullptr);
+        }
+
+        static Veltrane::Pivot* At(const float x, const float y, const float z, Veltrane::Entity* parent = nullptr)
+        {
+            Veltrane::Pivot* const pivot = Veltrane::Pivot::Create(parent);
+            pivot->SetPosition(x, y, z, true);
+            return pivot;
+        }
+    };
+}
