@@ -120,6 +120,21 @@ local classes = {
          "SetDepthMaskMode", "GetDepthMaskMode", "SetShadowMode", "GetShadowMode", "GetFloat", "GetVec2", "GetVec3",
          "GetVec4", "GetMat3", "GetMat4", "Create", "Load"},
         {}, {}},
+    {"Entity", "Object",
+        {"SetPosition", "GetPosition", "Translate", "Move", "SetRotation", "GetRotation", "Turn", "SetQuaternion",
+         "GetQuaternion", "SetScale", "GetScale", "SetMatrix", "GetMatrix", "AlignToVector", "Point", "LockMatrix",
+         "UnlockMatrix", "GetDistanceToEntity", "GetParent", "SetParent", "CountChildren", "GetChild", "FindChild",
+         "GetAABB", "UpdateAABB", "GetViewRange", "SetViewRange", "Hide", "Show", "Hidden", "SetPickMode",
+         "GetPickMode", "SetPickRadius", "GetPickRadius", "Pick", "CountKeys", "GetKeyName", "GetKeyValue",
+         "SetKeyValue", "ClearKeys", "Debug"},
+        {"world", "position", "rotation", "scale", "mat", "parent"},
+        {NearViewRange = 0, MediumViewRange = 1, FarViewRange = 2, MaxViewRange = 3, LocalAABB = 1, GlobalAABB = 2,
+         RecursiveAABB = 4, RigidBodyPhysics = 1, CharacterPhysics = 2, SpherePick = 1, PolygonPick = 2}},
+    {"Pivot", "Entity", {"Create"}, {}, {}},
+    {"PickInfo", "Object", {"new", "new_local"}, {"position", "normal", "entity", "surface", "triangle"}, {},
+        {".call"}},
+    {"Transform", nil, {"Point", "Vector", "Normal", "Rotation", "Plane"}, {}, {}},
+    {"World", "Object", {"Pick", "Update", "Render", "SetAmbientLight", "Create", "SetCurrent", "GetCurrent"}, {}, {}},
 }
 local globals = {"dofile", "require"}
 

@@ -1,0 +1,87 @@
+dofile("testlib.lua")
+
+local function assignerror(found, wanted)
+    return "invalid type in variable assignment.\n     value is '" .. found .. "'; '" .. wanted .. "' expected.\n"
+end
+
+
+equal(World:GetCurrent(), nil, "no world at start")
+local world = World:Create()
+equal(World:GetCurrent(), world, "the new world is current")
+equal(world:GetClassName(), "World", "class name")
+World:SetCurrent(nil)
+equal(World:GetCurrent(), nil, "none")
+World:SetCurrent(world)
+
+world:SetAmbientLight(0.5)
+world:SetAmbientLight(0.1, 0.2, 0.3)
+world:SetAmbientLight(0.1, 0.2, 0.3, 0.4)
+raises(function() world:SetAmbientLight(1, 2) end, argerror("SetAmbientLight", 3, "number", "[no object]"))
+equal(world:Update(), nil, "Update gives nothing")
+equal(world:Render(), nil, "Render gives nothing")
+
+-- Picks fill the record in place and give only the boolean.
+local ball = Pivot:Create()
+ball:SetPickMode(Entity.SpherePick)
+ball:SetPosition(0, 0, 5)
+local pick = PickInfo()
+local hit, extra = world:Pick(Vec3(0, 0, 0), Vec3(0, 0, 10), pick)
+equal(hit, true, "hit")
+equal(extra, nil, "one result")
+equal(pick.entity, ball, "entity")
+equal(world:Pick(0, 3, 0, 0, 3, 10, pick), false, "six numbers miss")
+equal(world:Pick(0, 0.9, 0, 0, 0.9, 10, pick, 0.5, true), true, "thick ray")
+near(xyz(pick.position), {0, 0.9, 5 - math.sqrt(1 - 0.81)}, "nearest entry")
+raises(function() world:Pick(Vec3(), Vec3(), nil) end, argerror("Pick", 4, "nil", "value"))
+raises(function() World.Pick(nil, Vec3(), Vec3(), pick) end, "invalid 'self' in function 'Pick'")
+
+-- A record: defaults, aliases, copies, conversions, and what it forgets.
+local fresh = PickInfo()
+same(xyz(fresh.position), {0, 0, 0}, "position")
+same(xyz(fresh.normal), {0, 0, 0}, "normal")
+equal(fresh.entity, nil, "entity")
+equal(fresh.surface, nil, "surface")
+equal(fresh.triangle, -1, "triangle")
+raises(function() PickInfo(1) end, argerror("new", 2, "number", "[no object]"))
+local p = fresh.position
+p.x = 5
+equal(fresh.position.x, 5, "alias")
+local v = Vec3(1, 2, 3)
+fresh.position = v
+v.x = 9
+equal(fresh.position.x, 1, "assignment copies")
+raises(function() fresh.position = nil end, assignerror("nil", "value"))
+fresh.triangle = 2.7
+equal(fresh.triangle, 2, "truncated")
+fresh.triangle = "3"
+equal(fresh.triangle, 3, "numeric string")
+fresh.entity = ball
+equal(fresh.entity, ball, "stored")
+ball:Release()
+equal(fresh.entity, nil, "a dead entity is forgotten")
+equal(pick.entity, nil, "by every record")
+fresh.entity = nil
+
+-- Transform: entity or matrix spaces, never mixed.
+local e = Pivot:Create()
+e:SetPosition(0, 0, 5)
+same(xyz(Transform:Point(Vec3(1, 2, 3), nil, nil)), {1, 2, 3}, "world to world")
+same(xyz(Transform:Point(0, 0, 1, e, nil)), {0, 0, 6}, "local to world")
+local back = Transform:Point(Transform:Point(Vec3(4, 5, 6), nil, e), e, nil)
+near(xyz(back), {4, 5, 6}, "there and back")
+raises(function() Transform:Point(Vec3(), e) end, argerror("Point", 4, "[no object]", "Entity"))
+raises(function() Transform:Point(Vec3(), nil, Mat4()) end, argerror("Point", 4, "Mat4", "Entity"))
+same(xyz(Transform:Point(Vec3(1, 0, 0), Mat4(), Mat4())), {1, 0, 0}, "matrices")
+equal(getmetatable(Transform:Rotation(Quat(Vec3(0, 0, 0)), nil, nil)), Quat, "a Quat")
+equal(getmetatable(Transform:Rotation(Vec3(0, 90, 0), nil, nil)), Vec3, "angles")
+equal(getmetatable(Transform:Rotation(0, 90, 0, nil, nil)), Vec3, "numbers")
+same(xyz(Transform:Normal(Vec3(0, 2, 0), nil, nil)), {0, 1, 0}, "unit normal")
+same(xyz(Transform:Vector("1", 0, 0, nil, nil)), {1, 0, 0}, "numeric string")
+local plane = Transform:Plane(Plane(0, 1, 0, -5), nil, nil)
+equal(getmetatable(plane), Plane, "a Plane")
+equal(plane:DistanceToPoint(Vec3(0, 7, 0)), 7, "through the converted origin")
+equal(getmetatable(Transform:Plane(Plane(0, 1, 0, 0), Mat4(), Mat4())), Plane, "matrix plane")
+raises(function() Transform:Plane(Vec3(), nil, nil) end, argerror("Plane", 2, "Vec3", "const Plane"))
+e:Release()
+world:Release()
+equal(World:GetCurrent(), nil, "a released current world is current no more")
