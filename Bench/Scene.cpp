@@ -1,0 +1,141 @@
+// The scene's hot paths against plain loops doing the same arithmetic: moving 10,000
+// scattered entities (SetPosition, then the world's octree update) against building
+// the same matrices and boxes alone; a world pick and the octree's box walk against a
+// test of every entity's box. Each row is timed in rounds that run the measure and its
+// reference back to back; the table gives the medians and their ratio.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Entities/Pivot.h"
+#include "Geometry/PickInfo.h"
+#include "World/World.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    const int Rounds = 7;
+    const int Count = 10000;
+    const int Queries = 1000;
+
+    double Median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    double Seconds(const std::function<void()>& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    struct Row
+    {
+        std::string measure;
+        std::string reference;
+        std::function<void()> now;
+        std::function<void()> plain;
+    };
+
+    volatile int sink = 0;
+}
+
+int main()
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> place(-500, 500);
+    World* const world = World::Create();
+    std::vector<Pivot*> pivots;
+    std::vector<Vec3> targets(Count);
+    for (int i = 0; i < Count; ++i)
+    {
+        Pivot* const pivot = Pivot::Create();
+        pivot->SetPickMode(Entity::SpherePick);
+        pivot->SetPosition(place(random), place(random), place(random));
+        pivots.push_back(pivot);
+    }
+    world->UpdateOctree();
+    std::vector<Vec3> starts(Queries), ends(Queries);
+    std::vector<AABB> boxes(Queries);
+    for (int i = 0; i < Queries; ++i)
+    {
+        starts[i] = Vec3(place(random), place(random), -600);
+        ends[i] = starts[i] + Vec3(0, 0, 1200);
+        const Vec3 c(place(random), place(random), place(random));
+        boxes[i] = AABB(c - Vec3(20), c + Vec3(20));
+    }
+
+    std::vector<Mat4> matrices(Count);
+    std::vector<AABB> plainboxes(Count);
+    int round = 0;
+    const Row rows[] = {
+        {"move 10,000 (SetPosition, UpdateOctree)", "their matrices and boxes alone",
+         [&] {
+             for (int i = 0; i < Count; ++i)
+             {
+                 const Vec3 p = pivots[i]->position + Vec3(round % 2 ? 1.0f : -1.0f);
+                 pivots[i]->SetPosition(p.x, p.y, p.z);
+             }
+             world->UpdateOctree();
+         },
+         [&] {
+             for (int i = 0; i < Count; ++i)
+             {
+                 Pivot* const pivot = pivots[i];
+                 Mat4& m = matrices[i];
+                 m.MakeTransRotScale(pivot->position + Vec3(round % 2 ? 1.0f : -1.0f), pivot->quaternion, pivot->scale);
+                 const Vec3 c = m * pivot->localaabb.center;
+                 const float h = (m.GetScale() * (pivot->localaabb.size * 0.5f)).Length();
+                 plainboxes[i] = AABB(c - Vec3(h), c + Vec3(h));
+             }
+         }},
+        {"1,000 World::Pick (closest)", "each ray against every box",
+         [&] {
+             PickInfo pick;
+             int hits = 0;
+             for (int i = 0; i < Queries; ++i) hits += world->Pick(starts[i], ends[i], pick, 0, true);
+             sink = hits;
+         },
+         [&] {
+             int hits = 0;
+             for (int i = 0; i < Queries; ++i)
+                 for (Pivot* const pivot : pivots) hits += pivot->recursiveaabb.IntersectsLine(starts[i], ends[i], 0);
+             sink = hits;
+         }},
+        {"1,000 box walks", "each box against every box",
+         [&] {
+             static int found = 0;
+             for (int i = 0; i < Queries; ++i) world->ForEachEntityInAABBDo(boxes[i], [](Entity*, Object*) { ++found; }, nullptr);
+             sink = found;
+         },
+         [&] {
+             int found = 0;
+             for (int i = 0; i < Queries; ++i)
+                 for (Pivot* const pivot : pivots) found += pivot->recursiveaabb.IntersectsAABB(boxes[i], 0);
+             sink = found;
+         }},
+    };
+
+    std::printf("| measure | now | reference | ratio |\n|---|---|---|---|\n");
+    for (const Row& row : rows)
+    {
+        std::vector<double> nows, plains;
+        for (round = 0; round < Rounds; ++round)
+        {
+            nows.push_back(Seconds(row.now));
+            plains.push_back(Seconds(row.plain));
+        }
+        const double now = Median(nows), plain = Median(plains);
+        std::printf("| %s | %.3f ms | %s %.3f ms | %.2f |\n", row.measure.c_str(), now * 1e3, row.reference.c_str(),
+                    plain * 1e3, now / plain);
+    }
+    world->Release();
+    return 0;
+}
