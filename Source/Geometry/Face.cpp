@@ -4,6 +4,7 @@
 
 #include "Foundation/Debug.h"
 #include "Geometry/ConvexHull.h"
+#include "Geometry/PickInfo.h"
 #include "Geometry/Surface.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/Material.h"
@@ -19,6 +20,7 @@ namespace Veltrane
         if (lightmap) lightmap->Release();
         if (surface) surface->Release();
         if (material) material->Release();
+        PickInfo::Forget(this);
     }
 
     Texture* Face::GetLightmap() { return lightmap; }

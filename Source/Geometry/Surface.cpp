@@ -7,6 +7,7 @@
 #include "Foundation/Debug.h"
 #include "Foundation/Stream.h"
 #include "Geometry/KeyGrid.h"
+#include "Geometry/PickInfo.h"
 #include "Geometry/Vertex.h"
 #include "Graphics/Batch.h"
 #include "Graphics/GraphicsDriver.h"
@@ -82,6 +83,7 @@ namespace Veltrane
         SetMaterial(nullptr);
         List.erase(listentry);
         delete batch;
+        PickInfo::Forget(this);
     }
 
     Surface* Surface::Create()

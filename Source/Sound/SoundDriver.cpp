@@ -4,6 +4,7 @@
 #include "Math/Mat4.h"
 #include "Sound/Channel.h"
 #include "Sound/Source.h"
+#include "World/World.h"
 
 namespace Veltrane
 {
@@ -13,6 +14,18 @@ namespace Veltrane
     }
 
     SoundDriver* (*SoundDriver::Factory)() = nullptr;
+
+    namespace
+    {
+        // Each world update runs the voice management of the current driver, made on
+        // the first update when a back end is installed; without one there is none.
+        void UpdateCurrent()
+        {
+            if (current || SoundDriver::Factory) SoundDriver::GetCurrent()->Update();
+        }
+
+        [[maybe_unused]] const bool worldseam = (World::UpdateSound = UpdateCurrent, true);
+    }
 
     SoundDriver::~SoundDriver()
     {

@@ -131,7 +131,7 @@ local classes = {
         {NearViewRange = 0, MediumViewRange = 1, FarViewRange = 2, MaxViewRange = 3, LocalAABB = 1, GlobalAABB = 2,
          RecursiveAABB = 4, RigidBodyPhysics = 1, CharacterPhysics = 2, SpherePick = 1, PolygonPick = 2}},
     {"Pivot", "Entity", {"Create"}, {}, {}},
-    {"PickInfo", "Object", {"new", "new_local"}, {"position", "normal", "entity", "surface", "triangle"}, {},
+    {"PickInfo", "Object", {"new", "new_local"}, {"position", "normal", "entity", "surface", "face", "triangle"}, {},
         {".call"}},
     {"Transform", nil, {"Point", "Vector", "Normal", "Rotation", "Plane"}, {}, {}},
     {"World", "Object", {"Pick", "Update", "Render", "SetAmbientLight", "Create", "SetCurrent", "GetCurrent"}, {}, {}},

@@ -41,6 +41,7 @@ same(xyz(fresh.position), {0, 0, 0}, "position")
 same(xyz(fresh.normal), {0, 0, 0}, "normal")
 equal(fresh.entity, nil, "entity")
 equal(fresh.surface, nil, "surface")
+equal(fresh.face, nil, "face")
 equal(fresh.triangle, -1, "triangle")
 raises(function() PickInfo(1) end, argerror("new", 2, "number", "[no object]"))
 local p = fresh.position
