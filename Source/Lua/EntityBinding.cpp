@@ -32,12 +32,13 @@ namespace
     using Veltrane::Entity;
 
     // The checks and texts of the generated field setters; the value, an Entity or a
-    // World, or nil.
-    Entity* Assigned(lua_State* L, const char* field, const char* type, void** value)
+    // World, or nil. The texts are whole constants: a Lua error leaves this frame
+    // without running destructors.
+    Entity* Assigned(lua_State* L, const char* selferror, const char* type, void** value)
     {
         Entity* const self = static_cast<Entity*>(VeltraneLua::EntryGuards::ToSelf(L, "Entity"));
         tolua_Error error;
-        if (!self) tolua_error(L, (std::string("invalid 'self' in accessing variable '") + field + "'").c_str(), nullptr);
+        if (!self) tolua_error(L, selferror, nullptr);
         if (!VeltraneLua::EntryGuards::IsObjectArgument(L, 2, type, 0, &error))
             tolua_error(L, "#vinvalid type in variable assignment.", &error);
         *value = tolua_tousertype(L, 2, 0);
@@ -48,7 +49,7 @@ namespace
 int tolua_set_Entity_parent_ptr(lua_State* L)
 {
     void* value = nullptr;
-    Entity* const self = Assigned(L, "parent", "Entity", &value);
+    Entity* const self = Assigned(L, "invalid 'self' in accessing variable 'parent'", "Entity", &value);
     self->SetParent(static_cast<Entity*>(value), true);
     return 0;
 }
@@ -56,7 +57,7 @@ int tolua_set_Entity_parent_ptr(lua_State* L)
 int tolua_set_Entity_world_ptr(lua_State* L)
 {
     void* value = nullptr;
-    Entity* const self = Assigned(L, "world", "World", &value);
+    Entity* const self = Assigned(L, "invalid 'self' in accessing variable 'world'", "World", &value);
     if (static_cast<Veltrane::World*>(value) != self->world)
     {
         tolua_Error error;

@@ -2,6 +2,7 @@
 
 #include "Geometry/ConvexHull.h"
 #include "Geometry/Face.h"
+#include "Geometry/PickInfo.h"
 #include "Geometry/Surface.h"
 #include "Graphics/GraphicsSupport.h"
 #include "Graphics/Texture.h"
@@ -142,4 +143,17 @@ TEST_F(FaceTest, LightmapIsCountedAndCopiesLeaveItOut)
     face->SetLightmap(nullptr);
     EXPECT_EQ(texture->GetRefCount(), 1u);
     texture->Release();
+}
+
+TEST_F(FaceTest, PickRecordsForgetDyingFacesAndSurfaces)
+{
+    PickInfo pick;
+    pick.face = Square(Vec3(0, 0, 1));
+    Surface* const surface = Surface::Create();
+    pick.surface = surface;
+    surface->Release();
+    EXPECT_EQ(pick.surface, nullptr);
+    hull->Release();
+    hull = ConvexHull::Create();
+    EXPECT_EQ(pick.face, nullptr);
 }

@@ -171,3 +171,8 @@ pivot:Release()
 other:Release()
 world:Release()
 elsewhere:Release()
+
+-- The hand-written field setters give the generated setters' self error.
+local setparent = rawget(Entity, ".set").parent
+raises(function() setparent(Vec3(), nil) end, "invalid 'self' in accessing variable 'parent'")
+raises(function() rawget(Entity, ".set").world(nil, nil) end, "invalid 'self' in accessing variable 'world'")
