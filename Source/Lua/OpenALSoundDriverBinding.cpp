@@ -12,6 +12,6 @@ int tolua_luacommands_OpenALSoundDriver_Create00(lua_State* L)
         return 0;
     }
     using Veltrane::SoundDriver;
-    VeltraneLua::PushUnowned(L, SoundDriver::Factory ? SoundDriver::Factory() : nullptr, "OpenALSoundDriver");
+    VeltraneLua::PushUnowned(L, SoundDriver::Backend ? SoundDriver::Backend() : nullptr, "OpenALSoundDriver");
     return 1;
 }

@@ -13,7 +13,7 @@ namespace Veltrane
         SoundDriver* current = nullptr;
     }
 
-    SoundDriver* (*SoundDriver::Factory)() = nullptr;
+    SoundDriver* (*SoundDriver::Backend)() = nullptr;
 
     namespace
     {
@@ -21,7 +21,7 @@ namespace Veltrane
         // the first update when a back end is installed; without one there is none.
         void UpdateCurrent()
         {
-            if (current || SoundDriver::Factory) SoundDriver::GetCurrent()->Update();
+            if (current || SoundDriver::Backend) SoundDriver::GetCurrent()->Update();
         }
 
         [[maybe_unused]] const bool worldseam = (World::UpdateSound = UpdateCurrent, true);
@@ -53,8 +53,8 @@ namespace Veltrane
     SoundDriver* SoundDriver::GetCurrent()
     {
         if (current) return current;
-        if (!Factory) Debug::Error("No sound back end is installed.");
-        current = Factory();
+        if (!Backend) Debug::Error("No sound back end is installed.");
+        current = Backend();
         return current;
     }
 

@@ -22,7 +22,7 @@ namespace Veltrane
         // The registration point of the sound back end: its Install() sets it, and the
         // first request for the current driver makes one through it. A driver made
         // through it is not made current.
-        static SoundDriver* (*Factory)();
+        static SoundDriver* (*Backend)();
 
         // Every live source of the driver, newest first. Holds no reference.
         std::list<Source*> sources;

@@ -36,7 +36,7 @@ namespace VeltraneTest
             longpath = folder / "long.wav";
             WriteFile(shortpath, VeltraneFixtures::WaveFixture::Tone(1, Frequency, 16, Frequency / 25));
             WriteFile(longpath, VeltraneFixtures::WaveFixture::Tone(1, Frequency, 16, Frequency * 4));
-            driver = Veltrane::SoundDriver::Factory();
+            driver = Veltrane::SoundDriver::Backend();
             Veltrane::SoundDriver::SetCurrent(driver);
         }
 

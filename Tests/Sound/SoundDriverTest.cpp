@@ -172,7 +172,7 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 const std::vector<Source*> sources = t.Play(sound, 3);
                 SoundDriver::SetCurrent(t.driver);
                 EXPECT_EQ(t.driver->CountChannels(), 3);
-                SoundDriver* const other = SoundDriver::Factory();
+                SoundDriver* const other = SoundDriver::Backend();
                 EXPECT_EQ(SoundDriver::GetCurrent(), t.driver);
                 // The other driver's own sound plays beside the suspended ones.
                 Sound* const theirs = Sound::Load(t.shortpath, Asset::Unmanaged);
@@ -231,7 +231,7 @@ TEST_F(SoundDriverTest, WithoutAnInstalledBackEndTheFirstRequestIsFatal)
 {
     const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([] {
         SoundDriver::SetCurrent(nullptr);
-        SoundDriver::Factory = nullptr;
+        SoundDriver::Backend = nullptr;
         SoundDriver::GetCurrent();
     });
     EXPECT_EQ(outcome.status, 1);

@@ -20,7 +20,7 @@ namespace Veltrane
         SoundDriver* MakeDriver() { return OpenALSoundDriver::Create(); }
     }
 
-    void OpenALSoundDriver::Install() { SoundDriver::Factory = MakeDriver; }
+    void OpenALSoundDriver::Install() { SoundDriver::Backend = MakeDriver; }
 
     OpenALSoundDriver* OpenALSoundDriver::Create() { return new OpenALSoundDriver; }
 
