@@ -11,13 +11,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF >/dev/null
-cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus WaveFileFuzz WaveCorpus --parallel "$(nproc)"
+cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus WaveFileFuzz WaveCorpus \
+  SurfaceBlockFuzz SurfaceCorpus --parallel "$(nproc)"
 
 corpus="$build/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/package" "$corpus/bank" "$corpus/texture" "$corpus/wave"
+mkdir -p "$corpus/package" "$corpus/bank" "$corpus/texture" "$corpus/wave" "$corpus/surface"
 "$build/Tests/Fuzz/TextureCorpus" "$corpus/texture"
 "$build/Tests/Fuzz/WaveCorpus" "$corpus/wave"
+"$build/Tests/Fuzz/SurfaceCorpus" "$corpus/surface"
 python3 - "$corpus" <<'PY'
 import os, struct, sys, zipfile, zlib
 corpus = sys.argv[1]
@@ -40,6 +42,7 @@ cd "$build"
 "$build/Tests/Fuzz/BankFuzz" "${run[@]}" "$corpus/bank"
 "$build/Tests/Fuzz/TextureFileFuzz" "${run[@]}" "$corpus/texture"
 "$build/Tests/Fuzz/WaveFileFuzz" "${run[@]}" "$corpus/wave"
+"$build/Tests/Fuzz/SurfaceBlockFuzz" "${run[@]}" "$corpus/surface"
 # What the texture fuzzer kept, loaded the whole way through the graphics driver by the
 # main build's loader, under a display.
 main="${VELTRANE_BUILD:-$root/build}"

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Foundation/Bank.h"
+#include "Geometry/Surface.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Graphics/IndiceArray.h"
+#include "Graphics/VertexArray.h"
+
+// A graphics driver whose arrays and surfaces live in main memory: the fuzz targets
+// read surfaces with it without a display.
+namespace VeltraneFuzz
+{
+    // Either kind of array over a bank of its own, with nothing to upload or bind.
+    template <class Base> class MemoryArray : public Base
+    {
+    public:
+        MemoryArray() { this->bank = Veltrane::Bank::Create(0); }
+        ~MemoryArray() override { delete this->bank; }
+        void Lock() override {}
+        void Unlock() override { this->changed = true; }
+        void Enable() override {}
+        void Disable() override {}
+    };
+
+    class MemoryVertexArray : public MemoryArray<Veltrane::VertexArray>
+    {
+    public:
+        VertexArray* Copy() override
+        {
+            MemoryVertexArray* const copy = new MemoryVertexArray;
+            copy->type = type;
+            copy->datatype = datatype;
+            copy->elements = elements;
+            delete copy->bank;
+            copy->bank = bank->Copy();
+            return copy;
+        }
+    };
+
+    class MemoryIndiceArray : public MemoryArray<Veltrane::IndiceArray>
+    {
+    public:
+        IndiceArray* Copy() override
+        {
+            MemoryIndiceArray* const copy = new MemoryIndiceArray;
+            delete copy->bank;
+            copy->bank = bank->Copy();
+            return copy;
+        }
+    };
+
+    class MemorySurface : public Veltrane::Surface
+    {
+    public:
+        Surface* Copy() override
+        {
+            MemorySurface* const copy = new MemorySurface;
+            CopyTo(copy);
+            return copy;
+        }
+        void Draw() override {}
+    };
+
+    class MemoryGraphicsDriver : public Veltrane::GraphicsDriver
+    {
+    public:
+        bool Initialize() override { return true; }
+        bool BuffersSupported() override { return false; }
+        int GetMaxBufferColorTextures() override { return 0; }
+        int GetMaxTextureUnits() override { return 0; }
+        int GetMaxContextSamples() override { return 0; }
+        int GetMaxTextureSamples() override { return 0; }
+        bool Supported() override { return true; }
+        int GetVendor() override { return 0; }
+        std::string GetDeviceName() override { return "memory"; }
+        Veltrane::Texture* CreateTexture() override { return nullptr; }
+        Veltrane::Context* CreateContext(Veltrane::Window*, const int) override { return nullptr; }
+        Veltrane::Texture* CreateTexture(const int, const int, const int, const int, const int) override
+        {
+            return nullptr;
+        }
+        Veltrane::Surface* CreateSurface() override
+        {
+            Veltrane::Surface* const surface = new MemorySurface;
+            surface->driver = this;
+            return surface;
+        }
+        void SetContext(Veltrane::Context*) override {}
+        Veltrane::Material* CreateMaterial() override { return nullptr; }
+        Veltrane::VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) override
+        {
+            MemoryVertexArray* const array = new MemoryVertexArray;
+            array->type = type;
+            array->datatype = datatype;
+            array->elements = elements;
+            return array;
+        }
+        Veltrane::IndiceArray* CreateIndiceArray(const int, const int) override { return new MemoryIndiceArray; }
+        void SetBlendMode(const int) override {}
+    };
+}
