@@ -688,7 +688,7 @@ namespace Veltrane
             for (int triangle = 0; triangle < CountTriangles(); ++triangle)
             {
                 const Vec3 normal = GetTriangleNormal(triangle);
-                for (int corner = 0; corner < 3; ++corner) sums.at(GetTriangleVertex(triangle, corner)) += normal;
+                for (int corner = 0; corner < 3; ++corner) sums[GetTriangleVertex(triangle, corner)] += normal;
             }
             SetNormalsFromSums(sums);
         }
@@ -861,13 +861,14 @@ namespace Veltrane
             const int corners[3] = {GetTriangleVertex(triangle, 0), GetTriangleVertex(triangle, 1),
                                     GetTriangleVertex(triangle, 2)};
             if (corners[0] == corners[1] || corners[1] == corners[2] || corners[0] == corners[2]) continue;
-            if (done.at(corners[0]) && done.at(corners[1]) && done.at(corners[2])) continue;
+            // Read first: a vertex number past the arrays stops at the bank's own error.
             const Vec3 a = GetVertexPosition(corners[0]);
+            const Vec3 e1 = GetVertexPosition(corners[1]) - a;
+            const Vec3 e2 = GetVertexPosition(corners[2]) - a;
+            if (done[corners[0]] && done[corners[1]] && done[corners[2]]) continue;
             const Vec2 ta = GetVertexTexCoords(corners[0], 0);
             const Vec2 tb = GetVertexTexCoords(corners[1], 0);
             const Vec2 tc = GetVertexTexCoords(corners[2], 0);
-            const Vec3 e1 = GetVertexPosition(corners[1]) - a;
-            const Vec3 e2 = GetVertexPosition(corners[2]) - a;
             const float s1 = tb.x - ta.x, t1 = tb.y - ta.y, s2 = tc.x - ta.x, t2 = tc.y - ta.y;
             const float r = static_cast<float>(1.0 / (static_cast<double>(s1) * t2 - static_cast<double>(s2) * t1));
             if (r == 0) continue;

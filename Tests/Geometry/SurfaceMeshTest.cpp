@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Geometry/PickInfo.h"
 #include "Geometry/Surface.h"
@@ -442,4 +443,22 @@ TEST_F(SurfaceMeshTest, PickGoesThroughAShapeMadeOnceUntilTheNextEdit)
     EXPECT_NE(surface->pickshape, nullptr);
     Surface::PolyMeshBackend = nullptr;
     Surface::PickBackend = nullptr;
+}
+
+TEST_F(SurfaceMeshTest, IndicesPastTheVerticesStopAtTheBanksError)
+{
+    surface->AddVertex(0, 0, 0);
+    surface->AddVertex(1, 0, 0);
+    surface->AddVertex(0, 1, 0);
+    surface->AddTriangle(0, 1, 2);
+    surface->SetIndiceVertex(2, 9);
+    const std::function<void()> operations[] = {[&] { surface->UpdateTangentsAndBinormals(); },
+                                                [&] { surface->UpdateNormals(); },
+                                                [&] { surface->Optimize(0); }};
+    for (const auto& operation : operations)
+    {
+        const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild(operation);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.output, "Error: Illegal bank offset.\n");
+    }
 }

@@ -75,9 +75,16 @@ equal(t:CountVertices(), before + 1, "target grown")
 s:Add(nil, Mat4())
 t:Release()
 
--- Picks miss until the physics layer makes pick shapes; materials.
+-- The material is counted while the surface holds it.
+local material = Material:Create()
+s:SetMaterial(material)
+s:SetMaterial(material)
+equal(s:GetMaterial(), material, "material")
+equal(material:GetRefCount(), 2, "one reference for the surface")
 s:SetMaterial(nil)
 equal(s:GetMaterial(), nil, "nil material")
+equal(material:GetRefCount(), 1, "reference given up")
+material:Release()
 
 -- Argument errors, under each entry's own name.
 raises(function() s:AddVertex(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15) end,
