@@ -85,6 +85,7 @@ namespace VeltraneFuzz
             surface->driver = this;
             return surface;
         }
+        Veltrane::Shader* CreateShader() override { return nullptr; }
         void SetContext(Veltrane::Context*) override {}
         Veltrane::Material* CreateMaterial() override { return nullptr; }
         Veltrane::VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) override
