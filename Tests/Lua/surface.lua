@@ -75,6 +75,13 @@ equal(t:CountVertices(), before + 1, "target grown")
 s:Add(nil, Mat4())
 t:Release()
 
+-- Picks miss until the physics layer makes pick shapes, and leave the record as it was.
+local pick = PickInfo()
+equal(s:Pick(Vec3(0.2, 0.2, 1), Vec3(0.2, 0.2, -1), pick), false, "pick without a radius")
+equal(s:Pick(Vec3(0.2, 0.2, 1), Vec3(0.2, 0.2, -1), pick, Vec3(0, 0, 0), nil), false, "pick with a radius")
+equal(pick.triangle, -1, "pick record untouched")
+equal(pick.surface, nil, "no surface hit")
+
 -- The material is counted while the surface holds it.
 local material = Material:Create()
 s:SetMaterial(material)
@@ -94,6 +101,7 @@ raises(function() s:SetVertexColor(0, 1, 1, 1) end, argerror("SetVertexColor", 3
 raises(function() s:UpdateNormals(false, 0.01, 180, 1) end, argerror("UpdateNormals", 5, "number", "[no object]"),
     "fourth argument")
 raises(function() s:Pick(Vec3(0, 0, 0), Vec3(0, 0, 1), nil) end, argerror("Pick", 4, "nil", "value"), "nil pick")
+raises(function() s:Pick(Vec3(0, 0, 0), Vec3(0, 0, 1), pick, nil) end, argerror("Pick", 5, "nil", "[no object]"), "nil radius")
 raises(function() s:Add(Vec3(0, 0, 0), Mat4()) end, argerror("Add", 2, "Vec3", "Surface"), "target not a surface")
 raises(function() Surface.CountVertices(Vec3(0, 0, 0)) end, argerror("CountVertices", 1, "Vec3", "Surface"), "self")
 s:Release()
