@@ -17,10 +17,10 @@ VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
   -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
-# Leak detection stays off until the bindings free everything they own.
-asan="detect_leaks=0"
-(cd "$build" && ASAN_OPTIONS="$asan" UBSAN_OPTIONS=print_stacktrace=1 \
-  "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+# Leaks are faults too; only those inside system libraries are suppressed (the list says
+# which and why). The hostile-argument sweep (Lua.sweep) runs here with the rest.
+(cd "$build" && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/Tests/lsan.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1 "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 
 bash "$root/scripts/tsan.sh"
 if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
