@@ -52,6 +52,9 @@ target_link_libraries(tolua INTERFACE lua51)
 
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# The default font a game ships as Fonts/Arial.ttf: Liberation Sans, which has Arial's
+# metrics, from Debian's fonts-liberation.
+find_file(VELTRANE_DEFAULT_FONT LiberationSans-Regular.ttf PATHS /usr/share/fonts/truetype/liberation REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)

@@ -1,5 +1,6 @@
 #include "Graphics/Buffer.h"
 
+#include "Foundation/System.h"
 #include "Graphics/Context.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/Texture.h"
@@ -38,6 +39,15 @@ namespace Veltrane
     }
 
     std::string Buffer::GetClassName() { return "Buffer"; }
+
+    Buffer* Buffer::Create(const int width, const int height, const int colortextures, const int depth,
+        const int samples)
+    {
+        GraphicsDriver* const driver = GraphicsDriver::GetCurrent();
+        if (driver) return driver->CreateBuffer(width, height, colortextures, depth, samples);
+        System::Print("No graphics driver!!!");
+        return nullptr;
+    }
 
     Buffer* Buffer::GetCurrent()
     {

@@ -43,6 +43,10 @@ namespace Veltrane
         virtual Texture* GetDepthTexture();
         std::string GetClassName() override;
 
+        // An offscreen buffer of the current driver; null without one, when the colour
+        // count exceeds what the driver attaches, or when the buffer cannot be completed.
+        static Buffer* Create(const int width, const int height, const int colortextures = 1, const int depth = 1,
+            const int samples = 0);
         static Buffer* GetCurrent();
         // Stores the target without touching the graphics state.
         static void SetCurrent(Buffer* buffer);

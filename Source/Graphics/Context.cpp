@@ -5,10 +5,15 @@
 #include "App/Window.h"
 #include "Foundation/Debug.h"
 #include "Graphics/Blend.h"
+#include "Graphics/Font.h"
 #include "Graphics/GraphicsDriver.h"
+#include "Graphics/Shader.h"
+#include "Graphics/Texture.h"
 
 namespace Veltrane
 {
+    const char* const Context::DefaultFont = "Fonts/Arial.ttf";
+
     Context::Context() : blendmode(Blend::Solid) { iscontext = true; }
 
     Context::~Context()
@@ -80,6 +85,66 @@ namespace Veltrane
     void Context::SetScale(const float x, const float y)
     {
         if (GraphicsDriver* const current = GraphicsDriver::GetCurrent()) current->SetScale(x, y);
+    }
+
+    void Context::DrawRect(const float x, const float y, const float width, const float height, const int style)
+    {
+        if (GraphicsDriver* const current = GraphicsDriver::GetCurrent()) current->DrawRect(x, y, width, height, style);
+    }
+
+    void Context::DrawLine(const float x1, const float y1, const float x2, const float y2, const bool endpoint)
+    {
+        if (GraphicsDriver* const current = GraphicsDriver::GetCurrent()) current->DrawLine(x1, y1, x2, y2, endpoint);
+    }
+
+    void Context::Plot(const float x, const float y)
+    {
+        if (GraphicsDriver* const current = GraphicsDriver::GetCurrent()) current->DrawPixel(x, y);
+    }
+
+    void Context::DrawImage(Texture* texture, const float x, const float y, const float width, const float height)
+    {
+        Debug::Assert(texture != nullptr, "Assert failed.");
+        if (GraphicsDriver* const current = GraphicsDriver::GetCurrent())
+            current->DrawImage(texture, x, y, width, height);
+    }
+
+    void Context::DrawImage(Texture* texture, const float x, const float y)
+    {
+        Debug::Assert(texture != nullptr, "Assert failed.");
+        DrawImage(texture, x, y, static_cast<float>(texture->GetWidth(0)), static_cast<float>(texture->GetHeight(0)));
+    }
+
+    void Context::SetShader(Shader* shader)
+    {
+        if (GraphicsDriver* const current = GraphicsDriver::GetCurrent()) current->SetShader(shader);
+    }
+
+    Shader* Context::GetShader() { return Shader::GetCurrent(); }
+
+    Font* Context::GetFont()
+    {
+        GraphicsDriver* const current = GraphicsDriver::GetCurrent();
+        if (!current) return nullptr;
+        if (!current->font) current->font = Font::Load(DefaultFont, 12, Font::Smooth, Font::English, 0);
+        return current->font;
+    }
+
+    void Context::SetFont(Font* font)
+    {
+        Debug::Assert(font != nullptr, "Assert failed.");
+        GraphicsDriver* const current = GraphicsDriver::GetCurrent();
+        if (!current || current->font == font) return;
+        if (current->font) current->font->Release();
+        current->font = nullptr;
+        if (font->driver != current) return;
+        font->AddRef();
+        current->font = font;
+    }
+
+    void Context::DrawText(const std::string& text, const float x, const float y, const float scale)
+    {
+        if (Font* const font = GetFont()) font->DrawText(text, x, y, scale);
     }
 
     std::string Context::Debug() { return "{window=" + GetAddress(window) + "}"; }

@@ -7,6 +7,8 @@
 
 namespace Veltrane
 {
+    class Font;
+    class Shader;
     class Window;
 
     // The render target of one game window and the front end through which scripts draw
@@ -15,6 +17,9 @@ namespace Veltrane
     class Context : public Buffer
     {
     public:
+        // Loaded at size 12 when text is drawn and no font was set.
+        static const char* const DefaultFont;
+
         Window* window = nullptr;
         int blendmode;
         Vec4 color = Vec4(1, 1, 1, 1);
@@ -47,6 +52,26 @@ namespace Veltrane
         virtual void SetTranslation(const float x, const float y);
         virtual void SetRotation(const float angle);
         virtual void SetScale(const float x, const float y);
+
+        // 2D drawing through the current driver, in pixels from the top-left corner.
+        virtual void DrawRect(const float x, const float y, const float width, const float height, const int style = 0);
+        virtual void DrawLine(const float x1, const float y1, const float x2, const float y2,
+            const bool endpoint = false);
+        virtual void Plot(const float x, const float y);
+        // A null texture is a fatal error; the short form draws at the texture's own size.
+        virtual void DrawImage(Texture* texture, const float x, const float y, const float width, const float height);
+        virtual void DrawImage(Texture* texture, const float x, const float y);
+        // Null returns 2D drawing to the built-in shaders.
+        virtual void SetShader(Shader* shader);
+        virtual Shader* GetShader();
+        // The driver's font; the default one is loaded while there is none, so a missing
+        // file is tried again on the next call.
+        virtual Font* GetFont();
+        // A null font is a fatal error. A font of another driver leaves this one without a
+        // font, and the next text loads the default one.
+        virtual void SetFont(Font* font);
+        // Draws nothing without a font; the scale multiplies the advances.
+        virtual void DrawText(const std::string& text, const float x, const float y, const float scale = 1);
 
         std::string Debug() override;
         std::string GetClassName() override;

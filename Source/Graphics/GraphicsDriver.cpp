@@ -1,6 +1,7 @@
 #include "Graphics/GraphicsDriver.h"
 
 #include "Graphics/Context.h"
+#include "Graphics/Font.h"
 #include "Graphics/Material.h"
 #include "Graphics/Shader.h"
 #include "Math/Quat.h"
@@ -62,6 +63,8 @@ namespace Veltrane
 
     void GraphicsDriver::Reset()
     {
+        if (font) font->Release();
+        font = nullptr;
         for (Shader*& shader : shaders)
         {
             if (shader) shader->Release();

@@ -9,6 +9,7 @@ namespace Veltrane
 {
     class Buffer;
     class Context;
+    class Font;
     class IndiceArray;
     class Material;
     class Shader;
@@ -62,6 +63,8 @@ namespace Veltrane
         bool occlusionqueriessupported = false;
         Mat4 projectionmatrix;
         Mat4 projectioncameramatrix;
+        // The font of a context's text drawing, counted.
+        Font* font = nullptr;
 
         // Every new driver becomes the current one before anything else runs, so that
         // objects its start-up makes through the generic creators reach it.
@@ -72,7 +75,7 @@ namespace Veltrane
         // No reference is taken and nothing is started.
         static void SetCurrent(GraphicsDriver* driver);
 
-        // Releases the built-in shaders and empties their slots.
+        // Releases the current font and the built-in shaders and empties their slots.
         virtual void Reset();
         virtual bool Initialize() = 0;
         virtual int CountActiveTextures();
@@ -82,6 +85,9 @@ namespace Veltrane
         virtual int GetMaxTextureUnits() = 0;
         virtual int GetMaxContextSamples() = 0;
         virtual int GetMaxTextureSamples() = 0;
+        // The scissor box in top-left-origin pixels of the current render target; all
+        // four 0 switch scissoring off.
+        virtual void SetViewport(const int x, const int y, const int width, const int height) = 0;
         virtual void SetClearColor(const float r, const float g, const float b, const float a);
         virtual void SetClearColor(const float r, const float g, const float b);
         virtual Vec4 GetClearColor();
@@ -103,12 +109,40 @@ namespace Veltrane
         virtual Shader* CreateShader() = 0;
         virtual void SetContext(Context* context) = 0;
         virtual Material* CreateMaterial() = 0;
+        // Null when the colour count exceeds what the driver attaches or the buffer
+        // cannot be made complete.
+        virtual Buffer* CreateBuffer(const int width, const int height, const int colortextures, const int depth,
+            const int samples) = 0;
         virtual VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) = 0;
         virtual IndiceArray* CreateIndiceArray(const int a, const int b) = 0;
         virtual void SetBlendMode(const int mode) = 0;
+
+        // 2D drawing in pixels of the current render target, origin at its top-left
+        // corner. Text goes through a context; the driver's own DrawText draws nothing.
+        virtual void DrawText(const std::string& text, const float x, const float y, Font* font) = 0;
+        // Style 0 fills, 1 outlines.
+        virtual void DrawRect(const float x, const float y, const float width, const float height,
+            const int style) = 0;
+        // A run of glyphs from the atlas bound to unit 0: one BeginChars, a DrawChar per
+        // glyph, one EndChars. The switch is 1 for an LCD font.
+        virtual void BeginChars(const float x, const float y, const int lcd) = 0;
+        virtual void EndChars() = 0;
+        virtual void DrawChar(const float x, const float y, const float width, const float height,
+            const Vec4& texcoords) = 0;
+        // The endpoint is drawn only when asked for.
+        virtual void DrawLine(const float x1, const float y1, const float x2, const float y2,
+            const bool endpoint) = 0;
+        virtual void DrawPixel(const float x, const float y) = 0;
+        // A width or height of 0 stands for the texture's own.
+        virtual void DrawImage(Texture* texture, const float x, const float y, const float width,
+            const float height) = 0;
+        // The texture repeated over the whole render target, one texel per pixel.
+        virtual void TileImage(Texture* texture) = 0;
         // The drawing colour belongs to the context.
         virtual void SetColor(const float r, const float g, const float b);
         virtual void SetColor(const float r, const float g, const float b, const float a);
+        // Null returns 2D drawing to the built-in shaders.
+        virtual void SetShader(Shader* shader) = 0;
         virtual void SetTranslation(const float x, const float y);
         virtual void SetRotation(const float angle);
         virtual void SetScale(const float x, const float y);

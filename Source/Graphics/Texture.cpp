@@ -173,7 +173,12 @@ namespace Veltrane
 
     // Images are drawn by the driver's 2D drawing, which does not exist yet; until it
     // does, drawing a texture draws nothing.
-    void Texture::Draw(const int, const int, const int, const int) {}
+    void Texture::Draw(const int x, const int y, const int width, const int height)
+    {
+        if (driver)
+            static_cast<GraphicsDriver*>(driver)->DrawImage(this, static_cast<float>(x), static_cast<float>(y),
+                static_cast<float>(width), static_cast<float>(height));
+    }
 
     std::string Texture::GetClassName() { return "Texture"; }
 

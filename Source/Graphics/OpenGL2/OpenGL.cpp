@@ -34,4 +34,12 @@ namespace Veltrane
         glGetIntegerv(name, &value);
         return value;
     }
+
+    unsigned int glClearBits(const int mask)
+    {
+        GLbitfield bits = 0;
+        if (mask & 1) bits |= GL_DEPTH_BUFFER_BIT;
+        if (mask & 2) bits |= GL_COLOR_BUFFER_BIT;
+        return bits;
+    }
 }

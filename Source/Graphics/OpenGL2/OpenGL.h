@@ -8,4 +8,6 @@ namespace Veltrane
     void glCheckError();
     std::string glErrorName(const int code);
     int glGetInteger(const unsigned int name);
+    // The glClear bits of a render target's clear mask: 1 depth, 2 colour.
+    unsigned int glClearBits(const int mask);
 }

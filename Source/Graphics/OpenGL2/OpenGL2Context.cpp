@@ -13,14 +13,6 @@ namespace Veltrane
 {
     namespace
     {
-        GLbitfield ClearBits(const int mask)
-        {
-            GLbitfield bits = 0;
-            if (mask & 1) bits |= GL_DEPTH_BUFFER_BIT;
-            if (mask & 2) bits |= GL_COLOR_BUFFER_BIT;
-            return bits;
-        }
-
         // OpenGL's rows run bottom to top; the destination wants the top row first.
         void CopyRowsFlipped(const Bank& source, char* destination, const int width, const int height)
         {
@@ -81,7 +73,7 @@ namespace Veltrane
 
     void OpenGL2Context::Clear(const int mask)
     {
-        const GLbitfield bits = ClearBits(mask);
+        const unsigned int bits = glClearBits(mask);
         if (bits == 0) return;
         Buffer* const previous = driver ? driver->currentbuffer : nullptr;
         if (previous != this) Enable();

@@ -2,13 +2,16 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "App/Window.h"
+#include "Foundation/Debug.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
 #include "Geometry/Surface.h"
 #include "Graphics/Blend.h"
+#include "Graphics/OpenGL2/OpenGL2Buffer.h"
 #include "Graphics/OpenGL2/OpenGL.h"
 #include "Graphics/OpenGL2/OpenGL2Context.h"
 #include "Graphics/OpenGL2/OpenGL2IndiceArray.h"
@@ -17,6 +20,8 @@
 #include "Graphics/OpenGL2/OpenGL2Surface.h"
 #include "Graphics/OpenGL2/OpenGL2Texture.h"
 #include "Graphics/OpenGL2/OpenGL2VertexArray.h"
+#include "Graphics/Texture.h"
+#include "Math/Vec2.h"
 
 namespace Veltrane
 {
@@ -255,6 +260,221 @@ namespace Veltrane
         }
     }
 
+    void OpenGL2GraphicsDriver::SetViewport(const int x, const int y, const int width, const int height)
+    {
+        if (x == 0 && y == 0 && width == 0 && height == 0)
+        {
+            glDisable(GL_SCISSOR_TEST);
+            return;
+        }
+        const int targetheight = currentbuffer ? currentbuffer->GetHeight() : 0;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, targetheight - y - height, width, height);
+    }
+
+    // 2D drawing
+
+    void OpenGL2GraphicsDriver::SetShader(Shader* shader)
+    {
+        if (shader)
+        {
+            shader->Enable();
+            return;
+        }
+        glUseProgram(0);
+        Shader::Current = nullptr;
+    }
+
+    Shader* OpenGL2GraphicsDriver::ChooseShader(const int slot, bool& set)
+    {
+        set = false;
+        if (Shader* const current = Shader::GetCurrent()) return current;
+        Shader* const builtin = GetShader(slot);
+        if (!builtin) return nullptr;
+        SetShader(builtin);
+        set = true;
+        return Shader::GetCurrent();
+    }
+
+    void OpenGL2GraphicsDriver::EndShader(const bool set)
+    {
+        if (set) SetShader(nullptr);
+    }
+
+    void OpenGL2GraphicsDriver::SendOrigin(Shader* shader, const float x, const float y)
+    {
+        Mat4 matrix = drawmatrix;
+        matrix.t.x += x;
+        matrix.t.y += y;
+        shader->SetMat4("drawmatrix", matrix);
+    }
+
+    void OpenGL2GraphicsDriver::SendCorners(Shader* shader, const char* name, const float (&corners)[8])
+    {
+        shader->SetVec2(name, corners, 4);
+    }
+
+    void OpenGL2GraphicsDriver::DrawSurface(Surface* surface)
+    {
+        surface->Enable(0);
+        surface->Draw();
+        surface->Disable();
+    }
+
+    void OpenGL2GraphicsDriver::DrawText(const std::string&, float, float, Font*) {}
+
+    void OpenGL2GraphicsDriver::DrawPixel(const float x, const float y)
+    {
+        bool set = false;
+        if (Shader* const shader = ChooseShader(SHADER_DRAW_PRIMITIVE, set))
+        {
+            SendOrigin(shader, x + 0.5f, y + 0.5f);
+            shader->SetVec2("offset", Vec2(0, 0));
+            SendCorners(shader, "position", {0, 0, 0, 0, 0, 0, 0, 0});
+        }
+        DrawSurface(pointsurface);
+        EndShader(set);
+    }
+
+    void OpenGL2GraphicsDriver::DrawLine(const float x1, const float y1, const float x2, const float y2,
+        const bool endpoint)
+    {
+        if (x1 == x2 && y1 == y2)
+        {
+            DrawPixel(x1, y1);
+            return;
+        }
+        bool set = false;
+        Shader* const shader = ChooseShader(SHADER_DRAW_PRIMITIVE, set);
+        // Without its shader a line would vanish without a word.
+        Debug::Assert(shader != nullptr, "Assert failed.");
+        SendOrigin(shader, x1, y1);
+        shader->SetVec2("offset", Vec2(0.5f, 0.5f));
+        SendCorners(shader, "position", {0, 0, x2 - x1, y2 - y1, 0, 0, 0, 0});
+        DrawSurface(linesurface);
+        if (endpoint) DrawPixel(x2, y2);
+        EndShader(set);
+        glCheckError();
+    }
+
+    void OpenGL2GraphicsDriver::DrawRect(const float x, const float y, const float width, const float height,
+        const int style)
+    {
+        if (width == 0 || height == 0) return;
+        // A mirrored rectangle is always drawn filled.
+        if (width < 0) return DrawRect(x + width, y, -width, height, 0);
+        if (height < 0) return DrawRect(x, y + height, width, -height, 0);
+        if (width == 1 && height == 1) return DrawPixel(x, y);
+        // A rectangle one pixel wide or high covers its last pixel too.
+        if (width == 1) return DrawLine(x, y, x, y + height - 1, true);
+        if (height == 1) return DrawLine(x, y, x + width - 1, y, true);
+        if (style != 1) return DrawFilledRect(x, y, width, height);
+        const float right = x + width - 1;
+        const float bottom = y + height - 1;
+        DrawLine(x, y, right, y, false);
+        DrawLine(right, y, right, bottom, false);
+        DrawLine(right, bottom, x, bottom, false);
+        DrawLine(x, bottom, x, y, false);
+    }
+
+    void OpenGL2GraphicsDriver::DrawFilledRect(const float x, const float y, const float width, const float height)
+    {
+        bool set = false;
+        Shader* const shader = ChooseShader(SHADER_DRAW_PRIMITIVE, set);
+        if (!shader) return;
+        SendOrigin(shader, x, y);
+        // Edges on pixel borders: every pixel centre lies clearly inside or outside, and
+        // an image drawn at its own size samples its texel centres.
+        shader->SetVec2("offset", Vec2(0, 0));
+        SendCorners(shader, "position", {0, 0, width, 0, width, height, 0, height});
+        SendCorners(shader, "texcoords", {0, 0, 1, 0, 1, 1, 0, 1});
+        if (quadsurface) DrawSurface(quadsurface);
+        else System::Print("NULL Draw surface");
+        EndShader(set);
+        glCheckError();
+    }
+
+    void OpenGL2GraphicsDriver::DrawImage(Texture* texture, const float x, const float y, const float width,
+        const float height)
+    {
+        int w = static_cast<int>(width);
+        int h = static_cast<int>(height);
+        if (w == 0) w = texture->GetWidth(0);
+        if (h == 0) h = texture->GetHeight(0);
+        bool set = false;
+        if (!Shader::GetCurrent())
+        {
+            const int slot = texture->GetTarget() == Texture::Cubemap ? SHADER_DRAW_IMAGE_CUBEMAP : SHADER_DRAW_IMAGE;
+            if (Shader* const shader = GetShader(slot))
+            {
+                SetShader(shader);
+                set = true;
+            }
+        }
+        texture->Bind(0);
+        DrawRect(x, y, static_cast<float>(w), static_cast<float>(h), 0);
+        // Blending ends with an image; the context's recorded mode stays as it was.
+        if (currentcontext && currentcontext->GetBlendMode() != Blend::Solid) glDisable(GL_BLEND);
+        EndShader(set);
+    }
+
+    void OpenGL2GraphicsDriver::TileImage(Texture* texture)
+    {
+        if (!currentbuffer) return;
+        const float w = static_cast<float>(currentbuffer->GetWidth());
+        const float h = static_cast<float>(currentbuffer->GetHeight());
+        bool set = false;
+        Shader* const shader = ChooseShader(SHADER_DRAW_IMAGE, set);
+        texture->Bind(0);
+        if (shader)
+        {
+            const float u = w / static_cast<float>(texture->GetWidth(0));
+            const float v = h / static_cast<float>(texture->GetHeight(0));
+            // The 2D transform does not apply to tiling.
+            shader->SetMat4("drawmatrix", Mat4());
+            SendCorners(shader, "position", {0.5f, 0.5f, w + 0.5f, 0.5f, w + 0.5f, h + 0.5f, 0.5f, h + 0.5f});
+            SendCorners(shader, "texcoords", {0, 0, u, 0, u, v, 0, v});
+        }
+        DrawSurface(quadsurface);
+        EndShader(set);
+    }
+
+    void OpenGL2GraphicsDriver::BeginChars(const float x, const float y, const int lcd)
+    {
+        charssetshader = false;
+        quadsurface->Enable(0);
+        Shader* shader = Shader::GetCurrent();
+        if (!shader)
+        {
+            const int slot = lcd == 1 ? SHADER_DRAW_TEXT_LCD : lcd == 0 ? SHADER_DRAW_TEXT : -1;
+            shader = slot >= 0 ? GetShader(slot) : nullptr;
+            if (shader)
+            {
+                shader->Enable();
+                charssetshader = true;
+            }
+        }
+        if (shader) SendOrigin(shader, x, y);
+    }
+
+    void OpenGL2GraphicsDriver::DrawChar(const float x, const float y, const float width, const float height,
+        const Vec4& rect)
+    {
+        if (Shader* const shader = Shader::GetCurrent())
+        {
+            SendCorners(shader, "position", {x, y, x + width, y, x + width, y + height, x, y + height});
+            SendCorners(shader, "texcoords", {rect.x, rect.y, rect.z, rect.y, rect.z, rect.w, rect.x, rect.w});
+        }
+        quadsurface->Draw();
+    }
+
+    void OpenGL2GraphicsDriver::EndChars()
+    {
+        quadsurface->Disable();
+        if (charssetshader) SetShader(nullptr);
+        glCheckError();
+    }
+
     // Factories
 
     Context* OpenGL2GraphicsDriver::CreateContext(Window* window, const int samples)
@@ -263,6 +483,21 @@ namespace Veltrane
         if (count != 2 && count != 4 && count != 8 && count != 16 && count != 32) count = 0;
         window->InitGraphics(2, count);
         return new OpenGL2Context(window);
+    }
+
+    Buffer* OpenGL2GraphicsDriver::CreateBuffer(const int width, const int height, const int colortextures,
+        const int depth, const int samples)
+    {
+        // A buffer has eight colour slots whatever the driver reports.
+        const int limit = std::min(GetMaxBufferColorTextures(), Buffer::MaxColorTextures);
+        if (colortextures > limit) return nullptr;
+        glCheckError();
+        OpenGL2Buffer* const buffer = new OpenGL2Buffer;
+        const bool made = buffer->Init(width, height, colortextures, depth, samples);
+        glCheckError();
+        if (made) return buffer;
+        buffer->Release();
+        return nullptr;
     }
 
     Surface* OpenGL2GraphicsDriver::CreateSurface()

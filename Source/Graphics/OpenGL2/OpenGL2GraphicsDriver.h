@@ -28,6 +28,8 @@ namespace Veltrane
         Surface* pointsurface = nullptr;
         // The context that was current when the background context took over.
         Context* resumecontext = nullptr;
+        // Whether the glyph run in progress enabled its shader itself.
+        bool charssetshader = false;
 
         // A working driver lives as long as the process; one that is destroyed (a failed
         // start, a driver made beside the current one) takes along what it made itself.
@@ -44,6 +46,7 @@ namespace Veltrane
         int GetMaxTextureUnits() override;
         int GetMaxContextSamples() override;
         int GetMaxTextureSamples() override;
+        void SetViewport(const int x, const int y, const int width, const int height) override;
         bool Supported() override;
         int GetVendor() override;
         std::string GetDeviceName() override;
@@ -55,9 +58,22 @@ namespace Veltrane
         Shader* CreateShader() override;
         void SetContext(Context* context) override;
         Material* CreateMaterial() override;
+        Buffer* CreateBuffer(const int width, const int height, const int colortextures, const int depth,
+            const int samples) override;
         VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) override;
         IndiceArray* CreateIndiceArray(const int a, const int b) override;
         void SetBlendMode(const int mode) override;
+        void DrawText(const std::string& text, const float x, const float y, Font* font) override;
+        void DrawRect(const float x, const float y, const float width, const float height, const int style) override;
+        void BeginChars(const float x, const float y, const int lcd) override;
+        void EndChars() override;
+        void DrawChar(const float x, const float y, const float width, const float height,
+            const Vec4& texcoords) override;
+        void DrawLine(const float x1, const float y1, const float x2, const float y2, const bool endpoint) override;
+        void DrawPixel(const float x, const float y) override;
+        void DrawImage(Texture* texture, const float x, const float y, const float width, const float height) override;
+        void TileImage(Texture* texture) override;
+        void SetShader(Shader* shader) override;
         void Forget(Buffer* buffer) override;
 
         virtual bool glExtensionSupported(const std::string& name);
@@ -74,6 +90,16 @@ namespace Veltrane
         bool Refuse();
         void ReadExtensions();
         void BuildDrawingSurfaces();
+        // The shader a drawing call uses: the current one, or else the built-in one of
+        // the slot, which the call then sets and must clear (set is true). Null when
+        // there is neither.
+        Shader* ChooseShader(const int slot, bool& set);
+        void EndShader(const bool set);
+        // The drawing matrix moved by the primitive's origin, and the corners.
+        void SendOrigin(Shader* shader, const float x, const float y);
+        void SendCorners(Shader* shader, const char* name, const float (&corners)[8]);
+        void DrawFilledRect(const float x, const float y, const float width, const float height);
+        static void DrawSurface(Surface* surface);
     };
 
     // A driver that has not been started.

@@ -1,0 +1,28 @@
+@OpenGL2.Vertex
+#version 120
+// An image stretched over a rectangle, tinted by the drawing colour.
+uniform vec2 position[4];
+uniform vec2 texcoords[4];
+uniform vec2 offset;
+uniform mat4 drawmatrix;
+uniform mat4 projectionmatrix;
+attribute vec3 vertex_position;
+varying vec2 ex_texcoords;
+
+void main()
+{
+    // Every vertex of a drawing surface carries its corner number in x.
+    int corner = int(vertex_position.x);
+    gl_Position = projectionmatrix * drawmatrix * vec4(position[corner] + offset, 0.0, 1.0);
+    ex_texcoords = texcoords[corner];
+}
+@OpenGL2.Fragment
+#version 120
+uniform vec4 drawcolor;
+uniform sampler2D texture0;
+varying vec2 ex_texcoords;
+
+void main()
+{
+    gl_FragColor = drawcolor * texture2D(texture0, ex_texcoords);
+}

@@ -1,0 +1,32 @@
+@OpenGL2.Vertex
+#version 120
+// Glyphs of an LCD font: the atlas holds each sub-pixel's coverage inverted.
+uniform vec2 position[4];
+uniform vec2 texcoords[4];
+uniform vec2 offset;
+uniform mat4 drawmatrix;
+uniform mat4 projectionmatrix;
+attribute vec3 vertex_position;
+varying vec2 ex_texcoords;
+
+void main()
+{
+    // Every vertex of a drawing surface carries its corner number in x.
+    int corner = int(vertex_position.x);
+    gl_Position = projectionmatrix * drawmatrix * vec4(position[corner] + offset, 0.0, 1.0);
+    ex_texcoords = texcoords[corner];
+}
+@OpenGL2.Fragment
+#version 120
+uniform vec4 drawcolor;
+uniform sampler2D texture0;
+varying vec2 ex_texcoords;
+
+void main()
+{
+    vec3 coverage = vec3(1.0) - texture2D(texture0, ex_texcoords).rgb;
+    // One alpha for the three sub-pixels: the strongest of them, so that thin stems
+    // keep their weight under alpha blending.
+    float alpha = max(coverage.r, max(coverage.g, coverage.b));
+    gl_FragColor = vec4(drawcolor.rgb * coverage / max(alpha, 0.001), drawcolor.a * alpha);
+}

@@ -1,0 +1,176 @@
+#include "Graphics/FontFace.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+
+#include "Foundation/Bank.h"
+#include "Foundation/Stream.h"
+#include "Graphics/Character.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        const int StylePixel = 0;
+        const int StyleLCD = 2;
+        // No glyph larger than the largest atlas; the byte counts of larger ones would
+        // not fit an int.
+        const long long MaxGlyphSide = 16384;
+
+        // A glyph bitmap read by its own pixel mode: every coverage a byte from 0 to 255,
+        // three per pixel (one per sub-pixel) for LCD bitmaps, one otherwise.
+        class Coverage
+        {
+        public:
+            int width = 0;
+            int rows = 0;
+            int channels = 1;
+
+            // False for the modes no style can use (vertical LCD, colour, 2 and 4 bits).
+            bool Read(const FT_Bitmap& bitmap)
+            {
+                source = &bitmap;
+                rows = static_cast<int>(bitmap.rows);
+                const int pitch = std::abs(bitmap.pitch);
+                int rowbytes = 0;
+                switch (bitmap.pixel_mode)
+                {
+                case FT_PIXEL_MODE_MONO:
+                    width = static_cast<int>(bitmap.width);
+                    rowbytes = (width + 7) / 8;
+                    break;
+                case FT_PIXEL_MODE_GRAY:
+                    width = static_cast<int>(bitmap.width);
+                    rowbytes = width;
+                    break;
+                case FT_PIXEL_MODE_LCD:
+                    width = static_cast<int>(bitmap.width) / 3;
+                    channels = 3;
+                    rowbytes = width * 3;
+                    break;
+                default: return false;
+                }
+                if (width > MaxGlyphSide || rows > MaxGlyphSide) return false;
+                // Every read stays inside rows x pitch.
+                return rows == 0 || width == 0 || (bitmap.buffer && rowbytes <= pitch);
+            }
+
+            // Channel k of pixel (x, y); a one-channel bitmap answers the same for each k.
+            int At(const int x, const int y, const int k) const
+            {
+                const int pitch = source->pitch;
+                // A negative pitch means the rows run upwards from the start of the buffer.
+                const unsigned char* const row =
+                    source->buffer + (pitch >= 0 ? y * pitch : (rows - 1 - y) * -pitch);
+                switch (source->pixel_mode)
+                {
+                case FT_PIXEL_MODE_MONO: return (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                case FT_PIXEL_MODE_GRAY: return row[x];
+                default: return row[3 * x + (channels == 3 ? k : 0)];
+                }
+            }
+
+            int Mean(const int x, const int y) const
+            {
+                return channels == 1 ? At(x, y, 0) : (At(x, y, 0) + At(x, y, 1) + At(x, y, 2)) / 3;
+            }
+
+        private:
+            const FT_Bitmap* source = nullptr;
+        };
+
+        // Pixel fonts keep hard edges, smooth ones the coverage, LCD ones the three
+        // sub-pixel coverages inverted.
+        Bank* StorePixels(const Coverage& coverage, const int style)
+        {
+            const int bytes = style == StyleLCD ? 3 : 1;
+            Bank* const pixels = Bank::Create(coverage.width * coverage.rows * bytes);
+            for (int y = 0; y < coverage.rows; ++y)
+            {
+                for (int x = 0; x < coverage.width; ++x)
+                {
+                    char* const out = pixels->buf + (x + y * coverage.width) * bytes;
+                    if (style == StyleLCD)
+                    {
+                        for (int k = 0; k < 3; ++k) out[k] = static_cast<char>(255 - coverage.At(x, y, k));
+                    }
+                    else
+                    {
+                        const int value = coverage.Mean(x, y);
+                        out[0] = static_cast<char>(style == StylePixel ? (value >= 128 ? 255 : 0) : value);
+                    }
+                }
+            }
+            return pixels;
+        }
+
+        FT_Render_Mode RenderMode(const int style)
+        {
+            if (style == StylePixel) return FT_RENDER_MODE_MONO;
+            if (style == StyleLCD) return FT_RENDER_MODE_LCD;
+            return FT_RENDER_MODE_NORMAL;
+        }
+    }
+
+    FontFace::~FontFace()
+    {
+        if (face) FT_Done_Face(static_cast<FT_Face>(face));
+        if (library) FT_Done_FreeType(static_cast<FT_Library>(library));
+    }
+
+    FontFace::Failure FontFace::Open(Stream& stream, const int size)
+    {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) return Library;
+        library = lib;
+        const int count = stream.GetSize() - stream.GetPos();
+        bytes.resize(count > 0 ? static_cast<size_t>(count) : 0);
+        if (count > 0) stream.Read(bytes.data(), count);
+        FT_Face opened = nullptr;
+        if (FT_New_Memory_Face(lib, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &opened) != 0) return Face;
+        face = opened;
+        // A size in points whose 26.6 form overflows is no size at all.
+        if (size <= 0 || size > 0xFFFF) return Size;
+        if (FT_Set_Char_Size(opened, 0, static_cast<FT_F26Dot6>(size) * 64, 0, 96) != 0) return Size;
+        return None;
+    }
+
+    bool FontFace::Vertical() const
+    {
+        return face && (static_cast<FT_Face>(face)->face_flags & FT_FACE_FLAG_VERTICAL) != 0;
+    }
+
+    Character* FontFace::Rasterize(const int code, const int style)
+    {
+        FT_Face const ftface = static_cast<FT_Face>(face);
+        if (!ftface) return nullptr;
+        const FT_Int32 flags = style == StyleLCD ? FT_LOAD_TARGET_LCD : FT_LOAD_DEFAULT;
+        const FT_UInt index = FT_Get_Char_Index(ftface, static_cast<FT_ULong>(code));
+        if (index == 0 || FT_Load_Glyph(ftface, index, flags) != 0) return nullptr;
+        FT_GlyphSlot const slot = ftface->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, RenderMode(style)) != 0) return nullptr;
+        Coverage coverage;
+        if (!coverage.Read(slot->bitmap)) return nullptr;
+        Character* const character = new Character;
+        character->code = code;
+        character->bearingx = static_cast<int>(slot->metrics.horiBearingX / 64);
+        character->bearingy = static_cast<int>(slot->metrics.horiBearingY / 64);
+        character->width = coverage.width;
+        character->height = coverage.rows;
+        character->advance = static_cast<int>(slot->metrics.horiAdvance / 64.0);
+        character->pixels = StorePixels(coverage, style);
+        return character;
+    }
+
+    std::string FontFace::Describe(const Failure failure)
+    {
+        switch (failure)
+        {
+        case Library: return "Error: Failed to initialize FreeType library.";
+        case Size: return "Error: Error setting font size.";
+        default: return "Error: Failed to load font.";
+        }
+    }
+}
