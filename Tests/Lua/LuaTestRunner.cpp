@@ -12,6 +12,8 @@
 //   testsilentport()      a loopback UDP port held but never answered
 //   testsounds()          the current sound driver's channels in use and sources
 //   testsoundupdate()     runs the current sound driver's update, as a world update does
+//   testgamecontent()     copies the sample game's shaders and the default font into the
+//                         working folder, as a shipped game carries them
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -149,13 +152,22 @@ namespace
         return 1;
     }
 
+    int TestGameContent(lua_State*)
+    {
+        std::filesystem::copy(VELTRANE_SAMPLE_SHADERS, "Shaders", std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories("Fonts");
+        std::filesystem::copy_file(VELTRANE_DEFAULT_FONT, "Fonts/Arial.ttf");
+        return 0;
+    }
+
     void RegisterTestGlobals()
     {
         lua_State* const L = Interpreter::L;
         const luaL_Reg functions[] = {{"testlog", TestLog}, {"testchild", TestChild}, {"teststream", TestStream},
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
             {"testlive", TestLive}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
-            {"testsoundupdate", TestSoundUpdate}, {"testleaks", TestLeaks}};
+            {"testsoundupdate", TestSoundUpdate}, {"testleaks", TestLeaks},
+            {"testgamecontent", TestGameContent}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }
