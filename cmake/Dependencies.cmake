@@ -55,6 +55,7 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # The default font a game ships as Fonts/Arial.ttf: Liberation Sans, which has Arial's
 # metrics, from Debian's fonts-liberation.
 find_file(VELTRANE_DEFAULT_FONT LiberationSans-Regular.ttf PATHS /usr/share/fonts/truetype/liberation REQUIRED)
+find_file(VELTRANE_DEFAULT_FONT_LICENSE copyright PATHS /usr/share/doc/fonts-liberation NO_DEFAULT_PATH REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)

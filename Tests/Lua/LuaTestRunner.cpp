@@ -12,8 +12,10 @@
 //   testsilentport()      a loopback UDP port held but never answered
 //   testsounds()          the current sound driver's channels in use and sources
 //   testsoundupdate()     runs the current sound driver's update, as a world update does
-//   testgamecontent()     copies the sample game's shaders and the default font into the
-//                         working folder, as a shipped game carries them
+//   testgamecontent()     copies the sample game (its scripts and shaders) and the default
+//                         font into the working folder, as a shipped game carries them
+//   testscreenshot(name)  saves the current context's picture as the PNG file name in
+//                         the build's screenshot folder; returns its path
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
@@ -31,6 +33,7 @@
 #include "Foundation/Object.h"
 #include "Foundation/Stream.h"
 #include "Foundation/System.h"
+#include "Graphics/Context.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/GluePrelude.h"
 #include "Lua/LuaInterface.h"
@@ -40,6 +43,7 @@
 #include "Sound/OpenAL/OpenALSoundDriver.h"
 #include "Sound/SoundDriver.h"
 #include "Support/Fatal.h"
+#include "Support/PngFile.h"
 #include "Support/SilentPort.h"
 #include "Support/TempFolder.h"
 
@@ -154,10 +158,27 @@ namespace
 
     int TestGameContent(lua_State*)
     {
-        std::filesystem::copy(VELTRANE_SAMPLE_SHADERS, "Shaders", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(VELTRANE_SAMPLE_GAME, ".",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         std::filesystem::create_directories("Fonts");
         std::filesystem::copy_file(VELTRANE_DEFAULT_FONT, "Fonts/Arial.ttf");
         return 0;
+    }
+
+    int TestScreenshot(lua_State* L)
+    {
+        const std::string name = luaL_checkstring(L, 1);
+        Context* const context = Context::GetCurrent();
+        if (!context) return luaL_error(L, "testscreenshot needs a context");
+        const int width = context->GetWidth();
+        const int height = context->GetHeight();
+        std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4));
+        context->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
+        std::filesystem::create_directories(VELTRANE_SCREENSHOTS);
+        const std::string path = std::string(VELTRANE_SCREENSHOTS) + "/" + name;
+        if (!VeltraneTest::WritePng(path, pixels.data(), width, height)) return luaL_error(L, "cannot write %s", path.c_str());
+        lua_pushstring(L, path.c_str());
+        return 1;
     }
 
     void RegisterTestGlobals()
@@ -167,7 +188,7 @@ namespace
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
             {"testlive", TestLive}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
             {"testsoundupdate", TestSoundUpdate}, {"testleaks", TestLeaks},
-            {"testgamecontent", TestGameContent}};
+            {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }
