@@ -12,14 +12,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF >/dev/null
 cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus WaveFileFuzz WaveCorpus \
-  SurfaceBlockFuzz SurfaceCorpus --parallel "$(nproc)"
+  SurfaceBlockFuzz SurfaceCorpus FontFuzz --parallel "$(nproc)"
 
 corpus="$build/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/package" "$corpus/bank" "$corpus/texture" "$corpus/wave" "$corpus/surface"
+mkdir -p "$corpus/package" "$corpus/bank" "$corpus/texture" "$corpus/wave" "$corpus/surface" "$corpus/font"
 "$build/Tests/Fuzz/TextureCorpus" "$corpus/texture"
 "$build/Tests/Fuzz/WaveCorpus" "$corpus/wave"
 "$build/Tests/Fuzz/SurfaceCorpus" "$corpus/surface"
+# The default font, whose glyphs the fuzzer bends into broken outlines and tables.
+cp /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf "$corpus/font/"
 python3 - "$corpus" <<'PY'
 import os, struct, sys, zipfile, zlib
 corpus = sys.argv[1]
@@ -43,6 +45,8 @@ cd "$build"
 "$build/Tests/Fuzz/TextureFileFuzz" "${run[@]}" "$corpus/texture"
 "$build/Tests/Fuzz/WaveFileFuzz" "${run[@]}" "$corpus/wave"
 "$build/Tests/Fuzz/SurfaceBlockFuzz" "${run[@]}" "$corpus/surface"
+# A font file is larger than the other inputs; a size limit below it would only cut it.
+"$build/Tests/Fuzz/FontFuzz" "${run[@]}" -max_len=400000 "$corpus/font"
 # What the texture fuzzer kept, loaded the whole way through the graphics driver by the
 # main build's loader, under a display.
 main="${VELTRANE_BUILD:-$root/build}"
