@@ -98,5 +98,21 @@ namespace VeltraneFuzz
         }
         Veltrane::IndiceArray* CreateIndiceArray(const int, const int) override { return new MemoryIndiceArray; }
         void SetBlendMode(const int) override {}
+        // Nothing to draw into.
+        void SetViewport(const int, const int, const int, const int) override {}
+        Veltrane::Buffer* CreateBuffer(const int, const int, const int, const int, const int) override
+        {
+            return nullptr;
+        }
+        void DrawText(const std::string&, const float, const float, Veltrane::Font*) override {}
+        void DrawRect(const float, const float, const float, const float, const int) override {}
+        void BeginChars(const float, const float, const int) override {}
+        void EndChars() override {}
+        void DrawChar(const float, const float, const float, const float, const Veltrane::Vec4&) override {}
+        void DrawLine(const float, const float, const float, const float, const bool) override {}
+        void DrawPixel(const float, const float) override {}
+        void DrawImage(Veltrane::Texture*, const float, const float, const float, const float) override {}
+        void TileImage(Veltrane::Texture*) override {}
+        void SetShader(Veltrane::Shader*) override {}
     };
 }
