@@ -10,6 +10,8 @@ dofile("testlib.lua")
 -- Entries whose documented behaviour ends the process or waits, with the reason.
 local skip = {
     ["Context.Create"] = "fatal for a nil window and for a window that has a context",
+    ["Context.DrawImage"] = "fatal for a nil texture",
+    ["Context.SetFont"] = "fatal for a nil font",
     ["Debug.Assert"] = "fatal when its condition is false",
     ["Debug.Error"] = "fatal by definition",
     ["Debug.Stop"] = "stops in the debugger",
