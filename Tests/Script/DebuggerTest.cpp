@@ -22,8 +22,6 @@ using namespace VeltraneTest;
 
 namespace
 {
-    typedef std::chrono::steady_clock Clock;
-
     const int ContinueMessage = -104;
     const int StepLineMessage = -105;
     const int StepInMessage = -106;
@@ -31,27 +29,31 @@ namespace
     const int BreakpointsMessage = -111;
     const int BreakMessage = -112;
 
-    int pausedatstart = 0;
-
-    // How long the engine clock has been paused since the test began.
-    int PausedFor(lua_State* L)
-    {
-        lua_pushnumber(L, timeoffset__ - pausedatstart);
-        return 1;
-    }
-
     int Fail(lua_State*) { Debug::Error("boom"); }
 
     int activations = 0;
     void CountActivation() { ++activations; }
 
-    // Spins until the clock has been paused for a while, that is, until a debugger
-    // stopped it. Every poll of the link pauses the clock too, and on a busy machine a
-    // poll that finds nothing can straddle a millisecond or two.
-    const char* const SpinUntilStopped =
+    // Set by a debugger's session once it is done with the spinning script below, and
+    // read by that script on every turn of its loop. Turns are counted, so that the
+    // session can see the script stand still while it is stopped.
+    std::atomic<bool> letgo(false);
+    std::atomic<int> turns(0);
+
+    int LetGo(lua_State* L)
+    {
+        ++turns;
+        lua_pushboolean(L, letgo.load());
+        return 1;
+    }
+
+    // Spins until the session lets it go: only the session knows when its stops are
+    // over. The clock alone cannot tell, since every poll of the link pauses it too and
+    // on a busy machine polls that find nothing can add up to any amount.
+    const char* const SpinUntilLetGo =
         "local deadline = os.clock() + 10\n"
-        "while PausedFor() < 10 and os.clock() < deadline do end\n"
-        "stopped = PausedFor() >= 10 and 1 or 0\n";
+        "while not LetGo() and os.clock() < deadline do end\n"
+        "wentfree = LetGo() and 1 or 0\n";
 
     bool PollUntil(const std::function<bool()>& done)
     {
@@ -261,37 +263,48 @@ namespace
         return true;
     }
 
-    // Runs a script that spins until a stop has paused the clock, with the debugger's
-    // session; true when the script was stopped and went on.
+    // Runs a script that spins under the debugger's session until the session lets it
+    // go, which a session that ends does in any case; true when it was let go rather
+    // than given up.
     bool SpinUnderDebugger(TestDebugger& debugger, const std::function<void(TestDebugger&)>& session)
     {
-        lua_register(Interpreter::L, "PausedFor", PausedFor);
+        lua_register(Interpreter::L, "LetGo", LetGo);
+        letgo = false;
+        turns = 0;
         if (!debugger.Listening()) return false;
-        debugger.Start(session);
+        debugger.Start([session](TestDebugger& d) {
+            session(d);
+            letgo = true;
+        });
         if (!Interpreter::Connect("127.0.0.1", debugger.Port(), 3000)) return false;
-        pausedatstart = timeoffset__;
-        std::string script = SpinUntilStopped;
+        std::string script = SpinUntilLetGo;
         if (!Interpreter::ExecuteString(script)) return false;
-        lua_getglobal(Interpreter::L, "stopped");
-        const bool stopped = lua_tonumber(Interpreter::L, -1) == 1;
+        lua_getglobal(Interpreter::L, "wentfree");
+        const bool wentfree = lua_tonumber(Interpreter::L, -1) == 1;
         lua_pop(Interpreter::L, 1);
-        return stopped;
+        return wentfree;
     }
 
     TEST_F(Debugger, BreakWhileRunningStopsAndABreakWhileStoppedNeedsItsOwnResume)
     {
         TestDebugger debugger;
-        Clock::time_point released;
+        int stoppedat = -1;
+        int afterfirstresume = -1;
+        const int pausedbefore = timeoffset__;
         EXPECT_TRUE(SpinUnderDebugger(debugger, [&](TestDebugger& d) {
             if (!BreakTwice(d)) return;
+            stoppedat = turns;
             d.Send(ContinueMessage);
+            // Time for a script wrongly let go by the first resume to show it.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            released = Clock::now();
+            afterfirstresume = turns;
+            letgo = true;
             d.Send(ContinueMessage);
             d.AwaitDisconnection();
         }));
-        const Clock::time_point finished = Clock::now();
         EXPECT_FALSE(timepausestate);
+        // The clock stood still for the whole stop, the wait between the resumes included.
+        EXPECT_GE(timeoffset__ - pausedbefore, 300);
         EXPECT_TRUE(Interpreter::Disconnect(3000));
         debugger.Join();
         ExpectCleanSession(debugger);
@@ -299,7 +312,7 @@ namespace
         ASSERT_EQ(debugger.stacks.size(), 2u);
         EXPECT_EQ(Contains(debugger.stacks[0], "\tcurrentline: 2\n"), "");
         EXPECT_EQ(debugger.stacks[1], debugger.stacks[0]);
-        EXPECT_GE(finished, released) << "the first resume let the script go on";
+        EXPECT_EQ(afterfirstresume, stoppedat) << "the first resume let the script go on";
     }
 
     // The poll that took the break waits for its resume and then polls on as before,
@@ -334,7 +347,7 @@ namespace
         TestDebugger debugger;
         EXPECT_TRUE(SpinUnderDebugger(debugger, [](TestDebugger& d) {
             if (!BreakTwice(d)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            letgo = true;
             d.Hangup();
         }));
         EXPECT_FALSE(Interpreter::IsConnected());
