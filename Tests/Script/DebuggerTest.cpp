@@ -251,10 +251,28 @@ namespace
         EXPECT_EQ(lua_gethook(Interpreter::L), nullptr);
     }
 
-    // A session that breaks into the running script and, once stopped, breaks again.
+    // Waits until the spinning script is in its loop. A poll can come at any event once
+    // the link is up, the chunk's first line included when connecting took long: a break
+    // sent only now can land nowhere but in the loop.
+    bool AwaitSpinning(TestDebugger& d)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestDebugger::Wait);
+        while (turns == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                d.failures.push_back("the script never spun");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // A session that breaks into the spinning script and, once stopped, breaks again.
     bool BreakTwice(TestDebugger& d)
     {
-        if (!d.AwaitConnection()) return false;
+        if (!d.AwaitConnection() || !AwaitSpinning(d)) return false;
         for (int i = 0; i < 2; ++i)
         {
             d.Send(BreakMessage);
