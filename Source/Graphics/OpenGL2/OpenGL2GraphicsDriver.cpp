@@ -430,9 +430,11 @@ namespace Veltrane
         {
             const float u = w / static_cast<float>(texture->GetWidth(0));
             const float v = h / static_cast<float>(texture->GetHeight(0));
-            // The 2D transform does not apply to tiling.
+            // The 2D transform does not apply to tiling. The corners lie on the target's
+            // own corners: shifted by half a pixel they would leave its top row bare.
             shader->SetMat4("drawmatrix", Mat4());
-            SendCorners(shader, "position", {0.5f, 0.5f, w + 0.5f, 0.5f, w + 0.5f, h + 0.5f, 0.5f, h + 0.5f});
+            shader->SetVec2("offset", Vec2(0, 0));
+            SendCorners(shader, "position", {0, 0, w, 0, w, h, 0, h});
             SendCorners(shader, "texcoords", {0, 0, u, 0, u, v, 0, v});
         }
         DrawSurface(quadsurface);

@@ -141,25 +141,32 @@ TEST_F(FontTest, TheAtlasHoldsEachStylesCoverage)
 
 TEST_F(FontTest, TextLiesInsideItsWidthAndHeight)
 {
-    Font* const font = Font::Load("Fonts/Arial.ttf", 12);
-    const int x = 10;
-    const int y = 8;
-    const int width = font->GetTextWidth("HHH");
-    const int height = font->GetHeight();
-    context->SetBlendMode(1);
-    font->DrawText("HHH", x, y, 0);
-    const std::vector<int> red = Red();
-    int inked = 0;
-    for (int py = 0; py < Height; ++py)
+    // In each style, through its own shader.
+    for (const int style : {Font::Smooth, Font::Pixel, Font::LCD})
     {
-        for (int px = 0; px < Width; ++px)
+        Blank();
+        Font* const styled = Font::Load("Fonts/Arial.ttf", 12, style);
+        const int x = 10;
+        const int y = 8;
+        const int width = styled->GetTextWidth("HHH");
+        const int height = styled->GetHeight();
+        context->SetBlendMode(1);
+        styled->DrawText("HHH", x, y, 0);
+        const std::vector<int> red = Red();
+        int inked = 0;
+        for (int py = 0; py < Height; ++py)
         {
-            if (!red[py * Width + px]) continue;
-            ++inked;
-            EXPECT_TRUE(px >= x && px < x + width && py >= y && py < y + height) << px << ", " << py;
+            for (int px = 0; px < Width; ++px)
+            {
+                if (!red[py * Width + px]) continue;
+                ++inked;
+                EXPECT_TRUE(px >= x && px < x + width && py >= y && py < y + height) << style << ": " << px << ", " << py;
+            }
         }
+        EXPECT_GT(inked, 3 * height) << style << "\n" << Picture(red);
+        styled->Release();
     }
-    EXPECT_GT(inked, 3 * height) << Picture(red);
+    Font* const font = Font::Load("Fonts/Arial.ttf", 12);
     // Spacing 2 doubles the gaps between pen positions but not the glyphs.
     Blank();
     font->DrawText("HH", 0, 0, 2);

@@ -158,6 +158,42 @@ TEST_F(DrawingTest, ImagesTakeTheirOwnSizeOrStretch)
     glCheckError();
 }
 
+TEST_F(DrawingTest, TilingRepeatsTheImageOverTheWindow)
+{
+    Texture* const texture = Quads();
+    // The 2D transform does not apply to tiling.
+    context->SetTranslation(5, 5);
+    GraphicsDriver::GetCurrent()->TileImage(texture);
+    context->SetTranslation(0, 0);
+    const std::vector<unsigned char> pixels = Rgba();
+    for (const auto& at : {std::vector<int>{0, 0}, {2, 0}, {Width - 2, Height - 2}})
+        EXPECT_EQ(At(pixels, at[0], at[1]), (std::vector<int>{255, 0, 0, 255})) << at[0] << ", " << at[1];
+    EXPECT_EQ(At(pixels, 1, 1), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(At(pixels, Width - 1, Height - 1), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(Shader::GetCurrent(), nullptr);
+    texture->Release();
+}
+
+TEST_F(DrawingTest, ACubeMapIsDrawnThroughItsOwnShader)
+{
+    Texture* const cube = GraphicsDriver::GetCurrent()->CreateTexture();
+    cube->target = Texture::Cubemap;
+    ASSERT_TRUE(cube->Initialize(4, 4, Texture::RGBA, 0, 1, 0));
+    const std::vector<unsigned char> green = [] {
+        std::vector<unsigned char> face;
+        for (int i = 0; i < 16; ++i) face.insert(face.end(), {0, 255, 0, 255});
+        return face;
+    }();
+    for (int face = 0; face < 6; ++face) cube->SetPixels(reinterpret_cast<const char*>(green.data()), 0, 0, face);
+    VeltraneTest::LogCapture log;
+    context->DrawImage(cube, 0, 0, 4, 4);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{
+        "Loading shader \"" + folder / "Shaders/Drawing/DrawImageCubemap.shader" + "...\""}));
+    EXPECT_EQ(At(Rgba(), 1, 1), (std::vector<int>{0, 255, 0, 255}));
+    cube->Release();
+    glCheckError();
+}
+
 TEST_F(DrawingTest, AnImageEndsBlending)
 {
     Texture* const texture = Quads();
