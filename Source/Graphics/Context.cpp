@@ -1,9 +1,12 @@
 #include "Graphics/Context.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "App/Window.h"
 #include "Foundation/Debug.h"
+#include "Foundation/System.h"
+#include "Foundation/Time.h"
 #include "Graphics/Blend.h"
 #include "Graphics/Font.h"
 #include "Graphics/GraphicsDriver.h"
@@ -13,6 +16,7 @@
 namespace Veltrane
 {
     const char* const Context::DefaultFont = "Fonts/Arial.ttf";
+    bool (*Context::ReadWorldStats)(WorldStats&) = nullptr;
 
     Context::Context() : blendmode(Blend::Solid) { iscontext = true; }
 
@@ -145,6 +149,29 @@ namespace Veltrane
     void Context::DrawText(const std::string& text, const float x, const float y, const float scale)
     {
         if (Font* const font = GetFont()) font->DrawText(text, x, y, scale);
+    }
+
+    void Context::DrawStats(const float x, const float y, const bool extended)
+    {
+        SetBlendMode(Blend::Alpha);
+        Font* const font = GetFont();
+        WorldStats stats;
+        if (!font || !ReadWorldStats || !ReadWorldStats(stats)) return;
+        std::vector<std::string> lines = {"FPS: " + String(static_cast<double>(Time::UPS(60))),
+            String(stats.polygons) + " polygons"};
+        if (extended)
+        {
+            lines.push_back(String(stats.batches) + " batches");
+            lines.push_back("Render time: " + String(stats.rendertime));
+            lines.push_back("Update time: " + String(stats.updatetime));
+            lines.push_back("Memory usage: " + String(System::GetMemoryUsage()));
+        }
+        float line = static_cast<float>(static_cast<int>(y));
+        for (const std::string& text : lines)
+        {
+            DrawText(text, x, line, 1);
+            line += static_cast<float>(font->GetHeight() + 2);
+        }
     }
 
     std::string Context::Debug() { return "{window=" + GetAddress(window) + "}"; }

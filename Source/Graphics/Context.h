@@ -11,6 +11,15 @@ namespace Veltrane
     class Shader;
     class Window;
 
+    // What a context's statistics show of the current world's last frame.
+    struct WorldStats
+    {
+        int polygons = 0;
+        int batches = 0;
+        int rendertime = 0;
+        int updatetime = 0;
+    };
+
     // The render target of one game window and the front end through which scripts draw
     // in 2D: it keeps a drawing colour and a blend mode and forwards the drawing state to
     // the driver. A window has at most one context.
@@ -19,6 +28,9 @@ namespace Veltrane
     public:
         // Loaded at size 12 when text is drawn and no font was set.
         static const char* const DefaultFont;
+        // Worlds live above the graphics subsystem; theirs fills this when it makes a
+        // world. False while there is no current world.
+        static bool (*ReadWorldStats)(WorldStats& stats);
 
         Window* window = nullptr;
         int blendmode;
@@ -72,6 +84,10 @@ namespace Veltrane
         virtual void SetFont(Font* font);
         // Draws nothing without a font; the scale multiplies the advances.
         virtual void DrawText(const std::string& text, const float x, const float y, const float scale = 1);
+        // The frame rate and the current world's polygons, one line under another; the
+        // extended form adds batches, render and update times and memory use. Leaves
+        // alpha blending on, with or without a world to report.
+        virtual void DrawStats(const float x, const float y, const bool extended = false);
 
         std::string Debug() override;
         std::string GetClassName() override;

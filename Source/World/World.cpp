@@ -3,6 +3,7 @@
 #include "Entities/Entity.h"
 #include "Foundation/Event.h"
 #include "Foundation/Time.h"
+#include "Graphics/Context.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Navigation/NavMesh.h"
 #include "Navigation/NavTile.h"
@@ -21,6 +22,18 @@ namespace Veltrane
 
         // Input events reach the scripts of the current world's entities through this.
         [[maybe_unused]] const bool eventseam = (Event::CallEntityScripts = World::CallEntityScripts, true);
+
+        // A context's statistics report the current world's last frame.
+        bool ReadCurrentStats(WorldStats& stats)
+        {
+            if (!current) return false;
+            stats.polygons = current->polygoncount;
+            stats.batches = current->batchcount;
+            stats.rendertime = current->rendertime;
+            stats.updatetime = current->updatetime;
+            return true;
+        }
+        [[maybe_unused]] const bool statsseam = (Context::ReadWorldStats = ReadCurrentStats, true);
     }
 
     World::World() = default;

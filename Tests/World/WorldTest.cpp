@@ -7,6 +7,7 @@
 #include "Foundation/Event.h"
 #include "Foundation/Time.h"
 #include "Geometry/PickInfo.h"
+#include "Graphics/Context.h"
 #include "World/OctreeNode.h"
 
 using namespace Veltrane;
@@ -210,4 +211,22 @@ TEST_F(WorldTest, ThePlacementWaitsForTheNextUpdateOfTheOctree)
                                  nullptr);
     EXPECT_EQ(found, std::vector<Entity*>{pivot});
     pivot->Release();
+}
+
+TEST_F(WorldTest, ContextStatisticsReadTheCurrentWorld)
+{
+    ASSERT_NE(Context::ReadWorldStats, nullptr);
+    world->polygoncount = 120;
+    world->batchcount = 3;
+    world->rendertime = 4;
+    world->updatetime = 5;
+    WorldStats stats;
+    EXPECT_TRUE(Context::ReadWorldStats(stats));
+    EXPECT_EQ(stats.polygons, 120);
+    EXPECT_EQ(stats.batches, 3);
+    EXPECT_EQ(stats.rendertime, 4);
+    EXPECT_EQ(stats.updatetime, 5);
+    World::SetCurrent(nullptr);
+    EXPECT_FALSE(Context::ReadWorldStats(stats));
+    World::SetCurrent(world);
 }

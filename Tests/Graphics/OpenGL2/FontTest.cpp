@@ -277,3 +277,41 @@ TEST_F(FontTest, ANullFontIsFatal)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.output, "Error: Assert failed.\n");
 }
+
+namespace
+{
+    bool stats = false;
+    bool ReadStats(WorldStats& into)
+    {
+        into.polygons = 120;
+        return stats;
+    }
+}
+
+TEST_F(FontTest, StatisticsDrawALineUnderAnotherWhileThereIsAWorld)
+{
+    bool (*const previous)(WorldStats&) = Context::ReadWorldStats;
+    Context::ReadWorldStats = ReadStats;
+    // Without a world: nothing drawn, blending all the same.
+    stats = false;
+    context->DrawStats(2, 1.7f);
+    EXPECT_EQ(context->GetBlendMode(), 1);
+    ExpectLit([](int, int) { return false; }, "no world");
+    stats = true;
+    context->SetBlendMode(0);
+    context->DrawStats(2, 1.7f);
+    EXPECT_EQ(context->GetBlendMode(), 1);
+    const int height = context->GetFont()->GetHeight();
+    const std::vector<int> red = Red();
+    const auto inked = [&](const int top, const int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < Width; ++x)
+                if (red[y * Width + x]) return true;
+        return false;
+    };
+    // Lines at y = 1 and 1 + height + 2: "FPS: ..." and "120 polygons".
+    EXPECT_FALSE(inked(0, 1)) << Picture(red);
+    EXPECT_TRUE(inked(1, 1 + height)) << Picture(red);
+    EXPECT_TRUE(inked(3 + height, std::min(Height, 3 + 2 * height))) << Picture(red);
+    Context::ReadWorldStats = previous;
+}
