@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace Veltrane
         std::free(buf);
         buf = nullptr;
         size = 0;
+        capacity = 0;
     }
 
     Bank* Bank::Create(const int size)
@@ -29,6 +31,7 @@ namespace Veltrane
             bank->buf = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
             if (!bank->buf) Debug::Error("Memory allocation error.");
             bank->size = size;
+            bank->capacity = size;
         }
         return bank;
     }
@@ -60,11 +63,19 @@ namespace Veltrane
         {
             std::free(buf);
             buf = nullptr;
+            capacity = 0;
             return true;
         }
-        char* const grown = static_cast<char*>(std::realloc(buf, static_cast<size_t>(size)));
+        // Grow by half again at least; give memory back only when most of it is unused.
+        long long wanted = capacity;
+        if (size > capacity) wanted = std::max<long long>(size, capacity + capacity / 2LL);
+        else if (size < capacity / 2) wanted = size;
+        if (wanted > INT_MAX) wanted = size;
+        if (wanted == capacity) return true;
+        char* const grown = static_cast<char*>(std::realloc(buf, static_cast<size_t>(wanted)));
         if (!grown) Debug::Error("Bank resize error.");
         buf = grown;
+        capacity = static_cast<int>(wanted);
         return true;
     }
 

@@ -53,6 +53,10 @@ namespace Veltrane
         static constexpr int MaxInflateRatio = 1032;
 
     private:
+        // Bytes allocated behind buf; at least size. Growing by a share of it keeps a
+        // bank filled a few bytes at a time (vertices, indices, appends) linear in time.
+        int capacity = 0;
+
         void CheckRange(const int offset, const long long width);
         void PokeBytes(const int offset, const unsigned int value, const int width);
         unsigned int PeekBytes(const int offset, const int width);

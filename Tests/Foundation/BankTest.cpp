@@ -103,6 +103,24 @@ TEST(Bank, AppendsGrowByExactlyWhatTheyAdd)
     EXPECT_EQ(bank->GetSize(), 8);
 }
 
+TEST(Bank, GrowingAndShrinkingByStepsKeepsTheBytesAndTheSize)
+{
+    // Resizes a byte at a time, then back down past half, then up again: the spare room
+    // behind the bank never shows in its size and never loses a byte.
+    BankPtr bank(Bank::Create(0));
+    for (int i = 0; i < 5000; ++i)
+    {
+        bank->Resize(i + 1);
+        bank->PokeByte(i, static_cast<unsigned char>(i * 7));
+    }
+    bank->Resize(1000);
+    EXPECT_EQ(bank->GetSize(), 1000);
+    ExpectFatal("Illegal bank offset.", [&] { bank->PeekByte(1000); });
+    bank->Resize(1200);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(bank->PeekByte(i), static_cast<unsigned char>(i * 7)) << i;
+    EXPECT_EQ(bank->GetSize(), 1200);
+}
+
 TEST(Bank, CopiesBetweenBanksAndWhole)
 {
     BankPtr source = BankOf("abcdef");
