@@ -12,11 +12,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF >/dev/null
 cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus WaveFileFuzz WaveCorpus \
-  SurfaceBlockFuzz SurfaceCorpus FontFuzz --parallel "$(nproc)"
+  SurfaceBlockFuzz SurfaceCorpus FontFuzz ScriptPropertiesFuzz --parallel "$(nproc)"
 
 corpus="$build/corpus"
 rm -rf "$corpus"
-mkdir -p "$corpus/package" "$corpus/bank" "$corpus/texture" "$corpus/wave" "$corpus/surface" "$corpus/font"
+mkdir -p "$corpus/package" "$corpus/bank" "$corpus/texture" "$corpus/wave" "$corpus/surface" "$corpus/font" "$corpus/script"
 "$build/Tests/Fuzz/TextureCorpus" "$corpus/texture"
 "$build/Tests/Fuzz/WaveCorpus" "$corpus/wave"
 "$build/Tests/Fuzz/SurfaceCorpus" "$corpus/surface"
@@ -36,6 +36,9 @@ archive("empty.zip", [], zipfile.ZIP_STORED)
 for name, data in [("text", b"hello hello hello"), ("zeros", bytes(4096)), ("nothing", b"")]:
     with open(os.path.join(corpus, "bank", name), "wb") as f:
         f.write(struct.pack("<I", len(data)) + zlib.compress(data))
+with open(os.path.join(corpus, "script", "door.lua"), "wb") as f:
+    f.write(b'Script.speed = 2.5 --float Speed\r\nScript.target = nil --Entity\n--Script.off = 1 --int\n'
+            b'Script.pair = "a=b" --string\nScript.q = "x--y" --string\nfunction Script:Start() end\n')
 PY
 
 run=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1)
@@ -47,6 +50,7 @@ cd "$build"
 "$build/Tests/Fuzz/SurfaceBlockFuzz" "${run[@]}" "$corpus/surface"
 # A font file is larger than the other inputs; a size limit below it would only cut it.
 "$build/Tests/Fuzz/FontFuzz" "${run[@]}" -max_len=400000 "$corpus/font"
+"$build/Tests/Fuzz/ScriptPropertiesFuzz" "${run[@]}" "$corpus/script"
 # What the texture fuzzer kept, loaded the whole way through the graphics driver by the
 # main build's loader, under a display.
 main="${VELTRANE_BUILD:-$root/build}"

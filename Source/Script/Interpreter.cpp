@@ -24,6 +24,7 @@ namespace Veltrane
     bool Interpreter::scriptcall = false;
     std::string Interpreter::fault;
     bool Interpreter::resetpending = false;
+    int Interpreter::generation = 0;
 
     namespace
     {
@@ -163,6 +164,7 @@ namespace Veltrane
         for (const char* name : HiddenAtStart) hiddenglobals[name] = true;
 
         L = luaL_newstate();
+        ++generation;
         // The debugger hook comes with a debugger link, not with the state.
         UpdateDebugHook();
         lua_atpanic(L, PanicHook);

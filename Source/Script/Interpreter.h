@@ -56,6 +56,9 @@ namespace Veltrane
         // A Reset asked for while Lua code runs: closing the state then would free the
         // very frames that are executing, so it waits until no script runs.
         static bool resetpending;
+        // Counts the states made so far: what a script made in one state (a class
+        // global, an instance table) is gone in the next.
+        static int generation;
         // A script reaches the stack operations through their bindings, where a bad
         // index or count is its own mistake, not the engine's. A binding sets
         // `scriptcall` before the operation: its checks then note a failure in `fault`

@@ -2,20 +2,16 @@
 // it allocates anything. No fatal-error hook here: any fatal error (a read past the end
 // of the file) ends the process, which the fuzzer counts as a failure.
 #include <cstdint>
-#include <cstring>
 
-#include "Foundation/Bank.h"
-#include "Foundation/BankStream.h"
+#include "FuzzInput.h"
 #include "Graphics/TextureFile.h"
 
 using namespace Veltrane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20)) return 0;
-    Bank* const bank = Bank::Create(static_cast<int>(size));
-    if (size > 0) std::memcpy(bank->buf, data, size);
-    BankStream* const stream = BankStream::Create(bank, true);
+    BankStream* const stream = VeltraneFuzz::StreamOf(data, size);
+    if (!stream) return 0;
     TextureFile::Limits limits;
     limits.texture = 16384;
     limits.cubemap = 16384;

@@ -1,0 +1,231 @@
+#include "Components/Component.h"
+
+#include "Components/ComponentBase.h"
+#include "Components/Connection.h"
+#include "Foundation/Debug.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/String.h"
+#include "Foundation/System.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Math/Vec3.h"
+#include "Script/Interpreter.h"
+#include "Script/LuaHeaders.h"
+#include "Script/StackGuard.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        // The entity's hook ids that have a script function of the same meaning.
+        constexpr int UpdatePhysicsHook = 4;
+        constexpr int UpdateMatrixHook = 7;
+    }
+
+    Component::Component(ComponentBase* base) : base(base) {}
+
+    Component::~Component()
+    {
+        life.reset();
+        while (!inputs.empty()) delete inputs.front();
+        while (!outputs.empty()) delete outputs.front();
+        ForgetInstance();
+        if (base) base->Release();
+        base = nullptr;
+    }
+
+    Component* Component::Load(const std::string& path, const int flags)
+    {
+        GraphicsDriver* const driver = GraphicsDriver::GetCurrent();
+        const std::string real = FileSystem::RealPath(path);
+        const std::string key = String::Lower(real);
+        const std::string failure = "Error: Failed to load component \"" + real + "\"";
+        // The classes are cached with the graphics driver: without one nothing loads.
+        if (!driver)
+        {
+            System::Print(failure);
+            return nullptr;
+        }
+        if (auto* const cached = dynamic_cast<ComponentBase*>(driver->FindAsset(key))) return cached->Instance();
+
+        System::Print("Loading component \"" + real + "...\"");
+        ComponentBase* const base = new ComponentBase;
+        base->path = key;
+        base->driver = driver;
+        if (base->Reload(flags) || (flags & Asset::CreateNew) != 0)
+        {
+            driver->assetcache[key] = base;
+            Component* const instance = base->Instance();
+            Debug::Assert(instance->GetRefCount() == 1, "Component ref count does not equal 1.");
+            base->Release();
+            return instance;
+        }
+        System::Print(failure);
+        base->path.clear();
+        base->Release();
+        return nullptr;
+    }
+
+    std::string Component::GetClassName() { return "Component"; }
+
+    std::weak_ptr<const bool> Component::Life() const { return life; }
+
+    bool Component::PushInstance()
+    {
+        lua_State* const L = Interpreter::L;
+        lua_getglobal(L, "componenttable");
+        if (!lua_istable(L, -1)) return false;
+        Push(false);
+        lua_rawget(L, -2);
+        return lua_istable(L, -1);
+    }
+
+    void Component::ForgetInstance()
+    {
+        // No state, no table: a component that outlives the interpreter makes none.
+        lua_State* const L = Interpreter::L;
+        if (!L) return;
+        const int top = lua_gettop(L);
+        lua_getglobal(L, "componenttable");
+        if (lua_istable(L, -1))
+        {
+            Push(false);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_settop(L, top);
+    }
+
+    bool Component::ContainsFunction(const std::string& name)
+    {
+        const StackGuard guard;
+        if (!PushInstance()) return false;
+        Interpreter::GetField(name, -1);
+        return Interpreter::IsFunction(-1);
+    }
+
+    bool Component::Call(const std::string& name, const std::function<int()>& arguments)
+    {
+        const StackGuard guard;
+        Interpreter::GetGlobal("LuaErrorHandler");
+        const int handler = Interpreter::GetStackSize();
+        if (!PushInstance()) return false;
+        Interpreter::GetField(name, -1);
+        if (!Interpreter::IsFunction(-1)) return false;
+        Interpreter::PushValue(-2);
+        const int count = arguments();
+        // The call may destroy this component: nothing below reads it.
+        Interpreter::Invoke(count + 1, 0, handler - Interpreter::GetStackSize() - 1);
+        return true;
+    }
+
+    bool Component::CallFunction(const std::string& name, Object* extra)
+    {
+        return Call(name, [extra] {
+            if (!extra) return 0;
+            Interpreter::PushObject(extra);
+            return 1;
+        });
+    }
+
+    bool Component::CallFunction(const int hookid, Object* extra)
+    {
+        if (hookid == UpdateMatrixHook) return CallFunction("UpdateMatrix", extra);
+        if (hookid == UpdatePhysicsHook) return CallFunction("UpdatePhysics", extra);
+        return false;
+    }
+
+    bool Component::CallFunction(const std::string& name, const int a, const int b)
+    {
+        return Call(name, [a, b] {
+            Interpreter::PushInt(a);
+            Interpreter::PushInt(b);
+            return 2;
+        });
+    }
+
+    bool Component::CallFunction(const std::string& name, Object* entity, const Vec3& position, const Vec3& normal,
+                                 const float speed)
+    {
+        return Call(name, [&] {
+            Interpreter::PushObject(entity);
+            Interpreter::PushVec3(position);
+            Interpreter::PushVec3(normal);
+            Interpreter::PushFloat(speed);
+            return 4;
+        });
+    }
+
+    void Component::Set(const std::string& name, const std::function<void()>& value)
+    {
+        const StackGuard guard;
+        if (!PushInstance()) return;
+        Interpreter::PushString(name);
+        value();
+        Interpreter::SetTable(-3);
+    }
+
+    void Component::SetObject(const std::string& name, Object* object, const bool owned)
+    {
+        Set(name, [object, owned] {
+            if (object)
+                object->Push(owned);
+            else
+                Interpreter::PushNull();
+        });
+    }
+
+    void Component::SetObject(const std::string& name, const Object& value)
+    {
+        Set(name, [&value] {
+            Object* const copy = new Object(value);
+            copy->refcount = 1;
+            copy->persistent = copy->deleted = false;
+            copy->Push(true);
+        });
+    }
+
+    void Component::SetString(const std::string& name, const std::string& value)
+    {
+        Set(name, [&value] { Interpreter::PushString(value); });
+    }
+
+    void Component::SetFloat(const std::string& name, const float value)
+    {
+        Set(name, [value] { Interpreter::PushFloat(value); });
+    }
+
+    void Component::SetInt(const std::string& name, const int value)
+    {
+        Set(name, [value] { Interpreter::PushInt(value); });
+    }
+
+    void Component::SetBool(const std::string& name, const bool value)
+    {
+        Set(name, [value] { Interpreter::PushBool(value); });
+    }
+
+    Connection* Component::AddOutput(const std::string& output, Component* target, const std::string& function)
+    {
+        if (!target) return nullptr;
+        Connection* const connection = new Connection;
+        connection->source = this;
+        connection->target = target;
+        connection->outputname = output;
+        connection->functionname = function;
+        outputs.push_back(connection);
+        target->inputs.push_back(connection);
+        return connection;
+    }
+
+    void Component::CallOutputs(const std::string& output)
+    {
+        // A connection's function may release this component: it lives until the walk
+        // is over.
+        AddRef();
+        for (size_t i = 0; i < outputs.size(); ++i)
+        {
+            if (outputs[i]->outputname == output) outputs[i]->Fire();
+        }
+        Release();
+    }
+}

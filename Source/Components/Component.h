@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/Object.h"
+
+namespace Veltrane
+{
+    class ComponentBase;
+    class Connection;
+    class Vec3;
+
+    // One instance of a script class. Its state is a Lua table of its own, kept in the
+    // global table "componenttable" under the component's userdata; the engine calls the
+    // instance's functions by name with that table as self.
+    class Component : public Object
+    {
+    public:
+        ComponentBase* base = nullptr;
+        std::vector<Connection*> outputs;
+        std::vector<Connection*> inputs;
+
+        // Holds one reference to the class; made by ComponentBase::Instance.
+        explicit Component(ComponentBase* base);
+        ~Component() override;
+        Component(const Component&) = delete;
+        Component& operator=(const Component&) = delete;
+
+        // A new instance of the script class at the path, loading the class when it is
+        // not cached; null when the class does not load.
+        static Component* Load(const std::string& path, const int flags = 0);
+
+        std::string GetClassName() override;
+
+        virtual bool ContainsFunction(const std::string& name);
+        virtual bool CallFunction(const std::string& name, Object* extra);
+        virtual bool CallFunction(const int hookid, Object* extra);
+        virtual bool CallFunction(const std::string& name, const int a, const int b);
+        // The collision call; the entity stands above components, so it comes as an
+        // Object.
+        virtual bool CallFunction(const std::string& name, Object* entity, const Vec3& position, const Vec3& normal,
+                                  const float speed);
+        virtual void SetObject(const std::string& name, Object* object, const bool owned);
+        // Stores a copy that Lua owns; the caller keeps its own object.
+        virtual void SetObject(const std::string& name, const Object& value);
+        virtual void SetString(const std::string& name, const std::string& value);
+        virtual void SetFloat(const std::string& name, const float value);
+        virtual void SetInt(const std::string& name, const int value);
+        virtual void SetBool(const std::string& name, const bool value);
+        virtual Connection* AddOutput(const std::string& output, Component* target, const std::string& function);
+        virtual void CallOutputs(const std::string& output);
+
+        // Pushes "componenttable" and this component's instance table; false when either
+        // is missing (a replaced table, a new interpreter state). The caller restores
+        // the stack height.
+        bool PushInstance();
+        // Expires when the component dies: flowgraph arguments hold it without a
+        // reference.
+        std::weak_ptr<const bool> Life() const;
+
+    private:
+        std::shared_ptr<const bool> life = std::make_shared<const bool>(true);
+
+        // Calls the instance's function with self and what `arguments` pushes (it
+        // returns how many), under the script error handler; true when it exists.
+        bool Call(const std::string& name, const std::function<int()>& arguments);
+        // Sets the instance field to what `value` pushes.
+        void Set(const std::string& name, const std::function<void()>& value);
+        // Takes this component's entry out of "componenttable".
+        void ForgetInstance();
+    };
+}

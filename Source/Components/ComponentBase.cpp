@@ -1,0 +1,121 @@
+#include "Components/ComponentBase.h"
+
+#include "Components/Component.h"
+#include "Components/ScriptProperties.h"
+#include "Foundation/Debug.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Stream.h"
+#include "Foundation/String.h"
+#include "Foundation/System.h"
+#include "Script/Interpreter.h"
+#include "Script/LuaHeaders.h"
+#include "Script/StackGuard.h"
+
+namespace Veltrane
+{
+    ComponentBase::~ComponentBase()
+    {
+        PrintDeleting("Deleting script ");
+        if (globalstate != 0 && globalstate == Interpreter::generation && Interpreter::L) Reset();
+    }
+
+    std::string ComponentBase::GetClassName() { return "ComponentBase"; }
+
+    Asset* ComponentBase::Copy() { return nullptr; }
+
+    bool ComponentBase::Reload(const int)
+    {
+        const StackGuard guard;
+        properties.clear();
+        Stream* const stream = FileSystem::ReadFile(path);
+        if (!stream) return false;
+        properties = ScriptProperties::Read(*stream);
+        delete stream;
+        classname = FileSystem::StripAll(path);
+
+        // A class global of a start-up name would replace that table and, with its
+        // last instance, delete it.
+        if (Interpreter::hiddenglobals.count(classname) != 0)
+        {
+            System::Print("Error: Script class name \"" + classname + "\" is already a global.");
+            return false;
+        }
+        Interpreter::NewTable();
+        Interpreter::SetGlobal("Script");
+        if (!Interpreter::ExecuteFile(path)) return false;
+
+        Interpreter::GetGlobal("Script");
+        Interpreter::SetGlobal(classname);
+        Interpreter::PushNull();
+        Interpreter::SetGlobal("Script");
+        globalstate = Interpreter::generation;
+        return true;
+    }
+
+    void ComponentBase::Reset()
+    {
+        {
+            const StackGuard guard;
+            Interpreter::GetGlobal("LuaErrorHandler");
+            const int handler = Interpreter::GetStackSize();
+            Interpreter::GetGlobal(classname);
+            if (!Interpreter::IsTable(-1)) Debug::Error("Script classname " + classname + " not found.");
+            Interpreter::PushValue(-1);
+            Interpreter::SetGlobal("Script");
+            Interpreter::GetField("Cleanup", -1);
+            if (Interpreter::IsFunction(-1))
+            {
+                Interpreter::PushValue(-2);
+                Interpreter::Invoke(1, 0, handler - Interpreter::GetStackSize() - 1);
+            }
+        }
+        const StackGuard guard;
+        Interpreter::PushNull();
+        Interpreter::SetGlobal(classname);
+        globalstate = 0;
+    }
+
+    Component* ComponentBase::Instance()
+    {
+        const StackGuard guard;
+        lua_State* const L = Interpreter::L;
+        Component* const component = new Component(this);
+        const std::string name = FileSystem::StripAll(path);
+
+        // A script that replaced "componenttable" leaves the instance without a table:
+        // its calls then find nothing.
+        lua_getglobal(L, "componenttable");
+        const int table = lua_gettop(L);
+        const bool stored = lua_istable(L, table);
+        int instance = 0;
+        if (stored)
+        {
+            component->Push(false);
+            lua_newtable(L);
+            lua_rawset(L, table);
+            component->Push(false);
+            lua_rawget(L, table);
+            instance = lua_gettop(L);
+            lua_pushstring(L, "component");
+            component->Push(false);
+            lua_rawset(L, instance);
+        }
+
+        lua_getglobal(L, name.c_str());
+        if (!lua_istable(L, -1)) Debug::Error("Script classname " + name + " not found.");
+        const int classtable = lua_gettop(L);
+        if (stored)
+        {
+            lua_pushnil(L);
+            while (lua_next(L, classtable))
+            {
+                lua_pushvalue(L, -2);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, instance);
+                lua_pop(L, 1);
+            }
+        }
+        AddRef();
+        return component;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "Assets/Asset.h"
+
+namespace Veltrane
+{
+    class Component;
+
+    // A script class: a Lua file whose top-level code fills the table `Script`, kept as
+    // the global named after the file. It lives as long as it has instances.
+    class ComponentBase : public Asset
+    {
+    public:
+        std::string classname;
+        // Property name to its declared type, lower-cased.
+        std::map<std::string, std::string> properties;
+
+        ~ComponentBase() override;
+
+        std::string GetClassName() override;
+        bool Reload(const int flags) override;
+        void Reset() override;
+        Asset* Copy() override;
+        virtual Component* Instance();
+
+    private:
+        // The interpreter state in which the class global was made, 0 for none: a class
+        // that never made one, or whose state is gone, has nothing to clean up.
+        int globalstate = 0;
+    };
+}
