@@ -13,11 +13,26 @@
 
 namespace Veltrane
 {
+    namespace
+    {
+        // The live class that holds each class global: classes of one file name in two
+        // folders would share it, and the first to die would take the other's away.
+        std::map<std::string, ComponentBase*>& Owners()
+        {
+            static std::map<std::string, ComponentBase*>& owners = *new std::map<std::string, ComponentBase*>;
+            return owners;
+        }
+    }
+
     ComponentBase::~ComponentBase()
     {
         PrintDeleting("Deleting script ");
-        if (globalstate != 0 && globalstate == Interpreter::generation && Interpreter::L) Reset();
+        if (HoldsGlobal() && Interpreter::L) Reset();
+        const auto owner = Owners().find(classname);
+        if (owner != Owners().end() && owner->second == this) Owners().erase(owner);
     }
+
+    bool ComponentBase::HoldsGlobal() const { return globalstate != 0 && globalstate == Interpreter::generation; }
 
     std::string ComponentBase::GetClassName() { return "ComponentBase"; }
 
@@ -33,9 +48,11 @@ namespace Veltrane
         delete stream;
         classname = FileSystem::StripAll(path);
 
-        // A class global of a start-up name would replace that table and, with its
-        // last instance, delete it.
-        if (Interpreter::hiddenglobals.count(classname) != 0)
+        // A class global of a start-up name or of another live class would replace that
+        // table and, with its last instance, delete it.
+        const auto owner = Owners().find(classname);
+        const bool taken = owner != Owners().end() && owner->second != this && owner->second->HoldsGlobal();
+        if (taken || Interpreter::hiddenglobals.count(classname) != 0)
         {
             System::Print("Error: Script class name \"" + classname + "\" is already a global.");
             return false;
@@ -49,6 +66,7 @@ namespace Veltrane
         Interpreter::PushNull();
         Interpreter::SetGlobal("Script");
         globalstate = Interpreter::generation;
+        Owners()[classname] = this;
         return true;
     }
 

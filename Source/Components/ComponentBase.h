@@ -27,6 +27,8 @@ namespace Veltrane
         virtual Component* Instance();
 
     private:
+        bool HoldsGlobal() const;
+
         // The interpreter state in which the class global was made, 0 for none: a class
         // that never made one, or whose state is gone, has nothing to clean up.
         int globalstate = 0;

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Components/Component.h"
 #include "Foundation/Debug.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/String.h"
 #include "Geometry/PickInfo.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/Material.h"
@@ -14,6 +17,10 @@
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
 #include "Physics/Shape.h"
+#include "Script/BoundObjects.h"
+#include "Script/Interpreter.h"
+#include "Script/LuaHeaders.h"
+#include "Script/StackGuard.h"
 #include "World/OctreeNode.h"
 #include "World/World.h"
 
@@ -43,6 +50,15 @@ namespace Veltrane
                 std::swap(m.j, m.k);
                 m.i = m.i * -1.0f;
             }
+        }
+
+        // Stores the value under the key of the object, through its metatable as a
+        // script's assignment would: run protected, since a key that names a field of
+        // the binding raises an error for a value of the wrong kind.
+        int StoreField(lua_State* L)
+        {
+            lua_settable(L, 1);
+            return 0;
         }
 
         void Widen(AABB& box, const AABB& other)
@@ -129,6 +145,9 @@ namespace Veltrane
         }
         navigationqueued = octreequeued = false;
         world = nullptr;
+        life.reset();
+        for (const auto& entry : components) entry.second->Release();
+        components.clear();
         PickInfo::Forget(this);
     }
 
@@ -733,18 +752,24 @@ namespace Veltrane
 
     // Scripts, hooks and key-values
 
-    void Entity::AddHook(const int id, Hook function)
+    void Entity::RejoinWorkList(const int hook)
     {
-        if (world && id == UpdateWorldHook && !inupdateworldlist)
+        if (!world) return;
+        if (hook == UpdateWorldHook && !inupdateworldlist)
         {
             inupdateworldlist = true;
             updateworldlink = world->updateworldentities.PushFront(this);
         }
-        if (world && id == UpdatePhysicsHook && !inupdatephysicslist)
+        if (hook == UpdatePhysicsHook && !inupdatephysicslist)
         {
             inupdatephysicslist = true;
             updatephysicslink = world->updatephysicsentities.PushFront(this);
         }
+    }
+
+    void Entity::AddHook(const int id, Hook function)
+    {
+        RejoinWorkList(id);
         Object::AddHook(id, function);
     }
 
@@ -764,12 +789,100 @@ namespace Veltrane
         return !functions.empty();
     }
 
-    // Script components come with their class: until then no entity has one.
-    bool Entity::CallFunction(const std::string&, Object*) { return false; }
+    Component* Entity::AddComponent(const std::string& path)
+    {
+        Component* const component = Component::Load(path, 0);
+        if (!component) return nullptr;
+        const std::string key = String::Lower(FileSystem::StripAll(path));
+        if (components.count(key) != 0)
+        {
+            component->Release();
+            return nullptr;
+        }
+        components[key] = component;
+        LinkComponent(component, key);
+        if (!renderable && (component->ContainsFunction("Draw") || component->ContainsFunction("DrawEach")))
+        {
+            renderable = true;
+            IncrementRenderableEntityCount(1);
+        }
+        RejoinWorkList(UpdateWorldHook);
+        RejoinWorkList(UpdatePhysicsHook);
+        return component;
+    }
 
-    bool Entity::CallFunction(const std::string&, const int, const int) { return false; }
+    void Entity::LinkComponent(Component* component, const std::string& key)
+    {
+        const StackGuard guard;
+        lua_State* const L = Interpreter::L;
+        Interpreter::GetGlobal("LuaErrorHandler");
+        const int handler = Interpreter::GetStackSize();
+        // Without its instance table (a replaced "componenttable") there is nothing to link.
+        if (!component->PushInstance()) return;
+        const int instance = Interpreter::GetStackSize();
+        Interpreter::PushString("entity");
+        Interpreter::PushObject(this);
+        Interpreter::SetTable(instance);
+        // Only a bound userdata carries fields of its own.
+        lua_pushcfunction(L, StoreField);
+        Interpreter::PushObject(this);
+        if (!BoundObjects::IsBound(L, -1)) return;
+        Interpreter::PushString(key);
+        Interpreter::PushValue(instance);
+        Interpreter::Invoke(3, 0, handler - Interpreter::GetStackSize() - 1);
+    }
+
+    Component* Entity::GetComponent(const std::string& name)
+    {
+        const auto it = components.find(String::Lower(name));
+        return it == components.end() ? nullptr : it->second;
+    }
+
+    bool Entity::CallComponents(const std::function<bool(Component*)>& call)
+    {
+        if (components.empty()) return false;
+        if (!life) life = std::make_shared<const bool>(true);
+        const std::weak_ptr<const bool> alive = life;
+        std::vector<Component*> list;
+        list.reserve(components.size());
+        for (const auto& entry : components)
+        {
+            Debug::Assert(entry.second->GetRefCount() != 0, "Assert failed.");
+            entry.second->AddRef();
+            list.push_back(entry.second);
+        }
+        bool result = false;
+        for (Component* const component : list)
+        {
+            if (!alive.expired() && call(component)) result = true;
+        }
+        for (Component* const component : list) component->Release();
+        return result;
+    }
+
+    bool Entity::CallFunction(const std::string& name, Object* extra)
+    {
+        return CallComponents([&](Component* component) { return component->CallFunction(name, extra); });
+    }
+
+    bool Entity::CallFunction(const std::string& name, const int a, const int b)
+    {
+        return CallComponents([&](Component* component) { return component->CallFunction(name, a, b); });
+    }
 
     bool Entity::CallFunction(const int, Object*) { return false; }
+
+    void Entity::SetFloat(const std::string&, const float) {}
+
+    void Entity::SetString(const std::string&, const std::string&) {}
+
+    void Entity::SetObject(const std::string&, Object*) {}
+
+    void Entity::AddOutput(const std::string&, Entity*, const std::string&) {}
+
+    void Entity::CallOutputs(const std::string&) {}
+
+    void Entity::OnCollision(Entity*, const Vec3&, const Vec3&, const float) {}
 
     int Entity::CountKeys() { return static_cast<int>(keyvalues.size()); }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -229,9 +231,19 @@ namespace Veltrane
         virtual int GetCollisionType();
 
         // Scripts and key-values
+        virtual Component* AddComponent(const std::string& path);
+        virtual Component* GetComponent(const std::string& name);
         virtual bool CallFunction(const std::string& name, Object* extra);
         virtual bool CallFunction(const std::string& name, const int a, const int b);
+        // Entities hold no hook-id calls, values or flowgraph outputs of their own:
+        // these do nothing and never reach the components.
         virtual bool CallFunction(const int id, Object* extra);
+        virtual void SetFloat(const std::string& name, const float value);
+        virtual void SetString(const std::string& name, const std::string& value);
+        virtual void SetObject(const std::string& name, Object* object);
+        virtual void AddOutput(const std::string& output, Entity* target, const std::string& function);
+        virtual void CallOutputs(const std::string& output);
+        virtual void OnCollision(Entity* other, const Vec3& position, const Vec3& normal, const float speed);
         virtual int CountKeys();
         virtual std::string GetKeyName(const int index);
         std::string GetKeyValue(const std::string& key, const std::string& fallback = "");
@@ -252,6 +264,18 @@ namespace Veltrane
         bool CallHooks(const int id);
 
     private:
+        // Expires when the entity dies: a walk over its components stops there. Made by
+        // the first walk that needs it.
+        std::shared_ptr<const bool> life;
+
+        // Calls each component in key order while the entity lives; true when any call
+        // answered true. The components live until the walk is over.
+        bool CallComponents(const std::function<bool(Component*)>& call);
+        // Puts the entity back on the update-world or update-physics list of its world.
+        void RejoinWorkList(const int hook);
+        // The entity's field named `key` refers to the component's instance table, and
+        // the instance's field "entity" to the entity.
+        void LinkComponent(Component* component, const std::string& key);
         void Attach(Entity* newparent, const bool global);
         void Detach(const bool global);
         void LeaveWorkLists();
