@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "Components/Component.h"
+#include "Components/ComponentBase.h"
+#include "Entities/Camera.h"
+#include "Entities/Light.h"
 #include "Foundation/Debug.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/String.h"
@@ -59,6 +62,16 @@ namespace Veltrane
         {
             lua_settable(L, 1);
             return 0;
+        }
+
+        // Points the slot at the object with a reference of its own. The new reference
+        // first: the old object may be the same one, held by this slot alone.
+        template <typename Counted>
+        void Hold(Counted*& slot, Counted* object)
+        {
+            if (object) object->AddRef();
+            if (slot) slot->Release();
+            slot = object;
         }
 
         void Widen(AABB& box, const AABB& other)
@@ -741,8 +754,218 @@ namespace Veltrane
 
     float Entity::GetPickRadius() { return pickradius; }
 
-    // The light kinds take the entity out of each light's own list before this runs.
-    void Entity::ClearLighting() { lights.clear(); }
+    void Entity::ClearLighting()
+    {
+        for (Light* const light : lights)
+        {
+            const size_t before = light->litentities.size();
+            light->litentities.remove(this);
+            Debug::Assert(light->litentities.size() < before, "Assert failed.");
+        }
+        lights.clear();
+    }
+
+    void Entity::UpdateLighting()
+    {
+        if (!world) return;
+        ClearLighting();
+        lightingdirty = false;
+        world->octree->ForEachEntityInAABBDo(aabb, UpdateLightCallback, this);
+        lightsunsorted = true;
+    }
+
+    void Entity::UpdateLightCallback(Entity* e, Object* object)
+    {
+        if (e->lightcount < 1) return;
+        Entity* const lit = static_cast<Entity*>(object);
+        int found = 0;
+        const int kind = e->GetClass();
+        Light* const light = kind == PointLightClass || kind == SpotLightClass ? dynamic_cast<Light*>(e) : nullptr;
+        if (light && e->aabb.IntersectsAABB(lit->aabb, 0))
+        {
+            lit->lights.push_back(light);
+            light->litentities.push_back(lit);
+            lit->lightsunsorted = true;
+            found = 1;
+        }
+        if (found >= e->lightcount) return;
+        for (int i = 0; i < e->CountChildren(); ++i)
+        {
+            Entity* const child = e->GetChild(i);
+            if (child->lightcount <= 0) continue;
+            if (child->recursiveaabbdirty) child->UpdateAABB(RecursiveAABB);
+            if (child->recursiveaabb.IntersectsAABB(lit->aabb, 0)) UpdateLightCallback(child, lit);
+        }
+    }
+
+    void Entity::SortLights()
+    {
+        lightsunsorted = false;
+        const Vec3 p = mat.GetTranslation();
+        for (Light* const light : lights) light->sortdistance = p.DistanceToPoint(light->mat.GetTranslation());
+        lights.sort(CompareLights);
+    }
+
+    bool Entity::CompareLights(Light* a, Light* b)
+    {
+        if (a->sortdistance < b->sortdistance) return true;
+        if (a->sortdistance > b->sortdistance) return false;
+        return std::greater<Light*>()(a, b);
+    }
+
+    // Drawing. The camera's steps (debug boxes and shapes, culling of children) come
+    // with the camera kind.
+
+    void Entity::Draw(Camera* camera, const bool drawkids, const bool kidsflag)
+    {
+        const std::weak_ptr<const bool> alive = Life();
+        if (world && lastdrawnframe != world->frame)
+        {
+            lastdrawnframe = world->frame;
+            CallFunction("Draw", camera);
+            if (alive.expired()) return;
+            for (const Hook hook : GetHooks(DrawHook))
+            {
+                hook(this);
+                if (alive.expired()) return;
+            }
+        }
+        CallFunction("DrawEach", nullptr);
+        if (alive.expired()) return;
+        for (const Hook hook : GetHooks(DrawEachHook))
+        {
+            // Through the generic function type, as the two-argument hook was stored.
+            reinterpret_cast<DrawEachFunction>(reinterpret_cast<void (*)()>(hook))(this, camera);
+            if (alive.expired()) return;
+        }
+        if (lit && lightingdirty) UpdateLighting();
+        if (drawkids) DrawKids(camera, kidsflag);
+    }
+
+    void Entity::DrawKids(Camera* camera, const bool kidsflag)
+    {
+        // A child's scripts may destroy its siblings or this entity.
+        const std::weak_ptr<const bool> alive = Life();
+        std::vector<std::pair<Entity*, std::weak_ptr<const bool>>> children;
+        for (Entity* const child : kids) children.emplace_back(child, child->Life());
+        for (const auto& child : children)
+        {
+            if (alive.expired()) return;
+            if (child.second.expired()) continue;
+            Entity* const entity = child.first;
+            if (entity->hidden || entity->renderableentitycount == 0) continue;
+            entity->Draw(camera, true, kidsflag);
+        }
+    }
+
+    // Colours, material and selection
+
+    void Entity::ForEachChild(const bool recursive, const std::function<void(Entity*)>& step)
+    {
+        if (!recursive) return;
+        for (int i = 0; i < CountChildren(); ++i) step(GetChild(i));
+    }
+
+    namespace
+    {
+        bool ColorSlot(const int slot) { return slot >= COLOR_DIFFUSE && slot <= COLOR_EDIT; }
+    }
+
+    void Entity::SetColor(const float r, const float g, const float b, const float a, const int slot,
+                          const bool recursive)
+    {
+        if (!ColorSlot(slot)) return;
+        color[slot] = Vec4(r, g, b, a);
+        ForEachChild(recursive, [&](Entity* child) { child->SetColor(r, g, b, a, slot, true); });
+    }
+
+    void Entity::SetColor(const Vec4& c, const int slot, const bool recursive) { SetColor(c.x, c.y, c.z, c.w, slot, recursive); }
+
+    void Entity::SetColor(const float r, const float g, const float b) { SetColor(r, g, b, color[0].w, COLOR_DIFFUSE, false); }
+
+    Vec4 Entity::GetColor(const int slot) { return ColorSlot(slot) ? color[slot] : Vec4(0, 0, 0, 0); }
+
+    void Entity::SetIntensity(const float value, const int slot, const bool recursive)
+    {
+        if (!ColorSlot(slot)) return;
+        intensity[slot] = value;
+        ForEachChild(recursive, [&](Entity* child) { child->SetIntensity(value, slot, true); });
+    }
+
+    float Entity::GetIntensity(const int slot) { return ColorSlot(slot) ? intensity[slot] : 0; }
+
+    void Entity::SetMaterial(Material* m, const bool recursive)
+    {
+        Hold(material, m);
+        ForEachChild(recursive, [m](Entity* child) { child->SetMaterial(m, true); });
+    }
+
+    Material* Entity::GetMaterial() { return material; }
+
+    void Entity::SetSelected(const bool flag) { selected = flag; }
+
+    bool Entity::GetSelected() { return selected; }
+
+    // Bodies and character controllers report their motion with the physics; until then
+    // nothing moves an entity by itself, and nothing drives one in mode 0.
+    Vec3 Entity::GetVelocity(const bool) { return Vec3(0, 0, 0); }
+
+    bool Entity::Active() { return false; }
+
+    // Copying
+
+    void Entity::CopyTo(Entity* target, const int)
+    {
+        target->isprefab = isprefab;
+        target->navigationmode = navigationmode;
+        Hold(target->material, material);
+        // The shape setter comes with the physics; the reference is what it keeps.
+        Hold(target->shape, shape);
+        target->bones.resize(bones.size(), nullptr);
+        target->animationkeys = animationkeys;
+        target->animationlengths = animationlengths;
+        target->position = position;
+        target->rotation = rotation;
+        target->scale = scale;
+        target->quaternion = quaternion;
+        target->mat = mat;
+        for (int slot = 0; slot < 3; ++slot) target->color[slot] = color[slot];
+        target->keyvalues = keyvalues;
+        target->hidden = hidden;
+        target->localaabb = localaabb;
+        target->aabb = aabb;
+        target->lit = lit;
+        target->loadedfromfile = loadedfromfile;
+        target->isfileroot = isfileroot;
+        // A copy onto itself adds nothing: each key is taken already.
+        std::vector<std::string> paths;
+        for (const auto& entry : components) paths.push_back(entry.second->base->path);
+        for (const std::string& path : paths) target->AddComponent(path);
+        // The mass, physics-mode and controller-angle setters come with the physics.
+        target->mass = mass;
+        target->physicsmode = physicsmode;
+        target->charactercontrollerangle = charactercontrollerangle;
+    }
+
+    Entity* Entity::Duplicate(Entity* fresh, const bool recursive, const int mode)
+    {
+        CopyTo(fresh, mode);
+        if (recursive) CopyKids(fresh, mode);
+        return fresh;
+    }
+
+    // The bones of a file root's duplicates register in the target with the animation.
+    void Entity::CopyKids(Entity* target, const int mode)
+    {
+        // Only the children present at the start: a copy into this entity's own subtree
+        // would otherwise be copied again.
+        const std::vector<Entity*> children(kids.begin(), kids.end());
+        for (Entity* const child : children)
+        {
+            Entity* const duplicate = mode == 1 ? child->Copy(true) : child->Instance(true);
+            duplicate->SetParent(target, true);
+        }
+    }
 
     // Physics
 
@@ -838,11 +1061,16 @@ namespace Veltrane
         return it == components.end() ? nullptr : it->second;
     }
 
+    std::weak_ptr<const bool> Entity::Life()
+    {
+        if (!life) life = std::make_shared<const bool>(true);
+        return life;
+    }
+
     bool Entity::CallComponents(const std::function<bool(Component*)>& call)
     {
         if (components.empty()) return false;
-        if (!life) life = std::make_shared<const bool>(true);
-        const std::weak_ptr<const bool> alive = life;
+        const std::weak_ptr<const bool> alive = Life();
         std::vector<Component*> list;
         list.reserve(components.size());
         for (const auto& entry : components)

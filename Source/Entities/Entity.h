@@ -66,6 +66,9 @@ namespace Veltrane
         static constexpr int UpdateMatrixHook = 7;
         static constexpr int CollisionHook = 8;
         static constexpr int PostRenderHook = 9;
+        // The hooks under DrawEachHook take the camera too; they are registered cast to
+        // Hook and called back as this type.
+        typedef void (*DrawEachFunction)(Object* entity, Camera* camera);
 
         GraphicsDriver* driver = nullptr;
         Body* body = nullptr;
@@ -225,6 +228,38 @@ namespace Veltrane
         virtual void SetPickRadius(const float radius);
         virtual float GetPickRadius();
         virtual void ClearLighting();
+        virtual void UpdateLighting();
+        virtual void SortLights();
+        // Lights the entity with e when e is a point or spot light whose box meets its
+        // own, then looks for lights among e's children.
+        static void UpdateLightCallback(Entity* e, Object* lit);
+        // Nearest first; at equal distances the higher address first.
+        static bool CompareLights(Light* a, Light* b);
+
+        // Drawing
+        virtual void Draw(Camera* camera, const bool drawkids, const bool kidsflag);
+        virtual void DrawKids(Camera* camera, const bool kidsflag);
+
+        // Colours, material and selection. A slot is COLOR_DIFFUSE, COLOR_SPECULAR or
+        // COLOR_EDIT; any other slot reads as zero and takes nothing.
+        virtual void SetColor(const float r, const float g, const float b, const float a, const int slot = COLOR_DIFFUSE,
+                              const bool recursive = false);
+        virtual void SetColor(const Vec4& color, const int slot = COLOR_DIFFUSE, const bool recursive = false);
+        virtual void SetColor(const float r, const float g, const float b);
+        virtual Vec4 GetColor(const int slot = COLOR_DIFFUSE);
+        virtual void SetIntensity(const float intensity, const int slot = COLOR_DIFFUSE, const bool recursive = false);
+        virtual float GetIntensity(const int slot = COLOR_DIFFUSE);
+        virtual void SetMaterial(Material* material, const bool recursive = false);
+        virtual Material* GetMaterial();
+        virtual void SetSelected(const bool selected);
+        virtual bool GetSelected();
+        virtual Vec3 GetVelocity(const bool global = true);
+        bool Active();
+
+        // Copying: the base settings onto a freshly made entity of the caller's kind, and
+        // a duplicate of every child (Copy for mode 1, Instance otherwise).
+        virtual void CopyTo(Entity* target, const int mode);
+        virtual void CopyKids(Entity* target, const int mode);
 
         // Physics
         virtual float GetMass();
@@ -260,6 +295,9 @@ namespace Veltrane
         std::vector<Hook> GetHooks(const int id);
 
     protected:
+        // A kind's Copy (mode 1) and Instance (mode 0): the base settings onto the fresh
+        // entity and, when recursive, duplicates of the children.
+        Entity* Duplicate(Entity* fresh, const bool recursive, const int mode);
         // Calls the hooks registered under the id with the entity; true when there were any.
         bool CallHooks(const int id);
 
@@ -271,6 +309,10 @@ namespace Veltrane
         // Calls each component in key order while the entity lives; true when any call
         // answered true. The components live until the walk is over.
         bool CallComponents(const std::function<bool(Component*)>& call);
+        // Runs the function on each child, by index, when `recursive` is true.
+        void ForEachChild(const bool recursive, const std::function<void(Entity*)>& step);
+        // Expires when the entity dies; a walk that calls scripts checks it after each.
+        std::weak_ptr<const bool> Life();
         // Puts the entity back on the update-world or update-physics list of its world.
         void RejoinWorkList(const int hook);
         // The entity's field named `key` refers to the component's instance table, and

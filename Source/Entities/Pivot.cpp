@@ -19,11 +19,9 @@ namespace Veltrane
         return pivot;
     }
 
-    // Settings and children are carried over by the copying steps, which come with
-    // copying; until then a copy is a fresh pivot.
-    Entity* Pivot::Copy(const bool) { return new Pivot; }
+    Entity* Pivot::Copy(const bool recursive) { return Duplicate(Create(), recursive, 1); }
 
-    Entity* Pivot::Instance(const bool) { return Create(nullptr); }
+    Entity* Pivot::Instance(const bool recursive) { return Duplicate(Create(), recursive, 0); }
 
     std::string Pivot::GetClassName() { return "Pivot"; }
 }

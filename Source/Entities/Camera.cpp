@@ -1,0 +1,6 @@
+#include "Entities/Camera.h"
+
+namespace Veltrane
+{
+    std::string Camera::GetClassName() { return "Camera"; }
+}
