@@ -1,5 +1,6 @@
 #include "World/World.h"
 
+#include "Entities/Camera.h"
 #include "Entities/Entity.h"
 #include "Foundation/Event.h"
 #include "Foundation/Time.h"
@@ -9,6 +10,8 @@
 #include "Navigation/NavTile.h"
 #include "Physics/PhysicsDriver.h"
 #include "Physics/Simulation.h"
+#include "Script/Interpreter.h"
+#include "World/LuaHookContainer.h"
 #include "World/OctreeNode.h"
 
 namespace Veltrane
@@ -192,6 +195,50 @@ namespace Veltrane
     {
         UpdateOctree();
         octree->ForEachEntityInAABBDo(box, callback, extra);
+    }
+
+    void World::ForEachVisibleEntityDo(Camera* camera, void (*)(Camera*, Entity*, Object*), Object*)
+    {
+        if (!camera) return;
+        UpdateOctree();
+    }
+
+    void World::WalkNamed(const std::string& functionname, Object* extra, const std::function<void(Object*)>& walk)
+    {
+        UpdateOctree();
+        LuaHookContainer container;
+        container.SetUserData(extra);
+        container.functionname = functionname;
+        const int height = Interpreter::GetStackSize();
+        Interpreter::GetGlobal("LuaErrorHandler");
+        walk(&container);
+        Interpreter::SetStackSize(height);
+    }
+
+    void World::ForEachVisibleEntityDo(Camera* camera, const std::string& functionname, Object* extra)
+    {
+        WalkNamed(functionname, extra, [&](Object* container) {
+            ForEachVisibleEntityDo(camera, ForEachVisibleEntityDoLuaCallback, container);
+        });
+    }
+
+    void World::ForEachEntityInAABBDo(const AABB& box, const std::string& functionname, Object* extra)
+    {
+        WalkNamed(functionname, extra, [&](Object* container) {
+            octree->ForEachEntityInAABBDo(box, ForEachEntityInAABBDoLuaCallback, container);
+        });
+    }
+
+    void World::ForEachVisibleEntityDoLuaCallback(Camera* camera, Entity* entity, Object* object)
+    {
+        auto* const container = static_cast<LuaHookContainer*>(object);
+        container->Call({camera, entity, static_cast<Object*>(container->GetUserData())}, false);
+    }
+
+    void World::ForEachEntityInAABBDoLuaCallback(Entity* entity, Object* object)
+    {
+        auto* const container = static_cast<LuaHookContainer*>(object);
+        container->Call({entity, static_cast<Object*>(container->GetUserData())}, false);
     }
 
     void World::InvalidateNavMeshTiles(const AABB& box)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -95,6 +96,15 @@ namespace Veltrane
         virtual World* SetAmbientLight(const float r, const float g, const float b, const float a);
         virtual Vec4 GetAmbientLight();
         virtual void ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra);
+        // The entities the camera sees; the camera's culling walk comes with the camera
+        // kind, and a null camera sees nothing.
+        virtual void ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*), Object* extra);
+        // The named forms: the global Lua function of the name gets (camera, entity,
+        // extra) or (entity, extra) for each entity, with the script error handler.
+        virtual void ForEachVisibleEntityDo(Camera* camera, const std::string& functionname, Object* extra);
+        virtual void ForEachEntityInAABBDo(const AABB& box, const std::string& functionname, Object* extra);
+        static void ForEachVisibleEntityDoLuaCallback(Camera* camera, Entity* entity, Object* container);
+        static void ForEachEntityInAABBDoLuaCallback(Entity* entity, Object* container);
         virtual void InvalidateNavMeshTiles(const AABB& box);
         virtual void Clear(const bool release);
         virtual bool UpdateNavigation();
@@ -106,6 +116,9 @@ namespace Veltrane
 
     private:
         World();
+        // Pushes the error handler for the walk's calls, runs the walk with a container
+        // of the name and the extra object, and puts the stack back.
+        void WalkNamed(const std::string& functionname, Object* extra, const std::function<void(Object*)>& walk);
         // Runs the named script function and the hooks of the id on each entity of the
         // work list; an entity with neither leaves the list.
         void WalkWorkList(EntityList& list, const std::string& function, const int hook,

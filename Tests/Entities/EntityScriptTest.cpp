@@ -4,13 +4,10 @@
 #include <vector>
 
 #include "Components/Component.h"
-#include "Fixtures/SceneFixture.h"
+#include "Fixtures/ScriptedSceneFixture.h"
 #include "Foundation/Event.h"
 #include "Foundation/String.h"
 #include "Script/Interpreter.h"
-#include "Script/LuaHeaders.h"
-#include "Support/LogCapture.h"
-#include "Support/TempFolder.h"
 
 using namespace Veltrane;
 
@@ -24,18 +21,12 @@ namespace
     }
 
     // Scripts of a game folder on entities of a fresh world.
-    class EntityScriptTest : public VeltraneTest::SceneTest
+    class EntityScriptTest : public VeltraneTest::ScriptedSceneTest
     {
     protected:
-        const VeltraneTest::GameFolder game;
-        const VeltraneTest::WorkingFolder working{game.path};
-        VeltraneTest::LogCapture log;
-
         void SetUp() override
         {
-            SceneTest::SetUp();
-            Interpreter::RegisterInterface = nullptr;
-            Interpreter::Reset();
+            ScriptedSceneTest::SetUp();
             game.Write("Scripts/Door.lua", "function Script:Open(a, b) calls = (calls or '') .. 'door' .. tostring(a) .. tostring(b) end\n"
                                            "function Script:Draw(camera) draws = (draws or 0) + 1 end\n");
             game.Write("Scripts/Lamp.lua", "function Script:DrawEach() each = (each or 0) + 1 end\n"
@@ -43,23 +34,6 @@ namespace
                                            "function Script:OnKeyDown(key, b) keys = (keys or '') .. key .. ',' .. b end\n");
             game.Write("Other/door.lua", "");
             game.Write("Scripts/Plain.lua", "function Script:Start() started = true end\n");
-        }
-
-        void TearDown() override
-        {
-            SceneTest::TearDown();
-            Interpreter::Reset();
-        }
-
-        static std::string Global(const char* name)
-        {
-            lua_getglobal(Interpreter::L, name);
-            lua_getglobal(Interpreter::L, "tostring");
-            lua_insert(Interpreter::L, -2);
-            lua_call(Interpreter::L, 1, 1);
-            const std::string value = lua_tostring(Interpreter::L, -1);
-            lua_pop(Interpreter::L, 1);
-            return value;
         }
     };
 }
