@@ -25,6 +25,10 @@ namespace VeltraneLua
     {
         return entity->GetDistanceToEntity(&other);
     }
+
+    void CopyTo(Veltrane::Entity* entity, Veltrane::Entity& target, int mode) { entity->CopyTo(&target, mode); }
+
+    void CopyKids(Veltrane::Entity* entity, Veltrane::Entity& target, int mode) { entity->CopyKids(&target, mode); }
 }
 
 namespace

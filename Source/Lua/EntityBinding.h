@@ -18,6 +18,9 @@ namespace VeltraneLua
     // Point and GetDistanceToEntity need a real entity: nil is their argument error.
     void Point(Veltrane::Entity* entity, Veltrane::Entity& target, int axis, float rate, float roll);
     float GetDistanceToEntity(Veltrane::Entity* entity, Veltrane::Entity& other);
+    // So do the copying steps: a nil target is their argument error.
+    void CopyTo(Veltrane::Entity* entity, Veltrane::Entity& target, int mode);
+    void CopyKids(Veltrane::Entity* entity, Veltrane::Entity& target, int mode);
 }
 
 // Writing parent or world bare would make the pointers disagree with the lists they

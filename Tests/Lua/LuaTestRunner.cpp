@@ -16,6 +16,7 @@
 //                         font into the working folder, as a shipped game carries them
 //   testscreenshot(name)  saves the current context's picture as the PNG file name in
 //                         the build's screenshot folder; returns its path
+//   testaddcomponent(entity, path)  the entity's AddComponent: the component, or nil
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
@@ -29,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "Components/Component.h"
+#include "Entities/Entity.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Object.h"
 #include "Foundation/Stream.h"
@@ -146,6 +149,14 @@ namespace
         return 0;
     }
 
+    int TestAddComponent(lua_State* L)
+    {
+        auto* const entity = dynamic_cast<Entity*>(Interpreter::ToObject(1));
+        if (!entity) return luaL_error(L, "testaddcomponent needs an entity");
+        Interpreter::PushObject(entity->AddComponent(luaL_checkstring(L, 2)));
+        return 1;
+    }
+
     int TestLeaks(lua_State* L)
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -188,7 +199,8 @@ namespace
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
             {"testlive", TestLive}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
             {"testsoundupdate", TestSoundUpdate}, {"testleaks", TestLeaks},
-            {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}};
+            {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot},
+            {"testaddcomponent", TestAddComponent}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }

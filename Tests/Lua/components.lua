@@ -1,0 +1,114 @@
+dofile("testlib.lua")
+
+-- Script components through the entity table: the fields that link them, the calls by
+-- name, the flowgraph output call, and the entries an entity answers with nothing.
+write("Scripts/Door.lua", [[
+Script.speed = 2 --float
+function Script:Open(a, b) self.opened = tostring(a) .. "," .. tostring(b) return "ignored" end
+function Script:Take(extra) self.extra = extra end
+function Script:Draw() end
+function Script:Fire() return self.component:CallOutputs("opened") end
+]])
+write("Scripts/Position.lua", "function Script:Take() taken = true end\n")
+
+local world = World:Create()
+local pivot = Pivot:Create()
+pivot.health = 10
+local door = testaddcomponent(pivot, "Scripts/Door.lua")
+equal(door:GetClassName(), "Component", "pushed as a component")
+equal(pivot:GetComponent("DOOR"), door, "found by any case")
+local none, name = pivot:GetComponent("lamp")
+equal(none, nil, "no such component")
+equal(name, "lamp", "the name again")
+equal(pivot.door.speed, 2, "the entity's field is the instance table")
+equal(pivot.door.entity, pivot, "the instance's entity")
+equal(pivot.door.component, door, "the instance's component")
+equal(pivot.health, 10, "script fields stay")
+
+-- A script named after a field of the binding: the field keeps its value, the
+-- component stays, and the failed store is reported.
+testlog()
+local before = pivot.position.x
+local position = testaddcomponent(pivot, "Scripts/Position.lua")
+check(position ~= nil, "the component stays")
+equal(pivot.position.x, before, "the field keeps its value")
+check(log():find("Lua Error: ", 1, true) ~= nil, "the store's error is printed")
+check(pivot:CallFunction("Take"), "the component is called")
+equal(taken, true, "it ran")
+
+-- The overloads of CallFunction and what they give back.
+local ok, again, extra = pivot:CallFunction("Open", 1, 2)
+equal(ok, true, "two integers")
+equal(again, "Open", "the name again")
+equal(extra, nil, "no third result")
+equal(pivot.door.opened, "1,2", "the integers follow self")
+pivot:CallFunction("Open", 7)
+equal(pivot.door.opened, "7,0", "the second integer defaults to 0")
+ok, again = pivot:CallFunction("Take", pivot)
+equal(ok, true, "an object")
+equal(pivot.door.extra, pivot, "the object arrives")
+pivot:CallFunction("Take")
+equal(pivot.door.extra, nil, "no extra object")
+ok, again = pivot:CallFunction("Missing")
+equal(ok, false, "no component has it")
+equal(again, "Missing", "the name again")
+ok, again = pivot:CallFunction(5, pivot)
+equal(ok, false, "the hook-id form does nothing")
+equal(again, nil, "and gives one result")
+equal(pivot:CallFunction("12"), false, "a numeric text reaches the hook-id form")
+
+-- What an entity leaves alone.
+local a, b = pivot:SetString("k", "v")
+equal(a .. b, "kv", "SetString gives both back")
+equal(pivot:SetObject("k", pivot), "k", "SetObject gives the name back")
+equal(pivot:SetFloat("k", 1), "k", "SetFloat gives the name back")
+equal(pivot:OnCollision(pivot, Vec3(), Vec3(), 1), nil, "OnCollision gives nothing")
+equal(rawget(pivot.door, "k"), nil, "nothing reached the component")
+
+-- The flowgraph output call gives the name back.
+equal(pivot.door:Fire(), "opened", "CallOutputs")
+equal(door:CallOutputs("x"), "x", "called on the component")
+
+-- Colours, intensities and material.
+equal(Color.Diffuse, 0, "diffuse")
+equal(Color.Specular, 1, "specular")
+pivot:SetColor(1, 0, 0)
+pivot:SetColor(1, 0, 0, 1, Color.Specular, true)
+local material = Material:Create()
+pivot:SetColor(material:GetColor(), 2)
+pivot:SetIntensity(2)
+equal(pivot:GetIntensity(), 2, "intensity")
+equal(pivot:GetIntensity(Color.Specular), 1, "another slot")
+equal(pivot:GetIntensity(7), 0, "no such slot")
+pivot:SetMaterial(material)
+equal(pivot:GetMaterial(), material, "material")
+equal(material:GetRefCount(), 2, "the entity holds it")
+pivot:SetMaterial(nil)
+equal(pivot:GetMaterial(), nil, "removed")
+material:Release()
+
+-- Copies carry new instances of the same scripts.
+local copy = pivot:Copy()
+equal(copy:GetClassName(), "Pivot", "the copy's class")
+check(copy:GetComponent("door") ~= door, "a new instance")
+equal(copy.door.speed, 2, "read from the class")
+local instance = pivot:Instance(false)
+pivot:CopyTo(instance, 1)
+pivot:CopyKids(instance, 0)
+raises(function() pivot:CopyTo(nil, 1) end, argerror("CopyTo", 2, "nil", "value"))
+raises(function() pivot:CopyKids(nil, 0) end, argerror("CopyKids", 2, "nil", "value"))
+
+-- The named walks give the name back; a table is no extra object.
+local box = AABB(Vec3(-1, -1, -1), Vec3(1, 1, 1))
+local seen = 0
+function visit(entity, extra) seen = seen + 1 end
+pivot:SetPickMode(Entity.SpherePick)
+equal(world:ForEachEntityInAABBDo(box, "visit"), "visit", "the name again")
+check(seen >= 1, "the walk visited")
+equal(world:ForEachVisibleEntityDo(nil, "visit"), "visit", "no camera sees nothing")
+raises(function() world:ForEachEntityInAABBDo(box, "visit", {}) end, argerror("ForEachEntityInAABBDo", 4, "table", "Object"))
+
+copy:Release()
+instance:Release()
+pivot:Release()
+world:Release()
