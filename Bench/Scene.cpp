@@ -3,13 +3,10 @@
 // the same matrices and boxes alone; a world pick and the octree's box walk against a
 // test of every entity's box. Each row is timed in rounds that run the measure and its
 // reference back to back; the table gives the medians and their ratio.
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <functional>
 #include <random>
-#include <string>
 #include <vector>
+
+#include "Rounds.h"
 
 #include "Entities/Pivot.h"
 #include "Geometry/PickInfo.h"
@@ -22,27 +19,6 @@ namespace
     const int Rounds = 7;
     const int Count = 10000;
     const int Queries = 1000;
-
-    double Median(std::vector<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-
-    double Seconds(const std::function<void()>& work)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-    struct Row
-    {
-        std::string measure;
-        std::string reference;
-        std::function<void()> now;
-        std::function<void()> plain;
-    };
 
     volatile int sink = 0;
 }
@@ -75,7 +51,7 @@ int main()
     std::vector<Mat4> matrices(Count);
     std::vector<AABB> plainboxes(Count);
     int round = 0;
-    const Row rows[] = {
+    const VeltraneBench::Row rows[] = {
         {"move 10,000 (SetPosition, UpdateOctree)", "their matrices and boxes alone",
          [&] {
              for (int i = 0; i < Count; ++i)
@@ -123,19 +99,7 @@ int main()
          }},
     };
 
-    std::printf("| measure | now | reference | ratio |\n|---|---|---|---|\n");
-    for (const Row& row : rows)
-    {
-        std::vector<double> nows, plains;
-        for (round = 0; round < Rounds; ++round)
-        {
-            nows.push_back(Seconds(row.now));
-            plains.push_back(Seconds(row.plain));
-        }
-        const double now = Median(nows), plain = Median(plains);
-        std::printf("| %s | %.3f ms | %s %.3f ms | %.2f |\n", row.measure.c_str(), now * 1e3, row.reference.c_str(),
-                    plain * 1e3, now / plain);
-    }
+    VeltraneBench::PrintRows(rows, Rounds, round);
     world->Release();
     return 0;
 }
