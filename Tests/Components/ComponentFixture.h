@@ -12,11 +12,13 @@
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectClass.h"
 #include "Support/TempFolder.h"
 
 namespace VeltraneTest
 {
-    // A game folder with the error handler, a fresh interpreter state and the log.
+    // A game folder with the error handler, a fresh interpreter state with the root class
+    // (so that the values Lua owns are collected) and the log.
     // Class files are written in mixed case; the engine names them by lower-cased path.
     class ComponentCase : public ::testing::Test
     {
@@ -28,7 +30,7 @@ namespace VeltraneTest
         void SetUp() override
         {
             ASSERT_NE(Veltrane::GraphicsDriver::GetCurrent(), nullptr);
-            Veltrane::Interpreter::RegisterInterface = nullptr;
+            Veltrane::Interpreter::RegisterInterface = RegisterObjectClass;
             Veltrane::Interpreter::Reset();
             log.Take();
         }

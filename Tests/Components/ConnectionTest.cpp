@@ -27,7 +27,7 @@ function Script:Fire(output) self.component:CallOutputs(output) end
     // Lets the class functions fire outputs through a global C function of the test.
     int Fire(lua_State* L)
     {
-        auto* const component = static_cast<Component*>(lua_touserdata(L, 1));
+        auto* const component = static_cast<Component*>(Interpreter::ToObject(1));
         component->CallOutputs(lua_tostring(L, 2));
         return 0;
     }

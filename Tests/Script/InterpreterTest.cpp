@@ -10,6 +10,7 @@
 #include "Script/LuaHeaders.h"
 #include "Script/StackGuard.h"
 #include "Support/Fatal.h"
+#include "Support/ObjectClass.h"
 #include "Support/TempFolder.h"
 
 using namespace Veltrane;
@@ -28,16 +29,7 @@ namespace
         ~Counted() override { --live; }
     };
 
-    // The root class alone, so that objects can be pushed as typed userdata.
-    int RegisterObjectClass(lua_State* L)
-    {
-        tolua_usertype(L, "Object");
-        tolua_module(L, nullptr, 0);
-        tolua_beginmodule(L, nullptr);
-        tolua_cclass(L, "Object", "Object", "", nullptr);
-        tolua_endmodule(L);
-        return 1;
-    }
+    using VeltraneTest::RegisterObjectClass;
 
     int LeaveValueBehind(lua_State* L)
     {
