@@ -177,10 +177,16 @@ namespace
         return Result{measure, reference, setting, Median(nows), Median(refs)};
     }
 
+    // Only the rows whose measure contains the text given on the command line, if any.
+    std::string filter;
+
+    bool Selected(const std::string& measure) { return measure.find(filter) != std::string::npos; }
+
     void LuaResults(const std::string& setting, std::vector<Result>& results)
     {
         for (const LuaRow& row : LuaRows)
         {
+            if (!Selected(row.measure)) continue;
             results.push_back(Paired(row.measure, row.reference, setting,
                 [&] { return ScriptSeconds(row.iterations, row.script, false); },
                 [&] { return ScriptSeconds(row.iterations, row.referencescript, row.unhooked); }));
@@ -195,8 +201,9 @@ namespace
     }
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) filter = argv[1];
     StartInterpreter();
     RegisterCVec(Interpreter::L);
 
@@ -213,6 +220,7 @@ int main()
     }
     for (const KernelPair& pair : HotKernels)
     {
+        if (!Selected(pair.name)) continue;
         results.push_back(Paired(pair.name, "glm", "C++", [&] { return pair.timedveltrane(KernelOperations); },
             [&] { return pair.timedglm(KernelOperations); }));
     }

@@ -1,5 +1,6 @@
 #include "Lua/EntryGuards.h"
 
+#include "Lua/TypeCheck.h"
 #include "Script/BoundObjects.h"
 
 namespace VeltraneLua
@@ -130,7 +131,7 @@ namespace VeltraneLua
 
     int EntryGuards::IsObjectArgument(lua_State* L, const int index, const char* type, const int def, tolua_Error* error)
     {
-        if (!tolua_isusertype(L, index, type, def, error)) return 0;
+        if (!TypeCheck::IsUserType(L, index, type, def, error)) return 0;
         if (lua_type(L, index) != LUA_TUSERDATA || HeldPointer(L, index)) return 1;
         error->index = index;
         error->array = 0;
@@ -141,7 +142,7 @@ namespace VeltraneLua
     void* EntryGuards::ToSelf(lua_State* L, const char* type)
     {
         tolua_Error error;
-        if (!tolua_isusertype(L, 1, type, 0, &error) || lua_type(L, 1) != LUA_TUSERDATA) return nullptr;
+        if (!TypeCheck::IsUserType(L, 1, type, 0, &error) || lua_type(L, 1) != LUA_TUSERDATA) return nullptr;
         return HeldPointer(L, 1);
     }
 

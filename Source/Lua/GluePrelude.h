@@ -7,6 +7,8 @@
 #include "Foundation/ObjectLink.h"
 #include "Foundation/ToInteger.h"
 #include "Lua/EntryGuards.h"
+#include "Lua/TypeCheck.h"
+#include "Lua/ValueUserdata.h"
 #include "Script/BoundObjects.h"
 #include "Script/LuaHeaders.h"
 

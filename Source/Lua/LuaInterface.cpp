@@ -1,6 +1,9 @@
 #include "Lua/LuaInterface.h"
 
+#include "Lua/ClassEvents.h"
 #include "Lua/EntryGuards.h"
+#include "Lua/TypeCheck.h"
+#include "Lua/ValueUserdata.h"
 #include "Script/BoundObjects.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
@@ -101,6 +104,10 @@ namespace Veltrane
             // interface, and each of its entries undoes a guarantee the bindings keep.
             lua_pushnil(L);
             lua_setglobal(L, "tolua");
+            // Last, so that they replace whatever stands in the events by then.
+            VeltraneLua::ValueUserdata::Install(L);
+            VeltraneLua::ClassEvents::Install(L);
+            VeltraneLua::TypeCheck::Forget();
             return result;
         }
     }

@@ -1,6 +1,7 @@
 #include "Lua/ObjectBinding.h"
 
 #include "Foundation/Object.h"
+#include "Lua/ValueUserdata.h"
 #include "Script/BoundObjects.h"
 
 int tolua_luacommands_Object_Release00(lua_State* L)
@@ -13,6 +14,13 @@ int tolua_luacommands_Object_Release00(lua_State* L)
     }
     Veltrane::Object* const self = static_cast<Veltrane::Object*>(tolua_tousertype(L, 1, 0));
     if (!self) tolua_error(L, "invalid 'self' in function 'Release'", nullptr);
+    if (self->GetRefCount() == 1 && VeltraneLua::ValueUserdata::Holds(L, 1))
+    {
+        // A value that lives in its userdata: deleting it is running its destructor there.
+        VeltraneLua::ValueUserdata::Destroy(L, 1);
+        tolua_pushnumber(L, 0);
+        return 1;
+    }
     if (self->GetRefCount() == 1) Veltrane::BoundObjects::Invalidate(L, 1, self);
     tolua_pushnumber(L, static_cast<lua_Number>(static_cast<unsigned int>(self->Release())));
     return 1;

@@ -43,4 +43,12 @@ string(REGEX REPLACE "(static int tolua_[gs]et_[A-Za-z0-9_]+\\(lua_State\\* tolu
 string(REGEX REPLACE "(  [^\n]*\\* self = [^\n]*\n)((  [^#\n][^\n]*\n)*)(#ifndef TOLUA_RELEASE\n  if \\(!self\\) tolua_error\\(tolua_S,[^\n]*\n#endif\n)"
   "\\1\\4\\2" glue "${glue}")
 
+# A value returned by value lives in its own userdata instead of a heap copy that the
+# runtime caches by address (see ValueUserdata.h).
+string(REGEX REPLACE "void\\* tolua_obj = Mtolua_new\\(\\(([A-Za-z0-9_:]+)\\)\\(tolua_ret\\)\\);[ \r\n]*tolua_pushusertype\\(tolua_S,tolua_obj,(\"[^\"]*\")\\);[ \r\n]*tolua_register_gc\\(tolua_S,lua_gettop\\(tolua_S\\)\\);"
+  "VeltraneLua::ValueUserdata::Push(tolua_S,tolua_ret,\\2);" glue "${glue}")
+# The checks of self keep their answers (see TypeCheck.h), as the guards' checks of
+# object arguments do.
+string(REPLACE "tolua_isusertype(tolua_S," "VeltraneLua::TypeCheck::IsUserType(tolua_S," glue "${glue}")
+
 file(WRITE "${OUT}" "${glue}")

@@ -9,6 +9,9 @@
 //   testowner()           a new engine object with an object member
 //   testmember(owner)     that member, pushed as a field alias of its owner
 //   testlive()            how many test objects exist
+//   testcollected(value)  whether Lua's collector owns the bound value
+//   testwatch(object)     counts the object's destruction in testdeleted()
+//   testdeleted()         how many watched objects were destroyed
 //   testsilentport()      a loopback UDP port held but never answered
 //   testsounds()          the current sound driver's channels in use and sources
 //   testsoundupdate()     runs the current sound driver's update, as a world update does
@@ -128,6 +131,40 @@ namespace
         return 1;
     }
 
+    int deleted = 0;
+
+    void CountDeletion(Object*) { ++deleted; }
+
+    int TestWatch(lua_State* L)
+    {
+        Object* const object = Interpreter::ToObject(1);
+        if (!object) return luaL_error(L, "testwatch needs an object");
+        object->AddHook(Object::DeleteHook, &CountDeletion);
+        return 0;
+    }
+
+    int TestDeleted(lua_State* L)
+    {
+        lua_pushnumber(L, deleted);
+        return 1;
+    }
+
+    // Lua owns a value registered with the runtime's collector, or one that lives in
+    // its own userdata.
+    int TestCollected(lua_State* L)
+    {
+        bool owned = VeltraneLua::ValueUserdata::Holds(L, 1);
+        if (!owned && lua_type(L, 1) == LUA_TUSERDATA)
+        {
+            lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
+            lua_pushlightuserdata(L, *static_cast<void**>(lua_touserdata(L, 1)));
+            lua_rawget(L, -2);
+            owned = !lua_isnil(L, -1);
+        }
+        lua_pushboolean(L, owned);
+        return 1;
+    }
+
     int TestSilentPort(lua_State* L)
     {
         static const VeltraneTest::SilentPort nobody;
@@ -197,7 +234,8 @@ namespace
         lua_State* const L = Interpreter::L;
         const luaL_Reg functions[] = {{"testlog", TestLog}, {"testchild", TestChild}, {"teststream", TestStream},
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
-            {"testlive", TestLive}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
+            {"testlive", TestLive}, {"testcollected", TestCollected}, {"testwatch", TestWatch},
+            {"testdeleted", TestDeleted}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
             {"testsoundupdate", TestSoundUpdate}, {"testleaks", TestLeaks},
             {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot},
             {"testaddcomponent", TestAddComponent}};

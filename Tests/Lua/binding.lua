@@ -140,3 +140,46 @@ local kept = Vec3(4, 5, 6)
 kept:AddRef()
 equal(kept:Release(), 1, "a copy with a reference left")
 equal(kept.x, 4, "still usable")
+
+-- A value returned by value is deleted exactly once, through its destructor: by the
+-- collector, or by the Release of its last reference and never again by the collector.
+local a, b = Vec3(1, 2, 3), Vec3(4, 5, 6)
+local before = testdeleted()
+local sum = a + b
+testwatch(sum)
+equal(sum.x, 5, "value result")
+sum = nil
+collectgarbage("collect")
+equal(testdeleted(), before + 1, "collected value destroyed")
+local released = a * 2
+testwatch(released)
+equal(released:Release(), 0, "last reference of a value result")
+equal(testdeleted(), before + 2, "released value destroyed")
+raises(function() return released.x end, "invalid 'self' in accessing variable 'x'")
+raises(function() return released:Length() end, "invalid 'self' in function 'Length'")
+released = nil
+collectgarbage("collect")
+equal(testdeleted(), before + 2, "not destroyed again")
+local shared = a:Cross(b)
+testwatch(shared)
+equal(shared:AddRef(), 2, "a second reference")
+equal(shared:Release(), 1, "one reference left")
+equal(shared.z, -3, "still usable")
+shared = nil
+collectgarbage("collect")
+equal(testdeleted(), before + 3, "collected with a reference left")
+-- A value result takes script values of its own and keeps its fields and methods.
+local tagged = a + b
+tagged.tag = "sum"
+equal(tagged.tag, "sum", "script value on a value result")
+equal(tagged.y, 7, "field beside a script value")
+equal(tagged:Dot(Vec3(1, 0, 0)), 5, "method beside a script value")
+-- A field alias into a value result dies with it.
+local inverse = Mat4():Inverse()
+local row = inverse.t
+testwatch(inverse)
+equal(row.w, 1, "alias into a value result")
+inverse = nil
+collectgarbage("collect")
+equal(testdeleted(), before + 4, "value result with an alias destroyed")
+raises(function() return row.w end, "invalid 'self' in accessing variable 'w'")

@@ -2,13 +2,6 @@ dofile("testlib.lua")
 
 -- Vec3 and dVec3 as scripts use them: constructors, fields, indexes, operators, methods.
 
--- Values handed to Lua's collector (the runtime's list of them).
-local function owned()
-    local n = 0
-    for _ in pairs(debug.getregistry().tolua_gc) do n = n + 1 end
-    return n
-end
-
 local float01 = 0.10000000149011612
 local d = dVec3(1, 2, 3)
 
@@ -55,14 +48,10 @@ for i, case in ipairs(refused) do raises(case[1], case[2], "refused constructor 
 
 -- new leaves the vector to the script; new_local and a call of the table give it to
 -- Lua's collector, as they do every vector result.
-collectgarbage()
-collectgarbage("stop")
-local before = owned()
 local kept = Vec3:new(1, 2, 3)
-equal(owned(), before, "Vec3:new is not collected")
+check(not testcollected(kept), "Vec3:new is not collected")
 local collected = {Vec3(1, 2, 3), Vec3:new_local(1, 2, 3), dVec3(1), kept + kept, kept:Normalize(), kept:xy()}
-equal(owned(), before + #collected, "collected values")
-collectgarbage("restart")
+for i, value in ipairs(collected) do check(testcollected(value), "collected value " .. i) end
 equal(kept:Release(), 0, "the script frees what new made")
 raises(function() return kept.x end, "invalid 'self' in accessing variable 'x'")
 
