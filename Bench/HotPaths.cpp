@@ -2,14 +2,15 @@
 // loops through the bindings against a hand-written C userdata doing the same work
 // (each with the debugger link down and up), and the math operations against glm with
 // whole results consumed. Each row is timed in rounds that run the measure and its
-// reference back to back; the table gives the medians and their ratio.
+// reference back to back, in processor time; the table gives the median times and the
+// median of the rounds' ratios.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "BenchDebugger.h"
 #include "BenchInterpreter.h"
 #include "MathKernels.h"
@@ -21,7 +22,7 @@ using namespace VeltraneBench;
 
 namespace
 {
-    const int Rounds = 7;
+    const int Rounds = 11;
     const int KernelOperations = 1 << 21;
 
     // A vector as a script extension written by hand would bind it: three floats inside
@@ -143,14 +144,14 @@ namespace
         const int mask = lua_gethookmask(L);
         if (unhooked) lua_sethook(L, nullptr, 0, 0);
         lua_gc(L, LUA_GCCOLLECT, 0);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         if (luaL_loadstring(L, script) != 0 || lua_pcall(L, 0, 0, 0) != 0)
         {
             std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
             std::abort();
         }
         lua_gc(L, LUA_GCCOLLECT, 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = ThreadSeconds() - start;
         lua_sethook(L, hook, mask, 0);
         return seconds / iterations;
     }
@@ -162,6 +163,7 @@ namespace
         std::string setting;
         double now;
         double ref;
+        double ratio;
     };
 
     template <typename Now, typename Reference>
@@ -169,12 +171,14 @@ namespace
     {
         std::vector<double> nows;
         std::vector<double> refs;
+        std::vector<double> ratios;
         for (int round = 0; round < Rounds; ++round)
         {
             nows.push_back(now());
             refs.push_back(ref());
+            ratios.push_back(nows.back() / refs.back());
         }
-        return Result{measure, reference, setting, Median(nows), Median(refs)};
+        return Result{measure, reference, setting, Median(nows), Median(refs), Median(ratios)};
     }
 
     // Only the rows whose measure contains the text given on the command line, if any.
@@ -229,7 +233,7 @@ int main(int argc, char** argv)
     for (const Result& r : results)
     {
         std::printf("| %s | %s | %s | %s %s | %.2f |\n", r.measure.c_str(), r.setting.c_str(), Nanoseconds(r.now).c_str(),
-            r.reference.c_str(), Nanoseconds(r.ref).c_str(), r.now / r.ref);
+            r.reference.c_str(), Nanoseconds(r.ref).c_str(), r.ratio);
     }
     return 0;
 }

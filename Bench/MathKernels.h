@@ -5,13 +5,13 @@
 // compiler can drop work on the parts nobody looks at.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "BenchClock.h"
 #include "Math/AABB.h"
 #include "Math/Mat4.h"
 #include "Math/Math.h"
@@ -201,19 +201,19 @@ namespace VeltraneBench
         }
     }
 
-    // The same loop timed by hand over a number of operations: seconds per operation.
+    // The same loop timed by hand over a number of operations: processor seconds per operation.
     template <Kernel K>
     double Timed(const int operations)
     {
         const Inputs& d = Data();
         int n = 0;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (int i = 0; i < operations; ++i)
         {
             K(d, n);
             n = Next(n);
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / operations;
+        return (ThreadSeconds() - start) / operations;
     }
 
     struct KernelPair
