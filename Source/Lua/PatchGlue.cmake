@@ -47,6 +47,10 @@ string(REGEX REPLACE "(  [^\n]*\\* self = [^\n]*\n)((  [^#\n][^\n]*\n)*)(#ifndef
 # runtime caches by address (see ValueUserdata.h).
 string(REGEX REPLACE "void\\* tolua_obj = Mtolua_new\\(\\(([A-Za-z0-9_:]+)\\)\\(tolua_ret\\)\\);[ \r\n]*tolua_pushusertype\\(tolua_S,tolua_obj,(\"[^\"]*\")\\);[ \r\n]*tolua_register_gc\\(tolua_S,lua_gettop\\(tolua_S\\)\\);"
   "VeltraneLua::ValueUserdata::Push(tolua_S,tolua_ret,\\2);" glue "${glue}")
+# So does a math value that a script makes with `new_local` or a call of its class table
+# (never one made with `new`, which the script releases itself).
+string(REGEX REPLACE "([A-Za-z0-9]+)\\* tolua_ret = \\([A-Za-z0-9]+\\*\\)  Mtolua_new\\(\\((Vec2|Vec3|Vec4|dVec3|Mat3|Mat4|Quat|Plane|AABB)\\)\\(([^\n]*)\\)\\);[ \r\n]*tolua_pushusertype\\(tolua_S,\\(void\\*\\)tolua_ret,(\"[^\"]*\")\\);[ \r\n]*tolua_register_gc\\(tolua_S,lua_gettop\\(tolua_S\\)\\);"
+  "\\1* tolua_ret = VeltraneLua::ValueUserdata::Push(tolua_S,\\2(\\3),\\4);" glue "${glue}")
 # The checks of self keep their answers (see TypeCheck.h), as the guards' checks of
 # object arguments do.
 string(REPLACE "tolua_isusertype(tolua_S," "VeltraneLua::TypeCheck::IsUserType(tolua_S," glue "${glue}")

@@ -19,7 +19,23 @@ namespace VeltraneLua
             return 0;
         }
 
-        void WrapCollector(lua_State* L) { ClassTables::Wrap(L, "__gc", Collect, 0); }
+        // A class's collector called by a script: a value of the class that lives in its
+        // userdata is destroyed there, one of another class is left alone, as a copy
+        // on the heap is deleted only by the collector of the class that registered it.
+        int CollectOfClass(lua_State* L)
+        {
+            if (!ValueUserdata::Holds(L, 1)) return Collect(L);
+            lua_getmetatable(L, 1);
+            if (lua_rawequal(L, -1, lua_upvalueindex(2))) ValueUserdata::Destroy(L, 1);
+            return 0;
+        }
+
+        void WrapCollectors(lua_State* L)
+        {
+            ClassTables::Wrap(L, "__gc", Collect, 0);
+            lua_pushvalue(L, -1);
+            ClassTables::Wrap(L, ".collector", CollectOfClass, 1);
+        }
     }
 
     bool ValueUserdata::Holds(lua_State* L, const int index)
@@ -45,5 +61,5 @@ namespace VeltraneLua
         lua_setfenv(L, -2);
     }
 
-    void ValueUserdata::Install(lua_State* L) { ClassTables::ForEach(L, WrapCollector); }
+    void ValueUserdata::Install(lua_State* L) { ClassTables::ForEach(L, WrapCollectors); }
 }
