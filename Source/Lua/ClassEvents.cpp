@@ -1,5 +1,8 @@
 #include "Lua/ClassEvents.h"
 
+#include <cstddef>
+#include <cstdint>
+
 #include "Lua/ClassTables.h"
 
 // The lookups read the tables directly: the events run on every field access and method
@@ -25,7 +28,7 @@ namespace VeltraneLua
         // "inf" and "nan" never is, and needs no conversion attempt.
         bool NumericName(lua_State* L, const int index)
         {
-            const char first = *lua_tostring(L, index);
+            const char first = *svalue(L->base + (index - 1));
             const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
             if (letter && first != 'i' && first != 'I' && first != 'n' && first != 'N') return false;
             return lua_isnumber(L, index) != 0;
@@ -80,6 +83,133 @@ namespace VeltraneLua
             return 1;
         }
 
+        // What a name of an object stands for through its classes: the entry of a class
+        // table, an accessor of a fields table (a native getter or setter), nothing, or
+        // something only the runtime's event handles (an array field).
+        enum class Found { Nothing, Entry, Accessor, Other };
+
+        struct Resolution
+        {
+            Found found = Found::Nothing;
+            TValue value;
+        };
+
+        // Resolutions are kept, keyed by the object's metatable, the name and the key of
+        // the fields tables, each with every table its walk read. Lua sets one bit of a
+        // table's flags that it never uses itself when it makes the table, and clears all
+        // flags on every write of a key; a kept walk is therefore still right while each
+        // of its tables has that bit and the chain of classes is the same. A table found
+        // written gets the bit again only with a new generation, which drops every kept
+        // walk, since others may have read it too.
+        const lu_byte Unchanged = 0x80;
+        const int MaxDepth = 8;
+
+        struct Walk
+        {
+            const Table* metatable = nullptr;
+            const TString* name = nullptr;
+            const TString* fieldskey = nullptr;
+            unsigned generation = 0;
+            int depth = 0;
+            Table* classes[MaxDepth];
+            // The fields table read at each depth, null where none was read.
+            Table* fields[MaxDepth];
+            Resolution resolution;
+        };
+
+        const std::size_t Walks = 1024;
+        Walk walks[Walks];
+        unsigned generation = 1;
+
+        Walk& Slot(const Table* metatable, const TString* name, const TString* fieldskey)
+        {
+            std::uintptr_t key = reinterpret_cast<std::uintptr_t>(metatable) ^ (reinterpret_cast<std::uintptr_t>(name) * 31) ^
+                (reinterpret_cast<std::uintptr_t>(fieldskey) * 17);
+            key ^= key >> 11;
+            return walks[(key >> 3) & (Walks - 1)];
+        }
+
+        bool Unwritten(const Table* table) { return !table || (table->flags & Unchanged); }
+
+        bool StillRight(const Walk& walk)
+        {
+            if (walk.generation != generation) return false;
+            for (int i = 0; i < walk.depth; ++i)
+            {
+                if (!Unwritten(walk.classes[i]) || !Unwritten(walk.fields[i])) return false;
+                const Table* const next = i + 1 < walk.depth ? walk.classes[i + 1] : nullptr;
+                // The walk ended at the root unless it found something.
+                if (next || walk.resolution.found == Found::Nothing)
+                {
+                    if (walk.classes[i]->metatable != next) return false;
+                }
+            }
+            return true;
+        }
+
+        void Keep(Walk& walk)
+        {
+            bool written = false;
+            for (int i = 0; i < walk.depth; ++i) written = written || !Unwritten(walk.classes[i]) || !Unwritten(walk.fields[i]);
+            if (written) ++generation;
+            for (int i = 0; i < walk.depth; ++i)
+            {
+                walk.classes[i]->flags |= Unchanged;
+                if (walk.fields[i]) walk.fields[i]->flags |= Unchanged;
+            }
+            walk.generation = generation;
+        }
+
+        // The runtime's walk: for each class from the object's own to its root, an entry
+        // of the class table (when entries count), then an accessor in its fields table.
+        Resolution Resolve(Table* metatable, TString* name, TString* fieldskey, const bool entries)
+        {
+            Walk& walk = Slot(metatable, name, fieldskey);
+            if (walk.metatable == metatable && walk.name == name && walk.fieldskey == fieldskey && StillRight(walk))
+                return walk.resolution;
+            walk.metatable = metatable;
+            walk.name = name;
+            walk.fieldskey = fieldskey;
+            walk.depth = 0;
+            walk.resolution = Resolution();
+            bool keep = true;
+            for (Table* table = metatable; table; table = table->metatable)
+            {
+                if (walk.depth == MaxDepth) keep = false;
+                const int depth = keep ? walk.depth++ : 0;
+                walk.classes[depth] = table;
+                walk.fields[depth] = nullptr;
+                if (entries)
+                {
+                    const TValue* const entry = luaH_getstr(table, name);
+                    if (!ttisnil(entry))
+                    {
+                        walk.resolution.found = Found::Entry;
+                        walk.resolution.value = *entry;
+                        break;
+                    }
+                }
+                const TValue* const fields = luaH_getstr(table, fieldskey);
+                if (!ttistable(fields)) continue;
+                walk.fields[depth] = hvalue(fields);
+                const TValue* const accessor = luaH_getstr(hvalue(fields), name);
+                if (ttisfunction(accessor) && clvalue(accessor)->c.isC)
+                {
+                    walk.resolution.found = Found::Accessor;
+                    walk.resolution.value = *accessor;
+                    break;
+                }
+                if (ttistable(accessor))
+                {
+                    walk.resolution.found = Found::Other;
+                    break;
+                }
+            }
+            if (keep) Keep(walk);
+            else walk.metatable = nullptr;
+            return walk.resolution;
+        }
+
         // Reading a name of an object: a script value stored on the object, then for each
         // class from the object's own to its root an entry of the class table, then a
         // field getter of the class.
@@ -88,22 +218,13 @@ namespace VeltraneLua
             lua_settop(L, 2);
             // An object with script values of its own keeps them in its environment.
             if (!NamedObject(L) || uvalue(L->base)->env != hvalue(registry(L))) return Fallback(L, 2, 1);
-            TString* const name = rawtsvalue(L->base + 1);
-            TString* const getters = OwnKey(L);
-            for (Table* table = uvalue(L->base)->metatable; table; table = table->metatable)
+            const Resolution resolution = Resolve(uvalue(L->base)->metatable, rawtsvalue(L->base + 1), OwnKey(L), true);
+            switch (resolution.found)
             {
-                const TValue* const entry = luaH_getstr(table, name);
-                if (!ttisnil(entry))
-                {
-                    Push(L, entry);
-                    return 1;
-                }
-                const TValue* const fields = luaH_getstr(table, getters);
-                if (!ttistable(fields)) continue;
-                const TValue* const getter = luaH_getstr(hvalue(fields), name);
-                if (ttisfunction(getter) && clvalue(getter)->c.isC) return Call(L, getter, 2, 1);
-                // An array field: the runtime builds its proxy.
-                if (ttistable(getter)) return Fallback(L, 2, 1);
+            case Found::Entry: Push(L, &resolution.value); return 1;
+            case Found::Accessor: return Call(L, &resolution.value, 2, 1);
+            case Found::Other: return Fallback(L, 2, 1);
+            case Found::Nothing: break;
             }
             lua_pushnil(L);
             return 1;
@@ -116,19 +237,11 @@ namespace VeltraneLua
         {
             lua_settop(L, 3);
             if (!NamedObject(L)) return Fallback(L, 3, 0);
-            TString* const name = rawtsvalue(L->base + 1);
-            TString* const setters = OwnKey(L);
-            for (Table* table = uvalue(L->base)->metatable; table; table = table->metatable)
-            {
-                const TValue* const fields = luaH_getstr(table, setters);
-                if (!ttistable(fields)) continue;
-                const TValue* const setter = luaH_getstr(hvalue(fields), name);
-                if (!ttisfunction(setter) || !clvalue(setter)->c.isC) continue;
-                // A setter takes the object and the value.
-                lua_remove(L, 2);
-                return Call(L, setter, 2, 0);
-            }
-            return Fallback(L, 3, 0);
+            const Resolution resolution = Resolve(uvalue(L->base)->metatable, rawtsvalue(L->base + 1), OwnKey(L), false);
+            if (resolution.found != Found::Accessor) return Fallback(L, 3, 0);
+            // A setter takes the object and the value.
+            lua_remove(L, 2);
+            return Call(L, &resolution.value, 2, 0);
         }
 
         // An operator: the entry under its key in the left operand's class or a base.

@@ -2,6 +2,14 @@
 
 #include <cstdint>
 
+// The metatable of the value is read directly: the check runs for self and every object
+// argument of every call, and the stack interface would cost more than the answer.
+extern "C"
+{
+#include "lobject.h"
+#include "lstate.h"
+}
+
 namespace VeltraneLua
 {
     namespace
@@ -26,6 +34,16 @@ namespace VeltraneLua
             return answers[(key >> 3) & (Slots - 1)];
         }
 
+        // The metatable of the full userdata at the positive index, or null for anything
+        // else (the runtime's own check then answers).
+        const void* UserdataMetatable(lua_State* L, const int index)
+        {
+            if (index <= 0) return nullptr;
+            const TValue* const value = L->base + (index - 1);
+            if (value >= L->top || !ttisuserdata(value)) return nullptr;
+            return uvalue(value)->metatable;
+        }
+
         void Refuse(const int index, const char* type, tolua_Error* error)
         {
             error->index = index;
@@ -36,9 +54,8 @@ namespace VeltraneLua
 
     int TypeCheck::IsUserType(lua_State* L, const int index, const char* type, const int def, tolua_Error* error)
     {
-        if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return tolua_isusertype(L, index, type, def, error);
-        const void* const metatable = lua_topointer(L, -1);
-        lua_pop(L, 1);
+        const void* const metatable = UserdataMetatable(L, index);
+        if (!metatable) return tolua_isusertype(L, index, type, def, error);
         Answer& answer = Slot(metatable, type);
         if (answer.metatable != metatable || answer.type != type || answer.generation != generation)
         {

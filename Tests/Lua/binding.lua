@@ -183,3 +183,29 @@ inverse = nil
 collectgarbage("collect")
 equal(testdeleted(), before + 4, "value result with an alias destroyed")
 raises(function() return row.w end, "invalid 'self' in accessing variable 'w'")
+
+-- What an object's name stands for follows every change of its class tables, however
+-- often it was read before: entries added to a class or a base, removed again, and set
+-- with rawset, before and after the accessors of fields.
+local probe = Vec3(3, 4, 0)
+for _ = 1, 3 do equal(probe:GetRefCount(), 1, "inherited method") equal(probe.x, 3, "field") end
+local length = Vec3.Length
+Vec3.GetRefCount = function() return 7 end
+equal(probe:GetRefCount(), 7, "entry of the class before its base's")
+Vec3.GetRefCount = nil
+equal(probe:GetRefCount(), 1, "the base's again")
+local refcount = Object.GetRefCount
+rawset(Object, "GetRefCount", function() return 8 end)
+equal(probe:GetRefCount(), 8, "base entry set raw")
+rawset(Object, "GetRefCount", refcount)
+equal(probe:GetRefCount(), 1, "base entry restored")
+rawset(Vec3, "x", 99)
+equal(probe.x, 99, "entry before the field's getter")
+rawset(Vec3, "x", nil)
+equal(probe.x, 3, "the getter again")
+rawset(Vec3, "Length", function() return -1 end)
+equal(probe:Length(), -1, "own entry set raw")
+rawset(Vec3, "Length", length)
+equal(probe:Length(), 5, "own entry restored")
+probe.x = 6
+equal(probe.x, 6, "setter")
