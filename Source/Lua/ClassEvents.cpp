@@ -40,7 +40,8 @@ namespace VeltraneLua
             return ttisuserdata(L->base) && ttisstring(L->base + 1) && !NumericName(L, 2);
         }
 
-        TString* OwnKey(lua_State* L) { return rawtsvalue(&clvalue(L->ci->func)->c.upvalue[FirstKey - 1]); }
+        // The upvalues sit after the closure's header, a trailing array declared with one place.
+        TString* OwnKey(lua_State* L) { return rawtsvalue(clvalue(L->ci->func)->c.upvalue + (FirstKey - 1)); }
 
         void Push(lua_State* L, const TValue* value)
         {
