@@ -7,23 +7,37 @@ namespace Veltrane
     class Body;
     class Simulation;
 
-    // The abstract physics driver. Until a back end is installed there is none: entities
-    // get no body, worlds no simulation, and picks filtered by collision type skip every
-    // entity.
+    // The abstract physics driver: it makes the physics objects and answers, from its
+    // response table, how a pair of collision types meets. Until a back end is installed
+    // there is none: entities get no body, worlds no simulation, and picks filtered by
+    // collision type skip every entity.
     class PhysicsDriver : public Driver
     {
     public:
+        // Collision types run from 0 to TypeCount - 1.
+        static constexpr int TypeCount = 100;
+
         // The registration point of the physics back end; the first request for the
         // current driver makes one through it.
         static PhysicsDriver* (*Backend)();
+
+        PhysicsDriver();
 
         static PhysicsDriver* GetCurrent();
         static void SetCurrent(PhysicsDriver* driver);
 
         virtual Body* CreateBody() = 0;
         virtual Simulation* CreateSimulation() = 0;
-        // The response for the unordered pair of collision types (Collision::Collide and
-        // the others).
-        virtual int GetCollisionResponse(const int type1, const int type2) = 0;
+
+        // Every pair passes through (Collision::None).
+        virtual void ClearCollisionResponses();
+        // The response of the unordered pair; a type outside 0 to 99 is ignored.
+        virtual void SetCollisionResponse(const int type1, const int type2, const int response);
+        // The response of the unordered pair; 0 when a type is outside 0 to 99.
+        virtual int GetCollisionResponse(const int type1, const int type2);
+
+    private:
+        // Kept at [min][max] only, so the table is symmetric by construction.
+        int responses[TypeCount][TypeCount];
     };
 }

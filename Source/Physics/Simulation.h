@@ -1,17 +1,77 @@
 #pragma once
 
+#include <vector>
+
 #include "Foundation/Object.h"
+#include "Physics/Collision.h"
 
 namespace Veltrane
 {
+    class Entity;
+    class PhysicsDriver;
+    class Thread;
     class World;
 
-    // The stepped physics of one world.
+    // The stepped physics of one world: fixed steps of 1/60 s on the engine clock. The
+    // library's work for the newest step runs on a worker thread while the frame goes
+    // on; the next update that owes a step joins it, finishes the step, runs the steps
+    // still owed on the main thread and begins a new one. Back ends supply the library
+    // step and move their bodies in and out around it.
     class Simulation : public Object
     {
     public:
-        World* world = nullptr;
+        static constexpr double StepMilliseconds = 16.666666666666668;
+        static constexpr float StepSeconds = 1.0f / 60.0f;
 
-        virtual void Update() = 0;
+        // What a hook under Entity::CollisionHook is called as: the entity, the other
+        // one, the contact point and the normal (three floats each) and the speed.
+        typedef void (*CollisionHook)(Entity* entity, Entity* other, float* position, float* normal, float speed);
+
+        PhysicsDriver* driver = nullptr;
+        World* world = nullptr;
+        // The clock at the end of the newest finished step.
+        int laststeptime = 0;
+        int stepcounter = 0;
+        int remainder = 0;
+
+        ~Simulation() override;
+
+        // Advances to the engine clock; the world calls it at the start of its update.
+        virtual void Update();
+        // Keeps a contact or trigger overlap for the step's end. The library calls back
+        // from the thread that steps it; the lists are this simulation's own, so worlds
+        // stepping at once never share them.
+        void RecordCollision(Body* first, Body* second, const Vec3& position, const Vec3& normal, const float speed);
+        // The records of the step in progress or just finished.
+        int CountCollisions() const { return collisioncount; }
+        const Collision& GetCollision(const int index) const { return collisions[index]; }
+
+    protected:
+        // The library's update by one step; runs on the worker or on the main thread.
+        virtual void StepLibrary() = 0;
+        // Hands queued body changes to the library before a step.
+        virtual void PushBodies() {}
+        // Reads the step's results back into the bodies, after the collisions went out.
+        virtual void PullBodies() {}
+        // Places moving entities between the previous and the newest step: t is 0 just
+        // after a step and grows towards 1 as the next one comes due.
+        virtual void InterpolateBodies(const float) {}
+        // Back ends join the worker in their destructors before their library world
+        // goes; the worker may still be stepping it.
+        void JoinWorker();
+
+    private:
+        Thread* worker = nullptr;
+        bool begun = false;
+        // Entries past the count stay for reuse: a busy step allocates nothing.
+        std::vector<Collision> collisions;
+        int collisioncount = 0;
+
+        void BeginStep();
+        void EndStep();
+        void ReportCollisions();
+        void ReportCollision(const Collision& collision);
+        void Interpolate();
+        static Object* RunWorker(Object* simulation);
     };
 }

@@ -114,15 +114,17 @@ namespace Veltrane
         // world, in list order; the event layer's seam.
         static void CallEntityScripts(const std::string& name, int a, int b);
 
+        // Runs the named script function and the hooks of the id on each entity of the
+        // work list; an entity with neither leaves the list. The simulation walks the
+        // update-physics list with it at each step.
+        void WalkWorkList(EntityList& list, const std::string& function, const int hook,
+                          bool Entity::*membership);
+
     private:
         World();
         // Pushes the error handler for the walk's calls, runs the walk with a container
         // of the name and the extra object, and puts the stack back.
         void WalkNamed(const std::string& functionname, Object* extra, const std::function<void(Object*)>& walk);
-        // Runs the named script function and the hooks of the id on each entity of the
-        // work list; an entity with neither leaves the list.
-        void WalkWorkList(EntityList& list, const std::string& function, const int hook,
-                          bool Entity::*membership);
         void ProcessNavigationQueue();
     };
 }

@@ -45,6 +45,7 @@ namespace VeltraneTest
     public:
         int updates = 0;
         void Update() override { ++updates; }
+        void StepLibrary() override {}
     };
 
     // Answers collision responses from a table; a pair it lacks gives 0 (none).

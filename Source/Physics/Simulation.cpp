@@ -1,0 +1,141 @@
+#include "Physics/Simulation.h"
+
+#include <cmath>
+
+#include "Entities/Entity.h"
+#include "Foundation/Thread.h"
+#include "Foundation/Time.h"
+#include "Navigation/NavMesh.h"
+#include "Physics/Body.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    constexpr double Simulation::StepMilliseconds;
+    constexpr float Simulation::StepSeconds;
+
+    namespace
+    {
+        void CallCollisionHooks(Entity* entity, Entity* other, const Vec3& position, const Vec3& normal,
+                                const float speed)
+        {
+            for (const Object::Hook hook : entity->GetHooks(Entity::CollisionHook))
+            {
+                // Hooks may write into the arrays; each gets fresh copies.
+                float p[3] = {position.x, position.y, position.z};
+                float n[3] = {normal.x, normal.y, normal.z};
+                // Collision hooks are kept in the object's table under its one hook type.
+                const auto generic = reinterpret_cast<void (*)()>(hook);
+                reinterpret_cast<Simulation::CollisionHook>(generic)(entity, other, p, n, speed);
+            }
+        }
+
+        Entity* EntityOf(Body* body) { return body ? body->entity : nullptr; }
+    }
+
+    Simulation::~Simulation() { JoinWorker(); }
+
+    void Simulation::JoinWorker()
+    {
+        if (!worker) return;
+        worker->Wait();
+        worker->Release();
+        worker = nullptr;
+    }
+
+    void Simulation::Update()
+    {
+        const int now = Time::GetCurrent();
+        const int acc = now + remainder - laststeptime;
+        if (!stepmode__ && begun && static_cast<double>(acc) < StepMilliseconds)
+        {
+            Interpolate();
+            return;
+        }
+        JoinWorker();
+        const bool first = !begun;
+        EndStep();
+        // The update that begins the first step owes nothing: counting from clock 0, a
+        // world made late in a session would run its whole past at once.
+        int count = 0;
+        remainder = 0;
+        if (!first)
+        {
+            const int d = static_cast<int>(acc - StepMilliseconds);
+            count = static_cast<int>(std::floor(d / StepMilliseconds));
+            for (int n = 0; n < count; ++n)
+            {
+                BeginStep();
+                StepLibrary();
+                EndStep();
+            }
+            remainder = static_cast<int>(d - count * StepMilliseconds);
+        }
+        BeginStep();
+        begun = true;
+        worker = Thread::Create(RunWorker, this);
+        // Without a thread the step runs here; the frame only loses the overlap.
+        if (!worker) StepLibrary();
+    }
+
+    Object* Simulation::RunWorker(Object* simulation)
+    {
+        static_cast<Simulation*>(simulation)->StepLibrary();
+        return nullptr;
+    }
+
+    void Simulation::RecordCollision(Body* first, Body* second, const Vec3& position, const Vec3& normal,
+                                     const float speed)
+    {
+        const Collision record(first, second, position, normal, speed);
+        if (collisioncount < static_cast<int>(collisions.size()))
+            collisions[collisioncount] = record;
+        else
+            collisions.push_back(record);
+        ++collisioncount;
+    }
+
+    void Simulation::BeginStep()
+    {
+        ++stepcounter;
+        if (world)
+        {
+            if (world->navmesh) world->navmesh->Update();
+            world->WalkWorkList(world->updatephysicsentities, "UpdatePhysics", Entity::UpdatePhysicsHook,
+                                &Entity::inupdatephysicslist);
+        }
+        PushBodies();
+        collisioncount = 0;
+    }
+
+    void Simulation::EndStep()
+    {
+        ReportCollisions();
+        PullBodies();
+        laststeptime = Time::GetCurrent();
+        Interpolate();
+    }
+
+    void Simulation::ReportCollisions()
+    {
+        for (int n = 0; n < collisioncount; ++n) ReportCollision(collisions[n]);
+    }
+
+    // An entity freed since the contact was recorded, or by an earlier call of this
+    // pull, is gone from its body and hears nothing more.
+    void Simulation::ReportCollision(const Collision& c)
+    {
+        Entity* const a = EntityOf(c.first);
+        Entity* const b = EntityOf(c.second);
+        if (!a || !b) return;
+        CallCollisionHooks(a, b, c.position, c.normal, c.speed);
+        if (EntityOf(c.first) != a || EntityOf(c.second) != b) return;
+        CallCollisionHooks(b, a, c.position, -c.normal, c.speed);
+    }
+
+    void Simulation::Interpolate()
+    {
+        const int now = Time::GetCurrent();
+        InterpolateBodies(static_cast<float>(static_cast<float>(now - laststeptime) / StepMilliseconds));
+    }
+}

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Entities/Pivot.h"
+#include "Foundation/Time.h"
+#include "Physics/Body.h"
+#include "Physics/PhysicsDriver.h"
+#include "Physics/Simulation.h"
+#include "World/World.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    // Freeing only forgets the entity, as a back end's body does while the library may
+    // still hold it; the test deletes the bodies.
+    class KeptBody : public Body
+    {
+    public:
+        void SetMatrix(const Mat4&) override {}
+        void SetScale(const Vec3&) override {}
+        void SetCollisionType(const int) override {}
+        void Free() override { entity = nullptr; }
+    };
+
+    // Counts library steps by the thread they ran on, and records the contacts it is
+    // given as the library would, from the stepping thread.
+    class CountingSimulation : public Simulation
+    {
+    public:
+        std::thread::id main = std::this_thread::get_id();
+        std::atomic<int> inline_steps{0};
+        std::atomic<int> worker_steps{0};
+        std::vector<Collision> contacts;
+        std::vector<float> interpolations;
+
+        ~CountingSimulation() override { JoinWorker(); }
+        void Join() { JoinWorker(); }
+
+        void StepLibrary() override
+        {
+            ++(std::this_thread::get_id() == main ? inline_steps : worker_steps);
+            for (const Collision& c : contacts) RecordCollision(c.first, c.second, c.position, c.normal, c.speed);
+        }
+        void InterpolateBodies(const float t) override { interpolations.push_back(t); }
+    };
+
+    class CountingPhysicsDriver : public PhysicsDriver
+    {
+    public:
+        std::vector<KeptBody*> bodies;
+
+        ~CountingPhysicsDriver() override
+        {
+            for (KeptBody* body : bodies) delete body;
+        }
+        Body* CreateBody() override
+        {
+            bodies.push_back(new KeptBody);
+            return bodies.back();
+        }
+        Simulation* CreateSimulation() override { return new CountingSimulation; }
+    };
+
+    struct Heard
+    {
+        Entity* entity;
+        Entity* other;
+        Vec3 position;
+        Vec3 normal;
+        float speed;
+    };
+    std::vector<Heard> heard;
+
+    void Listen(Entity* entity, Entity* other, float* p, float* n, const float speed)
+    {
+        heard.push_back({entity, other, Vec3(p[0], p[1], p[2]), Vec3(n[0], n[1], n[2]), speed});
+    }
+
+    Object::Hook ListenHook() { return reinterpret_cast<Object::Hook>(reinterpret_cast<void (*)()>(Listen)); }
+
+    int physicsupdates = 0;
+    void CountUpdatePhysics(Object*) { ++physicsupdates; }
+
+    // The engine clock is set by hand: each update sees exactly the time the case names.
+    class SimulationTest : public ::testing::Test
+    {
+    protected:
+        CountingPhysicsDriver driver;
+        World* world = nullptr;
+        CountingSimulation* simulation = nullptr;
+
+        void SetUp() override
+        {
+            timeinitialized = true;
+            stepmode__ = 0;
+            heard.clear();
+            physicsupdates = 0;
+            PhysicsDriver::SetCurrent(&driver);
+            world = World::Create();
+            simulation = static_cast<CountingSimulation*>(world->simulation);
+        }
+
+        void TearDown() override
+        {
+            world->Release();
+            World::SetCurrent(nullptr);
+            PhysicsDriver::SetCurrent(nullptr);
+            time__ = 0;
+            stepmode__ = 0;
+            timeinitialized = false;
+        }
+
+        void UpdateAt(const int clock)
+        {
+            time__ = clock;
+            simulation->Update();
+        }
+    };
+}
+
+TEST_F(SimulationTest, TheFirstUpdateBeginsAStepWithoutCatchingUp)
+{
+    UpdateAt(5016);
+    EXPECT_EQ(simulation->stepcounter, 1);
+    EXPECT_EQ(simulation->inline_steps, 0);
+    EXPECT_EQ(simulation->remainder, 0);
+    EXPECT_EQ(simulation->laststeptime, 5016);
+    UpdateAt(5016 + 17);
+    EXPECT_EQ(simulation->stepcounter, 2);
+    EXPECT_EQ(simulation->inline_steps, 0);
+    simulation->Join();
+    EXPECT_EQ(simulation->worker_steps, 2);
+}
+
+TEST_F(SimulationTest, UpdatesStepCatchUpAndCarryByTheClock)
+{
+    struct Case
+    {
+        int elapsed, remainder;
+        int begun, caughtup, carried;
+    };
+    const Case cases[] = {
+        {10, 0, 0, 0, 0},   // only interpolates
+        {16, 1, 1, 0, 0},   // acc 17: one step finished, one begun
+        {17, 0, 1, 0, 0},
+        {40, 0, 2, 1, 6},   // d 23: one step caught up
+        {50, 0, 2, 1, 16},
+        {70, 0, 4, 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.elapsed);
+        CountingSimulation fresh;
+        time__ = 1000;
+        fresh.Update();
+        fresh.remainder = c.remainder;
+        time__ = 1000 + c.elapsed;
+        fresh.Update();
+        EXPECT_EQ(fresh.stepcounter - 1, c.begun);
+        EXPECT_EQ(fresh.inline_steps, c.caughtup);
+        if (c.begun)
+        {
+            EXPECT_EQ(fresh.remainder, c.carried);
+        }
+    }
+}
+
+TEST_F(SimulationTest, BetweenStepsBodiesAreInterpolatedByTheFractionOfAStep)
+{
+    UpdateAt(100);
+    simulation->interpolations.clear();
+    UpdateAt(110);
+    ASSERT_EQ(simulation->interpolations.size(), 1u);
+    EXPECT_FLOAT_EQ(simulation->interpolations[0], 0.6f);
+    UpdateAt(117);
+    EXPECT_EQ(simulation->interpolations.back(), 0.0f);
+}
+
+TEST_F(SimulationTest, StepModeStepsEveryUpdateWithTheClockStill)
+{
+    UpdateAt(500);
+    stepmode__ = 1;
+    for (int n = 0; n < 3; ++n) UpdateAt(500);
+    EXPECT_EQ(simulation->stepcounter, 4);
+    EXPECT_EQ(simulation->inline_steps, 0);
+    simulation->Join();
+    EXPECT_EQ(simulation->worker_steps, 4);
+}
+
+TEST_F(SimulationTest, EntitiesWithoutUpdatePhysicsLeaveTheListAndHookedOnesAreCalledEachStep)
+{
+    Pivot* const hooked = Pivot::Create();
+    Pivot* const idle = Pivot::Create();
+    hooked->AddHook(Entity::UpdatePhysicsHook, CountUpdatePhysics);
+    stepmode__ = 1;
+    UpdateAt(0);
+    UpdateAt(0);
+    EXPECT_EQ(physicsupdates, 2);
+    EXPECT_FALSE(idle->inupdatephysicslist);
+    EXPECT_TRUE(hooked->inupdatephysicslist);
+    EXPECT_EQ(world->updatephysicsentities.Size(), 1u);
+}
+
+TEST_F(SimulationTest, ContactsReachBothEntitiesHooksWithTheNormalPointingAwayFromEach)
+{
+    Pivot* const a = Pivot::Create();
+    Pivot* const b = Pivot::Create();
+    for (Entity* e : {static_cast<Entity*>(a), static_cast<Entity*>(b)})
+        e->AddHook(Entity::CollisionHook, ListenHook());
+    simulation->contacts.emplace_back(a->body, b->body, Vec3(1, 2, 3), Vec3(0, 1, 0), 4.5f);
+    stepmode__ = 1;
+    UpdateAt(0);
+    EXPECT_TRUE(heard.empty());  // recorded on the worker, reported at the step's end
+    UpdateAt(0);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].entity, a);
+    EXPECT_EQ(heard[0].other, b);
+    EXPECT_EQ(heard[0].normal, Vec3(0, 1, 0));
+    EXPECT_EQ(heard[1].entity, b);
+    EXPECT_EQ(heard[1].other, a);
+    EXPECT_EQ(heard[1].normal, Vec3(0, -1, 0));
+    for (const Heard& h : heard)
+    {
+        EXPECT_EQ(h.position, Vec3(1, 2, 3));
+        EXPECT_FLOAT_EQ(h.speed, 4.5f);
+    }
+}
+
+TEST_F(SimulationTest, ARecordWhoseEntityIsGoneReachesNoHook)
+{
+    Pivot* const a = Pivot::Create();
+    Pivot* const b = Pivot::Create();
+    a->AddHook(Entity::CollisionHook, ListenHook());
+    simulation->contacts.emplace_back(a->body, b->body, Vec3(), Vec3(0, 1, 0), 1.0f);
+    stepmode__ = 1;
+    UpdateAt(0);
+    b->Release();
+    UpdateAt(0);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST(SimulationWorldsTest, TwoWorldsSteppingAtOnceKeepTheirOwnRecords)
+{
+    CountingPhysicsDriver driver;
+    PhysicsDriver::SetCurrent(&driver);
+    timeinitialized = true;
+    stepmode__ = 1;
+    heard.clear();
+    World* worlds[2] = {World::Create(), World::Create()};
+    Pivot* pairs[2][2];
+    for (int w = 0; w < 2; ++w)
+    {
+        for (Pivot*& p : pairs[w]) p = Pivot::Create();
+        pairs[w][0]->AddHook(Entity::CollisionHook, ListenHook());
+        auto* const simulation = static_cast<CountingSimulation*>(worlds[w]->simulation);
+        for (int n = 0; n < 50; ++n)
+            simulation->contacts.emplace_back(pairs[w][0]->body, pairs[w][1]->body, Vec3(), Vec3(), 0.0f);
+    }
+    for (int n = 0; n < 20; ++n)
+        for (World* w : worlds) w->simulation->Update();
+    int counts[2] = {0, 0};
+    for (const Heard& h : heard)
+    {
+        const int w = h.entity == pairs[1][0];
+        EXPECT_EQ(h.other, pairs[w][1]);
+        ++counts[w];
+    }
+    EXPECT_EQ(counts[0], 50 * 19);
+    EXPECT_EQ(counts[1], 50 * 19);
+    for (World* w : worlds) w->Release();
+    World::SetCurrent(nullptr);
+    PhysicsDriver::SetCurrent(nullptr);
+    stepmode__ = 0;
+    timeinitialized = false;
+}
