@@ -1,6 +1,268 @@
 #include "Entities/Camera.h"
 
+#include "Foundation/Debug.h"
+#include "Geometry/ConvexHull.h"
+#include "Geometry/Surface.h"
+#include "Graphics/ActiveCamera.h"
+#include "Graphics/Buffer.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Graphics/Texture.h"
+#include "Math/Math.h"
+#include "World/World.h"
+
 namespace Veltrane
 {
+    namespace
+    {
+        // The block reader makes cameras by their class id; enabling reads the render
+        // mode of the camera whose pass runs.
+        [[maybe_unused]] const bool registered =
+            (Object::RegisterFactory(Object::CameraClass, []() -> Object* { return Camera::Create(); }),
+             ActiveCameraReaders::GetRenderMode = [](Camera& camera) { return camera.GetRenderMode(); }, true);
+
+        // The corners of every cube face in order, in the face's two other axes.
+        const float Corners[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};
+
+        // A face of the unit cube: the axis it is square to, its side, the axes its
+        // corners run along, and whether its triangles run in corner order.
+        struct CubeFace
+        {
+            int axis;
+            float side;
+            int first;
+            int second;
+            bool forward;
+        };
+        const CubeFace CubeFaces[6] = {{2, -0.5f, 0, 1, true},  {2, 0.5f, 0, 1, false}, {0, -0.5f, 2, 1, false},
+                                       {0, 0.5f, 2, 1, true},   {1, -0.5f, 0, 2, false}, {1, 0.5f, 0, 2, true}};
+        const float TexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+
+        Surface* BuildBoxSurface(GraphicsDriver& driver)
+        {
+            Surface* const surface = driver.CreateSurface();
+            for (const CubeFace& face : CubeFaces)
+            {
+                int v[4];
+                for (int corner = 0; corner < 4; ++corner)
+                {
+                    float p[3];
+                    float n[3] = {0, 0, 0};
+                    p[face.axis] = face.side;
+                    n[face.axis] = face.side * 2;
+                    p[face.first] = Corners[corner][0];
+                    p[face.second] = Corners[corner][1];
+                    v[corner] = surface->AddVertex(p[0], p[1], p[2], n[0], n[1], n[2], TexCoords[corner][0],
+                                                   TexCoords[corner][1]);
+                }
+                if (face.forward)
+                {
+                    surface->AddTriangle(v[0], v[1], v[2]);
+                    surface->AddTriangle(v[0], v[2], v[3]);
+                }
+                else
+                {
+                    surface->AddTriangle(v[2], v[1], v[0]);
+                    surface->AddTriangle(v[3], v[2], v[0]);
+                }
+            }
+            return surface;
+        }
+
+        Surface* BuildWireBoxSurface(GraphicsDriver& driver)
+        {
+            static const float corners[8][3] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f},
+                                                {-0.5f, -0.5f, 0.5f},  {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                                                {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f}};
+            static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                             {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+            Surface* const surface = driver.CreateSurface();
+            surface->primitivetype = Surface::Lines;
+            for (const auto& c : corners) surface->AddVertex(c[0], c[1], c[2]);
+            for (const auto& edge : edges)
+            {
+                surface->AddIndice(edge[0]);
+                surface->AddIndice(edge[1]);
+            }
+            return surface;
+        }
+    }
+
+    Camera::Camera()
+    {
+        classid = CameraClass;
+        frustum = ConvexHull::Box(1, 1, 1);
+        if (world)
+        {
+            world->cameras.push_front(this);
+            cameralink = world->cameras.begin();
+        }
+        if (graphicsdriver)
+        {
+            boxsurface = BuildBoxSurface(*graphicsdriver);
+            wireboxsurface = BuildWireBoxSurface(*graphicsdriver);
+        }
+    }
+
+    // The pass's occlusion queries are deleted with it, once the pass makes them.
+    Camera::~Camera()
+    {
+        if (world) world->cameras.erase(cameralink);
+        delete frustum;
+        delete boxsurface;
+        delete wireboxsurface;
+        if (colortable) colortable->Release();
+    }
+
+    void Camera::LeaveWorld()
+    {
+        if (world) world->cameras.erase(cameralink);
+        Entity::LeaveWorld();
+    }
+
+    Camera* Camera::Create(Entity* parent)
+    {
+        GraphicsDriver* const graphics = GraphicsDriver::GetCurrent();
+        return graphics ? graphics->CreateCamera(parent) : nullptr;
+    }
+
+    Entity* Camera::Duplicate(const int mode, const bool recursive)
+    {
+        Camera* const camera = graphicsdriver ? graphicsdriver->CreateCamera(nullptr) : nullptr;
+        return camera ? Entity::Duplicate(camera, recursive, mode) : nullptr;
+    }
+
+    Entity* Camera::Copy(const bool recursive) { return Duplicate(1, recursive); }
+
+    Entity* Camera::Instance(const bool recursive) { return Duplicate(0, recursive); }
+
+    void Camera::CopyTo(Entity* target, const int mode)
+    {
+        Camera* const camera = static_cast<Camera*>(target);
+        camera->clearcolor = clearcolor;
+        camera->clearmode = clearmode;
+        camera->range = range;
+        camera->zoom = zoom;
+        camera->fovtangent = fovtangent;
+        camera->glprojectionmatrix = glprojectionmatrix;
+        Entity::CopyTo(target, mode);
+    }
+
     std::string Camera::GetClassName() { return "Camera"; }
+
+    float Camera::GetZoom() { return zoom; }
+
+    void Camera::SetZoom(const float value)
+    {
+        zoom = value;
+        fovtangent = static_cast<float>(Math::Tan(45.0) / value);
+    }
+
+    void Camera::SetFOV(const float fov) { SetZoom(static_cast<float>(1.0 / Math::Tan(fov / 2.0))); }
+
+    float Camera::GetFOV() { return 2 * Math::ATan(1 / zoom); }
+
+    void Camera::SetRenderMode(const int mode) { rendermode = mode; }
+    int Camera::GetRenderMode() { return rendermode; }
+    int Camera::GetLightingMode() { return lightingmode; }
+    void Camera::SetLightingMode(const int mode) { lightingmode = mode; }
+    void Camera::SetTextureMode(const int mode) { texturemode = mode; }
+    void Camera::SetColorMode(const int mode) { colormode = mode; }
+    void Camera::SetGridMode(const bool mode) { gridmode = mode; }
+    void Camera::SetMotionBlurMode(const bool mode) { motionblurmode = mode; }
+    void Camera::SetDebugEntityBoxesMode(const bool mode) { debugentityboxesmode = mode; }
+    bool Camera::GetDebugEntityBoxesMode() { return debugentityboxesmode; }
+    void Camera::SetDebugPhysicsMode(const bool mode) { debugphysicsmode = mode; }
+    bool Camera::GetDebugPhysicsMode() { return debugphysicsmode; }
+    void Camera::SetDebugNavigationMode(const bool mode) { debugnavigationmode = mode; }
+    bool Camera::GetDebugNavigationMode() { return debugnavigationmode; }
+    void Camera::SetDrawMode(const int mode) { drawmode = mode; }
+
+    void Camera::SetDrawMode(const int first, const int second)
+    {
+        drawmodes[0] = first;
+        drawmodes[1] = second;
+    }
+
+    void Camera::SetProjectionMode(const int mode) { projectionmode = mode; }
+    int Camera::GetProjectionMode() { return projectionmode; }
+    Vec2 Camera::GetRange() { return range; }
+    void Camera::SetRange(const float nearrange, const float farrange) { range = Vec2(nearrange, farrange); }
+    void Camera::SetClearColor(const float r, const float g, const float b, const float a) { clearcolor = Vec4(r, g, b, a); }
+    void Camera::SetClearColor(const Vec4& color) { clearcolor = color; }
+    Vec4 Camera::GetClearColor() { return clearcolor; }
+
+    void Camera::SetViewport(const float x, const float y, const float width, const float height)
+    {
+        viewport = Vec4(x, y, width, height);
+        viewportset = true;
+    }
+
+    Vec4 Camera::GetViewport() { return viewport; }
+
+    // The new table is counted before the old one goes: setting the same texture again
+    // must not free it in between.
+    void Camera::SetColorTable(Texture* texture)
+    {
+        if (texture) texture->AddRef();
+        if (colortable) colortable->Release();
+        colortable = texture;
+    }
+
+    void Camera::ResetStats()
+    {
+        cullingchecks = batchesdrawn = instancesdrawn = polygonsdrawn = octreenodesvisited = queriesissued = 0;
+    }
+
+    void Camera::DrawNavMeshes() {}
+    void Camera::DrawSortedObjects() {}
+    void Camera::DrawOcclusionQueries() {}
+    bool Camera::CullsEntity(Entity*) { return false; }
+    void Camera::DrawBatches() {}
+    void Camera::DetermineVisibleEntities() {}
+    void Camera::UpdateFrustum() {}
+
+    Vec3 Camera::Project(const Vec3& point)
+    {
+        Buffer* const buffer = Buffer::GetCurrent();
+        if (!buffer) return point;
+        const float w = static_cast<float>(buffer->GetWidth());
+        const float h = static_cast<float>(buffer->GetHeight());
+        const Vec3 p = TFormPoint(point, nullptr, this);
+        if (projectionmode == Perspective)
+        {
+            const float a = w / h;
+            return Vec3(w / 2 + (p.x / p.z * w * 0.5f) / a / fovtangent, h / 2 - (p.y / p.z * h * 0.5f) / fovtangent,
+                        p.z);
+        }
+        if (projectionmode == Orthographic) return Vec3(p.x * zoom + w / 2, -p.y * zoom + h / 2, p.z);
+        return p;
+    }
+
+    Vec3 Camera::UnProject(const Vec3& screen)
+    {
+        Buffer* const buffer = Buffer::GetCurrent();
+        if (!buffer) return screen;
+        const float w = static_cast<float>(buffer->GetWidth());
+        const float h = static_cast<float>(buffer->GetHeight());
+        Vec3 p((screen.x - w / 2) / w * 2 * (w / h), (screen.y - h / 2) / h * 2, screen.z);
+        if (projectionmode == Perspective)
+        {
+            p.x = p.x * screen.z * fovtangent;
+            p.y = -p.y * screen.z * fovtangent;
+        }
+        else if (projectionmode == Orthographic)
+        {
+            p.x = p.x * h * 0.5f / zoom;
+            p.y = -p.y * h * 0.5f / zoom;
+        }
+        return TFormPoint(p, this, nullptr);
+    }
+
+    bool Camera::Pick(const int x, const int y, PickInfo& pick, const float radius, const bool closest,
+                      const int collisiontype)
+    {
+        const Vec3 a = UnProject(Vec3(static_cast<float>(x), static_cast<float>(y), range.x));
+        const Vec3 b = UnProject(Vec3(static_cast<float>(x), static_cast<float>(y), range.y));
+        return world && world->Pick(a, b, pick, radius, closest, collisiontype);
+    }
 }

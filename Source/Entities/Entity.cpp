@@ -266,6 +266,37 @@ namespace Veltrane
         if (parent) parent->IncrementLightCount(n);
     }
 
+    Bone* Entity::GetBone(const int index)
+    {
+        if (index < 0 || index >= static_cast<int>(bones.size())) return nullptr;
+        return bones[index];
+    }
+
+    void Entity::PopulateFileRootBoneArray(Entity* root)
+    {
+        if (isfileroot) return;
+        for (Entity* const child : kids) child->PopulateFileRootBoneArray(root);
+    }
+
+    Entity* Entity::GetFileRoot()
+    {
+        for (Entity* entity = this; entity; entity = entity->parent)
+        {
+            if (entity->isfileroot) return entity;
+            if (!entity->loadedfromfile) return nullptr;
+        }
+        return nullptr;
+    }
+
+    void Entity::Collapse(Model* target)
+    {
+        for (int i = 0; i < CountChildren(); ++i) GetChild(i)->Collapse(target);
+        for (int n = CountChildren(); n > 0; --n)
+        {
+            if (CountChildren() > 0) GetChild(0)->Free();
+        }
+    }
+
     float Entity::GetDistanceToEntity(Entity* other)
     {
         return GetPosition(true).DistanceToPoint(other->GetPosition(true));
@@ -962,8 +993,9 @@ namespace Veltrane
         const std::vector<Entity*> children(kids.begin(), kids.end());
         for (Entity* const child : children)
         {
+            // Listeners are never copied: their place stays empty.
             Entity* const duplicate = mode == 1 ? child->Copy(true) : child->Instance(true);
-            duplicate->SetParent(target, true);
+            if (duplicate) duplicate->SetParent(target, true);
         }
     }
 

@@ -26,6 +26,7 @@ namespace Veltrane
     class Joint;
     class Light;
     class Material;
+    class Model;
     class NavTile;
     class OcclusionQuery;
     class OctreeNode;
@@ -167,6 +168,12 @@ namespace Veltrane
         virtual Entity* GetChild(const int index);
         Entity* FindChild(const std::string& name);
         virtual void IncrementLightCount(const int n);
+        // The bone array of a loaded model file's root.
+        virtual Bone* GetBone(const int index);
+        virtual void PopulateFileRootBoneArray(Entity* root);
+        virtual Entity* GetFileRoot();
+        // Merges the subtree's models into the target and destroys the children.
+        virtual void Collapse(Model* target);
         float GetDistanceToEntity(Entity* other);
         Entity* Update() { return this; }
 

@@ -8,10 +8,14 @@
 namespace Veltrane
 {
     class Buffer;
+    class Camera;
     class Context;
+    class Entity;
     class Font;
     class IndiceArray;
     class Material;
+    class Model;
+    class PointLight;
     class Shader;
     class Surface;
     class Texture;
@@ -115,6 +119,11 @@ namespace Veltrane
             const int samples) = 0;
         virtual VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) = 0;
         virtual IndiceArray* CreateIndiceArray(const int a, const int b) = 0;
+        // The entity kinds the back end draws; a camera made with a parent keeps its
+        // world transform under it.
+        virtual Model* CreateModel() = 0;
+        virtual Camera* CreateCamera(Entity* parent) = 0;
+        virtual PointLight* CreatePointLight() = 0;
         virtual void SetBlendMode(const int mode) = 0;
 
         // 2D drawing in pixels of the current render target, origin at its top-left

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "App/Window.h"
+#include "Entities/PointLight.h"
 #include "Foundation/Debug.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
@@ -13,9 +14,11 @@
 #include "Graphics/Blend.h"
 #include "Graphics/OpenGL2/OpenGL2Buffer.h"
 #include "Graphics/OpenGL2/OpenGL.h"
+#include "Graphics/OpenGL2/OpenGL2Camera.h"
 #include "Graphics/OpenGL2/OpenGL2Context.h"
 #include "Graphics/OpenGL2/OpenGL2IndiceArray.h"
 #include "Graphics/OpenGL2/OpenGL2Material.h"
+#include "Graphics/OpenGL2/OpenGL2Model.h"
 #include "Graphics/OpenGL2/OpenGL2Shader.h"
 #include "Graphics/OpenGL2/OpenGL2Surface.h"
 #include "Graphics/OpenGL2/OpenGL2Texture.h"
@@ -549,4 +552,15 @@ namespace Veltrane
     {
         return new OpenGL2IndiceArray(a, b);
     }
+
+    Model* OpenGL2GraphicsDriver::CreateModel() { return new OpenGL2Model; }
+
+    Camera* OpenGL2GraphicsDriver::CreateCamera(Entity* parent)
+    {
+        OpenGL2Camera* const camera = new OpenGL2Camera;
+        if (parent) camera->SetParent(parent, true);
+        return camera;
+    }
+
+    PointLight* OpenGL2GraphicsDriver::CreatePointLight() { return new PointLight; }
 }

@@ -62,6 +62,9 @@ namespace Veltrane
             const int samples) override;
         VertexArray* CreateVertexArray(const int type, const int datatype, const int elements) override;
         IndiceArray* CreateIndiceArray(const int a, const int b) override;
+        Model* CreateModel() override;
+        Camera* CreateCamera(Entity* parent) override;
+        PointLight* CreatePointLight() override;
         void SetBlendMode(const int mode) override;
         void DrawText(const std::string& text, const float x, const float y, Font* font) override;
         void DrawRect(const float x, const float y, const float width, const float height, const int style) override;

@@ -1,0 +1,161 @@
+#include "Entities/Light.h"
+
+#include <algorithm>
+
+#include "Foundation/Debug.h"
+#include "World/OctreeNode.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    Light::Light()
+    {
+        islight = true;
+        if (world)
+        {
+            world->lights.push_front(this);
+            worldlightlink = world->lights.begin();
+        }
+    }
+
+    Light::~Light()
+    {
+        ClearLighting();
+        LeaveLightList();
+        if (world) world->lights.erase(worldlightlink);
+    }
+
+    void Light::LeaveWorld()
+    {
+        if (!world) return;
+        ClearLighting();
+        LeaveLightList();
+        world->lights.erase(worldlightlink);
+        Entity::LeaveWorld();
+    }
+
+    bool Light::Reaches() { return classid == PointLightClass || classid == SpotLightClass; }
+
+    void Light::SetRange(const float newrange)
+    {
+        range = newrange;
+        UpdateAABB(LocalAABB);
+        UpdateAABB(GlobalAABB);
+        UpdateOctreeNode(false);
+    }
+
+    float Light::GetRange() { return range; }
+
+    std::string Light::GetClassName() { return "Light"; }
+
+    void Light::UpdateRangeBox(const int flags)
+    {
+        if (flags & LocalAABB)
+        {
+            localaabb.min = Vec3(-range, -range, -range);
+            localaabb.max = Vec3(range, range, range);
+            localaabb.Update();
+        }
+        Entity::UpdateAABB(flags & ~LocalAABB);
+    }
+
+    void Light::CopyTo(Entity* target, const int mode)
+    {
+        Entity::CopyTo(target, mode);
+        Light* const light = static_cast<Light*>(target);
+        light->coneangles = coneangles;
+        light->SetRange(range);
+    }
+
+    void Light::ClearLighting()
+    {
+        for (Entity* const entity : litentities)
+        {
+            const size_t before = entity->lights.size();
+            const auto it = std::find(entity->lights.begin(), entity->lights.end(), this);
+            if (it != entity->lights.end()) entity->lights.erase(it);
+            Debug::Assert(entity->lights.size() < before, "Assert failed.");
+        }
+        litentities.clear();
+    }
+
+    void Light::UpdateLighting()
+    {
+        ClearLighting();
+        if (world) world->ForEachEntityInAABBDo(aabb, LightCallback, this);
+    }
+
+    void Light::LightCallback(Entity* entity, Object* extra)
+    {
+        Light* const light = static_cast<Light*>(extra);
+        const int id = entity->GetClass();
+        if ((id == ModelClass || id == BrushClass) && entity->aabb.IntersectsAABB(light->aabb, 0))
+        {
+            entity->lights.push_back(light);
+            light->litentities.push_back(entity);
+            entity->lightsunsorted = true;
+        }
+        if (entity->renderableentitycount <= 0) return;
+        for (Entity* const child : entity->kids)
+        {
+            if (child->renderableentitycount <= 0) continue;
+            if (child->recursiveaabbdirty) child->UpdateAABB(RecursiveAABB);
+            if (child->recursiveaabb.IntersectsAABB(light->aabb, 0)) LightCallback(child, light);
+        }
+    }
+
+    void Light::SetMatrix(const Mat4& m, const bool global)
+    {
+        Entity::SetMatrix(m, global);
+        if (Reaches()) UpdateLighting();
+    }
+
+    void Light::UpdateMatrix()
+    {
+        Entity::UpdateMatrix();
+        if (Reaches()) UpdateLighting();
+    }
+
+    void Light::Show()
+    {
+        if (!hidden) return;
+        Entity::Show();
+        if (Reaches()) UpdateLighting();
+    }
+
+    void Light::UpdateOctreeNode(const bool now)
+    {
+        Entity::UpdateOctreeNode(now);
+        if (Reaches()) KeepOneLightEntry();
+    }
+
+    void Light::RemoveOctreeNode()
+    {
+        LeaveLightList();
+        Entity::RemoveOctreeNode();
+    }
+
+    void Light::SetViewRange(const int newrange)
+    {
+        Entity::SetViewRange(newrange);
+        if (Reaches()) KeepOneLightEntry();
+    }
+
+    void Light::KeepOneLightEntry()
+    {
+        if (!octreenode) return LeaveLightList();
+        std::list<Entity*>& list = octreenode->lights;
+        const bool inserted = !list.empty() && list.front() == this &&
+                              (lightnode != octreenode || list.begin() != lightnodelink);
+        if (!inserted) return;
+        LeaveLightList();
+        lightnode = octreenode;
+        lightnodelink = list.begin();
+    }
+
+    void Light::LeaveLightList()
+    {
+        if (lightnode) lightnode->lights.erase(lightnodelink);
+        lightnode = nullptr;
+    }
+}

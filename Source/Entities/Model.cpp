@@ -1,0 +1,242 @@
+#include "Entities/Model.h"
+
+#include <algorithm>
+
+#include "Assets/Asset.h"
+#include "Foundation/Debug.h"
+#include "Foundation/System.h"
+#include "Geometry/PickInfo.h"
+#include "Geometry/Surface.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Graphics/Material.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        // The block reader makes models by their class id.
+        [[maybe_unused]] const bool registered =
+            (Object::RegisterFactory(Object::ModelClass, []() -> Object* { return Model::Create(); }), true);
+    }
+
+    Model::Model()
+    {
+        classid = ModelClass;
+        pickmode = PolygonPick;
+        collisiontype = 1;
+        lit = true;
+        group = 1;
+        renderable = true;
+        renderableentitycount = 1;
+        if (world)
+        {
+            world->models.push_front(this);
+            modellink = world->models.begin();
+        }
+    }
+
+    Model::~Model()
+    {
+        for (Surface* const surface : surfaces) surface->Release();
+        surfaces.clear();
+        if (world) world->models.erase(modellink);
+        if (factory) factory->Release();
+        factory = nullptr;
+    }
+
+    void Model::LeaveWorld()
+    {
+        if (world) world->models.erase(modellink);
+        Entity::LeaveWorld();
+    }
+
+    Model* Model::Create(Entity* parent)
+    {
+        GraphicsDriver* const graphics = GraphicsDriver::GetCurrent();
+        if (!graphics) return nullptr;
+        Model* const model = graphics->CreateModel();
+        if (parent) model->SetParent(parent, false);
+        return model;
+    }
+
+    Surface* Model::AddSurface()
+    {
+        if (!GraphicsDriver::GetCurrent())
+        {
+            System::Print("Graphics driver does not exist.");
+            return nullptr;
+        }
+        Surface* const surface = Surface::Create();
+        surfaces.push_back(surface);
+        return surface;
+    }
+
+    int Model::CountSurfaces() { return static_cast<int>(surfaces.size()); }
+
+    Surface* Model::GetSurface(const int index)
+    {
+        if (index < 0 || index > CountSurfaces() - 1) Debug::Error("Surface index out of range.");
+        return surfaces[index];
+    }
+
+    Surface* Model::FindSurface(Material* material, Texture* lightmap)
+    {
+        for (Surface* const surface : surfaces)
+        {
+            if (surface->GetMaterial() == material && surface->lightmap == lightmap) return surface;
+        }
+        return nullptr;
+    }
+
+    void Model::FlipNormals()
+    {
+        for (Surface* const surface : surfaces) surface->FlipNormals();
+    }
+
+    void Model::SurfacesMoved()
+    {
+        UpdateAABB(LocalAABB | GlobalAABB);
+        UpdateOctreeNode(false);
+    }
+
+    void Model::TranslateSurfaces(const float x, const float y, const float z)
+    {
+        for (Surface* const surface : surfaces) surface->Translate(x, y, z);
+        SurfacesMoved();
+    }
+
+    void Model::RotateSurfaces(const float pitch, const float yaw, const float roll)
+    {
+        for (Surface* const surface : surfaces) surface->Rotate(pitch, yaw, roll);
+        SurfacesMoved();
+    }
+
+    void Model::ScaleSurfaces(const float x, const float y, const float z)
+    {
+        for (Surface* const surface : surfaces) surface->Scale(x, y, z);
+        SurfacesMoved();
+    }
+
+    std::string Model::GetClassName() { return "Model"; }
+
+    Entity* Model::Duplicate(const int mode, const bool recursive)
+    {
+        Model* const model = Create(nullptr);
+        if (!model) return nullptr;
+        CopyTo(model, mode);
+        if (recursive) CopyKids(model, mode);
+        return model;
+    }
+
+    Entity* Model::Copy(const bool recursive) { return Duplicate(1, recursive); }
+
+    Entity* Model::Instance(const bool recursive) { return Duplicate(0, recursive); }
+
+    void Model::CopyTo(Model* target, const int mode)
+    {
+        if (mode == 0)
+        {
+            if (factory)
+            {
+                factory->AddRef();
+                target->factory = factory;
+            }
+            for (Surface* const surface : surfaces)
+            {
+                surface->AddRef();
+                target->surfaces.push_back(surface);
+            }
+        }
+        else
+        {
+            for (Surface* const surface : surfaces) target->surfaces.push_back(surface->Copy());
+        }
+        Entity::CopyTo(target, mode);
+    }
+
+    // The surfaces are taken into the target's space: Inverse(target) × this, since a
+    // product applies its right factor first.
+    void Model::Collapse(Model* target)
+    {
+        if (target)
+        {
+            const Mat4 m = target->mat.Inverse() * mat;
+            for (Surface* const surface : surfaces)
+            {
+                Surface* merged = target->FindSurface(surface->GetMaterial(), nullptr);
+                if (!merged)
+                {
+                    merged = target->AddSurface();
+                    if (!merged) continue;
+                    merged->SetMaterial(surface->GetMaterial());
+                }
+                surface->Add(merged, m);
+            }
+        }
+        else
+        {
+            target = this;
+        }
+        Entity::Collapse(target);
+        UpdateAABB(LocalAABB | GlobalAABB);
+    }
+
+    bool Model::Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius, const bool closest,
+                     const bool recursive, const int collisiontype)
+    {
+        if (pickmode != PolygonPick || (collisiontype == -1 && group != 1))
+            return Entity::Pick(p0, p1, pick, radius, closest, recursive, collisiontype);
+        const Vec3 a = TFormPoint(p0, nullptr, this);
+        Vec3 b = TFormPoint(p1, nullptr, this);
+        Vec3 r(0, 0, 0);
+        if (radius != 0)
+        {
+            const Vec3 s = mat.GetScale();
+            r = Vec3(radius / s.x, radius / s.y, radius / s.z);
+        }
+        bool hit = false;
+        for (Surface* const surface : surfaces)
+        {
+            Material* const material = surface->GetMaterial();
+            if (collisiontype == -1 && material && !material->GetShadowMode()) continue;
+            if (!surface->Pick(a, b, pick, r, closest)) continue;
+            pick.entity = this;
+            pick.surface = surface;
+            hit = true;
+            if (!closest) break;
+            b = pick.position;
+        }
+        if (!hit) return Entity::Pick(p0, p1, pick, radius, closest, recursive, collisiontype);
+        pick.position = TFormPoint(pick.position, this, nullptr);
+        pick.normal = TFormNormal(pick.normal.x, pick.normal.y, pick.normal.z, this, nullptr);
+        if (closest) Entity::Pick(p0, pick.position, pick, radius, closest, recursive, 0);
+        return true;
+    }
+
+    void Model::UpdateAABB(const int flags)
+    {
+        if ((flags & LocalAABB) && surfaces.empty()) Entity::UpdateAABB(LocalAABB);
+        if ((flags & LocalAABB) && !surfaces.empty())
+        {
+            bool first = true;
+            for (Surface* const surface : surfaces)
+            {
+                if (surface->boundsdirty) surface->UpdateAABB();
+                const AABB box = surface->GetAABB();
+                if (first)
+                {
+                    localaabb = box;
+                    first = false;
+                    continue;
+                }
+                localaabb.min = Vec3(std::min(localaabb.min.x, box.min.x), std::min(localaabb.min.y, box.min.y),
+                                     std::min(localaabb.min.z, box.min.z));
+                localaabb.max = Vec3(std::max(localaabb.max.x, box.max.x), std::max(localaabb.max.y, box.max.y),
+                                     std::max(localaabb.max.z, box.max.z));
+            }
+            localaabb.Update();
+        }
+        if (flags & ~LocalAABB) Entity::UpdateAABB(flags & ~LocalAABB);
+    }
+}

@@ -1,0 +1,226 @@
+#include "Entities/Model.h"
+#include "Geometry/Surface.h"
+#include "Math/Math.h"
+
+// The primitive builders of the model kind: one surface each, in the model's own space
+// and of unit size, except the box, whose edges are given.
+namespace Veltrane
+{
+    namespace
+    {
+        // A vertex of a primitive: white, without second texture coordinates.
+        int AddPoint(Surface* surface, const Vec3& p, const Vec3& n, const float u = 0, const float v = 0)
+        {
+            return surface->AddVertex(p.x, p.y, p.z, n.x, n.y, n.z, u, v, 0, 0, 1, 1, 1, 1);
+        }
+
+        // A quad's four corners, added in order, and its two triangles in the given winding.
+        void Quad(Surface* surface, const Vec3 (&corners)[4], const Vec3& normal, const bool forward)
+        {
+            static const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+            int v[4];
+            for (int i = 0; i < 4; ++i) v[i] = AddPoint(surface, corners[i], normal, uv[i][0], uv[i][1]);
+            if (forward)
+            {
+                surface->AddTriangle(v[0], v[1], v[2]);
+                surface->AddTriangle(v[0], v[2], v[3]);
+            }
+            else
+            {
+                surface->AddTriangle(v[2], v[1], v[0]);
+                surface->AddTriangle(v[3], v[2], v[0]);
+            }
+        }
+
+        Vec3 Ring(const float angle, const float y)
+        {
+            return Vec3(0.5f * Math::Cos(angle), y, 0.5f * Math::Sin(angle));
+        }
+
+        // A point of the sphere at latitude phi from the top pole and longitude lambda.
+        Vec3 SpherePoint(const float phi, const float lambda)
+        {
+            return Vec3(0.5f * (-Math::Cos(lambda) * Math::Sin(phi)), 0.5f * Math::Cos(phi),
+                        0.5f * (Math::Sin(lambda) * Math::Sin(phi)));
+        }
+
+        Vec3 Mirror(const Vec3& p) { return Vec3(p.x, -p.y, p.z); }
+
+        // Sphere vertices of their own, added in order, and two triangles of them; the
+        // normals are set from the positions when the sphere is done.
+        template <int N>
+        void SpherePatch(Surface* surface, const Vec3 (&points)[N], const Vec2 (&uv)[N], const int (&triangles)[6])
+        {
+            const int first = surface->CountVertices();
+            for (int i = 0; i < N; ++i) AddPoint(surface, points[i], Vec3(0, 0, 0), uv[i].x, uv[i].y);
+            surface->AddTriangle(first + triangles[0], first + triangles[1], first + triangles[2]);
+            surface->AddTriangle(first + triangles[3], first + triangles[4], first + triangles[5]);
+        }
+    }
+
+    void Model::FinishPrimitive()
+    {
+        Surface* const surface = surfaces.front();
+        localaabb = surface->aabb;
+        aabb = surface->aabb;
+        UpdateOctreeNode(false);
+    }
+
+    Model* Model::Box(Entity* parent) { return Box(1, 1, 1, parent); }
+
+    Model* Model::Box(const float size, Entity* parent) { return Box(size, size, size, parent); }
+
+    Model* Model::Box(const float width, const float height, const float depth, Entity* parent)
+    {
+        Model* const model = Create(parent);
+        if (!model) return nullptr;
+        Surface* const s = model->AddSurface();
+        const float x0 = -width / 2, x1 = width / 2, y0 = -height / 2, y1 = height / 2, z0 = -depth / 2,
+                    z1 = depth / 2;
+        Quad(s, {Vec3(x0, y0, z0), Vec3(x0, y1, z0), Vec3(x1, y1, z0), Vec3(x1, y0, z0)}, Vec3(0, 0, -1), true);
+        Quad(s, {Vec3(x0, y0, z1), Vec3(x0, y1, z1), Vec3(x1, y1, z1), Vec3(x1, y0, z1)}, Vec3(0, 0, 1), false);
+        Quad(s, {Vec3(x0, y0, z0), Vec3(x0, y1, z0), Vec3(x0, y1, z1), Vec3(x0, y0, z1)}, Vec3(-1, 0, 0), false);
+        Quad(s, {Vec3(x1, y0, z0), Vec3(x1, y1, z0), Vec3(x1, y1, z1), Vec3(x1, y0, z1)}, Vec3(1, 0, 0), true);
+        Quad(s, {Vec3(x0, y0, z0), Vec3(x0, y0, z1), Vec3(x1, y0, z1), Vec3(x1, y0, z0)}, Vec3(0, -1, 0), false);
+        Quad(s, {Vec3(x0, y1, z0), Vec3(x0, y1, z1), Vec3(x1, y1, z1), Vec3(x1, y1, z0)}, Vec3(0, 1, 0), true);
+        s->UpdateTangentsAndBinormals();
+        s->Update(false);
+        s->Lock();
+        model->FinishPrimitive();
+        return model;
+    }
+
+    Model* Model::Cone(const int sides, Entity* parent)
+    {
+        if (sides < 3) return nullptr;
+        Model* const model = Create(parent);
+        if (!model) return nullptr;
+        Surface* const s = model->AddSurface();
+        for (int i = 0; i <= sides; ++i)
+        {
+            const float angle = static_cast<float>(i) / sides * 360;
+            const Vec3 normal = Vec3(Math::Cos(angle), 1, Math::Sin(angle)).Normalize();
+            AddPoint(s, Vec3(0, 0.5f, 0), normal);
+            AddPoint(s, Ring(angle, -0.5f), normal);
+            AddPoint(s, Ring(angle, -0.5f), Vec3(0, -1, 0));
+            if (i == 0) continue;
+            s->AddTriangle(3 * i, 3 * i + 1, 3 * i - 2);
+            s->AddTriangle(3 * i + 2, 2, 3 * i - 1);
+        }
+        s->Update(false);
+        s->Lock();
+        model->FinishPrimitive();
+        return model;
+    }
+
+    Model* Model::Cylinder(const int sides, Entity* parent)
+    {
+        if (sides < 3) return nullptr;
+        Model* const model = Create(parent);
+        if (!model) return nullptr;
+        Surface* const s = model->AddSurface();
+        const int n = sides;
+        auto angle = [n](const int i) { return static_cast<float>(i) / n * 360; };
+        for (int i = 0; i < n; ++i)
+        {
+            const int v = AddPoint(s, Ring(angle(i), -0.5f), Vec3(0, -1, 0));
+            if (i > 0) s->AddTriangle(v, 0, v - 1);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const int v = AddPoint(s, Ring(angle(i), 0.5f), Vec3(0, 1, 0));
+            if (i > 0) s->AddTriangle(v, v - 1, n);
+        }
+        const int c0 = 2 * n;
+        for (int i = 0; i <= n; ++i)
+        {
+            int b = s->CountVertices() - 1;
+            if (i < n)
+            {
+                const Vec3 normal(Math::Cos(angle(i)), 0, Math::Sin(angle(i)));
+                AddPoint(s, Ring(angle(i), 0.5f), normal);
+                b = AddPoint(s, Ring(angle(i), -0.5f), normal);
+            }
+            if (i > 0 && i < n)
+            {
+                s->AddTriangle(b, b - 2, b - 1);
+                s->AddTriangle(b - 3, b - 1, b - 2);
+            }
+            else if (i == n)
+            {
+                s->AddTriangle(c0, c0 + 1, b);
+                s->AddTriangle(c0, b, b - 1);
+            }
+        }
+        s->Update(false);
+        s->Lock();
+        model->FinishPrimitive();
+        return model;
+    }
+
+    Model* Model::Sphere(const int segments, Entity* parent)
+    {
+        if (segments < 2) return nullptr;
+        Model* const model = Create(parent);
+        if (!model) return nullptr;
+        Surface* const s = model->AddSurface();
+        const int n = segments;
+        const float step = 360.0f / (2 * n);
+        const float du = 1.0f / (2 * n), dv = 1.0f / n;
+        const Vec3 top(0, 0.5f, 0), bottom(0, -0.5f, 0);
+        float u = 1, lambda = 90;
+        if (n == 2)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                const Vec3 c = SpherePoint(90, lambda);
+                lambda += step;
+                if (lambda >= 360) lambda -= 360;
+                const Vec3 d = SpherePoint(90, lambda);
+                SpherePatch(s, {top, bottom, c, d}, {Vec2(u - du / 2, 0), Vec2(u - du / 2, 1), Vec2(u, 0.5f),
+                            Vec2(u - du, 0.5f)}, {0, 2, 3, 3, 2, 1});
+                u -= du;
+            }
+        }
+        else
+        {
+            for (int slice = 0; slice < 2 * n; ++slice)
+            {
+                const Vec3 p1 = SpherePoint(step, lambda);
+                lambda += step;
+                const Vec3 p3 = SpherePoint(step, lambda);
+                // The poles, then each ring point with its mirror below the equator.
+                SpherePatch(s, {top, bottom, p1, Mirror(p1), p3, Mirror(p3)},
+                            {Vec2(u - du / 2, 0), Vec2(u - du / 2, 1), Vec2(u, dv), Vec2(u, 1 - dv), Vec2(u - du, dv),
+                             Vec2(u - du, 1 - dv)},
+                            {0, 2, 4, 5, 3, 1});
+                u -= du;
+            }
+            u = 1;
+            lambda = 90;
+            for (int slice = 0; slice < 2 * n; ++slice)
+            {
+                float v = dv;
+                for (int r = 1; r <= n - 2; ++r)
+                {
+                    SpherePatch(s,
+                                {SpherePoint(r * step, lambda), SpherePoint((r + 1) * step, lambda),
+                                 SpherePoint(r * step, lambda + step), SpherePoint((r + 1) * step, lambda + step)},
+                                {Vec2(u, v), Vec2(u, v + dv), Vec2(u - du, v), Vec2(u - du, v + dv)},
+                                {2, 0, 1, 3, 2, 1});
+                    v += dv;
+                }
+                u -= du;
+                lambda += step;
+            }
+        }
+        for (int i = 0; i < s->CountVertices(); ++i) s->SetVertexNormal(i, s->GetVertexPosition(i).Normalize());
+        s->UpdateTangentsAndBinormals();
+        s->Lock();
+        s->aabb.min = Vec3(-0.5f, -0.5f, -0.5f);
+        s->aabb.max = Vec3(0.5f, 0.5f, 0.5f);
+        s->aabb.Update();
+        model->FinishPrimitive();
+        return model;
+    }
+}

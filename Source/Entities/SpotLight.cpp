@@ -1,0 +1,33 @@
+#include "Entities/SpotLight.h"
+
+namespace Veltrane
+{
+    SpotLight::SpotLight()
+    {
+        classid = SpotLightClass;
+        coneangles = Vec2(45, 35);
+        range = 10;
+        lightcount = 1;
+    }
+
+    SpotLight* SpotLight::Create(Entity* parent)
+    {
+        SpotLight* const light = new SpotLight;
+        if (parent) light->SetParent(parent, false);
+        // The global box follows the range cube from the light's next move.
+        light->UpdateAABB(LocalAABB);
+        return light;
+    }
+
+    Entity* SpotLight::Copy(const bool recursive) { return Duplicate(new SpotLight, recursive, 1); }
+
+    Entity* SpotLight::Instance(const bool recursive) { return Duplicate(new SpotLight, recursive, 0); }
+
+    std::string SpotLight::GetClassName() { return "SpotLight"; }
+
+    void SpotLight::UpdateAABB(const int flags) { UpdateRangeBox(flags); }
+
+    void SpotLight::SetConeAngles(const float first, const float second) { coneangles = Vec2(first, second); }
+
+    Vec2 SpotLight::GetConeAngles() { return coneangles; }
+}

@@ -1,0 +1,76 @@
+#include "Entities/Sprite.h"
+
+#include "Entities/Camera.h"
+#include "Geometry/Surface.h"
+#include "Graphics/GraphicsDriver.h"
+
+namespace Veltrane
+{
+    Sprite::Sprite()
+    {
+        renderable = true;
+        renderableentitycount = 1;
+        if (!graphicsdriver) return;
+        surface = graphicsdriver->CreateSurface();
+        static const float corners[4][4] = {{-0.5f, -0.5f, 0, 1}, {0.5f, -0.5f, 1, 1}, {0.5f, 0.5f, 1, 0},
+                                            {-0.5f, 0.5f, 0, 0}};
+        for (const auto& c : corners) surface->AddVertex(c[0], c[1], 0, 0, 0, 1, c[2], c[3], 0, 0, 1, 1, 1, 1);
+        surface->AddTriangle(0, 1, 2);
+        surface->AddTriangle(0, 2, 3);
+    }
+
+    Sprite::~Sprite()
+    {
+        if (surface) surface->Release();
+        surface = nullptr;
+    }
+
+    Sprite* Sprite::Create(Entity* parent)
+    {
+        Sprite* const sprite = new Sprite;
+        if (parent) sprite->SetParent(parent, false);
+        return sprite;
+    }
+
+    void Sprite::SetSize(const float width, const float height) { size = Vec2(width, height); }
+
+    Vec2 Sprite::GetSize() { return size; }
+
+    void Sprite::SetAngle(const float degrees) { angle = degrees; }
+
+    Mat4 Sprite::GetFacingMatrix(Camera* camera)
+    {
+        const Vec3 p = GetPosition(true);
+        Vec3 d;
+        if (camera->GetProjectionMode() == Camera::Perspective)
+            d = camera->GetPosition(true) - p;
+        else
+            d = Vec3(-camera->mat.k.x, -camera->mat.k.y, -camera->mat.k.z);
+        Mat4 m;
+        m.MakeDir(d.Normalize(), 2);
+        Mat4 roll;
+        roll.MakeRotation(0, 0, angle);
+        m = m * roll;
+        m.i = m.i * size.x;
+        m.j = m.j * size.y;
+        m.t.x = p.x;
+        m.t.y = p.y;
+        m.t.z = p.z;
+        return m;
+    }
+
+    Entity* Sprite::Duplicate(const int mode, const bool recursive)
+    {
+        Sprite* const sprite = Create(nullptr);
+        sprite->size = size;
+        sprite->angle = angle;
+        if (surface && sprite->surface) sprite->surface->SetMaterial(surface->GetMaterial());
+        return Entity::Duplicate(sprite, recursive, mode);
+    }
+
+    Entity* Sprite::Copy(const bool recursive) { return Duplicate(1, recursive); }
+
+    Entity* Sprite::Instance(const bool recursive) { return Duplicate(0, recursive); }
+
+    std::string Sprite::GetClassName() { return "Sprite"; }
+}

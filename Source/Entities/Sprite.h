@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "Entities/Entity.h"
+#include "Math/Mat4.h"
+#include "Math/Vec2.h"
+
+namespace Veltrane
+{
+    class Camera;
+    class Surface;
+
+    // A quad that always faces the camera, with a size and a turn about the viewing
+    // direction.
+    class Sprite : public Entity
+    {
+    public:
+        Vec2 size = Vec2(1, 1);
+        float angle = 0;
+        // The quad, owned; it carries the sprite's material.
+        Surface* surface = nullptr;
+
+        Sprite();
+        ~Sprite() override;
+
+        static Sprite* Create(Entity* parent = nullptr);
+
+        virtual void SetSize(const float width, const float height);
+        virtual Vec2 GetSize();
+        virtual void SetAngle(const float degrees);
+
+        // The matrix the quad is drawn with for the camera: facing the camera's position
+        // in perspective, along its viewing axis otherwise, sized and turned.
+        Mat4 GetFacingMatrix(Camera* camera);
+
+        Entity* Copy(const bool recursive = true) override;
+        Entity* Instance(const bool recursive = true) override;
+        std::string GetClassName() override;
+
+    private:
+        Entity* Duplicate(const int mode, const bool recursive);
+    };
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Entities/Camera.h"
+#include "Entities/Model.h"
+#include "Fixtures/SceneFixture.h"
+#include "Geometry/ConvexHull.h"
+#include "Geometry/PickInfo.h"
+#include "Geometry/Surface.h"
+#include "Graphics/Buffer.h"
+#include "Graphics/Texture.h"
+#include "Math/Math.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    // A render target of a fixed size that draws nothing.
+    class TargetOfSize : public Buffer
+    {
+    public:
+        int width;
+        int height;
+        TargetOfSize(const int width, const int height) : width(width), height(height) {}
+        void GetPixels(char*, const int) override {}
+        void Clear(const int) override {}
+        int GetWidth() override { return width; }
+        int GetHeight() override { return height; }
+        bool SetColorTexture(Texture*, const int, const int) override { return false; }
+        bool SetDepthTexture(Texture*, const int) override { return false; }
+    };
+
+    void ExpectNear(const Vec3& actual, const Vec3& expected, const float tolerance = 1e-3f)
+    {
+        EXPECT_NEAR(actual.x, expected.x, tolerance);
+        EXPECT_NEAR(actual.y, expected.y, tolerance);
+        EXPECT_NEAR(actual.z, expected.z, tolerance);
+    }
+}
+
+class CameraTest : public VeltraneTest::SceneTest
+{
+protected:
+    TargetOfSize* target = nullptr;
+    Buffer* previous = nullptr;
+
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        previous = Buffer::GetCurrent();
+        target = new TargetOfSize(800, 600);
+        Buffer::SetCurrent(target);
+    }
+
+    void TearDown() override
+    {
+        Buffer::SetCurrent(previous);
+        target->Release();
+        SceneTest::TearDown();
+    }
+};
+
+TEST_F(CameraTest, ANewCameraHasItsDefaultsAndGoesFirst)
+{
+    Camera* const first = Camera::Create();
+    Camera* const camera = Camera::Create();
+    EXPECT_EQ(world->cameras.front(), camera);
+    EXPECT_EQ(camera->GetClass(), Object::CameraClass);
+    EXPECT_EQ(camera->GetClassName(), "Camera");
+    EXPECT_EQ(camera->GetProjectionMode(), Camera::Perspective);
+    EXPECT_EQ(camera->GetZoom(), 1);
+    EXPECT_EQ(camera->GetRange().x, 0.1f);
+    EXPECT_EQ(camera->GetRange().y, 1000);
+    EXPECT_EQ(camera->clearmode, 3);
+    EXPECT_EQ(camera->GetClearColor(), Vec4(0, 0, 0, 0));
+    EXPECT_EQ(camera->drawmode, 4);
+    EXPECT_EQ(camera->GetRenderMode(), Camera::TexturedAndLighting);
+    EXPECT_FALSE(camera->occlusioncullingmode);
+    ASSERT_NE(camera->frustum, nullptr);
+    EXPECT_EQ(camera->frustum->CountFaces(), 6);
+    EXPECT_FALSE(camera->CullsEntity(first));
+    first->Release();
+    camera->Release();
+    EXPECT_TRUE(world->cameras.empty());
+}
+
+TEST_F(CameraTest, ZoomAndFieldOfViewAgree)
+{
+    Camera* const camera = Camera::Create();
+    camera->SetFOV(90);
+    EXPECT_NEAR(camera->GetZoom(), 1, 1e-6f);
+    camera->SetZoom(2);
+    EXPECT_NEAR(camera->GetFOV(), 53.1301f, 1e-3f);
+    EXPECT_NEAR(camera->fovtangent, 0.5f, 1e-6f);
+    camera->SetProjectionMode(Camera::Orthographic);
+    camera->SetClearColor(0.2f, 0.3f, 0.4f);
+    EXPECT_EQ(camera->GetClearColor().w, 1);
+
+    // A copy keeps the field of view with its zoom; the projection mode stays its own.
+    for (Entity* const copy : {camera->Copy(false), camera->Instance(false)})
+    {
+        Camera* const c = static_cast<Camera*>(copy);
+        EXPECT_EQ(c->GetZoom(), 2);
+        EXPECT_NEAR(c->fovtangent, 0.5f, 1e-6f);
+        EXPECT_EQ(c->GetProjectionMode(), Camera::Perspective);
+        EXPECT_EQ(c->GetClearColor(), camera->GetClearColor());
+        copy->Release();
+    }
+    camera->Release();
+}
+
+TEST_F(CameraTest, ProjectAndUnProjectInvertEachOtherOnAMovedTurnedCamera)
+{
+    Camera* const camera = Camera::Create();
+    camera->SetPosition(3, -2, 5, true);
+    camera->SetRotation(20, 35, 0, true);
+    camera->SetZoom(1.5f);
+    const Vec3 ahead = TFormPoint(Vec3(0, 0, 7), camera, nullptr);
+    ExpectNear(camera->Project(ahead), Vec3(400, 300, 7));
+    ExpectNear(camera->UnProject(Vec3(400, 300, 7)), ahead);
+    const Vec3 point = TFormPoint(Vec3(1, 2, 9), camera, nullptr);
+    for (const int mode : {Camera::Perspective, Camera::Orthographic})
+    {
+        camera->SetProjectionMode(mode);
+        const Vec3 screen = camera->Project(point);
+        ExpectNear(camera->UnProject(screen), point);
+    }
+    // In orthographic projection one world unit is zoom pixels, y growing downwards.
+    const Vec3 screen = camera->Project(point);
+    EXPECT_NEAR(screen.x, 400 + 1.5f, 1e-3f);
+    EXPECT_NEAR(screen.y, 300 - 3, 1e-3f);
+    camera->SetProjectionMode(7);
+    ExpectNear(camera->Project(point), Vec3(1, 2, 9));
+
+    Buffer::SetCurrent(nullptr);
+    EXPECT_EQ(camera->Project(point), point);
+    EXPECT_EQ(camera->UnProject(point), point);
+    camera->Release();
+}
+
+TEST_F(CameraTest, PickHitsWhatLiesUnderThePixel)
+{
+    Camera* const camera = Camera::Create();
+    camera->SetPosition(0, 0, -10, true);
+    Pivot* const ball = At(0, 0, 0);
+    ball->SetPickMode(Entity::SpherePick);
+    PickInfo pick;
+    EXPECT_TRUE(camera->Pick(400, 300, pick));
+    EXPECT_EQ(pick.entity, ball);
+    EXPECT_FALSE(camera->Pick(10, 10, pick));
+    ball->Release();
+    camera->Release();
+}
+
+TEST_F(CameraTest, CubeSurfacesWindOutwards)
+{
+    Camera* const camera = Camera::Create();
+    Surface* const box = camera->boxsurface;
+    ASSERT_EQ(box->CountVertices(), 24);
+    ASSERT_EQ(box->CountTriangles(), 12);
+    for (int t = 0; t < 12; ++t)
+    {
+        const Vec3 a = box->GetVertexPosition(box->GetTriangleVertex(t, 0));
+        const Vec3 b = box->GetVertexPosition(box->GetTriangleVertex(t, 1));
+        const Vec3 c = box->GetVertexPosition(box->GetTriangleVertex(t, 2));
+        const Vec3 n = (b - a).Cross(c - a).Normalize();
+        ExpectNear(n, box->GetVertexNormal(box->GetTriangleVertex(t, 0)));
+        EXPECT_NEAR(a.Dot(n), 0.5f, 1e-6f) << "on the face the normal leaves";
+    }
+    EXPECT_EQ(box->GetVertexTexCoords(2).x, 1);
+    Surface* const wire = camera->wireboxsurface;
+    EXPECT_EQ(wire->primitivetype, Surface::Lines);
+    EXPECT_EQ(wire->CountVertices(), 8);
+    EXPECT_EQ(wire->CountIndices(), 24);
+    EXPECT_EQ(wire->GetIndiceVertex(23), 7);
+    camera->Release();
+}
+
+TEST_F(CameraTest, TheColourTableIsCounted)
+{
+    Camera* const camera = Camera::Create();
+    Texture* const table = Texture::Create(4, 4);
+    camera->SetColorTable(table);
+    camera->SetColorTable(table);
+    EXPECT_EQ(table->GetRefCount(), 2);
+    camera->SetColorTable(nullptr);
+    EXPECT_EQ(table->GetRefCount(), 1);
+    camera->SetColorTable(table);
+    camera->Release();
+    EXPECT_EQ(table->GetRefCount(), 1);
+    table->Release();
+}
