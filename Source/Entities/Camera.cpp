@@ -15,10 +15,11 @@ namespace Veltrane
     namespace
     {
         // The block reader makes cameras by their class id; enabling reads the render
-        // mode of the camera whose pass runs.
+        // mode of the camera whose pass runs, and batches list themselves with it.
         [[maybe_unused]] const bool registered =
             (Object::RegisterFactory(Object::CameraClass, []() -> Object* { return Camera::Create(); }),
-             ActiveCameraReaders::GetRenderMode = [](Camera& camera) { return camera.GetRenderMode(); }, true);
+             ActiveCameraReaders::GetRenderMode = [](Camera& camera) { return camera.GetRenderMode(); },
+             Batch::RegisterWithCamera = [](Camera& camera, Batch* batch) { camera.batches.push_back(batch); }, true);
 
         // The corners of every cube face in order, in the face's two other axes.
         const float Corners[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};

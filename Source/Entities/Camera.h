@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Entities/Entity.h"
+#include "Graphics/Batch.h"
 #include "Math/Mat4.h"
 #include "Math/Vec2.h"
 #include "Math/Vec3.h"
@@ -12,21 +13,12 @@
 
 namespace Veltrane
 {
-    class Batch;
     class ConvexHull;
     class OcclusionQuery;
     class PickInfo;
     class Stream;
     class Surface;
     class Texture;
-
-    // A blended surface or an object queued by a drawing entity, drawn farthest first.
-    struct SortedObject
-    {
-        Entity* entity = nullptr;
-        Surface* surface = nullptr;
-        float distance = 0;
-    };
 
     // The entity a world is seen through: its projection, what it clears, the switches
     // that change how the world is drawn and the per-frame state of its render pass.

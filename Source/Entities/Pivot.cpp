@@ -19,9 +19,9 @@ namespace Veltrane
         return pivot;
     }
 
-    Entity* Pivot::Copy(const bool recursive) { return Duplicate(Create(), recursive, 1); }
+    Entity* Pivot::Copy(const bool recursive) { return Duplicate(new Pivot, recursive, 1); }
 
-    Entity* Pivot::Instance(const bool recursive) { return Duplicate(Create(), recursive, 0); }
+    Entity* Pivot::Instance(const bool recursive) { return Duplicate(Create(nullptr), recursive, 0); }
 
     std::string Pivot::GetClassName() { return "Pivot"; }
 }

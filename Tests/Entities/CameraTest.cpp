@@ -191,3 +191,33 @@ TEST_F(CameraTest, TheColourTableIsCounted)
     EXPECT_EQ(table->GetRefCount(), 1);
     table->Release();
 }
+
+TEST_F(CameraTest, ABatchJoinsTheCameraAtItsFirstInstance)
+{
+    Camera* const camera = Camera::Create();
+    Model* const model = Model::Box();
+    model->SetPosition(1, 2, 3, true);
+    Batch* const batch = model->GetSurface(0)->batch;
+    ASSERT_NE(batch, nullptr);
+    batch->AddInstance(nullptr, model->mat, Vec4(1, 1, 1, 1), model);
+    EXPECT_TRUE(camera->batches.empty());
+    batch->Clear();
+    for (int n = 0; n < 3; ++n) batch->AddInstance(camera, model->mat, Vec4(0.1f, 0.2f, 0.3f, 0.4f), model);
+    ASSERT_EQ(camera->batches.size(), 1u);
+    EXPECT_EQ(camera->batches.front(), batch);
+    EXPECT_EQ(batch->instancecount, 3);
+    const Mat4& m = batch->instancematrices[2];
+    EXPECT_EQ(Vec4(m.i.w, m.j.w, m.k.w, m.t.w), Vec4(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(m.GetTranslation(), Vec3(1, 2, 3));
+    EXPECT_EQ(batch->instanceentities[2], model);
+    EXPECT_GE(batch->instancematrices.size(), 3u);
+    batch->Clear();
+    EXPECT_EQ(batch->instancecount, 0);
+
+    SortedObject near{model, nullptr, 1}, far{model, nullptr, 5};
+    EXPECT_TRUE(SortedObject::Compare(far, near));
+    EXPECT_FALSE(SortedObject::Compare(near, far));
+    EXPECT_FALSE(SortedObject::Compare(near, near));
+    model->Release();
+    camera->Release();
+}
