@@ -97,6 +97,9 @@ namespace VeltraneFuzz
             return array;
         }
         Veltrane::IndiceArray* CreateIndiceArray(const int, const int) override { return new MemoryIndiceArray; }
+        Veltrane::Model* CreateModel() override { return nullptr; }
+        Veltrane::Camera* CreateCamera(Veltrane::Entity*) override { return nullptr; }
+        Veltrane::PointLight* CreatePointLight() override { return nullptr; }
         void SetBlendMode(const int) override {}
         // Nothing to draw into.
         void SetViewport(const int, const int, const int, const int) override {}
