@@ -22,6 +22,7 @@ local skip = {
     ["Interpreter.Reset"] = "replaces the state that runs the sweep",
     ["Interpreter.SetStackSize"] = "fatal above the frame height",
     ["Interpreter.ToString"] = "fatal for a value that is neither a string nor a number",
+    ["Model.GetSurface"] = "fatal for an index outside the surfaces",
     ["Material.GetTexture"] = "fatal for a slot outside 0 to 31",
     ["Material.SetTexture"] = "fatal for a slot outside 0 to 31",
     ["Time.Delay"] = "waits for as many milliseconds as it is given",
