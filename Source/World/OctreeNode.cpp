@@ -1,7 +1,10 @@
 #include "World/OctreeNode.h"
 
+#include "Entities/Camera.h"
 #include "Entities/Entity.h"
+#include "Geometry/ConvexHull.h"
 #include "Geometry/PickInfo.h"
+#include "World/World.h"
 
 namespace Veltrane
 {
@@ -110,6 +113,43 @@ namespace Veltrane
             node->counts[2] += c2;
             node->counts[3] += c3;
             node->counts[4] += c4;
+        }
+    }
+
+    void OctreeNode::ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*), Object* extra)
+    {
+        ++camera->octreenodesvisited;
+        aabb.Update();
+        const double d = aabb.DistanceToPoint(camera->GetPosition(true), 0);
+        const float* const distances = camera->world ? camera->world->viewrangedistances : nullptr;
+        int r = 4;
+        if (d < camera->range.y) r = 3;
+        if (distances && d < distances[2]) r = 2;
+        if (distances && d < distances[1]) r = 1;
+        if (distances && d < distances[0]) r = 0;
+        if (counts[4] == 0 && r <= 3)
+        {
+            bool any = false;
+            for (int l = r; l <= 3; ++l) any = any || counts[l] != 0;
+            if (!any) return;
+        }
+        // Occlusion queries of the nodes come with the queries themselves.
+        for (OctreeNode* const child : children)
+        {
+            if (child && camera->frustum->IntersectsAABB(child->aabb))
+                child->ForEachVisibleEntityDo(camera, callback, extra);
+        }
+        if (camera->debugoctreemode) camera->DrawAABB(aabb, true);
+        for (int l = 0; l <= 4; ++l)
+        {
+            if (l != 4 && l < r) continue;
+            EntityList::Walk walk(entities[l]);
+            while (walk.Next())
+            {
+                Entity* const entity = walk.Current();
+                if (entity->renderableentitycount > 0 && !entity->Hidden() && !camera->CullsEntity(entity))
+                    callback(camera, entity, extra);
+            }
         }
     }
 

@@ -42,6 +42,10 @@ namespace Veltrane
         virtual void RemoveEntity(Entity* entity);
         virtual void IncrementEntityCount(const int c0, const int c1, const int c2, const int c3, const int c4);
         virtual void ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra);
+        // The camera's visibility walk: nodes in its frustum, nearer lists first pruned by
+        // the view-range distances, children before the node's own entities.
+        virtual void ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*),
+                                            Object* extra);
         virtual OctreeNode* GetChild(const int x, const int y, const int z);
         virtual void Clear();
         virtual void ForEachNodeInAABBDo(const AABB& box, void (*callback)(OctreeNode*, const AABB&, const char*),

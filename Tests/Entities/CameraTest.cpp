@@ -11,8 +11,10 @@
 #include "Graphics/Buffer.h"
 #include "Graphics/Texture.h"
 #include "Math/Math.h"
+#include "World/OctreeNode.h"
 
 using namespace Veltrane;
+using VeltraneTest::ExpectNear;
 
 namespace
 {
@@ -31,12 +33,6 @@ namespace
         bool SetDepthTexture(Texture*, const int) override { return false; }
     };
 
-    void ExpectNear(const Vec3& actual, const Vec3& expected, const float tolerance = 1e-3f)
-    {
-        EXPECT_NEAR(actual.x, expected.x, tolerance);
-        EXPECT_NEAR(actual.y, expected.y, tolerance);
-        EXPECT_NEAR(actual.z, expected.z, tolerance);
-    }
 }
 
 class CameraTest : public VeltraneTest::SceneTest
@@ -219,5 +215,32 @@ TEST_F(CameraTest, ABatchJoinsTheCameraAtItsFirstInstance)
     EXPECT_FALSE(SortedObject::Compare(near, far));
     EXPECT_FALSE(SortedObject::Compare(near, near));
     model->Release();
+    camera->Release();
+}
+
+TEST_F(CameraTest, TheVisibilityWalkReportsWhatTheFrustumHoldsWithinRange)
+{
+    Camera* const camera = Camera::Create();
+    camera->frustum->Release();
+    camera->frustum = ConvexHull::Box(600, 600, 600);
+    camera->SetPosition(100, 100, 100, true);
+    Model* const nearby = Model::Box();
+    nearby->SetPosition(100, 100, 100, true);
+    Model* const far = Model::Box();
+    far->SetPosition(300, 300, 300, true);
+    far->SetViewRange(Entity::NearViewRange);
+    Model* const hidden = Model::Box();
+    hidden->Hide();
+    Pivot* const pivot = Pivot::Create();
+    world->UpdateOctree();
+    static std::vector<Entity*> seen;
+    seen.clear();
+    world->octree->ForEachVisibleEntityDo(camera, [](Camera*, Entity* entity, Object*) { seen.push_back(entity); },
+                                          nullptr);
+    EXPECT_EQ(seen, std::vector<Entity*>{nearby}) << "not the far near-range model, the hidden one or the pivot";
+    EXPECT_GT(camera->octreenodesvisited, 0);
+    for (Entity* const e : {static_cast<Entity*>(nearby), static_cast<Entity*>(far), static_cast<Entity*>(hidden),
+                            static_cast<Entity*>(pivot)})
+        e->Release();
     camera->Release();
 }

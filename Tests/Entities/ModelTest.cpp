@@ -9,17 +9,11 @@
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
+using VeltraneTest::ExpectNear;
 using VeltraneTest::SceneTest;
 
 namespace
 {
-    void ExpectNear(const Vec3& actual, const Vec3& expected)
-    {
-        EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-        EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-        EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-    }
-
     // Every triangle's world-space corners of every surface, in order.
     std::vector<Vec3> Corners(Model* model)
     {

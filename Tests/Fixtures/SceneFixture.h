@@ -81,6 +81,13 @@ namespace VeltraneTest
         Veltrane::Entity* Instance(const bool) override { return new TestKind(classid); }
     };
 
+    inline void ExpectNear(const Veltrane::Vec3& actual, const Veltrane::Vec3& expected, const float tolerance = 1e-4f)
+    {
+        EXPECT_NEAR(actual.x, expected.x, tolerance);
+        EXPECT_NEAR(actual.y, expected.y, tolerance);
+        EXPECT_NEAR(actual.z, expected.z, tolerance);
+    }
+
     // Each test gets a fresh current world on the graphics driver.
     class SceneTest : public ::testing::Test
     {
