@@ -144,6 +144,7 @@ local classes = {
         {NearViewRange = 0, MediumViewRange = 1, FarViewRange = 2, MaxViewRange = 3, LocalAABB = 1, GlobalAABB = 2,
          RecursiveAABB = 4, RigidBodyPhysics = 1, CharacterPhysics = 2, SpherePick = 1, PolygonPick = 2}},
     {"Bone", "Entity", {}, {}, {}},
+    {"Brush", "Entity", {}, {}, {}},
     {"Camera", "Entity",
         {"Create", "GetZoom", "SetDebugEntityBoxesMode", "SetDebugPhysicsMode", "SetDebugNavigationMode", "Pick",
          "Project", "UnProject", "GetRange", "SetRange", "SetProjectionMode", "GetProjectionMode", "SetClearColor",
