@@ -197,10 +197,11 @@ namespace Veltrane
         octree->ForEachEntityInAABBDo(box, callback, extra);
     }
 
-    void World::ForEachVisibleEntityDo(Camera* camera, void (*)(Camera*, Entity*, Object*), Object*)
+    void World::ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*), Object* extra)
     {
         if (!camera) return;
         UpdateOctree();
+        octree->ForEachVisibleEntityDo(camera, callback, extra);
     }
 
     void World::WalkNamed(const std::string& functionname, Object* extra, const std::function<void(Object*)>& walk)

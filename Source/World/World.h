@@ -96,8 +96,8 @@ namespace Veltrane
         virtual World* SetAmbientLight(const float r, const float g, const float b, const float a);
         virtual Vec4 GetAmbientLight();
         virtual void ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra);
-        // The entities the camera sees; the camera's culling walk comes with the camera
-        // kind, and a null camera sees nothing.
+        // The entities the camera sees, after the queued placements; a null camera sees
+        // nothing.
         virtual void ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*), Object* extra);
         // The named forms: the global Lua function of the name gets (camera, entity,
         // extra) or (entity, extra) for each entity, with the script error handler.

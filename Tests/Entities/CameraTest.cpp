@@ -232,11 +232,12 @@ TEST_F(CameraTest, TheVisibilityWalkReportsWhatTheFrustumHoldsWithinRange)
     Model* const hidden = Model::Box();
     hidden->Hide();
     Pivot* const pivot = Pivot::Create();
-    world->UpdateOctree();
     static std::vector<Entity*> seen;
     seen.clear();
-    world->octree->ForEachVisibleEntityDo(camera, [](Camera*, Entity* entity, Object*) { seen.push_back(entity); },
-                                          nullptr);
+    const auto see = [](Camera*, Entity* entity, Object*) { seen.push_back(entity); };
+    world->ForEachVisibleEntityDo(nullptr, see, nullptr);
+    EXPECT_TRUE(seen.empty()) << "no camera sees nothing";
+    world->ForEachVisibleEntityDo(camera, see, nullptr);
     EXPECT_EQ(seen, std::vector<Entity*>{nearby}) << "not the far near-range model, the hidden one or the pivot";
     EXPECT_GT(camera->octreenodesvisited, 0);
     for (Entity* const e : {static_cast<Entity*>(nearby), static_cast<Entity*>(far), static_cast<Entity*>(hidden),
