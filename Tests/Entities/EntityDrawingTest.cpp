@@ -21,13 +21,6 @@ namespace
         Entity* Instance(const bool) override { return nullptr; }
     };
 
-    class TestCamera : public Camera
-    {
-    public:
-        Entity* Copy(const bool) override { return nullptr; }
-        Entity* Instance(const bool) override { return nullptr; }
-    };
-
     std::vector<std::string> calls;
 
     void DrawHook(Object*) { calls.push_back("draw"); }
@@ -104,8 +97,8 @@ TEST_F(EntityDrawingTest, MaterialsAreCountedOncePerEntity)
 
 TEST_F(EntityDrawingTest, DrawRunsOncePerFrameAndDrawEachForEveryCamera)
 {
-    TestCamera* const first = new TestCamera;
-    TestCamera* const second = new TestCamera;
+    Camera* const first = Camera::Create();
+    Camera* const second = Camera::Create();
     Pivot* const pivot = Pivot::Create();
     Pivot* const shown = Pivot::Create(pivot);
     Pivot* const hidden = Pivot::Create(pivot);
