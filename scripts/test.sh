@@ -2,7 +2,7 @@
 # What CI runs. Installs what is missing; builds everything without sanitizers, as
 # shipped (build/: the program, its sample game, the benchmarks); builds every test in a
 # Debug build with the address and undefined-behaviour sanitizers (build-asan/) and runs
-# them there; runs the threaded tests under the thread sanitizer (scripts/tsan.sh) and
+# them there, after the threaded tests under the thread sanitizer (scripts/tsan.sh) and
 # the fuzzers for a short while. Tests that need a display run under a virtual X server
 # when there is none; tests that play sounds play them on OpenAL Soft's silent null
 # output, whether the machine has a sound device or not.
@@ -11,6 +11,11 @@ export ALSOFT_DRIVERS=null
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
+
+# The thread-sanitizer run and the fuzzers go first, so that the whole suite's summary
+# closes the output.
+bash "$root/scripts/tsan.sh"
+if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
 
 build="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
 VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
@@ -22,5 +27,3 @@ if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 (cd "$build" && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/Tests/lsan.supp" \
   UBSAN_OPTIONS=print_stacktrace=1 "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
 
-bash "$root/scripts/tsan.sh"
-if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
