@@ -14,4 +14,4 @@ for argument in "$@"; do
   esac
 done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$build" --parallel "${VELTRANE_JOBS:-$(nproc)}" "${targets[@]}"

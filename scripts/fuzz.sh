@@ -12,7 +12,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF >/dev/null
 cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus WaveFileFuzz WaveCorpus \
-  SurfaceBlockFuzz SurfaceCorpus FontFuzz ScriptPropertiesFuzz --parallel "$(nproc)"
+  SurfaceBlockFuzz SurfaceCorpus FontFuzz ScriptPropertiesFuzz --parallel "${VELTRANE_JOBS:-$(nproc)}"
 
 corpus="$build/corpus"
 rm -rf "$corpus"

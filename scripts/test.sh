@@ -6,6 +6,7 @@
 # the fuzzers for a short while. Tests that need a display run under a virtual X server
 # when there is none; tests that play sounds play them on OpenAL Soft's silent null
 # output, whether the machine has a sound device or not.
+# VELTRANE_JOBS sets how many compile and test jobs run at once (default: every core).
 set -euo pipefail
 export ALSOFT_DRIVERS=null
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,5 +26,5 @@ if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 # Leaks are faults too; only those inside system libraries are suppressed (the list says
 # which and why). The hostile-argument sweep (Lua.sweep) runs here with the rest.
 (cd "$build" && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/Tests/lsan.supp" \
-  UBSAN_OPTIONS=print_stacktrace=1 "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+  UBSAN_OPTIONS=print_stacktrace=1 "${run[@]}" ctest --output-on-failure --parallel "${VELTRANE_JOBS:-$(nproc)}" --timeout 300)
 

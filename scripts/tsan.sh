@@ -9,4 +9,4 @@ VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DVELTRANE_SANITIZE=thread
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 cd "$build"
-TSAN_OPTIONS=halt_on_error=1 "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^(threads|network|debugger)$'
+TSAN_OPTIONS=halt_on_error=1 "${run[@]}" ctest --output-on-failure --parallel "${VELTRANE_JOBS:-$(nproc)}" --timeout 300 -L '^(threads|network|debugger)$'
