@@ -12,6 +12,7 @@
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/LuaInterface.h"
 #include "Network/ENet/ENetNetworkDriver.h"
+#include "Physics/Bullet/BulletPhysicsDriver.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Script/Interpreter.h"
 #include "Sound/OpenAL/OpenALSoundDriver.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     ENetNetworkDriver::Install();
     SDLWindow::Install();
     OpenALSoundDriver::Install();
+    BulletPhysicsDriver::Install();
     Interpreter::ActivateWindow = ActivateCurrentWindow;
     return main_(0, nullptr);
 }

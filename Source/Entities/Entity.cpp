@@ -1001,9 +1001,183 @@ namespace Veltrane
 
     // Physics
 
+    void Entity::SetMass(const float m)
+    {
+        mass = m;
+        if (body) body->SetMass(m);
+    }
+
     float Entity::GetMass() { return mass; }
 
+    void Entity::SetShape(Shape* s)
+    {
+        if (s) s->AddRef();
+        if (shape) shape->Release();
+        shape = s;
+        if (body) body->SetShape(s, Mat4());
+    }
+
+    void Entity::SetShape(Shape* s, const Mat4& offset)
+    {
+        if (body) body->SetShape(s, offset);
+    }
+
+    Shape* Entity::GetShape() { return shape; }
+
+    void Entity::SetCollisionType(const int type)
+    {
+        collisiontype = type;
+        if (body) body->SetCollisionType(type);
+    }
+
     int Entity::GetCollisionType() { return collisiontype; }
+
+    void Entity::SetSweptCollisionMode(const bool mode)
+    {
+        if (body) body->SetSweptCollisionMode(mode);
+    }
+
+    bool Entity::GetSweptCollisionMode() { return body && body->GetSweptCollisionMode(); }
+
+    void Entity::SetGravityMode(const bool mode)
+    {
+        if (body) body->SetGravityMode(mode);
+    }
+
+    bool Entity::GetGravityMode() { return body && body->GetGravityMode(); }
+
+    void Entity::SetFriction(const float staticfriction, const float kineticfriction)
+    {
+        if (body) body->SetFriction(staticfriction, kineticfriction);
+    }
+
+    void Entity::AddForce(const float x, const float y, const float z, const bool global)
+    {
+        AddForce(Vec3(x, y, z), global);
+    }
+
+    // Character control adds the force to the controller, which comes with it.
+    void Entity::AddForce(const Vec3& force, const bool global)
+    {
+        if (physicsmode != RigidBodyPhysics || !body) return;
+        body->AddForce(global ? force : Transform::Vector(force, this, nullptr));
+    }
+
+    void Entity::AddTorque(const float x, const float y, const float z, const bool global)
+    {
+        AddTorque(Vec3(x, y, z), global);
+    }
+
+    void Entity::AddTorque(const Vec3& torque, const bool global)
+    {
+        if (body) body->AddTorque(global ? torque : Transform::Vector(torque, this, nullptr));
+    }
+
+    void Entity::AddPointForce(const float fx, const float fy, const float fz, const float px, const float py,
+                               const float pz, const bool global)
+    {
+        AddPointForce(Vec3(fx, fy, fz), Vec3(px, py, pz), global);
+    }
+
+    void Entity::AddPointForce(const Vec3& force, const Vec3& point, const bool global)
+    {
+        if (!body) return;
+        if (!global)
+        {
+            AddPointForce(Transform::Vector(force, this, nullptr), Transform::Point(point, this, nullptr), true);
+            return;
+        }
+        const Vec3 r = point - body->matrix.GetTranslation();
+        AddForce(force, true);
+        AddTorque(r.Cross(force) * Math::Degrees(1.0f), true);
+    }
+
+    Vec3 Entity::GetVelocity(const bool global)
+    {
+        if (!body) return Vec3();
+        const Vec3 velocity = body->GetVelocity();
+        return global ? velocity : Transform::Vector(velocity, nullptr, this);
+    }
+
+    Vec3 Entity::GetOmega(const bool global)
+    {
+        if (!body) return Vec3();
+        const Vec3 omega = body->GetOmega();
+        return global ? omega : Transform::Rotation(omega, nullptr, this);
+    }
+
+    Vec3 Entity::GetPointVelocity(const float x, const float y, const float z)
+    {
+        return GetPointVelocity(Vec3(x, y, z));
+    }
+
+    Vec3 Entity::GetPointVelocity(const Vec3& point)
+    {
+        if (!body) return Vec3();
+        const Vec3 r = point - body->matrix.GetTranslation();
+        return GetVelocity(true) - r.Cross(GetOmega(true));
+    }
+
+    void Entity::PhysicsSetPosition(const float x, const float y, const float z, const float strength)
+    {
+        if (!body) return;
+        Vec3 d = (Vec3(x, y, z) - body->matrix.GetTranslation()) * 60.0f;
+        d -= GetVelocity(true);
+        d *= static_cast<float>(static_cast<double>(GetMass()) * 60.0 * static_cast<double>(strength));
+        body->force = Vec3();
+        body->AddForce(d);
+    }
+
+    void Entity::PhysicsSetRotation(const float pitch, const float yaw, const float roll, const float strength)
+    {
+        if (!body) return;
+        const Quat target(Vec3(pitch, yaw, roll));
+        Vec3 omega = target.GetAverageOmega(body->quaternion, strength);
+        omega *= static_cast<float>(static_cast<double>(GetMass()) * 60.0);
+        body->AddTorque(omega);
+        body->SetOmega(0, 0, 0);
+    }
+
+    Vec3 Entity::CalcAverageOmega(const Quat& q0, const Quat& q1, const double& time)
+    {
+        return q0.GetAverageOmega(q1, time);
+    }
+
+    void Entity::SetPhysicsMode(const int mode)
+    {
+        if (mode == physicsmode) return;
+        physicsmode = mode;
+        if (mode == CharacterPhysics)
+        {
+            if (body) body->SetMass(0);
+        }
+        else if (mode == RigidBodyPhysics)
+        {
+            if (body) body->SetMass(mass);
+        }
+        else if (mode != 0)
+        {
+            Debug::Error("Invalid physics mode.");
+        }
+    }
+
+    int Entity::GetPhysicsMode() { return physicsmode; }
+
+    void Entity::InterpolatePhysics(const float t)
+    {
+        if (physicsmode != RigidBodyPhysics || !body) return;
+        const Vec3 p = body->prevmatrix.GetTranslation() * (1 - t) + body->matrix.GetTranslation() * t;
+        quaternion = body->prevquaternion.Slerp(body->quaternion, t);
+        Mat4 m;
+        m.MakeTransRotScale(p, quaternion, scale);
+        // The body is where the step put it: the entity follows without moving it back.
+        Body* const kept = body;
+        body = nullptr;
+        SetMatrix(m, true);
+        body = kept;
+    }
+
+    void Entity::UpdatePhysics() {}
 
     // Scripts, hooks and key-values
 

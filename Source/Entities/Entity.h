@@ -268,9 +268,47 @@ namespace Veltrane
         virtual void CopyTo(Entity* target, const int mode);
         virtual void CopyKids(Entity* target, const int mode);
 
-        // Physics
+        // Physics: settings reach the body, which hands them to the simulation's next
+        // step; without a body setters do nothing and getters give false or zero.
+        virtual void SetMass(const float mass);
         virtual float GetMass();
+        // Keeps a reference to the shape, taken before the old one is given up.
+        virtual void SetShape(Shape* shape);
+        // Gives the body the shape alone: GetShape still answers the last shape set above.
+        virtual void SetShape(Shape* shape, const Mat4& offset);
+        virtual Shape* GetShape();
+        virtual void SetCollisionType(const int type);
         virtual int GetCollisionType();
+        virtual void SetSweptCollisionMode(const bool mode);
+        virtual bool GetSweptCollisionMode();
+        virtual void SetGravityMode(const bool mode);
+        virtual bool GetGravityMode();
+        virtual void SetFriction(const float staticfriction, const float kineticfriction);
+        virtual void AddForce(const float x, const float y, const float z, const bool global);
+        virtual void AddForce(const Vec3& force, const bool global);
+        virtual void AddTorque(const float x, const float y, const float z, const bool global);
+        virtual void AddTorque(const Vec3& torque, const bool global);
+        virtual void AddPointForce(const float fx, const float fy, const float fz, const float px, const float py,
+                                   const float pz, const bool global);
+        virtual void AddPointForce(const Vec3& force, const Vec3& point, const bool global);
+        virtual Vec3 GetVelocity(const bool global = true);
+        virtual Vec3 GetOmega(const bool global = true);
+        virtual Vec3 GetPointVelocity(const float x, const float y, const float z);
+        virtual Vec3 GetPointVelocity(const Vec3& point);
+        // Drives the body towards a pose by a force, resp. a torque, in one step.
+        virtual void PhysicsSetPosition(const float x, const float y, const float z, const float strength);
+        virtual void PhysicsSetRotation(const float pitch, const float yaw, const float roll,
+                                        const float strength);
+        // Mode 2 takes the body's mass away; its character controller comes with the
+        // controller itself.
+        virtual void SetPhysicsMode(const int mode);
+        virtual int GetPhysicsMode();
+        // Places the entity the fraction t of the way from the body's previous step to its
+        // newest one; the simulation calls it between steps.
+        virtual void InterpolatePhysics(const float t);
+        void UpdatePhysics();
+        // The angular velocity, in degrees per second, that turns q0 into q1 in the time.
+        static Vec3 CalcAverageOmega(const Quat& q0, const Quat& q1, const double& time);
 
         // Scripts and key-values
         virtual Component* AddComponent(const std::string& path);

@@ -1,26 +1,79 @@
 #pragma once
 
+#include <list>
+
 #include "Foundation/Object.h"
+#include "Math/Mat4.h"
+#include "Math/Quat.h"
+#include "Math/Vec2.h"
+#include "Math/Vec3.h"
 
 namespace Veltrane
 {
     class Entity;
-    class Mat4;
+    class PhysicsDriver;
     class Shape;
-    class Vec3;
+    class Simulation;
+    class World;
 
-    // The rigid body of one entity in a world, made by the physics driver.
+    // The rigid body of one entity in a world, made by the physics driver. Setters only
+    // record a change and queue the body; the simulation hands the changes to the
+    // library when the next step begins.
     class Body : public Object
     {
     public:
+        PhysicsDriver* driver = nullptr;
+        // The world whose body list holds the body; null once freed.
+        World* world = nullptr;
+        std::list<Body*>::iterator worldlink;
+        float mass = 0;
+        // The entity's scale, baked into the collision.
+        Vec3 scale = Vec3(1, 1, 1);
+        // The pose of the newest step and of the one before, without scale.
+        Mat4 matrix;
+        Mat4 prevmatrix;
+        Quat prevquaternion;
+        Quat quaternion;
+        Simulation* simulation = nullptr;
         Entity* entity = nullptr;
-        // Its collision shape, or null.
+        // Its collision shape, or null; a counted reference.
         Shape* shape = nullptr;
+        // Accumulated until the next step; torque in degrees.
+        Vec3 force;
+        Vec3 torque;
+        bool gravitymode = true;
+        int collisiontype = 0;
+        bool sweptcollision = false;
 
-        virtual void SetMatrix(const Mat4& matrix) = 0;
-        virtual void SetScale(const Vec3& scale) = 0;
+        // Joins the current world's body list; without a current world the fatal error
+        // "No current world.".
+        Body();
+        ~Body() override;
+
+        virtual void SetFriction(const float staticfriction, const float kineticfriction) = 0;
+        virtual Vec2 GetFriction() = 0;
+        virtual Vec3 GetOmega() = 0;
+        virtual Vec3 GetVelocity() = 0;
+        virtual void SetGravityMode(const bool mode) = 0;
+        virtual bool GetGravityMode();
+        virtual void SetSweptCollisionMode(const bool mode) = 0;
+        virtual bool GetSweptCollisionMode() = 0;
         virtual void SetCollisionType(const int type) = 0;
-        // Destroys the body at once.
-        virtual void Free() = 0;
+        virtual void AddForce(const Vec3& force) = 0;
+        virtual void AddTorque(const Vec3& torque) = 0;
+        virtual bool Awake() = 0;
+        virtual bool Active() = 0;
+        // Leaves the world; the back end destroys the body at once or, while the library
+        // may still step it, after the next step's end.
+        virtual void Free();
+        virtual void SetShape(Shape* shape, const Mat4& offset) = 0;
+        virtual void SetMass(const float mass) = 0;
+        virtual void SetScale(const Vec3& scale) = 0;
+        virtual void SetMatrix(const Mat4& matrix) = 0;
+        virtual void SetVelocity(const float x, const float y, const float z) = 0;
+        virtual void SetOmega(const float x, const float y, const float z) = 0;
+
+    private:
+        void LeaveWorld();
     };
 }

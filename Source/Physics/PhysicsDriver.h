@@ -5,6 +5,7 @@
 namespace Veltrane
 {
     class Body;
+    class Shape;
     class Simulation;
 
     // The abstract physics driver: it makes the physics objects and answers, from its
@@ -28,6 +29,20 @@ namespace Veltrane
 
         virtual Body* CreateBody() = 0;
         virtual Simulation* CreateSimulation() = 0;
+        // Primitives at an offset (position, Euler rotation) with their size; the
+        // cylinder and cone stand along y and take their radius from the width.
+        virtual Shape* CreateShapeBox(const float x, const float y, const float z, const float pitch,
+                                      const float yaw, const float roll, const float width, const float height,
+                                      const float depth) = 0;
+        virtual Shape* CreateShapeCylinder(const float x, const float y, const float z, const float pitch,
+                                           const float yaw, const float roll, const float width,
+                                           const float height, const float depth) = 0;
+        virtual Shape* CreateShapeCone(const float x, const float y, const float z, const float pitch,
+                                       const float yaw, const float roll, const float width, const float height,
+                                       const float depth) = 0;
+        virtual Shape* CreateShapeSphere(const float x, const float y, const float z, const float pitch,
+                                         const float yaw, const float roll, const float width, const float height,
+                                         const float depth) = 0;
 
         // Every pair passes through (Collision::None).
         virtual void ClearCollisionResponses();

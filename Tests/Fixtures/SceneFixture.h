@@ -23,8 +23,6 @@ namespace VeltraneTest
         static int freed;
         Veltrane::Mat4 matrix;
         int matrixcalls = 0;
-        int collisiontype = 0;
-
         void SetMatrix(const Veltrane::Mat4& m) override
         {
             matrix = m;
@@ -32,6 +30,21 @@ namespace VeltraneTest
         }
         void SetScale(const Veltrane::Vec3&) override {}
         void SetCollisionType(const int type) override { collisiontype = type; }
+        void SetFriction(const float, const float) override {}
+        Veltrane::Vec2 GetFriction() override { return Veltrane::Vec2(); }
+        Veltrane::Vec3 GetOmega() override { return Veltrane::Vec3(); }
+        Veltrane::Vec3 GetVelocity() override { return Veltrane::Vec3(); }
+        void SetGravityMode(const bool) override {}
+        void SetSweptCollisionMode(const bool) override {}
+        bool GetSweptCollisionMode() override { return false; }
+        void AddForce(const Veltrane::Vec3&) override {}
+        void AddTorque(const Veltrane::Vec3&) override {}
+        bool Awake() override { return false; }
+        bool Active() override { return false; }
+        void SetShape(Veltrane::Shape*, const Veltrane::Mat4&) override {}
+        void SetMass(const float) override {}
+        void SetVelocity(const float, const float, const float) override {}
+        void SetOmega(const float, const float, const float) override {}
         void Free() override
         {
             ++freed;
@@ -56,6 +69,22 @@ namespace VeltraneTest
 
         Veltrane::Body* CreateBody() override { return new TestBody; }
         Veltrane::Simulation* CreateSimulation() override { return new TestSimulation; }
+        Veltrane::Shape* CreateShapeBox(float, float, float, float, float, float, float, float, float) override
+        {
+            return nullptr;
+        }
+        Veltrane::Shape* CreateShapeCylinder(float, float, float, float, float, float, float, float, float) override
+        {
+            return nullptr;
+        }
+        Veltrane::Shape* CreateShapeCone(float, float, float, float, float, float, float, float, float) override
+        {
+            return nullptr;
+        }
+        Veltrane::Shape* CreateShapeSphere(float, float, float, float, float, float, float, float, float) override
+        {
+            return nullptr;
+        }
         int GetCollisionResponse(const int a, const int b) override
         {
             const auto it = responses.find(std::minmax(a, b));
@@ -67,7 +96,6 @@ namespace VeltraneTest
     {
     public:
         bool Reload(const int) override { return true; }
-        void Reset() override {}
         Veltrane::Asset* Copy() override { return nullptr; }
     };
 

@@ -44,6 +44,7 @@
 #include "Lua/GluePrelude.h"
 #include "Lua/LuaInterface.h"
 #include "Network/ENet/ENetNetworkDriver.h"
+#include "Physics/Bullet/BulletPhysicsDriver.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Script/Interpreter.h"
 #include "Sound/OpenAL/OpenALSoundDriver.h"
@@ -267,6 +268,7 @@ int main(int argc, char** argv)
     // names another.
     setenv("ALSOFT_DRIVERS", "null", 0);
     OpenALSoundDriver::Install();
+    BulletPhysicsDriver::Install();
     Interpreter::GetStackSize();
     RegisterTestGlobals();
     printed.clear();

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "Physics/Collision.h"
+#include "Fixtures/SceneFixture.h"
 #include "Physics/PhysicsDriver.h"
 
 using namespace Veltrane;
 
 namespace
 {
-    class TablePhysicsDriver : public PhysicsDriver
+    // The table of the abstract driver, not the fixture's own answers.
+    class TablePhysicsDriver : public VeltraneTest::TestPhysicsDriver
     {
     public:
-        Body* CreateBody() override { return nullptr; }
-        Simulation* CreateSimulation() override { return nullptr; }
+        int GetCollisionResponse(const int a, const int b) override { return PhysicsDriver::GetCollisionResponse(a, b); }
     };
 }
 

@@ -5,25 +5,24 @@
 #include <vector>
 
 #include "Entities/Pivot.h"
+#include "Fixtures/CollisionListener.h"
 #include "Foundation/Time.h"
 #include "Physics/Body.h"
 #include "Physics/PhysicsDriver.h"
 #include "Physics/Simulation.h"
 #include "World/World.h"
+#include "Fixtures/SceneFixture.h"
 
 using namespace Veltrane;
 
 namespace
 {
-    // Freeing only forgets the entity, as a back end's body does while the library may
-    // still hold it; the test deletes the bodies.
-    class KeptBody : public Body
+    // Freeing only leaves the world, as a back end's body does while the library may
+    // still hold it; the driver deletes the bodies.
+    class KeptBody : public VeltraneTest::TestBody
     {
     public:
-        void SetMatrix(const Mat4&) override {}
-        void SetScale(const Vec3&) override {}
-        void SetCollisionType(const int) override {}
-        void Free() override { entity = nullptr; }
+        void Free() override { Body::Free(); }
     };
 
     // Counts library steps by the thread they ran on, and records the contacts it is
@@ -48,7 +47,7 @@ namespace
         void InterpolateBodies(const float t) override { interpolations.push_back(t); }
     };
 
-    class CountingPhysicsDriver : public PhysicsDriver
+    class CountingPhysicsDriver : public VeltraneTest::TestPhysicsDriver
     {
     public:
         std::vector<KeptBody*> bodies;
@@ -65,22 +64,9 @@ namespace
         Simulation* CreateSimulation() override { return new CountingSimulation; }
     };
 
-    struct Heard
-    {
-        Entity* entity;
-        Entity* other;
-        Vec3 position;
-        Vec3 normal;
-        float speed;
-    };
-    std::vector<Heard> heard;
-
-    void Listen(Entity* entity, Entity* other, float* p, float* n, const float speed)
-    {
-        heard.push_back({entity, other, Vec3(p[0], p[1], p[2]), Vec3(n[0], n[1], n[2]), speed});
-    }
-
-    Object::Hook ListenHook() { return reinterpret_cast<Object::Hook>(reinterpret_cast<void (*)()>(Listen)); }
+    using Heard = VeltraneTest::CollisionListener::Heard;
+    std::vector<Heard>& heard = VeltraneTest::CollisionListener::heard;
+    Object::Hook ListenHook() { return VeltraneTest::CollisionListener::Hook(); }
 
     int physicsupdates = 0;
     void CountUpdatePhysics(Object*) { ++physicsupdates; }

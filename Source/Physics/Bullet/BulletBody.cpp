@@ -1,0 +1,319 @@
+#include "Physics/Bullet/BulletBody.h"
+
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include "Entities/Entity.h"
+#include "Physics/Bullet/BulletConvert.h"
+#include "Physics/Bullet/BulletShape.h"
+#include "Physics/Bullet/BulletSimulation.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        // Bullet moves a body by its turning point; the body's matrix sits at its origin.
+        btTransform Shifted(const btTransform& transform, const Vec3& by)
+        {
+            return transform * btTransform(btMatrix3x3::getIdentity(), BulletConvert::Vector(by));
+        }
+    }
+
+    BulletBody::~BulletBody()
+    {
+        DestroyRigid();
+        DestroyCollision();
+    }
+
+    BulletSimulation* BulletBody::GetSimulation() const { return static_cast<BulletSimulation*>(simulation); }
+
+    void BulletBody::AddToUpdateList()
+    {
+        if (inupdatelist || !simulation) return;
+        inupdatelist = true;
+        std::list<BulletBody*>& list = GetSimulation()->updatelist;
+        updatelink = list.insert(list.begin(), this);
+    }
+
+    void BulletBody::SetFriction(const float s, const float k)
+    {
+        pendingstaticfriction = s;
+        pendingkineticfriction = k;
+        AddToUpdateList();
+    }
+
+    Vec2 BulletBody::GetFriction() { return Vec2(staticfriction, kineticfriction); }
+
+    Vec3 BulletBody::GetOmega() { return omega; }
+
+    Vec3 BulletBody::GetVelocity() { return velocity; }
+
+    void BulletBody::SetGravityMode(const bool mode)
+    {
+        if (mode == gravitymode) return;
+        pendinggravitymode = mode;
+        AddToUpdateList();
+    }
+
+    void BulletBody::SetSweptCollisionMode(const bool mode)
+    {
+        if (mode == sweptcollision) return;
+        sweptcollision = mode;
+        AddToUpdateList();
+    }
+
+    bool BulletBody::GetSweptCollisionMode() { return sweptcollision; }
+
+    void BulletBody::SetCollisionType(const int type)
+    {
+        pendingcollisiontype = type;
+        collisiontypechanged = true;
+        if (world) AddToUpdateList();
+    }
+
+    void BulletBody::AddForce(const Vec3& f)
+    {
+        AddToUpdateList();
+        force += f;
+    }
+
+    void BulletBody::AddTorque(const Vec3& t)
+    {
+        AddToUpdateList();
+        torque += t;
+    }
+
+    bool BulletBody::Awake() { return !sleeping; }
+
+    bool BulletBody::Active() { return simulation && lastpulledstep == simulation->stepcounter - 1; }
+
+    void BulletBody::Free()
+    {
+        if (inupdatelist) GetSimulation()->updatelist.erase(updatelink);
+        inupdatelist = false;
+        Body::Free();
+        // The worker may be stepping it, and the last pull may have listed it for
+        // interpolation: it goes at the next pull's end.
+        if (simulation)
+            GetSimulation()->deferred.push_back(this);
+        else
+            delete this;
+    }
+
+    void BulletBody::SetShape(Shape* s, const Mat4&)
+    {
+        if (s) s->AddRef();
+        if (shape) shape->Release();
+        shape = s;
+        shapedirty = true;
+        AddToUpdateList();
+    }
+
+    void BulletBody::SetMass(const float m)
+    {
+        if (m == mass) return;
+        mass = m;
+        AddToUpdateList();
+        massdirty = true;
+        if (!shape) shapedirty = true;
+    }
+
+    void BulletBody::SetScale(const Vec3& s)
+    {
+        if (s == scale) return;
+        scale = s;
+        AddToUpdateList();
+        scalechanged = true;
+    }
+
+    void BulletBody::SetMatrix(const Mat4& m)
+    {
+        const Vec3 lengths(m.i.xyz().Length(), m.j.xyz().Length(), m.k.xyz().Length());
+        if (lengths.DistanceToPoint(scale) > 0.01f) SetScale(lengths);
+        const Mat4 unscaled(m.i.xyz().Normalize(), m.j.xyz().Normalize(), m.k.xyz().Normalize(), m.t.xyz());
+        prevmatrix = matrix = unscaled;
+        prevquaternion = quaternion = matrix.GetQuaternion();
+        AddToUpdateList();
+        matrixdirty = true;
+    }
+
+    void BulletBody::SetVelocity(const float x, const float y, const float z)
+    {
+        AddToUpdateList();
+        velocityset = true;
+        velocitytoset = Vec3(x, y, z);
+    }
+
+    void BulletBody::SetOmega(const float x, const float y, const float z)
+    {
+        AddToUpdateList();
+        omegaset = true;
+        omegatoset = Vec3(x, y, z);
+    }
+
+    bool BulletBody::HoldsMesh() const { return shape && shape->type == Shape::PolyMeshType; }
+
+    void BulletBody::Update()
+    {
+        inupdatelist = false;
+        if (entity && entity->physicsmode == Entity::CharacterPhysics && rigid)
+        {
+            DestroyRigid();
+            return;
+        }
+        staticfriction = pendingstaticfriction;
+        kineticfriction = pendingkineticfriction;
+        elasticity = pendingelasticity;
+        gravitymode = pendinggravitymode;
+        if (collisiontypechanged)
+        {
+            collisiontypechanged = false;
+            collisiontype = pendingcollisiontype;
+        }
+        if (scalechanged) shapedirty = true;
+        if (shapedirty) RebuildCollision();
+        if (massdirty) UpdateMass();
+        if (matrixdirty) MoveToMatrix();
+        // Forces wait for the step in progress to end; the force callback reads only
+        // what was handed over here.
+        stepforce = force;
+        steptorque = torque;
+        force = torque = Vec3();
+        if (!rigid) return;
+        rigid->setCcdMotionThreshold(sweptcollision ? 0.01f : 0.0f);
+        rigid->setCcdSweptSphereRadius(sweptcollision ? 0.01f : 0.0f);
+        rigid->activate(true);
+        if (omegaset) rigid->setAngularVelocity(BulletConvert::Vector(omegatoset));
+        if (velocityset) rigid->setLinearVelocity(BulletConvert::Vector(velocitytoset));
+        omegaset = velocityset = false;
+    }
+
+    void BulletBody::RebuildCollision()
+    {
+        matrixdirty = massdirty = true;
+        shapedirty = scalechanged = false;
+        btDiscreteDynamicsWorld* const dynamics = GetSimulation()->dynamics;
+        if (rigid) dynamics->removeRigidBody(rigid);
+        TakeCollision();
+        if (!collision)
+        {
+            DestroyRigid();
+            return;
+        }
+        if (!rigid)
+        {
+            rigid = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(0, this, collision));
+            rigid->setUserPointer(this);
+        }
+        rigid->setCollisionShape(collision);
+        dynamics->addRigidBody(rigid);
+    }
+
+    // The new collision is in place before the old one goes: the shape may be the same.
+    void BulletBody::TakeCollision()
+    {
+        btCollisionShape* const oldcollision = ownscollision ? collision : nullptr;
+        Shape* const oldshape = collisionshape;
+        BulletShape* const bulletshape = static_cast<BulletShape*>(shape);
+        collision = nullptr;
+        collisionshape = nullptr;
+        ownscollision = false;
+        centre = Vec3();
+        if (bulletshape && bulletshape->collision)
+        {
+            centre = bulletshape->centre * scale;
+            if (scale == Vec3(1, 1, 1))
+            {
+                collision = bulletshape->collision;
+                collisionshape = bulletshape;
+                collisionshape->AddRef();
+            }
+            else
+            {
+                collision = bulletshape->MakeScaledCollision(scale);
+                ownscollision = true;
+            }
+        }
+        else if (mass > 0)
+        {
+            collision = new btEmptyShape;
+            ownscollision = true;
+        }
+        if (oldshape) oldshape->Release();
+        BulletShape::Destroy(oldcollision);
+    }
+
+    void BulletBody::UpdateMass()
+    {
+        massdirty = false;
+        if (!rigid) return;
+        const float m = HoldsMesh() ? 0 : mass;
+        btVector3 inertia(0, 0, 0);
+        // An empty collision has no volume to ask about.
+        const bool empty = dynamic_cast<btEmptyShape*>(collision) || HoldsMesh();
+        if (m > 0 && !empty) collision->calculateLocalInertia(m, inertia);
+        if (inertia.isZero()) inertia = btVector3(1, 1, 1) * (0.001f * m);
+        btDiscreteDynamicsWorld* const dynamics = GetSimulation()->dynamics;
+        dynamics->removeRigidBody(rigid);
+        rigid->setMassProps(m, inertia);
+        rigid->updateInertiaTensor();
+        dynamics->addRigidBody(rigid);
+    }
+
+    void BulletBody::MoveToMatrix()
+    {
+        matrixdirty = false;
+        if (!rigid) return;
+        const btTransform transform = Shifted(BulletConvert::Transform(matrix), centre);
+        rigid->setWorldTransform(transform);
+        rigid->setInterpolationWorldTransform(transform);
+        rigid->setLinearVelocity(btVector3(0, 0, 0));
+        rigid->setAngularVelocity(btVector3(0, 0, 0));
+        GetSimulation()->dynamics->updateSingleAabb(rigid);
+    }
+
+    void BulletBody::Pull(const int step)
+    {
+        lastpulledstep = step;
+        velocity = BulletConvert::Vector(rigid->getLinearVelocity());
+        omega = BulletConvert::Vector(rigid->getAngularVelocity());
+        sleeping = !rigid->isActive();
+        if (!entity) return;
+        prevmatrix = matrix;
+        prevquaternion = quaternion;
+        matrix = BulletConvert::Matrix(Shifted(rigid->getWorldTransform(), -centre));
+        quaternion = matrix.GetQuaternion();
+    }
+
+    void BulletBody::getWorldTransform(btTransform& transform) const
+    {
+        transform = Shifted(BulletConvert::Transform(matrix), centre);
+    }
+
+    // Runs on the stepping thread, which alone writes the moved list during a step.
+    void BulletBody::setWorldTransform(const btTransform&)
+    {
+        BulletSimulation* const bulletsimulation = GetSimulation();
+        if (!bulletsimulation || lastmovedstep == bulletsimulation->stepcounter) return;
+        lastmovedstep = bulletsimulation->stepcounter;
+        bulletsimulation->moved.push_back(this);
+    }
+
+    void BulletBody::DestroyRigid()
+    {
+        if (!rigid) return;
+        GetSimulation()->dynamics->removeRigidBody(rigid);
+        delete rigid;
+        rigid = nullptr;
+    }
+
+    void BulletBody::DestroyCollision()
+    {
+        if (ownscollision) BulletShape::Destroy(collision);
+        if (collisionshape) collisionshape->Release();
+        collision = nullptr;
+        collisionshape = nullptr;
+        ownscollision = false;
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <LinearMath/btMotionState.h>
+
+#include <list>
+
+#include "Physics/Body.h"
+
+class btCollisionShape;
+class btRigidBody;
+
+namespace Veltrane
+{
+    class BulletSimulation;
+
+    // A body on a Bullet rigid body, made at the first step that finds it has a
+    // collision: a shape, or mass alone.
+    class BulletBody : public Body, public btMotionState
+    {
+    public:
+        btRigidBody* rigid = nullptr;
+        btCollisionShape* collision = nullptr;
+        // Whether the collision is this body's copy (scaled, or empty for mass alone)
+        // rather than its shape's.
+        bool ownscollision = false;
+        // The shape whose collision is shared, kept until the next update swaps it.
+        Shape* collisionshape = nullptr;
+        // Where Bullet turns the body, in its space: its matrix sits this far behind
+        // Bullet's.
+        Vec3 centre;
+        bool inupdatelist = false;
+        std::list<BulletBody*>::iterator updatelink;
+        bool shapedirty = false;
+        bool matrixdirty = false;
+        bool scalechanged = false;
+        bool massdirty = false;
+        bool velocityset = false;
+        bool omegaset = false;
+        bool collisiontypechanged = false;
+        int pendingcollisiontype = 0;
+        bool pendinggravitymode = true;
+        int lastpulledstep = -1;
+        int lastmovedstep = -1;
+        bool sleeping = true;
+        bool triggertouched = false;
+        Vec3 velocity;
+        Vec3 omega;
+        Vec3 velocitytoset;
+        Vec3 omegatoset;
+        float staticfriction = 0;
+        float kineticfriction = 0;
+        float elasticity = 0;
+        float pendingstaticfriction = 0.2f;
+        float pendingkineticfriction = 0.2f;
+        float pendingelasticity = 0.1f;
+        // What Push handed to the step in progress: the force callback applies it.
+        Vec3 stepforce;
+        Vec3 steptorque;
+
+        ~BulletBody() override;
+
+        void SetFriction(const float staticfriction, const float kineticfriction) override;
+        Vec2 GetFriction() override;
+        Vec3 GetOmega() override;
+        Vec3 GetVelocity() override;
+        void SetGravityMode(const bool mode) override;
+        void SetSweptCollisionMode(const bool mode) override;
+        bool GetSweptCollisionMode() override;
+        void SetCollisionType(const int type) override;
+        void AddForce(const Vec3& force) override;
+        void AddTorque(const Vec3& torque) override;
+        bool Awake() override;
+        bool Active() override;
+        void Free() override;
+        void SetShape(Shape* shape, const Mat4& offset) override;
+        void SetMass(const float mass) override;
+        void SetScale(const Vec3& scale) override;
+        void SetMatrix(const Mat4& matrix) override;
+        void SetVelocity(const float x, const float y, const float z) override;
+        void SetOmega(const float x, const float y, const float z) override;
+
+        void AddToUpdateList();
+        // Hands the queued changes to Bullet; only while no worker steps.
+        void Update();
+        // Reads a step's results back; the pull calls it once per moved body.
+        void Pull(const int step);
+
+        // Bullet's motion state: the pose it starts from, and a note that it moved.
+        void getWorldTransform(btTransform& transform) const override;
+        void setWorldTransform(const btTransform& transform) override;
+
+    private:
+        BulletSimulation* GetSimulation() const;
+        bool HoldsMesh() const;
+        void RebuildCollision();
+        void TakeCollision();
+        void UpdateMass();
+        void MoveToMatrix();
+        void DestroyRigid();
+        void DestroyCollision();
+    };
+}

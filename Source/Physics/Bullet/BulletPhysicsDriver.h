@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Physics/PhysicsDriver.h"
+
+namespace Veltrane
+{
+    class BulletShape;
+
+    // The physics driver on Bullet, single precision.
+    class BulletPhysicsDriver : public PhysicsDriver
+    {
+    public:
+        // Makes a driver without making it current.
+        static PhysicsDriver* Create();
+        // Sets the physics registration point to this back end.
+        static void Install();
+
+        std::string GetName() override;
+        std::string GetClassName() override;
+
+        Body* CreateBody() override;
+        Simulation* CreateSimulation() override;
+        Shape* CreateShapeBox(const float x, const float y, const float z, const float pitch, const float yaw,
+                              const float roll, const float width, const float height, const float depth) override;
+        Shape* CreateShapeCylinder(const float x, const float y, const float z, const float pitch, const float yaw,
+                                   const float roll, const float width, const float height,
+                                   const float depth) override;
+        Shape* CreateShapeCone(const float x, const float y, const float z, const float pitch, const float yaw,
+                               const float roll, const float width, const float height, const float depth) override;
+        Shape* CreateShapeSphere(const float x, const float y, const float z, const float pitch, const float yaw,
+                                 const float roll, const float width, const float height, const float depth) override;
+
+    private:
+        BulletShape* CreatePrimitive(const int kind, const float x, const float y, const float z, const float pitch,
+                                     const float yaw, const float roll, const float width, const float height,
+                                     const float depth);
+    };
+}

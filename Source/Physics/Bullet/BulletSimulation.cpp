@@ -1,0 +1,115 @@
+#include "Physics/Bullet/BulletSimulation.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Entities/Entity.h"
+#include "Physics/Bullet/BulletBody.h"
+#include "Physics/Bullet/BulletContacts.h"
+#include "Physics/Bullet/BulletConvert.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        // Before every Bullet tick: gravity times mass and what Push handed over.
+        void ApplyForces(btDynamicsWorld* dynamics, btScalar)
+        {
+            BulletSimulation* const simulation = static_cast<BulletSimulation*>(dynamics->getWorldUserInfo());
+            const Vec3 gravity = simulation->world ? simulation->world->gravity : Vec3();
+            btAlignedObjectArray<btRigidBody*>& bodies =
+                static_cast<btDiscreteDynamicsWorld*>(dynamics)->getNonStaticRigidBodies();
+            for (int n = 0; n < bodies.size(); ++n)
+            {
+                btRigidBody* const rigid = bodies[n];
+                BulletBody* const body = static_cast<BulletBody*>(rigid->getUserPointer());
+                if (!body) continue;
+                Vec3 force = body->stepforce;
+                const Vec3 torque = body->steptorque * (SIMD_PI / 180.0f);
+                body->stepforce = body->steptorque = Vec3();
+                if (!rigid->isActive() || body->mass <= 0) continue;
+                if (body->gravitymode) force += gravity * body->mass;
+                rigid->applyCentralForce(BulletConvert::Vector(force));
+                rigid->applyTorque(BulletConvert::Vector(torque));
+            }
+        }
+    }
+
+    BulletSimulation::BulletSimulation()
+        : configuration(new btDefaultCollisionConfiguration),
+          dispatcher(new btCollisionDispatcher(configuration)),
+          broadphase(new btDbvtBroadphase),
+          solver(new btSequentialImpulseConstraintSolver)
+    {
+        dynamics = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration);
+        dynamics->setGravity(btVector3(0, 0, 0));
+        dynamics->setInternalTickCallback(ApplyForces, this, true);
+        dispatcher->setNearCallback(BulletContacts::NearCallback);
+    }
+
+    BulletSimulation::~BulletSimulation()
+    {
+        JoinWorker();
+        // Bodies freed during the last step die with the simulation, before its world.
+        DeleteDeferred();
+        delete dynamics;
+        delete solver;
+        delete broadphase;
+        delete dispatcher;
+        delete configuration;
+    }
+
+    void BulletSimulation::StepLibrary() { dynamics->stepSimulation(StepSeconds, 0); }
+
+    void BulletSimulation::PushBodies()
+    {
+        while (!updatelist.empty())
+        {
+            BulletBody* const body = updatelist.front();
+            updatelist.pop_front();
+            body->Update();
+        }
+        moved.clear();
+    }
+
+    void BulletSimulation::PullBodies()
+    {
+        // A body that touched a trigger gets an update, and with it a wake-up, next step.
+        for (int n = 0; n < CountCollisions(); ++n)
+        {
+            for (Body* const body : {GetCollision(n).first, GetCollision(n).second})
+            {
+                BulletBody* const bulletbody = static_cast<BulletBody*>(body);
+                if (!bulletbody->triggertouched) continue;
+                bulletbody->triggertouched = false;
+                if (bulletbody->world) bulletbody->AddToUpdateList();
+            }
+        }
+        interpolation.clear();
+        for (BulletBody* const body : moved)
+        {
+            if (body->lastpulledstep == stepcounter || !body->rigid) continue;
+            body->Pull(stepcounter);
+            if (body->entity) interpolation.push_back(body);
+        }
+        moved.clear();
+        DeleteDeferred();
+    }
+
+    // A body freed since the pull listed it has no entity: it waits in the deferred
+    // list until the next pull, and is skipped here.
+    void BulletSimulation::InterpolateBodies(const float t)
+    {
+        for (BulletBody* const body : interpolation)
+        {
+            Entity* const entity = body->entity;
+            if (entity && entity->physicsmode == Entity::RigidBodyPhysics) entity->InterpolatePhysics(t);
+        }
+    }
+
+    void BulletSimulation::DeleteDeferred()
+    {
+        for (BulletBody* const body : deferred) delete body;
+        deferred.clear();
+    }
+}

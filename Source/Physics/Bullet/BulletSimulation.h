@@ -1,0 +1,51 @@
+#pragma once
+
+#include <list>
+#include <vector>
+
+#include "Physics/Simulation.h"
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btConstraintSolver;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+
+namespace Veltrane
+{
+    class BulletBody;
+
+    // One Bullet world per simulation, with Bullet's own gravity 0: the force callback
+    // pulls each body by its world's gravity and mass, and a near callback answers
+    // pairs from the driver's response table and records the contacts.
+    class BulletSimulation : public Simulation
+    {
+    public:
+        btDiscreteDynamicsWorld* dynamics = nullptr;
+        // Bodies whose settings changed since the last push.
+        std::list<BulletBody*> updatelist;
+        // Bodies Bullet moved in the step in progress, written by the stepping thread.
+        std::vector<BulletBody*> moved;
+        // Bodies with an entity that moved in the newest pulled step.
+        std::vector<BulletBody*> interpolation;
+        // Freed while Bullet may still step them: they go at the next pull's end.
+        std::vector<BulletBody*> deferred;
+
+        BulletSimulation();
+        ~BulletSimulation() override;
+
+    protected:
+        void StepLibrary() override;
+        void PushBodies() override;
+        void PullBodies() override;
+        void InterpolateBodies(const float t) override;
+
+    private:
+        btDefaultCollisionConfiguration* configuration = nullptr;
+        btCollisionDispatcher* dispatcher = nullptr;
+        btBroadphaseInterface* broadphase = nullptr;
+        btConstraintSolver* solver = nullptr;
+
+        void DeleteDeferred();
+    };
+}

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Entities/Pivot.h"
+#include "Fixtures/CollisionListener.h"
+#include "Foundation/Time.h"
+#include "Physics/Body.h"
+#include "Physics/Collision.h"
+#include "Physics/PhysicsDriver.h"
+#include "Physics/Shape.h"
+#include "Physics/Simulation.h"
+#include "World/World.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    using Heard = VeltraneTest::CollisionListener::Heard;
+    std::vector<Heard>& heard = VeltraneTest::CollisionListener::heard;
+    Object::Hook ListenHook() { return VeltraneTest::CollisionListener::Hook(); }
+
+    // Step mode with the clock still: each update finishes one step and begins the next.
+    class BulletSimulationTest : public ::testing::Test
+    {
+    protected:
+        World* world = nullptr;
+
+        void SetUp() override
+        {
+            timeinitialized = true;
+            stepmode__ = 1;
+            time__ = 1000;
+            heard.clear();
+            world = World::Create();
+        }
+
+        void TearDown() override
+        {
+            world->Release();
+            World::SetCurrent(nullptr);
+            stepmode__ = 0;
+            time__ = 0;
+            timeinitialized = false;
+        }
+
+        // Updates until the given number of steps have ended.
+        void Steps(const int count)
+        {
+            for (int n = 0; n < count; ++n) world->simulation->Update();
+        }
+
+        Pivot* Box(const float x, const float y, const float z, const float mass, const Vec3& size,
+                   const Vec3& offset = Vec3())
+        {
+            Pivot* const pivot = Pivot::Create();
+            pivot->SetPosition(x, y, z, true);
+            Shape* const shape = Shape::Box(offset.x, offset.y, offset.z, 0, 0, 0, size.x, size.y, size.z);
+            pivot->SetShape(shape);
+            shape->Release();
+            pivot->SetMass(mass);
+            return pivot;
+        }
+
+        Pivot* Floor() { return Box(0, -0.5f, 0, 0, Vec3(20, 1, 20)); }
+    };
+}
+
+TEST_F(BulletSimulationTest, MassAloneFallsByGravityTimesMass)
+{
+    Pivot* const ball = Pivot::Create();
+    ball->SetMass(1);
+    Steps(61);
+    EXPECT_NEAR(ball->body->matrix.t.y, -10.1667f, 0.001f);
+    EXPECT_NEAR(ball->GetVelocity(true).y, -20.0f, 0.001f);
+}
+
+TEST_F(BulletSimulationTest, ABoxComesToRestOnAStaticFloorAndBothHearTheContact)
+{
+    Pivot* const floor = Floor();
+    Pivot* const box = Box(0, 3, 0, 1, Vec3(1, 1, 1));
+    for (Entity* e : {static_cast<Entity*>(floor), static_cast<Entity*>(box)})
+        e->AddHook(Entity::CollisionHook, ListenHook());
+    Steps(200);
+    EXPECT_NEAR(box->body->matrix.t.y, 0.5f, 0.05f);
+    // Each hook's normal points away from its own entity.
+    int boxheard = 0, floorheard = 0;
+    for (const Heard& h : heard)
+    {
+        const bool isbox = h.entity == box;
+        ++(isbox ? boxheard : floorheard);
+        EXPECT_EQ(h.other, isbox ? static_cast<Entity*>(floor) : box);
+        EXPECT_NEAR(h.normal.y, isbox ? -1.0f : 1.0f, 0.01f);
+    }
+    EXPECT_GT(boxheard, 0);
+    EXPECT_EQ(boxheard, floorheard);
+}
+
+TEST_F(BulletSimulationTest, AnOffsetShapeRestsWithTheEntityAtItsOrigin)
+{
+    Floor();
+    Pivot* const box = Box(0, 3, 0, 1, Vec3(1, 1, 1), Vec3(0, 1, 0));
+    Steps(200);
+    EXPECT_NEAR(box->body->matrix.t.y, -0.5f, 0.05f);
+}
+
+TEST_F(BulletSimulationTest, PairsWithoutAResponsePassThrough)
+{
+    Pivot* const floor = Floor();
+    Pivot* const box = Box(0, 3, 0, 1, Vec3(1, 1, 1));
+    floor->SetCollisionType(Collision::Scene);
+    box->SetCollisionType(Collision::Scene);
+    Steps(60);
+    EXPECT_LT(box->body->matrix.t.y, -1.0f);
+}
+
+TEST_F(BulletSimulationTest, TriggersAreRecordedWithZerosAndGiveNoContact)
+{
+    Pivot* const trigger = Floor();
+    Pivot* const box = Box(0, 1, 0, 1, Vec3(1, 1, 1));
+    trigger->SetCollisionType(Collision::Trigger);
+    box->SetCollisionType(Collision::Character);
+    box->AddHook(Entity::CollisionHook, ListenHook());
+    Steps(60);
+    EXPECT_LT(box->body->matrix.t.y, -1.0f);
+    ASSERT_FALSE(heard.empty());
+    for (const Heard& h : heard)
+    {
+        EXPECT_EQ(h.other, trigger);
+        EXPECT_EQ(h.position, Vec3());
+        EXPECT_EQ(h.normal, Vec3());
+        EXPECT_EQ(h.speed, 0.0f);
+    }
+}
+
+TEST_F(BulletSimulationTest, EntitiesFreedWhileTheirBodiesStepAreForgottenSafely)
+{
+    Pivot* const floor = Floor();
+    Pivot* const box = Box(0, 0.5f, 0, 1, Vec3(1, 1, 1));
+    floor->AddHook(Entity::CollisionHook, ListenHook());
+    Steps(5);
+    heard.clear();
+    box->Release();
+    Steps(5);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(BulletSimulationTest, SetMatrixTakesTheScaleFromTheRowsBeyondATolerance)
+{
+    Pivot* const pivot = Pivot::Create();
+    Body* const body = pivot->body;
+    Mat4 m;
+    m.i.x = m.j.y = m.k.z = 1.005f;
+    body->SetMatrix(m);
+    EXPECT_EQ(body->scale, Vec3(1, 1, 1));
+    m.i.x = m.j.y = m.k.z = 2;
+    body->SetMatrix(m);
+    EXPECT_EQ(body->scale, Vec3(2, 2, 2));
+    EXPECT_FLOAT_EQ(body->matrix.i.x, 1.0f);
+}
+
+TEST_F(BulletSimulationTest, AScaledBoxRestsOnItsScaledHeight)
+{
+    Floor();
+    Pivot* const box = Box(0, 3, 0, 1, Vec3(1, 1, 1));
+    box->SetScale(1, 2, 1);
+    Steps(200);
+    EXPECT_NEAR(box->body->matrix.t.y, 1.0f, 0.05f);
+}
