@@ -43,6 +43,9 @@ namespace Veltrane
         int lastmovedstep = -1;
         bool sleeping = true;
         bool triggertouched = false;
+        // The entity's character mode, copied before each step: the stepping thread
+        // never reads the entity, which the main thread may free meanwhile.
+        bool charactermode = false;
         Vec3 velocity;
         Vec3 omega;
         Vec3 velocitytoset;

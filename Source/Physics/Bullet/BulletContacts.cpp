@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "Entities/Entity.h"
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "Physics/Collision.h"
@@ -20,11 +19,6 @@ namespace Veltrane
         BulletBody* BodyOf(const void* object)
         {
             return static_cast<BulletBody*>(static_cast<const btCollisionObject*>(object)->getUserPointer());
-        }
-
-        bool InCharacterMode(const BulletBody* body)
-        {
-            return body->entity && body->entity->physicsmode == Entity::CharacterPhysics;
         }
 
         btVector3 VelocityAt(const btCollisionObject* object, const btVector3& point)
@@ -78,7 +72,7 @@ namespace Veltrane
     {
         BulletBody* const b0 = BodyOf(pair.m_pProxy0->m_clientObject);
         BulletBody* const b1 = BodyOf(pair.m_pProxy1->m_clientObject);
-        if (!b0 || !b1 || InCharacterMode(b0) || InCharacterMode(b1)) return;
+        if (!b0 || !b1 || b0->charactermode || b1->charactermode) return;
         const int response = b0->driver->GetCollisionResponse(b0->collisiontype, b1->collisiontype);
         if (response == Collision::None) return;
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);

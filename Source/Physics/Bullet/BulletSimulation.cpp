@@ -16,7 +16,7 @@ namespace Veltrane
         void ApplyForces(btDynamicsWorld* dynamics, btScalar)
         {
             BulletSimulation* const simulation = static_cast<BulletSimulation*>(dynamics->getWorldUserInfo());
-            const Vec3 gravity = simulation->world ? simulation->world->gravity : Vec3();
+            const Vec3 gravity = simulation->stepgravity;
             btAlignedObjectArray<btRigidBody*>& bodies =
                 static_cast<btDiscreteDynamicsWorld*>(dynamics)->getNonStaticRigidBodies();
             for (int n = 0; n < bodies.size(); ++n)
@@ -27,8 +27,9 @@ namespace Veltrane
                 Vec3 force = body->stepforce;
                 const Vec3 torque = body->steptorque * (SIMD_PI / 180.0f);
                 body->stepforce = body->steptorque = Vec3();
-                if (!rigid->isActive() || body->mass <= 0) continue;
-                if (body->gravitymode) force += gravity * body->mass;
+                // Bullet's own mass, set at the push: the body's may change meanwhile.
+                if (!rigid->isActive() || rigid->getInvMass() <= 0) continue;
+                if (body->gravitymode) force += gravity * (1 / rigid->getInvMass());
                 rigid->applyCentralForce(BulletConvert::Vector(force));
                 rigid->applyTorque(BulletConvert::Vector(torque));
             }
@@ -68,6 +69,16 @@ namespace Veltrane
             BulletBody* const body = updatelist.front();
             updatelist.pop_front();
             body->Update();
+        }
+        if (world)
+        {
+            stepgravity = world->gravity;
+            for (Body* const body : world->bodies)
+            {
+                Entity* const entity = body->entity;
+                static_cast<BulletBody*>(body)->charactermode =
+                    entity && entity->physicsmode == Entity::CharacterPhysics;
+            }
         }
         moved.clear();
     }

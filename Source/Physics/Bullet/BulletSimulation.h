@@ -30,6 +30,8 @@ namespace Veltrane
         std::vector<BulletBody*> interpolation;
         // Freed while Bullet may still step them: they go at the next pull's end.
         std::vector<BulletBody*> deferred;
+        // The world's gravity as the step in progress began.
+        Vec3 stepgravity;
 
         BulletSimulation();
         ~BulletSimulation() override;
