@@ -937,10 +937,6 @@ namespace Veltrane
 
     bool Entity::GetSelected() { return selected; }
 
-    // Bodies and character controllers report their motion with the physics; until then
-    // nothing moves an entity by itself, and nothing drives one in mode 0.
-    Vec3 Entity::GetVelocity(const bool) { return Vec3(0, 0, 0); }
-
     bool Entity::Active() { return false; }
 
     // Copying

@@ -260,7 +260,6 @@ namespace Veltrane
         virtual Material* GetMaterial();
         virtual void SetSelected(const bool selected);
         virtual bool GetSelected();
-        virtual Vec3 GetVelocity(const bool global = true);
         bool Active();
 
         // Copying: the base settings onto a freshly made entity of the caller's kind, and
