@@ -5,6 +5,7 @@
 #include "Components/Component.h"
 #include "Components/ComponentBase.h"
 #include "Entities/Camera.h"
+#include "Entities/EntitySounds.h"
 #include "Entities/Light.h"
 #include "Foundation/Debug.h"
 #include "Foundation/FileSystem.h"
@@ -129,6 +130,7 @@ namespace Veltrane
 
     Entity::~Entity()
     {
+        ReleaseSources();
         LeaveWorkLists();
         animationkeys.clear();
         CallFunction("Delete", nullptr);
@@ -405,6 +407,8 @@ namespace Veltrane
         UpdateOctreeNode(false);
         if (body) body->SetMatrix(mat);
         UpdateNavigation();
+        // A matrix set at once is a move too: the voices must not stay behind.
+        UpdateActiveSources();
     }
 
     void Entity::Translate(const float x, const float y, const float z, const bool global)
@@ -546,6 +550,7 @@ namespace Veltrane
         InvalidateRecursiveAABB();
         UpdateOctreeNode(false);
         UpdateNavigation();
+        UpdateActiveSources();
         CallHooks(UpdateMatrixHook);
         CallFunction(UpdateMatrixHook, nullptr);
     }
@@ -1174,6 +1179,39 @@ namespace Veltrane
     }
 
     void Entity::UpdatePhysics() {}
+
+    // Sounds
+
+    void Entity::EmitSound(Sound* const sound, const float range, const float volume, const float pitch,
+                           const bool loop)
+    {
+        Debug::Assert(sound != nullptr, "Assert failed.");
+        if (!EntitySounds::Emit) return;
+        // The voice's one reference is the entity's until the driver sees it end.
+        Source* const source = EntitySounds::Emit(*this, sound, range, volume, pitch, loop);
+        if (source) sources.push_front(source);
+    }
+
+    void Entity::UpdateActiveSources()
+    {
+        if (sources.empty()) return;
+        const Vec3 here = GetPosition(true);
+        for (auto at = sources.begin(); at != sources.end();)
+        {
+            if (EntitySounds::Follow(**at, here))
+                ++at;
+            else
+                at = sources.erase(at);
+        }
+    }
+
+    void Entity::ReleaseSources()
+    {
+        // Each voice forgets the entity as it goes, so the list is let go of first.
+        const std::list<Source*> listed = std::move(sources);
+        sources.clear();
+        for (Source* const source : listed) EntitySounds::Release(*source);
+    }
 
     // Scripts, hooks and key-values
 

@@ -34,6 +34,7 @@ namespace Veltrane
     class PickInfo;
     class PrefabBase;
     class Shape;
+    class Sound;
     class Source;
     class World;
 
@@ -142,6 +143,8 @@ namespace Veltrane
         CharacterController* charactercontroller = nullptr;
         std::list<CharacterController*> followers;
         float charactercontrollerangle = 0;
+        // The voices the entity emitted that have not been seen to stop, newest first.
+        // Each is held by its one reference, which the entity gives up when it goes.
         std::list<Source*> sources;
         int lightcount = 0;
         Shape* shape = nullptr;
@@ -309,6 +312,10 @@ namespace Veltrane
         // The angular velocity, in degrees per second, that turns q0 into q1 in the time.
         static Vec3 CalcAverageOmega(const Quat& q0, const Quat& q1, const double& time);
 
+        // Sounds: the voices the entity emitted follow it until they stop.
+        virtual void EmitSound(Sound* sound, const float range, const float volume, const float pitch, const bool loop);
+        virtual void UpdateActiveSources();
+
         // Scripts and key-values
         virtual Component* AddComponent(const std::string& path);
         virtual Component* GetComponent(const std::string& name);
@@ -365,6 +372,7 @@ namespace Veltrane
         void Attach(Entity* newparent, const bool global);
         void Detach(const bool global);
         void LeaveWorkLists();
+        void ReleaseSources();
         bool SpherePickHit(const Vec3& p0, const Vec3& end, PickInfo& pick, const float radius, const bool closest);
         bool PickKids(const Vec3& p0, Vec3& end, PickInfo& pick, const float radius, const bool closest,
                       const int collisiontype, bool& hit);

@@ -8,7 +8,8 @@ namespace Veltrane
 
     Listener* Listener::Create(Entity* parent)
     {
-        Listener* const listener = Maker ? Maker() : new Listener;
+        Listener* const made = Maker ? Maker() : nullptr;
+        Listener* const listener = made ? made : new Listener;
         if (parent) listener->SetParent(parent, true);
         listener->classid = ListenerClass;
         return listener;

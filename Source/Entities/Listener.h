@@ -11,7 +11,8 @@ namespace Veltrane
     class Listener : public Entity
     {
     public:
-        // Set by the sound subsystem; without it a plain listener is made.
+        // Set by the sound subsystem; without it, or when it makes none, a plain listener
+        // is made.
         static Listener* (*Maker)();
 
         Listener();

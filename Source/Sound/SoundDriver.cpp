@@ -1,5 +1,6 @@
 #include "Sound/SoundDriver.h"
 
+#include "Entities/Listener.h"
 #include "Foundation/Debug.h"
 #include "Math/Mat4.h"
 #include "Sound/Channel.h"
@@ -25,6 +26,15 @@ namespace Veltrane
         }
 
         [[maybe_unused]] const bool worldseam = (World::UpdateSound = UpdateCurrent, true);
+
+        // Listeners are the current driver's, made on first use as in a world update;
+        // without a back end a plain listener hears nothing.
+        Listener* MakeListener()
+        {
+            return current || SoundDriver::Backend ? SoundDriver::GetCurrent()->CreateListener() : nullptr;
+        }
+
+        [[maybe_unused]] const bool listenerseam = (Listener::Maker = MakeListener, true);
     }
 
     SoundDriver::~SoundDriver()
@@ -101,7 +111,13 @@ namespace Veltrane
         {
             source->GiveBackChannel();
             source->state = Source::Stopped;
-            if (source->ownedbydriver) source->Release();
+        }
+        if (source->state == Source::Stopped)
+        {
+            // Nothing can play a stopped source the driver owns again.
+            if (!source->ownedbydriver) return;
+            source->LeaveEntity();
+            source->Release();
             return;
         }
         if (source->OutOfRange())

@@ -9,6 +9,7 @@
 namespace Veltrane
 {
     class Channel;
+    class Listener;
     class Mat4;
     class Sound;
     class Source;
@@ -44,6 +45,8 @@ namespace Veltrane
 
         virtual void Suspend();
         virtual void Resume();
+        // A listener entity whose moves reach the driver.
+        virtual Listener* CreateListener() = 0;
         virtual int GetMaxChannels() = 0;
         virtual Channel* CreateChannel() = 0;
         // A free channel of the pool, or null when all are in use.

@@ -1,5 +1,7 @@
 #include "Sound/Source.h"
 
+#include "Entities/Entity.h"
+#include "Entities/EntitySounds.h"
 #include "Sound/Channel.h"
 #include "Sound/Sound.h"
 #include "Sound/SoundDriver.h"
@@ -10,6 +12,46 @@ namespace Veltrane
     const int Source::Playing;
     const int Source::Paused;
 
+    namespace
+    {
+        // The voices entities emit: each is the driver's once its sound ends, and the
+        // entity's until then.
+        Source* Emit(Entity& entity, Sound* const sound, const float range, const float volume, const float pitch,
+                     const bool loop)
+        {
+            Source* const source = Source::Create();
+            if (!source) return nullptr;
+            source->SetPosition(entity.GetPosition(true));
+            source->SetVolume(volume);
+            source->SetPitch(pitch);
+            source->SetLoopMode(loop);
+            source->SetRange(range);
+            source->SetSound(sound);
+            source->entity = &entity;
+            source->ownedbydriver = true;
+            source->Play();
+            return source;
+        }
+
+        bool Follow(Source& source, const Vec3& position)
+        {
+            source.SetPosition(position);
+            if (source.GetState() != Source::Stopped) return true;
+            // The driver's next update lets go of it.
+            source.entity = nullptr;
+            return false;
+        }
+
+        void Release(Source& source)
+        {
+            source.entity = nullptr;
+            source.Release();
+        }
+
+        [[maybe_unused]] const bool entityseam =
+            (EntitySounds::Emit = Emit, EntitySounds::Follow = Follow, EntitySounds::Release = Release, true);
+    }
+
     Source::Source(SoundDriver* const driver) : driver(driver), coneangles(45.0f, 90.0f)
     {
         if (!driver) return;
@@ -19,6 +61,7 @@ namespace Veltrane
 
     Source::~Source()
     {
+        LeaveEntity();
         Stop();
         SetSound(nullptr);
         if (driver) driver->sources.erase(link);
@@ -42,6 +85,12 @@ namespace Veltrane
         if (!channel) return;
         channel->PutBack();
         channel = nullptr;
+    }
+
+    void Source::LeaveEntity()
+    {
+        if (entity) entity->sources.remove(this);
+        entity = nullptr;
     }
 
     void Source::StartChannel()

@@ -81,5 +81,7 @@ namespace Veltrane
         void GiveBackChannel();
         // Hands the source to a channel it was just granted and starts it.
         void StartChannel();
+        // Leaves the list of the entity that emitted it, which it then forgets.
+        void LeaveEntity();
     };
 }

@@ -15,6 +15,7 @@ local skip = {
     ["Debug.Assert"] = "fatal when its condition is false",
     ["Debug.Error"] = "fatal by definition",
     ["Debug.Stop"] = "stops in the debugger",
+    ["Entity.EmitSound"] = "fatal for a nil sound",
     ["Entity.SetPhysicsMode"] = "fatal for a mode other than 0, 1 and 2",
     ["Interpreter.CheckError"] = "fatal unless the frame starts with a function",
     ["Interpreter.Connect"] = "waits up to its timeout, for ever with 0",

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Entities/Listener.h"
+#include "Entities/Pivot.h"
 #include "Math/Mat4.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundDriver.h"
@@ -217,6 +219,91 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 shortsound->Release();
                 longsound->Release();
             }},
+        {"an emitted source plays at its entity, and once ended leaves the entity's list and goes",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.shortpath);
+                Pivot* const entity = Pivot::Create();
+                entity->SetPosition(3.0f, 0.0f, 0.0f);
+                entity->EmitSound(sound, 10.0f, 0.5f, 2.0f, false);
+                entity->EmitSound(sound, 20.0f, 1.0f, 1.0f, false);
+                ASSERT_EQ(entity->sources.size(), 2u);
+                Source* const newest = entity->sources.front();
+                Source* const oldest = entity->sources.back();
+                EXPECT_EQ(t.driver->sources.front(), newest);
+                EXPECT_EQ(newest->range, 20.0f);
+                EXPECT_EQ(oldest->entity, entity);
+                EXPECT_EQ(oldest->position, Vec3(3.0f, 0.0f, 0.0f));
+                EXPECT_EQ(oldest->volume, 0.5f);
+                EXPECT_EQ(oldest->GetPitch(), 2.0f);
+                EXPECT_EQ(oldest->range, 10.0f);
+                EXPECT_FALSE(oldest->loopmode);
+                EXPECT_EQ(oldest->GetState(), Source::Playing);
+                EXPECT_EQ(t.driver->CountChannels(), 2);
+                ASSERT_TRUE(t.UpdateUntil([&] { return entity->sources.empty(); }));
+                EXPECT_TRUE(t.driver->sources.empty());
+                EXPECT_EQ(t.driver->CountChannels(), 0);
+                EXPECT_EQ(sound->GetRefCount(), 1);
+                entity->Release();
+                sound->Release();
+            }},
+        {"an entity that goes takes its playing sources with it",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.shortpath);
+                Pivot* const entity = Pivot::Create();
+                entity->EmitSound(sound, 0.0f, 1.0f, 1.0f, true);
+                SoundDriverTest::Sleep(100);
+                t.driver->Update();
+                ASSERT_EQ(entity->sources.size(), 1u);
+                EXPECT_EQ(t.driver->CountChannels(), 1);
+                entity->Release();
+                EXPECT_TRUE(t.driver->sources.empty());
+                EXPECT_EQ(t.driver->CountChannels(), 0);
+                EXPECT_EQ(sound->GetRefCount(), 1);
+                sound->Release();
+            }},
+        {"emitted sources follow their entity, moved itself or through its parent",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.longpath);
+                Pivot* const parent = Pivot::Create();
+                Pivot* const entity = Pivot::Create(parent);
+                entity->EmitSound(sound, 10.0f, 1.0f, 1.0f, false);
+                Source* const source = entity->sources.front();
+                EXPECT_NE(source->channel, nullptr);
+                parent->SetPosition(20.0f, 0.0f, 0.0f);
+                EXPECT_EQ(source->position, Vec3(20.0f, 0.0f, 0.0f));
+                t.driver->Update();
+                EXPECT_EQ(source->channel, nullptr);
+                EXPECT_EQ(source->GetState(), Source::Playing);
+                entity->SetMatrix(SoundDriverTest::At(0.0f, 0.0f, 5.0f), true);
+                EXPECT_EQ(source->position, Vec3(0.0f, 0.0f, 5.0f));
+                t.driver->Update();
+                EXPECT_NE(source->channel, nullptr);
+                // A source stopped by other means leaves the list at the next move, and
+                // the driver lets go of it.
+                source->Stop();
+                entity->Move(1.0f, 0.0f, 0.0f);
+                EXPECT_TRUE(entity->sources.empty());
+                EXPECT_EQ(t.driver->sources.size(), 1u);
+                t.driver->Update();
+                EXPECT_TRUE(t.driver->sources.empty());
+                entity->Release();
+                parent->Release();
+                sound->Release();
+            }},
+        {"a driver that goes first takes the sources out of their entities' lists",
+            [](SoundDriverTest& t) {
+                SoundDriver* const other = SoundDriver::Backend();
+                SoundDriver::SetCurrent(other);
+                Sound* const sound = Sound::Load(t.longpath, Asset::Unmanaged);
+                Pivot* const entity = Pivot::Create();
+                entity->EmitSound(sound, 0.0f, 1.0f, 1.0f, false);
+                sound->Release();
+                EXPECT_EQ(entity->sources.size(), 1u);
+                SoundDriver::SetCurrent(t.driver);
+                delete other;
+                EXPECT_TRUE(entity->sources.empty());
+                entity->Release();
+            }},
     };
     for (const VoiceCase& c : cases)
     {
@@ -225,6 +312,33 @@ TEST_F(SoundDriverTest, VoiceManagement)
         SetUp();
         c.run(*this);
     }
+}
+
+TEST_F(SoundDriverTest, ListenersAreTheCurrentDriversAndTheLastToMoveIsHeardFrom)
+{
+    SoundDriver::SetCurrent(nullptr);
+    Listener* const first = Listener::Create();
+    SoundDriver* const made = SoundDriver::GetCurrent();
+    EXPECT_NE(made, driver);
+    EXPECT_EQ(first->GetClass(), Object::ListenerClass);
+    EXPECT_EQ(first->GetClassName(), "Listener");
+    EXPECT_EQ(first->GetPosition(true), Vec3(0.0f, 0.0f, 0.0f));
+    first->Release();
+    delete made;
+    SoundDriver::SetCurrent(driver);
+
+    Pivot* const head = Pivot::Create();
+    Listener* const ears = Listener::Create(head);
+    Listener* const other = Listener::Create();
+    head->SetPosition(95.0f, 0.0f, 0.0f);
+    EXPECT_EQ(driver->referencepoint, Vec3(95.0f, 0.0f, 0.0f));
+    other->SetMatrix(At(0.0f, 0.0f, 7.0f));
+    EXPECT_EQ(driver->referencepoint, Vec3(0.0f, 0.0f, 7.0f));
+    ears->Move(0.0f, 1.0f, 0.0f);
+    EXPECT_EQ(driver->referencepoint, Vec3(95.0f, 1.0f, 0.0f));
+    other->Release();
+    ears->Release();
+    head->Release();
 }
 
 TEST_F(SoundDriverTest, WithoutAnInstalledBackEndTheFirstRequestIsFatal)

@@ -8,6 +8,7 @@
 #include "Sound/OpenAL/OpenALValues.h"
 #include "Sound/OpenAL/OpenALChannel.h"
 #include "Sound/OpenAL/OpenALError.h"
+#include "Sound/OpenAL/OpenALListener.h"
 #include "Sound/OpenAL/OpenALSound.h"
 #include "Sound/OpenAL/OpenALSource.h"
 
@@ -54,6 +55,8 @@ namespace Veltrane
     {
         if (alcGetCurrentContext() != context) alcMakeContextCurrent(context);
     }
+
+    Listener* OpenALSoundDriver::CreateListener() { return new OpenALListener; }
 
     int OpenALSoundDriver::GetMaxChannels() { return MaxChannels; }
 

@@ -21,6 +21,7 @@ namespace Veltrane
         // A new driver, not made current.
         static OpenALSoundDriver* Create();
 
+        Listener* CreateListener() override;
         int GetMaxChannels() override;
         Channel* CreateChannel() override;
         Sound* CreateSound() override;

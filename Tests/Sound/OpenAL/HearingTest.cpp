@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "Entities/Listener.h"
+#include "Entities/Pivot.h"
 #include "Fixtures/WaveFixture.h"
 #include "Math/Mat4.h"
 #include "Sound/OpenAL/OpenALSoundDriver.h"
@@ -150,6 +152,32 @@ TEST(Hearing, ASourceOnTheListenersRightIsLouderOnTheRight)
         const double softer = c.right ? heard.left : heard.right;
         EXPECT_GT(louder, 1000.0);
         EXPECT_GT(louder, softer * 2.0);
+    }
+}
+
+TEST(Hearing, AListenerEntityThatMovedAndTurnedHearsItsRightSideOnTheRight)
+{
+    for (const float yaw : {90.0f, -135.0f})
+    {
+        for (const float side : {1.0f, -1.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "yaw " << yaw << ", side " << side);
+            const Heard heard = Hear([&](SoundDriver&, Source& source) {
+                Pivot* const head = Pivot::Create();
+                Listener* const ears = Listener::Create(head);
+                head->SetPosition(100.0f, 0.0f, 50.0f);
+                head->SetRotation(0.0f, yaw, 0.0f);
+                const Mat4 pose = ears->GetMatrix(true);
+                const Vec3 right(pose.i.x, pose.i.y, pose.i.z);
+                Place(source, pose.GetTranslation() + right * (10.0f * side), 50.0f);
+                ears->Release();
+                head->Release();
+            });
+            const double louder = side > 0.0f ? heard.right : heard.left;
+            const double softer = side > 0.0f ? heard.left : heard.right;
+            EXPECT_GT(louder, 1000.0);
+            EXPECT_GT(louder, softer * 2.0);
+        }
     }
 }
 
