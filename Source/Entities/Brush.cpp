@@ -101,6 +101,12 @@ namespace Veltrane
 
     Face* Brush::GetFace(const int index) { return hull->GetFace(index); }
 
+    void Brush::SetMaterial(Material* const m, const bool recursive)
+    {
+        for (int i = 0; i < hull->CountFaces(); ++i) hull->GetFace(i)->SetMaterial(m);
+        Entity::SetMaterial(m, recursive);
+    }
+
     int Brush::CountFaces() { return hull->CountFaces(); }
 
     Vec3 Brush::GetVertexPosition(const int index) { return hull->GetVertexPosition(index); }

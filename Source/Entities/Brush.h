@@ -63,6 +63,8 @@ namespace Veltrane
         Entity* Instance(const bool recursive = true) override;
         bool Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius = 0, const bool closest = false,
                   const bool recursive = false, const int collisiontype = 0) override;
+        // Every face of the hull takes the material.
+        void SetMaterial(Material* material, const bool recursive = false) override;
         void UpdateAABB(const int flags) override;
 
     private:

@@ -120,6 +120,12 @@ namespace Veltrane
 
     std::string Model::GetClassName() { return "Model"; }
 
+    void Model::SetMaterial(Material* const m, const bool recursive)
+    {
+        for (Surface* const surface : surfaces) surface->SetMaterial(m);
+        Entity::SetMaterial(m, recursive);
+    }
+
     Entity* Model::Duplicate(const int mode, const bool recursive)
     {
         Model* const model = Create(nullptr);

@@ -52,6 +52,8 @@ namespace Veltrane
         void Collapse(Model* target) override;
         bool Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius = 0, const bool closest = false,
                   const bool recursive = false, const int collisiontype = 0) override;
+        // Every surface takes the material; an instance's surfaces are its source's too.
+        void SetMaterial(Material* material, const bool recursive = false) override;
         void UpdateAABB(const int flags) override;
         void LeaveWorld() override;
 

@@ -73,4 +73,10 @@ namespace Veltrane
     Entity* Sprite::Instance(const bool recursive) { return Duplicate(0, recursive); }
 
     std::string Sprite::GetClassName() { return "Sprite"; }
+
+    void Sprite::SetMaterial(Material* const m, const bool)
+    {
+        if (surface) surface->SetMaterial(m);
+        Entity::SetMaterial(m, false);
+    }
 }

@@ -34,6 +34,8 @@ namespace Veltrane
         // in perspective, along its viewing axis otherwise, sized and turned.
         Mat4 GetFacingMatrix(Camera* camera);
 
+        // The quad takes the material; the children never do.
+        void SetMaterial(Material* material, const bool recursive = false) override;
         Entity* Copy(const bool recursive = true) override;
         Entity* Instance(const bool recursive = true) override;
         std::string GetClassName() override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Entities/Brush.h"
 #include "Entities/Camera.h"
 #include "Entities/Model.h"
 #include "Fixtures/SceneFixture.h"
@@ -146,6 +147,25 @@ TEST_F(CameraTest, PickHitsWhatLiesUnderThePixel)
     EXPECT_EQ(pick.entity, ball);
     EXPECT_FALSE(camera->Pick(10, 10, pick));
     ball->Release();
+    camera->Release();
+}
+
+TEST_F(CameraTest, PickThroughAPixelHitsTheFaceOfABrushThere)
+{
+    Camera* const camera = Camera::Create();
+    camera->SetPosition(0, 0, -10, true);
+    Brush* const brush = Brush::Box(2, 2, 2);
+    brush->SetPosition(2, 0, 0);
+    brush->SetRotation(0, 90, 0);
+    const Vec3 pixel = camera->Project(Vec3(2, 0.5f, -1));
+    PickInfo pick;
+    ASSERT_TRUE(camera->Pick(static_cast<int>(std::lround(pixel.x)), static_cast<int>(std::lround(pixel.y)), pick, 0,
+                             true));
+    EXPECT_EQ(pick.entity, brush);
+    EXPECT_NE(pick.face, nullptr);
+    ExpectNear(pick.position, Vec3(2, 0.5f, -1), 0.02f);
+    ExpectNear(pick.normal, Vec3(0, 0, -1));
+    brush->Release();
     camera->Release();
 }
 
