@@ -9,6 +9,10 @@
 # VELTRANE_JOBS sets how many compile and test jobs run at once (default: every core).
 set -euo pipefail
 export ALSOFT_DRIVERS=null
+# Mesa's shader cache runs a thread that the library's exit handler joins just before the
+# leak checker stops every thread, which now and then crashed the checker's tracer; the
+# tests gain nothing from a cache on disk either.
+export MESA_SHADER_CACHE_DISABLE=true
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
