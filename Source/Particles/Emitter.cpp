@@ -21,6 +21,13 @@ namespace Veltrane
     namespace
     {
         bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+        // One axis of a box grown by the interval of the half-size around p.
+        void Widen(float& low, float& high, const float p, const float half)
+        {
+            low = Math::Min(low, p - half);
+            high = Math::Max(high, p + half);
+        }
     }
 
     Emitter::Emitter()
@@ -328,10 +335,11 @@ namespace Veltrane
         if (surface && surface->arrays[Surface::Position]) surface->arrays[Surface::Position]->dynamic = true;
     }
 
-    void Emitter::Enclose(const Vec3& point, const float half)
+    inline void Emitter::Enclose(const Vec3& point, const float half)
     {
-        aabb.min = Math::Min(aabb.min, Vec3(point.x - half, point.y - half, point.z - half));
-        aabb.max = Math::Max(aabb.max, Vec3(point.x + half, point.y + half, point.z + half));
+        Widen(aabb.min.x, aabb.max.x, point.x, half);
+        Widen(aabb.min.y, aabb.max.y, point.y, half);
+        Widen(aabb.min.z, aabb.max.z, point.z, half);
     }
 
     void Emitter::PlaceBox()

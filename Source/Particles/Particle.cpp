@@ -33,6 +33,13 @@ namespace Veltrane
 
         bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+        void Assign(Vec3& target, const Vec3& v)
+        {
+            target.x = v.x;
+            target.y = v.y;
+            target.z = v.z;
+        }
+
         // The texture coordinates of corner k of cell (column, row).
         Vec2 CellCorner(const int k, const int column, const int row, const double columns, const double rows)
         {
@@ -42,9 +49,9 @@ namespace Veltrane
         }
     }
 
-    bool Particle::Alive() const { return age > 0 && age < static_cast<float>(emitter->duration); }
+    inline bool Particle::Alive() const { return age > 0 && age < static_cast<float>(emitter->duration); }
 
-    float Particle::LifeFraction() const
+    inline float Particle::LifeFraction() const
     {
         return emitter->duration > 0 ? age / static_cast<float>(emitter->duration) : 0;
     }
@@ -144,7 +151,7 @@ namespace Veltrane
         position = spawnposition;
     }
 
-    void Particle::BlendColor(const float t)
+    inline void Particle::BlendColor(const float t)
     {
         const Vec4& first = emitter->hsvcolor[0];
         const Vec4& last = emitter->hsvcolor[1];
@@ -159,18 +166,26 @@ namespace Veltrane
         else
             hue = Math::Lerp(first.x + 360, last.x, t);
         if (hue >= 360) hue = static_cast<float>(Math::Mod(hue, 360));
-        color = Vec4(hue, Math::Lerp(first.y, last.y, t), Math::Lerp(first.z, last.z, t), emitter->GetAlphaAtTime(t));
+        color.x = hue;
+        color.y = Math::Lerp(first.y, last.y, t);
+        color.z = Math::Lerp(first.z, last.z, t);
+        color.w = emitter->GetAlphaAtTime(t);
     }
 
+    // Component by component: the hot loop of every emitter, kept free of temporaries.
     void Particle::Update()
     {
-        previousposition = position;
+        Assign(previousposition, position);
         if (age > static_cast<float>(emitter->duration) && emitter->loop) Reset();
         if (Alive())
         {
             const Vec3& a = emitter->acceleration;
-            velocity = Vec3(velocity.x + a.x / 60, velocity.y + a.y / 60, velocity.z + a.z / 60);
-            position = Vec3(position.x + velocity.x / 60, position.y + velocity.y / 60, position.z + velocity.z / 60);
+            velocity.x += a.x / 60;
+            velocity.y += a.y / 60;
+            velocity.z += a.z / 60;
+            position.x += velocity.x / 60;
+            position.y += velocity.y / 60;
+            position.z += velocity.z / 60;
             const float t = LifeFraction();
             BlendColor(t);
             if (!emitter->rotationbyvelocity)

@@ -49,9 +49,8 @@ namespace Veltrane
         // Red, green and blue in 0..1 of a colour whose value runs 0..255.
         static Vec3 HSVToRGB(const float hue, const float saturation, const float value);
 
-        bool Alive() const;
-
     private:
+        bool Alive() const;
         // The age as a fraction of the emitter's duration.
         float LifeFraction() const;
         float ScaleNow() const;
