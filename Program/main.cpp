@@ -11,6 +11,7 @@
 #include "Foundation/System.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/LuaInterface.h"
+#include "Navigation/NavMesh.h"
 #include "Network/ENet/ENetNetworkDriver.h"
 #include "Physics/Bullet/BulletPhysicsDriver.h"
 #include "Platform/SDL/SDLWindow.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
     SDLWindow::Install();
     OpenALSoundDriver::Install();
     BulletPhysicsDriver::Install();
+    NavMesh::Install();
     Interpreter::ActivateWindow = ActivateCurrentWindow;
     return main_(0, nullptr);
 }

@@ -1,21 +1,99 @@
 #pragma once
 
+#include <list>
+#include <vector>
+
 #include "Foundation/Object.h"
+#include "Foundation/Thread.h"
+#include "Math/AABB.h"
+#include "Math/Vec3.h"
+
+class dtCrowd;
+class dtNavMesh;
+class dtNavMeshQuery;
+class rcContext;
+struct rcConfig;
 
 namespace Veltrane
 {
-    class AABB;
+    class Agent;
+    class Entity;
+    class NavMeshDebugger;
+    class NavPath;
+    class NavTile;
+    class World;
 
-    // A world's tiled navigation mesh. Nothing makes one yet: a world's navmesh stays
-    // null and its navigation steps only clear the queues.
+    // A world's tiled navigation mesh over a fixed cube: tiles are rebuilt one by one
+    // from the collision shapes of navigation entities, the Recast work on a thread per
+    // tile, and a crowd steers the agents of character controllers across the result.
     class NavMesh : public Object
     {
     public:
-        // Marks every tile under the box for rebuilding.
-        virtual void InvalidateTiles(const AABB& box) = 0;
-        // Starts pending tile rebuilds.
-        virtual bool Update() = 0;
+        typedef NavMesh* (*Creator)(World* world, float sizex, float sizey, float sizez, float centerx,
+                                    float centery, float centerz, float radius, float height, float climb);
+        typedef Thread* (*Starter)(Thread::EntryFunction entry, Object* argument);
+
+        // The world makes its mesh through this; Install() fills it, and without it a
+        // world has no navigation mesh.
+        static Creator Backend;
+        // How a tile's build thread is started; replaceable so that a failed start can
+        // be shown.
+        static Starter StartThread;
+
+        std::list<Agent*> agents;
+        float maxslope = 45;
+        float agentheight = 0;
+        float agentclimb = 0;
+        AABB bounds;
+        float agentradius = 0;
+        rcContext* context = nullptr;
+        rcConfig* config = nullptr;
+        // tilesperside x tilesperside, x index major.
+        std::vector<NavTile*> tiles;
+        int tilesperside = 32;
+        int tilesize = 128;
+        World* world = nullptr;
+        dtNavMesh* navmesh = nullptr;
+        dtNavMeshQuery* query = nullptr;
+        float cellsize = 0.25f;
+        std::list<NavPath*> paths;
+        NavMeshDebugger* debugger = nullptr;
+        dtCrowd* crowd = nullptr;
+        std::list<NavTile*> pendingtiles;
+        std::list<NavTile*> buildingtiles;
+        // Builds running at once; each holds a worker thread, so a burst of invalidations
+        // after a level load never starts more threads than the machine runs.
+        int threadlimit;
+
+        NavMesh();
+        ~NavMesh() override;
+
+        static void Install();
+        static NavMesh* Create(World* world, float sizex, float sizey, float sizez, float centerx, float centery,
+                               float centerz, float radius, float height, float climb);
+
+        virtual bool Update();
+        virtual void UpdateCrowd(const float step);
+        virtual void InvalidateTiles(const AABB& box);
+        virtual bool UpdateTiles();
+        virtual NavPath* FindPath(const Vec3& start, const Vec3& end);
+
+        // Null outside the grid.
+        NavTile* GetTile(const int x, const int z);
         // No tile is being built any more.
-        virtual bool Finished() = 0;
+        bool Finished();
+
+        static void AddEntityGeometryToNavTile(Entity* entity, Object* tile);
+        static Object* UpdateNavMesh(Object* tile);
+
+    private:
+        void MakeTiles();
+        void MakeDetourObjects();
+        void MakeCrowd();
+        AABB Grown(const AABB& box) const;
+        bool StartTile();
+        bool FinishTile();
+        NavTile* TakeablePendingTile();
+        NavPath* MakePath(const float* points, const int count);
     };
 }

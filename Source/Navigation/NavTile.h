@@ -1,15 +1,95 @@
 #pragma once
 
+#include <list>
+#include <vector>
+
 #include "Foundation/Object.h"
+#include "Math/AABB.h"
+#include "Math/Mat4.h"
+#include "Math/Vec3.h"
+
+class rcContext;
+struct rcCompactHeightfield;
+struct rcConfig;
+struct rcContourSet;
+struct rcHeightfield;
+struct rcPolyMesh;
+struct rcPolyMeshDetail;
 
 namespace Veltrane
 {
-    // One tile of a navigation mesh; it holds the geometry of the entities listed in
-    // their navtiles.
+    class NavMesh;
+    class NavMeshDebugger;
+    class Surface;
+    class Thread;
+
+    // One piece of geometry gathered for a tile: a surface placed by a matrix. The
+    // gathering counts a reference to the surface; a copy shares it uncounted. The build
+    // thread reads only the corners copied on the main thread, never the surface, which
+    // the scene may edit or release while the build runs.
+    class NavGeom
+    {
+    public:
+        Surface* surface = nullptr;
+        Mat4 matrix;
+        // Three corners per triangle, in the surface's own space.
+        std::vector<Vec3> corners;
+
+        NavGeom() = default;
+        NavGeom(Surface* surface, const Mat4& matrix);
+        virtual ~NavGeom() = default;
+
+        // Main thread only.
+        void CopyCorners();
+    };
+
+    // One 32 x 32 column of a navigation mesh. It gathers the geometry that can reach
+    // it, builds its Recast data on a thread of its own and swaps the result into the
+    // Detour mesh on the main thread.
     class NavTile : public Object
     {
     public:
-        // Marks the tile for rebuilding.
-        virtual void Invalidate() = 0;
+        int x = 0;
+        int z = 0;
+        AABB box;
+        rcHeightfield* heightfield = nullptr;
+        rcConfig* config;
+        rcContext* context;
+        rcCompactHeightfield* compactheightfield = nullptr;
+        rcContourSet* contourset = nullptr;
+        rcPolyMesh* polymesh = nullptr;
+        rcPolyMeshDetail* detailmesh = nullptr;
+        NavMesh* mesh = nullptr;
+        NavMeshDebugger* debugger;
+        unsigned char* navdata = nullptr;
+        int navdatasize = 0;
+        Thread* thread = nullptr;
+        int pending = 0;
+        bool queued = false;
+        unsigned int tileref = 0;
+        std::list<NavGeom> geometry;
+
+        NavTile();
+        ~NavTile() override;
+
+        virtual void Invalidate();
+        virtual bool Finalize();
+        virtual void Clear();
+        virtual NavTile* Copy();
+        virtual bool Initialize();
+        virtual void AddSurface(const std::vector<Vec3>& corners, const Mat4& matrix);
+        virtual bool Build();
+
+        // The surfaces that show the tile's polygons, in drawing order.
+        const std::list<Surface*>& GetDebugSurfaces() const;
+        // Main thread, before the build starts: the build reads these copies only.
+        void CopyGeometry();
+
+    private:
+        void ReleaseGeometry();
+        void FreeRecastObjects();
+        bool Rasterize();
+        bool BuildPolygons();
+        void CreateNavData();
     };
 }

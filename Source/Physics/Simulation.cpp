@@ -100,7 +100,11 @@ namespace Veltrane
         ++stepcounter;
         if (world)
         {
-            if (world->navmesh) world->navmesh->Update();
+            if (world->navmesh)
+            {
+                world->navmesh->UpdateCrowd(1.0f / 60.0f);
+                world->navmesh->Update();
+            }
             world->WalkWorkList(world->updatephysicsentities, "UpdatePhysics", Entity::UpdatePhysicsHook,
                                 &Entity::inupdatephysicslist);
         }

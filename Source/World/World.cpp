@@ -49,6 +49,7 @@ namespace Veltrane
         world->aabb.min.y -= 10;
         world->aabb.Update();
         world->octree = OctreeNode::Create(world->aabb, 7);
+        if (NavMesh::Backend) world->navmesh = NavMesh::Backend(world, 1024, 1024, 1024, 0, 0, 0, 0.5f, 1.8f, 0.5f);
         world->driver = GraphicsDriver::GetCurrent();
         if (PhysicsDriver* const physics = PhysicsDriver::GetCurrent())
         {

@@ -43,6 +43,7 @@
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/GluePrelude.h"
 #include "Lua/LuaInterface.h"
+#include "Navigation/NavMesh.h"
 #include "Network/ENet/ENetNetworkDriver.h"
 #include "Physics/Bullet/BulletPhysicsDriver.h"
 #include "Platform/SDL/SDLWindow.h"
@@ -269,6 +270,7 @@ int main(int argc, char** argv)
     setenv("ALSOFT_DRIVERS", "null", 0);
     OpenALSoundDriver::Install();
     BulletPhysicsDriver::Install();
+    NavMesh::Install();
     Interpreter::GetStackSize();
     RegisterTestGlobals();
     printed.clear();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <DetourCrowd.h>
+
+#include <list>
+
+#include "Math/Vec3.h"
+
+namespace Veltrane
+{
+    class NavMesh;
+
+    // One member of a navigation mesh's crowd, owned by a character controller: the
+    // crowd steers it towards its destination and the controller follows its position.
+    // An agent that the full crowd refused keeps index -1 and joins at its next
+    // SetPosition once a slot is free.
+    class Agent
+    {
+    public:
+        // Null once the agent has left its mesh, or the mesh is gone.
+        NavMesh* mesh = nullptr;
+        int index = -1;
+        Vec3 position = Vec3(0, 0, 0);
+        std::list<Agent*>::iterator link;
+        unsigned int targetpolygon = 0;
+        dtCrowdAgentParams parameters;
+        Vec3 destination = Vec3(0, 0, 0);
+        bool moving = false;
+
+        Agent(NavMesh* mesh, const Vec3& position);
+        virtual ~Agent();
+
+        virtual void Stop();
+        virtual void SetPosition(const float x, const float y, const float z);
+        virtual bool SetDestination(const float x, const float y, const float z);
+
+        // The mesh going away before its agent: the agent forgets it and its slot.
+        void Detach();
+
+    private:
+        void Join(const float* place);
+        void JoinAgainIfLost();
+    };
+}

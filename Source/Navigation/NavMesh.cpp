@@ -1,0 +1,355 @@
+#include "Navigation/NavMesh.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "Entities/Entity.h"
+#include "Foundation/Debug.h"
+#include "Foundation/System.h"
+#include "Geometry/Surface.h"
+#include "Navigation/Agent.h"
+#include "Navigation/NavMeshDebugger.h"
+#include "Navigation/NavPath.h"
+#include "Navigation/NavTile.h"
+#include "Physics/Body.h"
+#include "Physics/Shape.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    NavMesh::Creator NavMesh::Backend = nullptr;
+    NavMesh::Starter NavMesh::StartThread = Thread::Create;
+
+    namespace
+    {
+        constexpr int MaxPolygons = 256;
+        constexpr int MaxSearchNodes = 2048;
+        constexpr int MaxAgents = 64;
+
+        void Store(const Vec3& v, float* out)
+        {
+            out[0] = v.x;
+            out[1] = v.y;
+            out[2] = v.z;
+        }
+
+        // Shapes do not give their triangles yet: no entity feeds a tile.
+        Surface* ShapeSurface(Shape*) { return nullptr; }
+
+        int MachineThreads()
+        {
+            const int count = static_cast<int>(std::thread::hardware_concurrency());
+            return count < 1 ? 1 : count;
+        }
+    }
+
+    NavMesh::NavMesh() : threadlimit(MachineThreads()) {}
+
+    void NavMesh::Install() { Backend = Create; }
+
+    NavMesh* NavMesh::Create(World* world, float, float, float, const float centerx, const float centery,
+                             const float centerz, const float radius, const float height, const float climb)
+    {
+        NavMesh* const mesh = new NavMesh;
+        mesh->world = world;
+        mesh->agentheight = height;
+        mesh->agentradius = radius;
+        mesh->agentclimb = climb;
+        mesh->debugger = new NavMeshDebugger;
+        mesh->context = new rcContext(false);
+
+        // The grid decides the cube, whatever size was asked for.
+        const float edge = mesh->cellsize * mesh->tilesperside * mesh->tilesize;
+        const Vec3 center(centerx, centery, centerz);
+        mesh->bounds.min = center - Vec3(edge / 2, edge / 2, edge / 2);
+        mesh->bounds.max = center + Vec3(edge / 2, edge / 2, edge / 2);
+        mesh->bounds.Update();
+
+        rcConfig* const config = mesh->config = new rcConfig;
+        std::memset(config, 0, sizeof(rcConfig));
+        config->cs = mesh->cellsize;
+        config->ch = mesh->cellsize;
+        config->walkableSlopeAngle = mesh->maxslope;
+        config->walkableHeight = static_cast<int>(std::ceil(height / config->ch));
+        config->walkableClimb = static_cast<int>(std::floor(climb / config->ch));
+        config->walkableRadius = static_cast<int>(std::ceil(radius / config->cs));
+        config->maxEdgeLen = static_cast<int>(12 / config->cs);
+        config->maxSimplificationError = 1.3f;
+        config->minRegionArea = 8 * 8;
+        config->mergeRegionArea = 20 * 20;
+        config->maxVertsPerPoly = 6;
+        config->tileSize = mesh->tilesize;
+        config->borderSize = config->walkableRadius + 1;
+        config->width = config->tileSize + 2 * config->borderSize;
+        config->height = config->width;
+        config->detailSampleDist = config->cs * 6;
+        config->detailSampleMaxError = config->ch * 1;
+
+        mesh->MakeTiles();
+        mesh->MakeDetourObjects();
+        mesh->MakeCrowd();
+        return mesh;
+    }
+
+    void NavMesh::MakeTiles()
+    {
+        const float edge = bounds.max.x - bounds.min.x;
+        const float count = static_cast<float>(tilesperside);
+        tiles.assign(static_cast<size_t>(tilesperside * tilesperside), nullptr);
+        for (int i = 0; i < tilesperside; ++i)
+            for (int j = 0; j < tilesperside; ++j)
+            {
+                NavTile* const tile = new NavTile;
+                tile->mesh = this;
+                tile->x = i;
+                tile->z = j;
+                tile->box.min = Vec3(bounds.min.x + (i / count) * edge, bounds.min.y, bounds.min.z + (j / count) * edge);
+                tile->box.max = Vec3(bounds.min.x + ((i + 1) / count) * edge, bounds.max.y,
+                                     bounds.min.z + ((j + 1) / count) * edge);
+                tile->box.Update();
+                tiles[static_cast<size_t>(i * tilesperside + j)] = tile;
+            }
+    }
+
+    void NavMesh::MakeDetourObjects()
+    {
+        navmesh = dtAllocNavMesh();
+        if (!navmesh) Debug::Error("Could not allocate navmesh.");
+        dtNavMeshParams parameters;
+        std::memset(&parameters, 0, sizeof(parameters));
+        Store(bounds.min, parameters.orig);
+        parameters.tileWidth = tilesize * cellsize;
+        parameters.tileHeight = tilesize * cellsize;
+        parameters.maxTiles = tilesperside * tilesperside;
+        parameters.maxPolys = 640;
+        const dtStatus status = navmesh->init(&parameters);
+        if (dtStatusFailed(status))
+        {
+            if (dtStatusDetail(status, DT_OUT_OF_MEMORY)) System::Print("Error: Out of memory.");
+            if (dtStatusDetail(status, DT_INVALID_PARAM)) System::Print("Error: Invalid parameter.");
+            Debug::Error("Could not init navmesh.");
+        }
+        query = dtAllocNavMeshQuery();
+        if (!query || dtStatusFailed(query->init(navmesh, MaxSearchNodes)))
+            Debug::Error("Could not init Detour navmesh query");
+    }
+
+    void NavMesh::MakeCrowd()
+    {
+        crowd = dtAllocCrowd();
+        crowd->init(MaxAgents, agentradius, navmesh);
+        const dtObstacleAvoidanceParams base = *crowd->getObstacleAvoidanceParams(0);
+        const unsigned char shapes[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        for (int n = 0; n < 4; ++n)
+        {
+            dtObstacleAvoidanceParams parameters = base;
+            parameters.velBias = 0.5f;
+            parameters.adaptiveDivs = shapes[n][0];
+            parameters.adaptiveRings = shapes[n][1];
+            parameters.adaptiveDepth = shapes[n][2];
+            crowd->setObstacleAvoidanceParams(n, &parameters);
+        }
+    }
+
+    NavMesh::~NavMesh()
+    {
+        for (NavTile*& tile : tiles)
+        {
+            delete tile;
+            tile = nullptr;
+        }
+        delete context;
+        context = nullptr;
+        delete config;
+        config = nullptr;
+        // A character kept past its world still holds its agent: it must not reach into
+        // the crowd freed here.
+        for (Agent* const agent : std::list<Agent*>(agents)) agent->Detach();
+        for (NavPath* const path : std::list<NavPath*>(paths)) path->Detach();
+        dtFreeCrowd(crowd);
+        dtFreeNavMesh(navmesh);
+        dtFreeNavMeshQuery(query);
+        crowd = nullptr;
+        navmesh = nullptr;
+        query = nullptr;
+        delete debugger;
+        debugger = nullptr;
+        pendingtiles.clear();
+        buildingtiles.clear();
+        paths.clear();
+        agents.clear();
+    }
+
+    NavTile* NavMesh::GetTile(const int x, const int z)
+    {
+        if (x < 0 || z < 0 || x >= tilesperside || z >= tilesperside) return nullptr;
+        return tiles[static_cast<size_t>(x * tilesperside + z)];
+    }
+
+    bool NavMesh::Finished()
+    {
+        for (NavTile* const tile : buildingtiles)
+            if (tile->thread) return false;
+        return true;
+    }
+
+    AABB NavMesh::Grown(const AABB& box) const
+    {
+        AABB grown = box;
+        grown.min.x -= 2 * agentradius;
+        grown.min.z -= 2 * agentradius;
+        grown.max.x += 2 * agentradius;
+        grown.max.z += 2 * agentradius;
+        grown.Update();
+        return grown;
+    }
+
+    void NavMesh::InvalidateTiles(const AABB& box)
+    {
+        const AABB grown = Grown(box);
+        for (NavTile* const tile : tiles)
+            if (!tile->queued && tile->box.IntersectsAABB(grown, 0)) tile->Invalidate();
+    }
+
+    bool NavMesh::UpdateTiles() { return true; }
+
+    bool NavMesh::Update()
+    {
+        const bool started = StartTile();
+        const bool finished = FinishTile();
+        return started || finished;
+    }
+
+    NavTile* NavMesh::TakeablePendingTile()
+    {
+        if (static_cast<int>(buildingtiles.size()) >= threadlimit) return nullptr;
+        for (NavTile* const tile : pendingtiles)
+            if (!tile->thread) return tile;
+        return nullptr;
+    }
+
+    bool NavMesh::StartTile()
+    {
+        NavTile* const tile = TakeablePendingTile();
+        if (!tile) return false;
+        const AABB box = Grown(tile->box);
+        tile->Initialize();
+        if (world) world->ForEachEntityInAABBDo(box, AddEntityGeometryToNavTile, tile);
+        if (tile->geometry.empty())
+        {
+            tile->Clear();
+            tile->Finalize();
+        }
+        else
+        {
+            tile->CopyGeometry();
+            tile->thread = StartThread(UpdateNavMesh, tile);
+            buildingtiles.push_back(tile);
+        }
+        tile->pending = 0;
+        tile->queued = false;
+        pendingtiles.remove(tile);
+        return true;
+    }
+
+    bool NavMesh::FinishTile()
+    {
+        for (auto it = buildingtiles.begin(); it != buildingtiles.end(); ++it)
+        {
+            NavTile* const tile = *it;
+            if (!tile->thread) Debug::Error("Error: Navtile has no thread");
+            if (tile->thread->GetState() != Thread::Finished) continue;
+            tile->thread->Wait();
+            tile->thread->Release();
+            tile->thread = nullptr;
+            buildingtiles.erase(it);
+            tile->Finalize();
+            return true;
+        }
+        return false;
+    }
+
+    void NavMesh::AddEntityGeometryToNavTile(Entity* entity, Object* object)
+    {
+        if (!entity->navigationmode || !entity->body || !entity->body->shape) return;
+        Surface* const surface = ShapeSurface(entity->body->shape);
+        if (!surface) return;
+        NavTile* const tile = static_cast<NavTile*>(object);
+        tile->geometry.emplace_front(surface, entity->GetMatrix(true));
+        entity->navtiles.push_back(tile);
+    }
+
+    Object* NavMesh::UpdateNavMesh(Object* tile)
+    {
+        static_cast<NavTile*>(tile)->Build();
+        return nullptr;
+    }
+
+    void NavMesh::UpdateCrowd(const float step)
+    {
+        crowd->update(step, nullptr);
+        for (Agent* const agent : agents)
+        {
+            // An agent the full crowd refused has no slot to read.
+            if (agent->index < 0) continue;
+            const float* const place = crowd->getAgent(agent->index)->npos;
+            agent->position = Vec3(place[0], place[1], place[2]);
+        }
+    }
+
+    NavPath* NavMesh::FindPath(const Vec3& start, const Vec3& end)
+    {
+        dtQueryFilter filter;
+        filter.setIncludeFlags(1);
+        filter.setExcludeFlags(0);
+        const float extents[3] = {2.01f * agentradius, 2.01f * agentheight, 2.01f * agentradius};
+        float from[3], to[3];
+        Store(start, from);
+        Store(end, to);
+        dtPolyRef startpolygon = 0;
+        dtPolyRef endpolygon = 0;
+        if (dtStatusFailed(query->findNearestPoly(from, extents, &filter, &startpolygon, nullptr)) || !startpolygon)
+            return nullptr;
+        if (dtStatusFailed(query->findNearestPoly(to, extents, &filter, &endpolygon, nullptr)) || !endpolygon)
+            return nullptr;
+        dtPolyRef corridor[MaxPolygons];
+        int length = 0;
+        if (dtStatusFailed(query->findPath(startpolygon, endpolygon, from, to, &filter, corridor, &length, MaxPolygons)))
+            return nullptr;
+        // A corridor that ends elsewhere leads only towards the end: no path.
+        if (length < 1 || corridor[length - 1] != endpolygon) return nullptr;
+        float points[MaxPolygons * 3];
+        int count = 0;
+        if (dtStatusFailed(query->findStraightPath(from, to, corridor, length, points, nullptr, nullptr, &count,
+                                                   MaxPolygons, 0)) ||
+            count < 1)
+            return nullptr;
+        return MakePath(points, count);
+    }
+
+    NavPath* NavMesh::MakePath(const float* points, const int count)
+    {
+        NavPath* const path = new NavPath;
+        path->mesh = this;
+        paths.push_front(path);
+        path->link = paths.begin();
+        path->surface = Surface::Create();
+        if (path->surface) path->surface->primitivetype = Surface::Lines;
+        for (int n = 0; n < count; ++n)
+        {
+            const Vec3 point(points[3 * n], points[3 * n + 1] + 1, points[3 * n + 2]);
+            path->points.push_back(point);
+            if (!path->surface) continue;
+            // Inner corners end one segment and begin the next.
+            const int copies = n == 0 || n == count - 1 ? 1 : 2;
+            for (int c = 0; c < copies; ++c) path->surface->AddVertex(point.x, point.y, point.z);
+        }
+        return path;
+    }
+}
