@@ -35,18 +35,18 @@ namespace Veltrane
         primitive = kind;
         // A batch left open by a begin without end is dropped.
         if (surface) surface->Release();
+        surface = nullptr;
+        // Points and lines are never kept: they are not even made.
+        if (!Kept()) return;
         surface = Surface::Create();
         if (!surface) return;
         if (!materialloaded) material = Material::Load("Materials/Common/NavMesh.mat", 0);
         materialloaded = true;
         surface->SetMaterial(material);
-        switch (kind)
-        {
-            case DU_DRAW_POINTS: surface->primitivetype = Surface::Points; break;
-            case DU_DRAW_LINES: surface->primitivetype = Surface::Lines; break;
-            default: surface->primitivetype = Surface::Triangles; break;
-        }
+        surface->primitivetype = Surface::Triangles;
     }
+
+    bool NavMeshDebugger::Kept() const { return primitive == DU_DRAW_TRIS || primitive == DU_DRAW_QUADS; }
 
     void NavMeshDebugger::vertex(const float* position, unsigned int color)
     {
@@ -74,8 +74,7 @@ namespace Veltrane
         if (!surface) return;
         Surface* const batch = surface;
         surface = nullptr;
-        const bool kept = primitive == DU_DRAW_TRIS || primitive == DU_DRAW_QUADS;
-        if (!kept || batch->CountVertices() == 0)
+        if (batch->CountVertices() == 0)
         {
             batch->Release();
             return;

@@ -41,6 +41,7 @@ namespace Veltrane
         virtual void Clear();
 
     private:
+        bool Kept() const;
         void IndexTriangles();
         void IndexQuads();
     };

@@ -5,27 +5,105 @@
 #include <Recast.h>
 #include <RecastDebugDraw.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "Foundation/Bank.h"
 #include "Foundation/Debug.h"
 #include "Foundation/System.h"
 #include "Foundation/Thread.h"
 #include "Geometry/Surface.h"
+#include "Graphics/IndiceArray.h"
+#include "Graphics/VertexArray.h"
 #include "Math/Math.h"
-#include "Math/Transform.h"
-#include "Math/Triangle.h"
 #include "Navigation/NavMesh.h"
 #include "Navigation/NavMeshDebugger.h"
 
 namespace Veltrane
 {
     static_assert(std::is_same<dtTileRef, unsigned int>::value, "tile references are kept as unsigned int");
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "surface banks are read in place as little-endian");
 
     namespace
     {
         // Flag 1 marks walkable polygons; queries and agents include nothing else.
         constexpr unsigned short WalkableFlag = 1;
+
+        // Indices are little-endian shorts or ints, as the surface's bank writes them.
+        void ReadIndices(const char* bytes, const int width, const int count, std::vector<int>& out)
+        {
+            out.resize(static_cast<size_t>(count));
+            if (width == 4)
+            {
+                std::memcpy(out.data(), bytes, 4 * static_cast<size_t>(count));
+                return;
+            }
+            const unsigned char* const data = reinterpret_cast<const unsigned char*>(bytes);
+            for (int n = 0; n < count; ++n) out[n] = data[2 * n] | data[2 * n + 1] << 8;
+        }
+
+        // Read as signed, an index past 2^31 is negative: outside too.
+        bool Inside(const int index, const int count) { return index >= 0 && index < count; }
+
+        // The point carried from the matrix's space into world space.
+        void Place(const Mat4& m, const float* p, float* out)
+        {
+            out[0] = p[0] * m.i.x + p[1] * m.j.x + p[2] * m.k.x + m.t.x;
+            out[1] = p[0] * m.i.y + p[1] * m.j.y + p[2] * m.k.y + m.t.y;
+            out[2] = p[0] * m.i.z + p[1] * m.j.z + p[2] * m.k.z + m.t.z;
+        }
+
+        float Lowest(const float (&c)[3][3], const int axis)
+        {
+            return Math::Min(c[0][axis], Math::Min(c[1][axis], c[2][axis]));
+        }
+
+        float Highest(const float (&c)[3][3], const int axis)
+        {
+            return Math::Max(c[0][axis], Math::Max(c[1][axis], c[2][axis]));
+        }
+
+        // The y of the unit normal cross(c2 - c1, c0 - c1); 0 for a degenerate triangle.
+        float NormalY(const float (&c)[3][3])
+        {
+            const float a[3] = {c[2][0] - c[1][0], c[2][1] - c[1][1], c[2][2] - c[1][2]};
+            const float b[3] = {c[0][0] - c[1][0], c[0][1] - c[1][1], c[0][2] - c[1][2]};
+            const float x = a[1] * b[2] - a[2] * b[1];
+            const float y = a[2] * b[0] - a[0] * b[2];
+            const float z = a[0] * b[1] - a[1] * b[0];
+            const float length = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
+            return length == 0 ? 0 : y / length;
+        }
+
+        // The least normal y whose slope, Math::ACos(y) in degrees, lies below the maximum:
+        // a triangle is walkable exactly when its normal's y is at least this and not
+        // above 1 (where the arc cosine has no value), without an arc cosine per triangle.
+        // The arc cosine falls as y rises, so a search over the ordered bit patterns of
+        // the floats from 0 to 1 finds it.
+        float LeastWalkableNormalY(const float maxslope)
+        {
+            uint32_t low = 0;
+            uint32_t high = 0x3f800000;  // 1.0f
+            const auto walkable = [maxslope](const uint32_t bits) {
+                float y;
+                std::memcpy(&y, &bits, sizeof(y));
+                return maxslope > Math::ACos(y);
+            };
+            if (!walkable(high)) return 2;  // nothing is
+            while (low < high)
+            {
+                const uint32_t middle = low + (high - low) / 2;
+                if (walkable(middle))
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+            float y;
+            std::memcpy(&y, &low, sizeof(y));
+            return y;
+        }
 
         void Store(const Vec3& v, float* out)
         {
@@ -40,14 +118,30 @@ namespace Veltrane
         surface->AddRef();
     }
 
+    // Read straight from the surface's banks: the copy is the main thread's share of a
+    // build, and a terrain surface has tens of thousands of triangles. A triangle naming a
+    // vertex the surface lacks is dropped.
     void NavGeom::CopyCorners()
     {
-        // A zero count here is a surface already destroyed under the tile.
         Debug::Assert(surface->refcount != 0, "Assert failed.");
+        positions.clear();
+        triangles.clear();
+        const int vertices = surface->CountVertices();
         const int count = surface->CountTriangles();
-        corners.resize(static_cast<size_t>(count) * 3);
-        for (int t = 0; t < count; ++t)
-            for (int k = 0; k < 3; ++k) corners[3 * t + k] = surface->GetVertexPosition(surface->GetTriangleVertex(t, k));
+        const int width = surface->bytesperindice;
+        if (vertices == 0 || count == 0 || (width != 2 && width != 4)) return;
+        positions.resize(3 * static_cast<size_t>(vertices));
+        std::memcpy(positions.data(), surface->arrays[Surface::Position]->bank->buf, 12 * static_cast<size_t>(vertices));
+        ReadIndices(surface->indices->bank->buf, width, 3 * count, triangles);
+        size_t kept = 0;
+        for (size_t t = 0; t < triangles.size(); t += 3)
+        {
+            const int* const corner = &triangles[t];
+            if (!Inside(corner[0], vertices) || !Inside(corner[1], vertices) || !Inside(corner[2], vertices)) continue;
+            for (int k = 0; k < 3; ++k) triangles[kept + k] = corner[k];
+            kept += 3;
+        }
+        triangles.resize(kept);
     }
 
     NavTile::NavTile() : config(new rcConfig), context(new rcContext(false)), debugger(new NavMeshDebugger)
@@ -104,36 +198,25 @@ namespace Veltrane
         for (NavGeom& piece : geometry) piece.CopyCorners();
     }
 
-    void NavTile::AddSurface(const std::vector<Vec3>& corners, const Mat4& matrix)
+    // The per-triangle work stays in plain floats: a terrain tile rasterises tens of
+    // thousands of triangles. The tests are those of the tile's box against the
+    // triangle's box grown in x and z, and of the slope of cross(c2 - c1, c0 - c1).
+    void NavTile::AddSurface(const NavGeom& piece)
     {
-        const Mat4 identity;
         const float margin = 2 * mesh->agentradius;
-        for (size_t t = 0; t + 2 < corners.size(); t += 3)
+        const float least = LeastWalkableNormalY(mesh->maxslope);
+        const float* const positions = piece.positions.data();
+        for (size_t t = 0; t + 3 <= piece.triangles.size(); t += 3)
         {
-            Vec3 world[3];
-            for (int k = 0; k < 3; ++k) world[k] = TFormPoint(corners[t + k], matrix, identity);
-            AABB reach;
-            reach.min = world[0];
-            reach.max = world[0];
-            for (int k = 1; k < 3; ++k)
-            {
-                reach.min = Math::Min(reach.min, world[k]);
-                reach.max = Math::Max(reach.max, world[k]);
-            }
-            reach.min.x -= margin;
-            reach.min.z -= margin;
-            reach.max.x += margin;
-            reach.max.z += margin;
-            reach.Update();
-            if (!box.IntersectsAABB(reach, 0)) continue;
-            const Vec3 normal = Triangle(world[0], world[1], world[2]).GetNormal();
-            const float slope = Math::ACos(normal.y);
-            const unsigned char area = mesh->maxslope > slope ? RC_WALKABLE_AREA : RC_NULL_AREA;
-            float a[3], b[3], c[3];
-            Store(world[0], a);
-            Store(world[1], b);
-            Store(world[2], c);
-            rcRasterizeTriangle(context, a, c, b, area, *heightfield, 1);
+            float c[3][3];
+            for (int k = 0; k < 3; ++k) Place(piece.matrix, positions + 3 * piece.triangles[t + k], c[k]);
+            if (Lowest(c, 0) - margin > box.max.x || Highest(c, 0) + margin < box.min.x || Lowest(c, 1) > box.max.y ||
+                Highest(c, 1) < box.min.y || Lowest(c, 2) - margin > box.max.z || Highest(c, 2) + margin < box.min.z)
+                continue;
+            const float y = NormalY(c);
+            // Exactly the maximum is not walkable, nor is a face turned down.
+            const unsigned char area = y >= least && y <= 1 ? RC_WALKABLE_AREA : RC_NULL_AREA;
+            rcRasterizeTriangle(context, c[0], c[2], c[1], area, *heightfield, 1);
         }
     }
 
@@ -141,7 +224,7 @@ namespace Veltrane
     {
         // A heightfield that could not be made leaves nothing to build on.
         if (!heightfield) return false;
-        for (const NavGeom& piece : geometry) AddSurface(piece.corners, piece.matrix);
+        for (const NavGeom& piece : geometry) AddSurface(piece);
         if (!Rasterize() || !BuildPolygons()) return false;
         CreateNavData();
         return true;

@@ -32,8 +32,10 @@ namespace Veltrane
     public:
         Surface* surface = nullptr;
         Mat4 matrix;
-        // Three corners per triangle, in the surface's own space.
-        std::vector<Vec3> corners;
+        // The surface's vertex positions (x, y, z each) in its own space, and three of
+        // their indices per triangle.
+        std::vector<float> positions;
+        std::vector<int> triangles;
 
         NavGeom() = default;
         NavGeom(Surface* surface, const Mat4& matrix);
@@ -77,7 +79,7 @@ namespace Veltrane
         virtual void Clear();
         virtual NavTile* Copy();
         virtual bool Initialize();
-        virtual void AddSurface(const std::vector<Vec3>& corners, const Mat4& matrix);
+        virtual void AddSurface(const NavGeom& piece);
         virtual bool Build();
 
         // The surfaces that show the tile's polygons, in drawing order.

@@ -1,0 +1,306 @@
+// One navigation tile's whole cycle (Initialize, gathering with the copy of the
+// triangles, the Recast build, Finalize with its debug drawing and the Detour swap)
+// against raw Recast and Detour building the same world-space triangles into a mesh of
+// their own; and one crowd step of 64 walking agents with the copy of their positions
+// against the raw crowd update reading the same positions. Each row is timed in paired
+// rounds; the table gives the medians of the times and of the round ratios, and the
+// share of the tile cycle that stays on the main thread.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Rounds.h"
+
+#include "Geometry/Surface.h"
+#include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
+#include "Navigation/Agent.h"
+#include "Navigation/NavMesh.h"
+#include "Navigation/NavTile.h"
+#include "Platform/SDL/SDLWindow.h"
+#include "Support/TempFolder.h"
+#include "World/World.h"
+
+using namespace Veltrane;
+using VeltraneBench::Median;
+using VeltraneBench::Seconds;
+
+namespace
+{
+    const int Rounds = 41;
+    const int CrowdSteps = 100;
+
+    void Quad(std::vector<Vec3>& corners, const float x0, const float z0, const float x1, const float z1,
+              const float y)
+    {
+        for (const Vec3& v : {Vec3(x0, y, z0), Vec3(x0, y, z1), Vec3(x1, y, z0), Vec3(x1, y, z0), Vec3(x0, y, z1),
+                              Vec3(x1, y, z1)})
+            corners.push_back(v);
+    }
+
+    // Tile (16, 16) covers x and z from 0 to 32: a floor with an 8 x 8 grid of raised squares.
+    std::vector<Vec3> RaisedSquares()
+    {
+        std::vector<Vec3> corners;
+        Quad(corners, -1, -1, 33, 33, 0);
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j) Quad(corners, 2 + i * 4.0f, 2 + j * 4.0f, 3.5f + i * 4.0f, 3.5f + j * 4.0f, 1);
+        return corners;
+    }
+
+    // Rolling ground sampled every quarter unit: 128 x 128 cells, two triangles each.
+    std::vector<Vec3> Terrain()
+    {
+        std::vector<Vec3> corners;
+        const auto height = [](const float x, const float z) { return std::sin(x * 0.3f) + std::cos(z * 0.2f); };
+        for (int i = 0; i < 128; ++i)
+            for (int j = 0; j < 128; ++j)
+            {
+                const float x0 = i * 0.25f, z0 = j * 0.25f, x1 = x0 + 0.25f, z1 = z0 + 0.25f;
+                for (const Vec3& v : {Vec3(x0, height(x0, z0), z0), Vec3(x0, height(x0, z1), z1),
+                                      Vec3(x1, height(x1, z0), z0), Vec3(x1, height(x1, z0), z0),
+                                      Vec3(x0, height(x0, z1), z1), Vec3(x1, height(x1, z1), z1)})
+                    corners.push_back(v);
+            }
+        return corners;
+    }
+
+    Surface* MakeSurface(const std::vector<Vec3>& corners)
+    {
+        Surface* const surface = Surface::Create();
+        for (size_t n = 0; n < corners.size(); n += 3)
+        {
+            const int first = surface->AddVertex(corners[n].x, corners[n].y, corners[n].z);
+            surface->AddVertex(corners[n + 1].x, corners[n + 1].y, corners[n + 1].z);
+            surface->AddVertex(corners[n + 2].x, corners[n + 2].y, corners[n + 2].z);
+            surface->AddTriangle(first, first + 1, first + 2);
+        }
+        return surface;
+    }
+
+    // The same build done with the libraries alone, into a Detour mesh of its own.
+    class RawTile
+    {
+    public:
+        rcConfig config;
+        rcContext context{false};
+        dtNavMesh* detour = dtAllocNavMesh();
+        dtTileRef reference = 0;
+        std::vector<float> vertices;
+        std::vector<int> indices;
+        std::vector<unsigned char> areas;
+        AABB box;
+
+        RawTile(const NavMesh& mesh, const NavTile& tile, const std::vector<Vec3>& corners) : box(tile.box)
+        {
+            config = *mesh.config;
+            const float border = config.borderSize * config.cs;
+            config.bmin[0] = box.min.x - border;
+            config.bmin[1] = box.min.y;
+            config.bmin[2] = box.min.z - border;
+            config.bmax[0] = box.max.x + border;
+            config.bmax[1] = box.max.y;
+            config.bmax[2] = box.max.z + border;
+            for (const Vec3& v : corners)
+            {
+                vertices.insert(vertices.end(), {v.x, v.y, v.z});
+                indices.push_back(static_cast<int>(indices.size()));
+            }
+            areas.assign(indices.size() / 3, 0);
+            dtNavMeshParams parameters;
+            std::memcpy(&parameters, mesh.navmesh->getParams(), sizeof(parameters));
+            detour->init(&parameters);
+        }
+
+        ~RawTile() { dtFreeNavMesh(detour); }
+
+        void Cycle(const int tilex, const int tilez)
+        {
+            rcHeightfield* const heightfield = rcAllocHeightfield();
+            rcCreateHeightfield(&context, *heightfield, config.width, config.height, config.bmin, config.bmax,
+                                config.cs, config.ch);
+            std::fill(areas.begin(), areas.end(), 0);
+            const int triangles = static_cast<int>(areas.size());
+            rcMarkWalkableTriangles(&context, config.walkableSlopeAngle, vertices.data(),
+                                    static_cast<int>(vertices.size() / 3), indices.data(), triangles, areas.data());
+            rcRasterizeTriangles(&context, vertices.data(), static_cast<int>(vertices.size() / 3), indices.data(),
+                                 areas.data(), triangles, *heightfield, 1);
+            rcFilterLowHangingWalkableObstacles(&context, config.walkableClimb, *heightfield);
+            rcFilterLedgeSpans(&context, config.walkableHeight, config.walkableClimb, *heightfield);
+            rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *heightfield);
+            rcCompactHeightfield* const compact = rcAllocCompactHeightfield();
+            rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *heightfield, *compact);
+            rcFreeHeightField(heightfield);
+            rcErodeWalkableArea(&context, config.walkableRadius, *compact);
+            rcBuildDistanceField(&context, *compact);
+            rcBuildRegions(&context, *compact, config.borderSize, config.minRegionArea, config.mergeRegionArea);
+            rcContourSet* const contours = rcAllocContourSet();
+            rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen, *contours,
+                            RC_CONTOUR_TESS_WALL_EDGES);
+            rcPolyMesh* const polygons = rcAllocPolyMesh();
+            rcBuildPolyMesh(&context, *contours, config.maxVertsPerPoly, *polygons);
+            for (int n = 0; n < polygons->npolys; ++n)
+                if (polygons->areas[n] == RC_WALKABLE_AREA) polygons->flags[n] = 1;
+            rcPolyMeshDetail* const detail = rcAllocPolyMeshDetail();
+            rcBuildPolyMeshDetail(&context, *polygons, *compact, config.detailSampleDist, config.detailSampleMaxError,
+                                  *detail);
+            dtNavMeshCreateParams parameters;
+            std::memset(&parameters, 0, sizeof(parameters));
+            parameters.verts = polygons->verts;
+            parameters.vertCount = polygons->nverts;
+            parameters.polys = polygons->polys;
+            parameters.polyFlags = polygons->flags;
+            parameters.polyAreas = polygons->areas;
+            parameters.polyCount = polygons->npolys;
+            parameters.nvp = polygons->nvp;
+            parameters.detailMeshes = detail->meshes;
+            parameters.detailVerts = detail->verts;
+            parameters.detailVertsCount = detail->nverts;
+            parameters.detailTris = detail->tris;
+            parameters.detailTriCount = detail->ntris;
+            parameters.tileX = tilex;
+            parameters.tileY = tilez;
+            parameters.bmin[0] = box.min.x;
+            parameters.bmin[1] = box.min.y;
+            parameters.bmin[2] = box.min.z;
+            parameters.bmax[0] = box.max.x;
+            parameters.bmax[1] = box.max.y;
+            parameters.bmax[2] = box.max.z;
+            parameters.walkableHeight = 1.8f;
+            parameters.walkableRadius = 0.5f;
+            parameters.walkableClimb = 0.5f;
+            parameters.cs = config.cs;
+            parameters.ch = config.ch;
+            parameters.buildBvTree = true;
+            unsigned char* data = nullptr;
+            int size = 0;
+            dtCreateNavMeshData(&parameters, &data, &size);
+            rcFreeCompactHeightfield(compact);
+            rcFreeContourSet(contours);
+            rcFreePolyMesh(polygons);
+            rcFreePolyMeshDetail(detail);
+            if (reference) detour->removeTile(reference, nullptr, nullptr);
+            reference = 0;
+            if (data) detour->addTile(data, size, DT_TILE_FREE_DATA, 0, &reference);
+        }
+    };
+
+    struct Timed
+    {
+        double ours;
+        double raw;
+        double ratio;
+        double mainthread;
+    };
+
+    // The engine's cycle of one tile, all on this thread; the main thread's share is
+    // everything but the build.
+    double Cycle(NavTile& tile, Surface* surface, double& mainthread)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        tile.Initialize();
+        tile.geometry.emplace_front(surface, Mat4());
+        tile.CopyGeometry();
+        const double build = Seconds([&] { tile.Build(); });
+        tile.Finalize();
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mainthread = total - build;
+        return total;
+    }
+
+    Timed TileRow(NavMesh& mesh, const std::vector<Vec3>& corners)
+    {
+        NavTile& tile = *mesh.GetTile(16, 16);
+        Surface* const surface = MakeSurface(corners);
+        RawTile raw(mesh, tile, corners);
+        std::vector<double> ours, raws, ratios, mains;
+        for (int round = 0; round < Rounds; ++round)
+        {
+            double mainthread = 0;
+            ours.push_back(Cycle(tile, surface, mainthread));
+            mains.push_back(mainthread);
+            raws.push_back(Seconds([&] { raw.Cycle(16, 16); }));
+            ratios.push_back(ours.back() / raws.back());
+        }
+        surface->Release();
+        return Timed{Median(ours), Median(raws), Median(ratios), Median(mains)};
+    }
+
+    Timed CrowdRow(NavMesh& mesh)
+    {
+        Surface* const floor = MakeSurface([] {
+            std::vector<Vec3> corners;
+            Quad(corners, -32, -32, 64, 64, 0);
+            return corners;
+        }());
+        double unused = 0;
+        for (int x = 15; x <= 17; ++x)
+            for (int z = 15; z <= 17; ++z) Cycle(*mesh.GetTile(x, z), floor, unused);
+        std::vector<std::unique_ptr<Agent>> agents;
+        for (int n = 0; n < 64; ++n)
+            agents.emplace_back(new Agent(&mesh, Vec3(-28 + (n % 8) * 2.0f, 0, -28 + (n / 8) * 2.0f)));
+        std::vector<Vec3> positions(64);
+        std::vector<double> ours, raws, ratios;
+        for (int round = 0; round < Rounds; ++round)
+        {
+            // To and fro across the three tiles, so that every agent keeps walking.
+            const float goal = round % 2 ? -28.0f : 60.0f;
+            for (int n = 0; n < 64; ++n) agents[n]->SetDestination(goal, 0, -28 + (n / 8) * 2.0f + (n % 8) * 0.25f);
+            ours.push_back(Seconds([&] {
+                                for (int s = 0; s < CrowdSteps; ++s) mesh.UpdateCrowd(1.0f / 60.0f);
+                            }) /
+                           CrowdSteps);
+            raws.push_back(Seconds([&] {
+                               for (int s = 0; s < CrowdSteps; ++s)
+                               {
+                                   mesh.crowd->update(1.0f / 60.0f, nullptr);
+                                   for (int n = 0; n < 64; ++n)
+                                   {
+                                       const float* const p = mesh.crowd->getAgent(n)->npos;
+                                       positions[n] = Vec3(p[0], p[1], p[2]);
+                                   }
+                               }
+                           }) /
+                           CrowdSteps);
+            ratios.push_back(ours.back() / raws.back());
+        }
+        agents.clear();
+        floor->Release();
+        return Timed{Median(ours), Median(raws), Median(ratios), 0};
+    }
+
+    void Print(const char* measure, const Timed& t, const bool mainthread)
+    {
+        std::printf("| %s | %.3f ms | %.3f ms | %.2f |", measure, t.ours * 1e3, t.raw * 1e3, t.ratio);
+        if (mainthread)
+            std::printf(" %.3f ms |\n", t.mainthread * 1e3);
+        else
+            std::printf(" - |\n");
+    }
+}
+
+int main()
+{
+    // Surfaces need a graphics driver; the debug drawer loads the game's material.
+    SDLWindow::Install();
+    OpenGL2GraphicsDriver::Install();
+    NavMesh::Install();
+    static const VeltraneTest::WorkingFolder working(VELTRANE_SAMPLE_GAME);
+    World* const world = World::Create();
+    NavMesh& mesh = *world->navmesh;
+    std::printf("| measure | ours | raw Recast and Detour | median ratio | main thread |\n|---|---|---|---|---|\n");
+    Print("tile cycle, floor with 64 raised squares (130 triangles)", TileRow(mesh, RaisedSquares()), true);
+    Print("tile cycle, terrain (32,768 triangles)", TileRow(mesh, Terrain()), true);
+    Print("UpdateCrowd(1/60), 64 walking agents", CrowdRow(mesh), false);
+    world->Release();
+    return 0;
+}
