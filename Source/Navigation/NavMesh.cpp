@@ -186,6 +186,8 @@ namespace Veltrane
         agents.clear();
     }
 
+    int NavMesh::CountTilesPerSide() const { return tilesperside; }
+
     NavTile* NavMesh::GetTile(const int x, const int z)
     {
         if (x < 0 || z < 0 || x >= tilesperside || z >= tilesperside) return nullptr;

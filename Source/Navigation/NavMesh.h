@@ -78,7 +78,8 @@ namespace Veltrane
         virtual bool UpdateTiles();
         virtual NavPath* FindPath(const Vec3& start, const Vec3& end);
 
-        // Null outside the grid.
+        // The grid is square; null outside it.
+        int CountTilesPerSide() const;
         NavTile* GetTile(const int x, const int z);
         // No tile is being built any more.
         bool Finished();
