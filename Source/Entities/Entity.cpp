@@ -1,14 +1,17 @@
 #include "Entities/Entity.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "Components/Component.h"
 #include "Components/ComponentBase.h"
 #include "Entities/Camera.h"
+#include "Entities/Chunk.h"
 #include "Entities/EntitySounds.h"
 #include "Entities/Light.h"
 #include "Foundation/Debug.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/Stream.h"
 #include "Foundation/String.h"
 #include "Geometry/PickInfo.h"
 #include "Graphics/GraphicsDriver.h"
@@ -297,6 +300,74 @@ namespace Veltrane
         {
             if (CountChildren() > 0) GetChild(0)->Free();
         }
+    }
+
+    // The entity file
+
+    int Entity::readnesting = 0;
+    bool Entity::readdamaged = false;
+
+    namespace
+    {
+        // The least a child of an entity file takes: its class id and an entity block.
+        const int SmallestChild = 4 + 88;
+
+        int64_t BytesLeft(Stream* stream) { return static_cast<int64_t>(stream->GetSize()) - stream->GetPos(); }
+    }
+
+    bool Entity::Save(const std::string& path, const bool)
+    {
+        Stream* const file = FileSystem::WriteFile(path);
+        if (!file) return false;
+        for (const char* const letter : {"M", "D", "L"}) file->WriteUChar(static_cast<unsigned char>(String::Asc(letter)));
+        file->WriteUChar(0);
+        file->WriteInt(0);
+        file->WriteInt(GetClass());
+        Serialize(file);
+        return FileSystem::CloseFile(file);
+    }
+
+    Stream* Entity::Serialize(Stream* stream)
+    {
+        Mat4 local;
+        local.MakeTransRotScale(position, quaternion, scale);
+        local.Serialize(stream);
+        localaabb.Serialize(stream);
+        return stream;
+    }
+
+    void Entity::Deserialize(Stream* stream)
+    {
+        mat.Deserialize(stream);
+        UpdateLocalOrientation();
+        localaabb.Deserialize(stream);
+    }
+
+    void Entity::SerializeChildren(Stream* stream)
+    {
+        const int count = CountChildren();
+        stream->WriteInt(count);
+        for (int i = 0; i < count; ++i)
+        {
+            Entity* const child = GetChild(i);
+            stream->WriteInt(child->GetClass());
+            child->Serialize(stream);
+        }
+    }
+
+    void Entity::DeserializeChildren(Stream* stream)
+    {
+        const int count = stream->ReadInt();
+        if (count < 0 || count > BytesLeft(stream) / SmallestChild || (count > 0 && readnesting >= Chunk::MaxNesting))
+            readdamaged = true;
+        if (readdamaged) return;
+        ++readnesting;
+        for (int i = 0; i < count && !readdamaged; ++i)
+        {
+            Object* const child = Object::CreateAndDeserialize(stream);
+            if (child) static_cast<Entity*>(child)->SetParent(this, false);
+        }
+        --readnesting;
     }
 
     float Entity::GetDistanceToEntity(Entity* other)

@@ -72,6 +72,12 @@ namespace Veltrane
         // Hook and called back as this type.
         typedef void (*DrawEachFunction)(Object* entity, Camera* camera);
 
+        // The entity file reader's progress: how deeply the child lists being read are
+        // nested, and whether a count asked for more than the bytes left can hold, which
+        // ends the read. The model factory sets them before a read and checks them after.
+        static int readnesting;
+        static bool readdamaged;
+
         GraphicsDriver* driver = nullptr;
         Body* body = nullptr;
         float mass = 0;
@@ -177,6 +183,14 @@ namespace Veltrane
         virtual Entity* GetFileRoot();
         // Merges the subtree's models into the target and destroys the children.
         virtual void Collapse(Model* target);
+
+        // The entity file: this entity's block, and a model's surfaces and children.
+        // False when the file cannot be created or written whole.
+        virtual bool Save(const std::string& path, const bool = false);
+        Stream* Serialize(Stream* stream) override;
+        void Deserialize(Stream* stream) override;
+        virtual void SerializeChildren(Stream* stream);
+        virtual void DeserializeChildren(Stream* stream);
         float GetDistanceToEntity(Entity* other);
         Entity* Update() { return this; }
 

@@ -1,9 +1,14 @@
 #include "Entities/Model.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Assets/Asset.h"
+#include "Entities/ModelFactory.h"
 #include "Foundation/Debug.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Stream.h"
+#include "Foundation/String.h"
 #include "Foundation/System.h"
 #include "Geometry/PickInfo.h"
 #include "Geometry/Surface.h"
@@ -58,6 +63,38 @@ namespace Veltrane
         Model* const model = graphics->CreateModel();
         if (parent) model->SetParent(parent, false);
         return model;
+    }
+
+    Model* Model::Load(const std::string& path, const int flags)
+    {
+        GraphicsDriver* const graphics = GraphicsDriver::GetCurrent();
+        const std::string real = FileSystem::RealPath(path);
+        const std::string key = String::Lower(real);
+        const bool managed = (flags & Asset::Unmanaged) == 0;
+        ModelFactory* const cached = graphics && managed ? dynamic_cast<ModelFactory*>(graphics->FindAsset(key)) : nullptr;
+        if (cached) return static_cast<Model*>(cached->Instance());
+        Entity* instance = nullptr;
+        if (graphics)
+        {
+            ModelFactory* const factory = new ModelFactory;
+            factory->graphicsdriver = graphics;
+            factory->path = real;
+            if (factory->Reload(flags)) instance = factory->Instance();
+            if (instance && managed) graphics->assetcache[key] = factory;
+            factory->Release();
+            Debug::Assert(!instance || factory->GetRefCount() == 1, "Assert failed.");
+        }
+        if (!instance) System::Print("Error: Failed to load model \"" + real + "\".");
+        return static_cast<Model*>(instance);
+    }
+
+    Model* Model::Load(Stream* stream, const int flags)
+    {
+        if (!stream || !GraphicsDriver::GetCurrent()) return nullptr;
+        ModelFactory* const factory = new ModelFactory;
+        Entity* const instance = factory->Reload(stream, flags) ? factory->Instance() : nullptr;
+        factory->Release();
+        return static_cast<Model*>(instance);
     }
 
     Surface* Model::AddSurface()
@@ -186,6 +223,32 @@ namespace Veltrane
         }
         Entity::Collapse(target);
         UpdateAABB(LocalAABB | GlobalAABB);
+    }
+
+    Stream* Model::Serialize(Stream* stream)
+    {
+        Entity::Serialize(stream);
+        stream->WriteInt(CountSurfaces());
+        for (Surface* const surface : surfaces) surface->Serialize(stream);
+        SerializeChildren(stream);
+        return stream;
+    }
+
+    void Model::Deserialize(Stream* stream)
+    {
+        // The least a surface block takes: its array count and its index flag.
+        const int smallestsurface = 8;
+        Entity::Deserialize(stream);
+        const int count = stream->ReadInt();
+        if (count < 0 || count > (static_cast<int64_t>(stream->GetSize()) - stream->GetPos()) / smallestsurface)
+            readdamaged = true;
+        for (int i = 0; i < count && !readdamaged; ++i)
+        {
+            Surface* const surface = AddSurface();
+            if (!surface) return;
+            surface->Deserialize(stream);
+        }
+        if (!readdamaged) DeserializeChildren(stream);
     }
 
     bool Model::Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius, const bool closest,

@@ -8,8 +8,9 @@
 
 namespace Veltrane
 {
-    class Asset;
     class Material;
+    class ModelFactory;
+    class Stream;
     class Surface;
     class Texture;
 
@@ -20,7 +21,7 @@ namespace Veltrane
     public:
         std::list<Model*>::iterator modellink;
         // The model file's shared prototype this model is an instance of, counted.
-        Asset* factory = nullptr;
+        ModelFactory* factory = nullptr;
         std::vector<Surface*> surfaces;
 
         Model();
@@ -34,6 +35,12 @@ namespace Veltrane
         static Model* Cone(const int sides = 16, Entity* parent = nullptr);
         static Model* Cylinder(const int sides = 16, Entity* parent = nullptr);
         static Model* Sphere(const int segments = 16, Entity* parent = nullptr);
+        // A new instance of the model file's prototype, read once per path and driver
+        // unless the flags hold Asset::Unmanaged; null, with a failure line, when the
+        // file cannot be read as a model.
+        static Model* Load(const std::string& path, const int flags = 0);
+        // A model file read from the stream's position on, outside every cache.
+        static Model* Load(Stream* stream, const int flags = 0);
 
         Surface* AddSurface();
         virtual void FlipNormals();
@@ -55,6 +62,8 @@ namespace Veltrane
         // Every surface takes the material; an instance's surfaces are its source's too.
         void SetMaterial(Material* material, const bool recursive = false) override;
         void UpdateAABB(const int flags) override;
+        Stream* Serialize(Stream* stream) override;
+        void Deserialize(Stream* stream) override;
         void LeaveWorld() override;
 
     private:

@@ -195,6 +195,17 @@ namespace Veltrane
         return Ask<Stream*>(true, [&](FileFactory* factory) { return factory->WriteFile(target); }, IsSet, nullptr);
     }
 
+    bool FileSystem::CloseFile(Stream* stream)
+    {
+        // Closed here rather than by the stream, whose destructor cannot report failure.
+        FILE* const handle = stream->file;
+        stream->file = nullptr;
+        delete stream;
+        if (!handle) return false;
+        const bool written = std::fflush(handle) == 0 && !std::ferror(handle);
+        return std::fclose(handle) == 0 && written;
+    }
+
     Stream* FileSystem::OpenFile(const std::string& path)
     {
         return Ask<Stream*>(false, [&](FileFactory* factory) { return factory->OpenFile(path); }, IsSet, nullptr);

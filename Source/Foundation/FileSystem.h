@@ -39,6 +39,9 @@ namespace Veltrane
         static Stream* ReadFile(const std::string& path);
         static Stream* WriteFile(const std::string& path);
         static Stream* OpenFile(const std::string& path);
+        // Deletes a stream that was written to and tells whether everything written
+        // reached the file: a full disk shows only when the file is flushed and closed.
+        static bool CloseFile(Stream* stream);
         static bool CreateFile(const std::string& path);
         static bool DeleteFile(const std::string& path);
         static bool RenameFile(const std::string& from, const std::string& to);

@@ -135,8 +135,9 @@ namespace Veltrane
         {
             Debug::Error("Invalid class id " + std::to_string(id));
         }
-        Object* object = found->second();
-        object->Deserialize(stream);
+        // A kind whose maker needs a driver that is not there makes nothing to read into.
+        Object* const object = found->second();
+        if (object) object->Deserialize(stream);
         return object;
     }
 

@@ -339,13 +339,7 @@ namespace Veltrane
                 file->Write(data.data(), static_cast<int>(data.size()));
             }
         }
-        // Closed here rather than by the stream, so that a full disk reports failure.
-        FILE* const handle = file->file;
-        file->file = nullptr;
-        delete file;
-        if (!handle) return false;
-        const bool written = std::fflush(handle) == 0 && !std::ferror(handle);
-        return std::fclose(handle) == 0 && written;
+        return FileSystem::CloseFile(file);
     }
 
     bool Texture::GenerateMipmaps(Bank* bank)

@@ -178,7 +178,7 @@ local classes = {
     {"SpotLight", "Light", {"SetConeAngles", "GetConeAngles", "Create"}, {}, {}},
     {"Listener", "Entity", {"Create"}, {}, {}},
     {"Model", "Entity",
-        {"AddSurface", "CountSurfaces", "GetSurface", "FindSurface", "Box", "Sphere", "Cone", "Cylinder", "Create"},
+        {"AddSurface", "CountSurfaces", "GetSurface", "FindSurface", "Box", "Sphere", "Cone", "Cylinder", "Create", "Load"},
         {}, {}},
     {"Pivot", "Entity", {"Create"}, {}, {}},
     {"Sprite", "Entity", {"SetSize", "GetSize", "SetAngle", "Create"}, {}, {}},

@@ -1,0 +1,386 @@
+#include "Entities/ModelFactory.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Entities/Bone.h"
+#include "Entities/Chunk.h"
+#include "Entities/Model.h"
+#include "Entities/ModelFileCheck.h"
+#include "Foundation/Bank.h"
+#include "Foundation/BankStream.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/String.h"
+#include "Foundation/System.h"
+#include "Geometry/Surface.h"
+#include "Graphics/GraphicsDriver.h"
+#include "Graphics/IndiceArray.h"
+#include "Graphics/Material.h"
+#include "Graphics/VertexArray.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    namespace
+    {
+        // Below this a model file holds no root chunk and is read as an empty one.
+        const int EmptyFileSize = 6;
+
+        struct ArrayKind
+        {
+            int slot;
+            int datatype;
+            int elements;
+        };
+
+        // By the file's kind, 1 to 8; the second texture coordinates take slot 3.
+        const ArrayKind Kinds[] = {{-1, 0, 0},
+                                   {Surface::Position, VertexArray::Float, 3},
+                                   {Surface::Normal, VertexArray::Float, 3},
+                                   {Surface::TexCoords0, VertexArray::Float, 2},
+                                   {Surface::Color, VertexArray::UnsignedByte, 4},
+                                   {Surface::Tangent, VertexArray::Float, 3},
+                                   {Surface::Binormal, VertexArray::Float, 3},
+                                   {Surface::BoneIndices, VertexArray::UnsignedByte, 4},
+                                   {Surface::BoneWeights, VertexArray::UnsignedByte, 4}};
+
+        Mat4 ReadMatrix(Stream* stream)
+        {
+            float values[16];
+            for (float& value : values) value = stream->ReadFloat();
+            return Mat4(values);
+        }
+
+        std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+        bool IsFile(const std::string& path) { return FileSystem::GetFileType(path) == FileSystem::File; }
+
+        // Prototypes join no world: the current one is put aside while they are made.
+        class NoWorld
+        {
+        public:
+            NoWorld() : world(World::GetCurrent()) { World::SetCurrent(nullptr); }
+            ~NoWorld() { World::SetCurrent(world); }
+            NoWorld(const NoWorld&) = delete;
+            NoWorld& operator=(const NoWorld&) = delete;
+
+        private:
+            World* const world;
+        };
+    }
+
+    ModelFactory::ModelFactory() : graphicsdriver(GraphicsDriver::GetCurrent())
+    {
+        if (graphicsdriver) ++graphicsdriver->activemodels;
+    }
+
+    ModelFactory::~ModelFactory()
+    {
+        DeletePrototype();
+        if (graphicsdriver) --graphicsdriver->activemodels;
+        if (!path.empty())
+        {
+            System::Print("Deleting model " + Quoted(path));
+            if (graphicsdriver)
+            {
+                const auto it = graphicsdriver->assetcache.find(String::Lower(path));
+                if (it != graphicsdriver->assetcache.end() && it->second == this) graphicsdriver->assetcache.erase(it);
+            }
+        }
+        path.clear();
+    }
+
+    void ModelFactory::DeletePrototype()
+    {
+        if (prototype) prototype->Free();
+        prototype = nullptr;
+    }
+
+    void ModelFactory::Reset() { DeletePrototype(); }
+
+    Asset* ModelFactory::Copy() { return nullptr; }
+
+    Entity* ModelFactory::Instance()
+    {
+        if (!prototype) return nullptr;
+        Model* const root = static_cast<Model*>(prototype->Instance(true));
+        if (!root) return nullptr;
+        root->factory = this;
+        AddRef();
+        return root;
+    }
+
+    bool ModelFactory::Reload(const int flags)
+    {
+        DeletePrototype();
+        if (path.empty()) return false;
+        System::Print("Loading model " + Quoted(path));
+        Stream* const stream = FileSystem::ReadFile(path);
+        if (!stream)
+        {
+            System::Print("Failed to read file " + path);
+            return false;
+        }
+        const bool loaded = String::Lower(FileSystem::ExtractExt(path)) == "ser" ? ReloadEntityFile(stream)
+                                                                                  : Reload(stream, flags);
+        delete stream;
+        return loaded;
+    }
+
+    bool ModelFactory::ReloadEntityFile(Stream* stream)
+    {
+        stream->ReadInt();
+        stream->ReadInt();
+        Object* read = nullptr;
+        {
+            const NoWorld none;
+            Entity::readnesting = 1;
+            Entity::readdamaged = false;
+            read = Object::CreateAndDeserialize(stream);
+        }
+        const bool damaged = Entity::readdamaged;
+        Entity::readdamaged = false;
+        Entity::readnesting = 0;
+        prototype = static_cast<Entity*>(read);
+        // Only a model can be handed out as one.
+        if (prototype && !damaged && prototype->GetClass() == ModelClass) return true;
+        if (damaged) System::Print("Error: Model file is damaged.");
+        DeletePrototype();
+        return false;
+    }
+
+    bool ModelFactory::Reload(Stream* stream, const int flags)
+    {
+        DeletePrototype();
+        const int64_t left = static_cast<int64_t>(stream->GetSize()) - stream->GetPos();
+        if (left < EmptyFileSize) return true;
+        bytes = Bank::Create(static_cast<int>(left));
+        stream->Read(bytes->buf, bytes->GetSize());
+        const bool read = ReadTree(BankStream::Create(bytes, false), flags);
+        delete bytes;
+        bytes = nullptr;
+        return read;
+    }
+
+    // The file is read from memory, and checked whole before anything is made from it.
+    bool ModelFactory::ReadTree(Stream* memory, const int flags)
+    {
+        Chunk root;
+        bool read = root.Read(memory);
+        if (read && root.id != 1)
+        {
+            delete memory;
+            return false;
+        }
+        read = read && ModelFileCheck::Check(root, bytes->buf);
+        if (!read) System::Print("Error: Model file is damaged.");
+        if (read)
+        {
+            const NoWorld none;
+            read = ReadChunk(&root, memory, nullptr, flags);
+        }
+        delete memory;
+        if (!read) DeletePrototype();
+        return read;
+    }
+
+    bool ModelFactory::ReadChunk(Chunk* chunk, Stream* stream, Object* parent, const int flags)
+    {
+        stream->Seek(chunk->position);
+        Object* current = nullptr;
+        Entity* node = nullptr;
+        Surface* surface = nullptr;
+        switch (chunk->id)
+        {
+        case 1:
+            if (stream->ReadInt() != 1) return false;
+            break;
+        case 2:
+        case 3:
+        case 4:
+            node = ReadNode(chunk, stream, static_cast<Entity*>(parent));
+            if (!node) return false;
+            current = node;
+            break;
+        case 5: ReadVertexArray(stream, static_cast<Surface*>(parent)); break;
+        case 6: ReadIndexArray(stream, static_cast<Surface*>(parent)); break;
+        case 7: ReadKeyValues(chunk, parent); break;
+        case 8: ReadAnimation(stream, static_cast<Entity*>(parent)); break;
+        case 10:
+            surface = static_cast<Model*>(parent)->AddSurface();
+            if (!surface) return false;
+            current = surface;
+            break;
+        default: System::Print("Unknown chunk in model file."); break;
+        }
+        if (!prototype && node)
+        {
+            prototype = node;
+            node->isfileroot = true;
+            node->loadedfromfile = false;
+        }
+        for (Chunk* const kid : chunk->kids)
+            if (!ReadChunk(kid, stream, current, flags)) return false;
+        if (surface)
+        {
+            surface->Update(false);
+            surface->Lock();
+        }
+        if (node) FinishNode(node);
+        return true;
+    }
+
+    Entity* ModelFactory::ReadNode(Chunk* chunk, Stream* stream, Entity* parent)
+    {
+        Bone* const bone = chunk->id == 4 ? Bone::Create(parent) : nullptr;
+        Entity* const entity = bone ? static_cast<Entity*>(bone) : Model::Create(parent);
+        if (!entity) return nullptr;
+        if (parent) entity->loadedfromfile = true;
+        Mat4 m = ReadMatrix(stream);
+        if (bone) bone->boneindex = stream->ReadInt();
+        entity->SetColor(1 - m.i.w, 1 - m.j.w, 1 - m.k.w, m.t.w, COLOR_DIFFUSE);
+        m.i.w = m.j.w = m.k.w = 0;
+        m.t.w = 1;
+        entity->position = m.GetTranslation();
+        entity->scale = m.GetScale();
+        entity->quaternion = m.GetQuaternion();
+        entity->rotation = Vec3(entity->quaternion);
+        entity->UpdateGlobalOrientation();
+        // The check lets no bone come before the prototype root.
+        if (bone) bone->inversebindmatrix = bone->mat.Inverse() * prototype->mat;
+        if (parent && parent->CountChildren() == 0) System::Print("Error: Entity hierarchy error.");
+        return entity;
+    }
+
+    void ModelFactory::ReadVertexArray(Stream* stream, Surface* surface)
+    {
+        const int count = stream->ReadInt();
+        const int kind = stream->ReadInt();
+        const int datatype = stream->ReadInt();
+        const int elements = stream->ReadInt();
+        Bank* const data = Bank::Create(count * elements * ModelFileCheck::ElementWidth(datatype));
+        if (data->GetSize() > 0) stream->Read(data->buf, data->GetSize());
+        if (ModelFileCheck::KindBytes(kind) == 0)
+        {
+            delete data;
+            return;
+        }
+        ArrayKind layout = Kinds[kind];
+        if (layout.slot == Surface::TexCoords0 && surface->arrays[Surface::TexCoords0]) layout.slot = Surface::TexCoords1;
+        VertexArray* const array = surface->driver->CreateVertexArray(layout.slot, layout.datatype, layout.elements);
+        delete array->bank;
+        array->bank = data;
+        delete surface->arrays[layout.slot];
+        surface->arrays[layout.slot] = array;
+        if (layout.slot == Surface::Position) surface->boundsdirty = surface->boundschanged = true;
+    }
+
+    // One-byte indices are widened to two: the driver draws no others.
+    void ModelFactory::ReadIndexArray(Stream* stream, Surface* surface)
+    {
+        const int count = stream->ReadInt();
+        stream->ReadInt();
+        const int width = ModelFileCheck::IndexWidth(stream->ReadInt(), surface->bytesperindice);
+        Bank* data = Bank::Create(count * width);
+        if (data->GetSize() > 0) stream->Read(data->buf, data->GetSize());
+        if (width == 1)
+        {
+            Bank* const wide = Bank::Create(2 * count);
+            for (int k = 0; k < count; ++k) wide->PokeShort(2 * k, data->PeekByte(k));
+            delete data;
+            data = wide;
+        }
+        surface->bytesperindice = std::max(width, 2);
+        surface->treedirty = true;
+        IndiceArray* const indices = surface->driver->CreateIndiceArray(7, 4);
+        delete indices->bank;
+        indices->bank = data;
+        delete surface->indices;
+        surface->indices = indices;
+    }
+
+    void ModelFactory::ReadKeyValues(Chunk* chunk, Object* parent)
+    {
+        ModelFileCheck::Pairs pairs;
+        ModelFileCheck::KeyValues(*chunk, bytes->buf, pairs);
+        const int kind = parent->GetClass();
+        for (const auto& pair : pairs)
+        {
+            if (kind == ModelClass || kind == BoneClass || kind == PivotClass)
+                static_cast<Entity*>(parent)->SetKeyValue(pair.first, pair.second);
+            else if (kind == SurfaceClass && pair.first == "material" && !pair.second.empty())
+                LoadMaterial(static_cast<Surface*>(parent), pair.second);
+        }
+    }
+
+    // Ancestors get an empty sequence of the same number, as long as the longest below.
+    void ModelFactory::ReadAnimation(Stream* stream, Entity* entity)
+    {
+        const int frames = stream->ReadInt();
+        const size_t s = entity->animationkeys.size();
+        entity->animationkeys.emplace_back(static_cast<size_t>(7) * frames, 0.0f);
+        entity->animationlengths.resize(s + 1, 0);
+        entity->animationlengths[s] = frames;
+        std::vector<float>& keys = entity->animationkeys[s];
+        for (int f = 0; f < frames; ++f)
+        {
+            Mat4 m = ReadMatrix(stream);
+            const Quat q = m.GetQuaternion();
+            const float frame[7] = {m.t.x, m.t.y, m.t.z, q.x, q.y, q.z, q.w};
+            std::copy(frame, frame + 7, keys.begin() + 7 * f);
+        }
+        for (Entity* ancestor = entity->GetParent(); ancestor; ancestor = ancestor->GetParent())
+        {
+            std::vector<int>& lengths = ancestor->animationlengths;
+            if (lengths.size() < s + 1)
+            {
+                lengths.resize(s + 1, 0);
+                lengths[s] = frames;
+            }
+            else
+            {
+                lengths[s] = static_cast<int>(std::max(static_cast<float>(lengths[s]), static_cast<float>(frames)));
+            }
+            if (ancestor->animationkeys.size() < s + 1) ancestor->animationkeys.resize(s + 1);
+        }
+    }
+
+    void ModelFactory::FinishNode(Entity* entity)
+    {
+        if (entity->GetKeyValue("name") == "Bip01")
+        {
+            Mat4 m = entity->mat;
+            System::Print(m.ToString());
+            System::Print(Vec3(m.GetQuaternion()).ToString());
+        }
+        entity->UpdateAABB(Entity::LocalAABB);
+        entity->UpdateAABB(Entity::GlobalAABB);
+        entity->UpdateOctreeNode(false);
+    }
+
+    void ModelFactory::LoadMaterial(Surface* surface, const std::string& value)
+    {
+        std::string p = value;
+        std::replace(p.begin(), p.end(), '\\', '/');
+        Material* material = nullptr;
+        if (p.find(':') != std::string::npos || p[0] == '/')
+        {
+            p = FileSystem::StripAll(p) + ".mat";
+            if (IsFile(p)) material = Material::Load(p, 0);
+        }
+        if (!material)
+        {
+            const std::string dir = FileSystem::ExtractDir(path);
+            p = dir + "/" + FileSystem::StripExt(p) + ".mat";
+            const std::string beside = dir + "/" + FileSystem::StripDir(p);
+            if (IsFile(p))
+                material = Material::Load(p, 0);
+            else if (IsFile(beside))
+                material = Material::Load(beside, 0);
+        }
+        if (!material) material = Material::LoadBestGuess(p, 0);
+        if (!material) return;
+        surface->SetMaterial(material);
+        material->Release();
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Veltrane
+{
+    class Chunk;
+
+    // Decides, before any entity is made, whether a model file's chunk tree can be read
+    // as its ids say: every chunk's data holds what its id reads, arrays and indices
+    // agree with their surface's vertices, and every known chunk stands under a parent
+    // it can be read with. The bytes are those the tree's positions point into.
+    class ModelFileCheck
+    {
+    public:
+        typedef std::vector<std::pair<std::string, std::string>> Pairs;
+
+        // Bytes per element of an attribute array's data type.
+        static int ElementWidth(const int datatype);
+        // Bytes per vertex of a known attribute kind (1 to 8), 0 for any other kind.
+        static int KindBytes(const int kind);
+        // Bytes per index of an index chunk's data type, or `current` for another type.
+        static int IndexWidth(const int datatype, const int current);
+
+        // True when the tree, whose top chunk is the root chunk, reads whole.
+        static bool Check(const Chunk& root, const char* data);
+        // The key and value lines of a key-values chunk, read inside its data; false
+        // when the data ends before the last line begins.
+        static bool KeyValues(const Chunk& chunk, const char* data, Pairs& pairs);
+
+    private:
+        // What the enclosing chunk hands its children.
+        enum class Parent
+        {
+            Top,
+            Root,
+            Model,
+            Bone,
+            Surface,
+            None
+        };
+
+        const char* data;
+        bool nodeseen = false;
+
+        explicit ModelFileCheck(const char* data) : data(data) {}
+        int IntAt(const Chunk& chunk, const int offset) const;
+        bool CheckChunk(const Chunk& chunk, const Parent parent);
+        bool CheckNode(const Chunk& chunk, const Parent parent);
+        bool CheckSurface(const Chunk& chunk);
+        bool CheckIndices(const Chunk& chunk, const int vertices, int& width) const;
+        bool CheckKids(const Chunk& chunk, const Parent parent);
+    };
+}
