@@ -4,11 +4,20 @@ namespace Veltrane
 {
     Bone::Bone() { classid = BoneClass; }
 
+    // The bone's own record of where it registered: a detached bone finds no root by
+    // walking up, and would leave its place pointing at it.
     Bone::~Bone()
     {
-        Entity* const root = boneindex >= 0 ? GetFileRoot() : nullptr;
-        if (root && static_cast<int>(root->bones.size()) > boneindex) root->bones[boneindex] = nullptr;
+        Unregister();
         boneindex = -1;
+    }
+
+    void Bone::Unregister()
+    {
+        if (fileroot && boneindex >= 0 && static_cast<int>(fileroot->bones.size()) > boneindex &&
+            fileroot->bones[boneindex] == this)
+            fileroot->bones[boneindex] = nullptr;
+        fileroot = nullptr;
     }
 
     Bone* Bone::Create(Entity* parent)
@@ -32,13 +41,19 @@ namespace Veltrane
 
     std::string Bone::GetClassName() { return "Bone"; }
 
+    // A bone is registered in one root at a time, and its record names that root only
+    // while the root's array holds it; a file's index outside the array's range
+    // registers nowhere instead of sizing the array.
     void Bone::PopulateFileRootBoneArray(Entity* root)
     {
-        fileroot = root;
-        if (boneindex >= 0)
+        Unregister();
+        if (boneindex >= 0 && boneindex < MaxBones)
         {
             if (static_cast<int>(root->bones.size()) <= boneindex) root->bones.resize(boneindex + 1, nullptr);
-            root->bones[boneindex] = this;
+            Bone*& place = root->bones[boneindex];
+            if (place) place->fileroot = nullptr;
+            place = this;
+            fileroot = root;
         }
         Entity::PopulateFileRootBoneArray(root);
     }

@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 
+#include "Assets/Asset.h"
 #include "Components/Component.h"
 #include "Components/ComponentBase.h"
+#include "Entities/Bone.h"
 #include "Entities/Camera.h"
 #include "Entities/Chunk.h"
 #include "Entities/EntitySounds.h"
 #include "Entities/Light.h"
+#include "Entities/Model.h"
 #include "Foundation/Debug.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Stream.h"
@@ -133,6 +137,7 @@ namespace Veltrane
 
     Entity::~Entity()
     {
+        ReleaseBones(0);
         ReleaseSources();
         LeaveWorkLists();
         animationkeys.clear();
@@ -269,6 +274,145 @@ namespace Veltrane
     {
         lightcount += n;
         if (parent) parent->IncrementLightCount(n);
+    }
+
+    // Animation
+
+    int Entity::CountAnimations() { return static_cast<int>(animationkeys.size()); }
+
+    int Entity::GetAnimationLength(const int sequence, const bool stored)
+    {
+        if (sequence < 0 || sequence >= CountAnimations() || static_cast<size_t>(sequence) >= animationlengths.size())
+            Debug::Error("Index out of range.");
+        return stored ? animationlengths[sequence] : static_cast<int>(animationkeys[sequence].size() / 7);
+    }
+
+    Vec3 Entity::KeyPosition(const std::vector<float>& keys, const int frame) const
+    {
+        const float* const key = &keys[7 * static_cast<size_t>(frame)];
+        return Vec3(key[0], key[1], key[2]);
+    }
+
+    Quat Entity::KeyQuaternion(const std::vector<float>& keys, const int frame) const
+    {
+        const float* const key = &keys[7 * static_cast<size_t>(frame)];
+        return Quat(key[3], key[4], key[5], key[6]);
+    }
+
+    Mat4 Entity::GetAnimationFrame(const int frame, const int sequence)
+    {
+        Mat4 m;
+        // Lengths may be stated beyond the frames kept, and scripts loop up to them.
+        if (sequence < 0 || sequence >= CountAnimations() || frame < 0 ||
+            static_cast<size_t>(frame) >= animationkeys[sequence].size() / 7)
+            return m;
+        m.MakeRotation(KeyQuaternion(animationkeys[sequence], frame));
+        const Vec3 p = KeyPosition(animationkeys[sequence], frame);
+        m.t = Vec4(p.x, p.y, p.z, 1);
+        return m;
+    }
+
+    void Entity::SetAnimationFrame(const double& time, const float blend, const int sequence, const bool recursive)
+    {
+        const int frames = sequence >= 0 && sequence < CountAnimations()
+                               ? static_cast<int>(animationkeys[sequence].size() / 7)
+                               : 0;
+        if (frames > 0 && blend > 0)
+        {
+            const std::vector<float>& keys = animationkeys[sequence];
+            float f = static_cast<float>(Math::Mod(time, frames));
+            // NaN, huge times and a remainder rounded up to the count would index past the keys.
+            if (!(f >= 0 && f < frames)) f = 0;
+            const int i0 = static_cast<int>(std::floor(f));
+            int i1 = static_cast<int>(std::ceil(f));
+            const float w = f - static_cast<float>(i0);
+            if (i1 > frames - 1) i1 = 0;
+            Vec3 p = KeyPosition(keys, i0) * (1 - w) + KeyPosition(keys, i1) * w;
+            Quat q = KeyQuaternion(keys, i0).Slerp(KeyQuaternion(keys, i1), w);
+            if (blend < 1)
+            {
+                p = position * (1 - blend) + p * blend;
+                q = quaternion.Slerp(q, blend);
+            }
+            position = p;
+            quaternion = q;
+            rotation = Vec3(q);
+        }
+        if (recursive)
+        {
+            for (Entity* const child : std::vector<Entity*>(kids.begin(), kids.end()))
+            {
+                const bool locked = child->matrixlocked;
+                child->matrixlocked = true;
+                child->SetAnimationFrame(time, blend, sequence, true);
+                child->matrixlocked = locked;
+            }
+        }
+        if (!matrixlocked) UpdateMatrix();
+    }
+
+    int Entity::ExtractAnimationSequence(const int sequence, const int start, const int length)
+    {
+        if (sequence < 0 || sequence >= CountAnimations()) return -1;
+        std::vector<float> extract;
+        const std::vector<float>& source = animationkeys[sequence];
+        const int64_t frames = static_cast<int64_t>(source.size() / 7);
+        const int64_t end = std::min(static_cast<int64_t>(start) + length, frames);
+        if (start >= 0 && start < end)
+            extract.assign(source.begin() + 7 * static_cast<ptrdiff_t>(start), source.begin() + 7 * static_cast<ptrdiff_t>(end));
+        animationkeys.push_back(std::move(extract));
+        animationlengths.resize(animationkeys.size() - 1, 0);
+        animationlengths.push_back(length);
+        ForEachChild(true, [&](Entity* child) { child->ExtractAnimationSequence(sequence, start, length); });
+        return CountAnimations() - 1;
+    }
+
+    void Entity::RemoveAnimationSequence(const int sequence)
+    {
+        Debug::Assert(sequence >= 0, "Assert failed.");
+        if (sequence < CountAnimations())
+        {
+            animationkeys.erase(animationkeys.begin() + sequence);
+            if (static_cast<size_t>(sequence) < animationlengths.size())
+                animationlengths.erase(animationlengths.begin() + sequence);
+        }
+        ForEachChild(true, [&](Entity* child) { child->RemoveAnimationSequence(sequence); });
+    }
+
+    void Entity::CopyAnimations(Entity* source)
+    {
+        if (!source) return;
+        // Counted before growing: the source may be this entity.
+        const size_t count = animationkeys.size();
+        const size_t sequences = source->animationkeys.size();
+        const size_t lengths = source->animationlengths.size();
+        animationkeys.resize(count + sequences);
+        animationlengths.resize(animationlengths.size() + lengths, 0);
+        for (size_t r = 0; r < sequences; ++r)
+        {
+            animationkeys[count + r] = source->animationkeys[r];
+            if (r < lengths && count + r < animationlengths.size()) animationlengths[count + r] = source->animationlengths[r];
+        }
+        const int pairs = std::min(CountChildren(), source->CountChildren());
+        for (int r = 0; r < pairs; ++r) GetChild(r)->CopyAnimations(source->GetChild(r));
+    }
+
+    int Entity::LoadAnimation(const std::string& path)
+    {
+        Model* const loaded = Model::Load(path, Asset::Unmanaged);
+        if (!loaded) return -1;
+        CopyAnimations(loaded);
+        loaded->Free();
+        return CountAnimations() - 1;
+    }
+
+    void Entity::ReleaseBones(const size_t from)
+    {
+        for (size_t i = from; i < bones.size(); ++i)
+        {
+            if (bones[i] && bones[i]->fileroot == this) bones[i]->fileroot = nullptr;
+        }
+        if (from < bones.size()) bones.resize(from);
     }
 
     Bone* Entity::GetBone(const int index)
@@ -1024,6 +1168,8 @@ namespace Veltrane
         Hold(target->material, material);
         // The shape setter comes with the physics; the reference is what it keeps.
         Hold(target->shape, shape);
+        // Bones cut off by a shorter array no longer count as registered there.
+        target->ReleaseBones(bones.size());
         target->bones.resize(bones.size(), nullptr);
         target->animationkeys = animationkeys;
         target->animationlengths = animationlengths;
@@ -1067,7 +1213,9 @@ namespace Veltrane
         {
             // Listeners are never copied: their place stays empty.
             Entity* const duplicate = mode == 1 ? child->Copy(true) : child->Instance(true);
-            if (duplicate) duplicate->SetParent(target, true);
+            if (!duplicate) continue;
+            duplicate->SetParent(target, true);
+            if (isfileroot) duplicate->PopulateFileRootBoneArray(target);
         }
     }
 

@@ -177,6 +177,19 @@ namespace Veltrane
         virtual Entity* GetChild(const int index);
         Entity* FindChild(const std::string& name);
         virtual void IncrementLightCount(const int n);
+        // Animation sequences: per entity, key frames of the local position and
+        // orientation, sampled down the hierarchy.
+        virtual int CountAnimations();
+        virtual int GetAnimationLength(const int sequence = 0, const bool stored = true);
+        // The identity outside the entity's key frames.
+        virtual Mat4 GetAnimationFrame(const int frame, const int sequence = 0);
+        virtual void SetAnimationFrame(const double& time, const float blend = 1, const int sequence = 0,
+                                       const bool recursive = true);
+        virtual int ExtractAnimationSequence(const int sequence, const int start, const int length);
+        virtual void RemoveAnimationSequence(const int sequence);
+        virtual void CopyAnimations(Entity* source);
+        virtual int LoadAnimation(const std::string& path);
+
         // The bone array of a loaded model file's root.
         virtual Bone* GetBone(const int index);
         virtual void PopulateFileRootBoneArray(Entity* root);
@@ -371,6 +384,11 @@ namespace Veltrane
         // the first walk that needs it.
         std::shared_ptr<const bool> life;
 
+        // The frame's position and orientation, the frame known to be in the sequence.
+        Vec3 KeyPosition(const std::vector<float>& keys, const int frame) const;
+        Quat KeyQuaternion(const std::vector<float>& keys, const int frame) const;
+        // Empties the places of this root's bone array, whose bones forget it.
+        void ReleaseBones(const size_t from);
         // Calls each component in key order while the entity lives; true when any call
         // answered true. The components live until the walk is over.
         bool CallComponents(const std::function<bool(Component*)>& call);
