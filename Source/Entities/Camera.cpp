@@ -1,6 +1,7 @@
 #include "Entities/Camera.h"
 
 #include "Foundation/Debug.h"
+#include "Foundation/Stream.h"
 #include "Geometry/ConvexHull.h"
 #include "Geometry/Surface.h"
 #include "Graphics/ActiveCamera.h"
@@ -161,6 +162,18 @@ namespace Veltrane
     void Camera::SetFOV(const float fov) { SetZoom(static_cast<float>(1.0 / Math::Tan(fov / 2.0))); }
 
     float Camera::GetFOV() { return 2 * Math::ATan(1 / zoom); }
+
+    void Camera::Write(Stream* stream)
+    {
+        Serialize(stream);
+        stream->WriteFloat(GetFOV());
+        clearcolor.Serialize(stream);
+        stream->WriteInt(projectionmode);
+        stream->WriteInt(drawmode);
+        stream->WriteInt(clearmode);
+        range.Serialize(stream);
+        SerializeChildren(stream);
+    }
 
     void Camera::SetRenderMode(const int mode) { rendermode = mode; }
     int Camera::GetRenderMode() { return rendermode; }

@@ -111,6 +111,9 @@ namespace Veltrane
         virtual void ResetStats();
         virtual void DrawSortedObjects();
         virtual void DrawGrid() = 0;
+        // The camera block: the entity block, the view settings and the children.
+        // Nothing reads it back.
+        virtual void Write(Stream* stream);
         virtual void DrawOcclusionQueries();
         virtual void DrawAABB(const AABB& box, const bool wire) = 0;
         virtual bool CullsEntity(Entity* entity);
