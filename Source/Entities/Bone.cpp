@@ -1,7 +1,26 @@
 #include "Entities/Bone.h"
 
+#include <vector>
+
+#include "Geometry/Surface.h"
+
 namespace Veltrane
 {
+    namespace
+    {
+        // Skinning reads a file root's bones through this: it stands below the entities.
+        const Mat4* Skeleton(Entity* root, std::vector<Surface::SkinBone>& slots)
+        {
+            slots.clear();
+            for (Bone* const bone : root->bones)
+                slots.push_back(bone ? Surface::SkinBone{&bone->mat, &bone->inversebindmatrix, bone->skinmatrix}
+                                     : Surface::SkinBone{});
+            return &root->mat;
+        }
+
+        [[maybe_unused]] const bool skeletonseam = (Surface::SkeletonBackend = Skeleton, true);
+    }
+
     Bone::Bone() { classid = BoneClass; }
 
     // The bone's own record of where it registered: a detached bone finds no root by
@@ -47,7 +66,7 @@ namespace Veltrane
     void Bone::PopulateFileRootBoneArray(Entity* root)
     {
         Unregister();
-        if (boneindex >= 0 && boneindex < MaxBones)
+        if (boneindex >= 0 && boneindex < Surface::MaxSkinBones)
         {
             if (static_cast<int>(root->bones.size()) <= boneindex) root->bones.resize(boneindex + 1, nullptr);
             Bone*& place = root->bones[boneindex];

@@ -28,9 +28,6 @@ namespace Veltrane
         void UpdateAABB(const int flags) override;
         void UpdateOctreeNode(const bool now) override;
 
-        // The most bones a skeleton's array holds: skinning reads a bone slot from a byte.
-        static constexpr int MaxBones = 256;
-
     private:
         Entity* Duplicate(const int mode, const bool recursive);
         // Empties this bone's place in the array it registered in.

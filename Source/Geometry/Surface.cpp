@@ -15,6 +15,7 @@
 #include "Graphics/Material.h"
 #include "Graphics/Texture.h"
 #include "Graphics/VertexArray.h"
+#include "Math/FastMath.h"
 #include "Math/Math.h"
 #include "Math/Transform.h"
 #include "Math/Triangle.h"
@@ -26,6 +27,7 @@ namespace Veltrane
     float Surface::UpdateNormalsAngularTolerance = 0;
     float Surface::OptimizeTolerance = 0;
     Object* (*Surface::PolyMeshBackend)(Surface* surface) = nullptr;
+    const Mat4* (*Surface::SkeletonBackend)(Entity* root, std::vector<SkinBone>& bones) = nullptr;
     bool (*Surface::PickBackend)(Object* shape, const Vec3& p0, const Vec3& p1, PickInfo& pick, const Vec3& radius,
                                  const bool closest) = nullptr;
 
@@ -1026,6 +1028,93 @@ namespace Veltrane
         if (force || tangentsdirty) UpdateTangentsAndBinormals();
         ReleasePickShape();
         pickshape = CreateShapePolyMesh(false);
+    }
+
+    // Skinning
+
+    void Surface::RefreshCopy(VertexArray*& copy, VertexArray* source)
+    {
+        if (copy && copy->bank->GetSize() == source->bank->GetSize()) return;
+        delete copy;
+        copy = source->Copy();
+    }
+
+    void Surface::UpdateSkinning(Entity* root)
+    {
+        // Filled on each call; skinning runs on the main thread only.
+        static std::vector<SkinBone> slots;
+        if (!root || !SkeletonBackend || !arrays[Position] || !arrays[BoneWeights] || !arrays[BoneIndices]) return;
+        const Mat4* const rootmatrix = SkeletonBackend(root, slots);
+        if (!rootmatrix) return;
+        const int count = std::min(static_cast<int>(slots.size()), MaxSkinBones);
+        const Mat4 inverse = rootmatrix->Inverse();
+        const float* skins[MaxSkinBones] = {};
+        for (int slot = 0; slot < count; ++slot)
+        {
+            const SkinBone& bone = slots[slot];
+            if (!bone.skin) continue;
+            Mat4 inroot;
+            FastMath::Mat4MultiplyMat4Ortho(inverse, *bone.mat, inroot);
+            FastMath::Mat4MultiplyMat4Ortho(inroot, *bone.bind, bone.skin);
+            skins[slot] = bone.skin;
+        }
+        RefreshCopy(skinnedpositions, arrays[Position]);
+        if (arrays[Normal])
+        {
+            RefreshCopy(skinnednormals, arrays[Normal]);
+        }
+        else
+        {
+            delete skinnednormals;
+            skinnednormals = nullptr;
+        }
+        SkinVertices(skins, count);
+        for (VertexArray* const copy : {skinnedpositions, skinnednormals})
+        {
+            if (!copy) continue;
+            copy->dynamic = true;
+            copy->Unlock();
+            copy->Lock();
+        }
+    }
+
+    void Surface::SkinVertices(const float* const* skins, const int count)
+    {
+        int vertices = std::min({arrays[Position]->bank->GetSize() / 12, arrays[BoneWeights]->bank->GetSize() / 4,
+                                 arrays[BoneIndices]->bank->GetSize() / 4});
+        if (arrays[Normal]) vertices = std::min(vertices, arrays[Normal]->bank->GetSize() / 12);
+        const float* const positions = reinterpret_cast<const float*>(arrays[Position]->bank->buf);
+        const float* const normals = arrays[Normal] ? reinterpret_cast<const float*>(arrays[Normal]->bank->buf) : nullptr;
+        const unsigned char* const weights = reinterpret_cast<const unsigned char*>(arrays[BoneWeights]->bank->buf);
+        const unsigned char* const bones = reinterpret_cast<const unsigned char*>(arrays[BoneIndices]->bank->buf);
+        float* const skinned = reinterpret_cast<float*>(skinnedpositions->bank->buf);
+        float* const skinnedn = normals ? reinterpret_cast<float*>(skinnednormals->bank->buf) : nullptr;
+        for (int v = 0; v < vertices; ++v)
+        {
+            float position[3] = {0, 0, 0};
+            float normal[3] = {0, 0, 0};
+            float total = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                const unsigned char weight = weights[4 * v + k];
+                const unsigned char bone = bones[4 * v + k];
+                if (weight == 0 || bone >= count || !skins[bone]) continue;
+                const float w = weight / 255.0f;
+                float moved[3];
+                FastMath::Mat4MultiplyVec3(skins[bone], positions + 3 * v, moved);
+                for (int c = 0; c < 3; ++c) position[c] += w * moved[c];
+                if (normals)
+                {
+                    FastMath::Mat4MultiplyNormal(skins[bone], normals + 3 * v, moved);
+                    for (int c = 0; c < 3; ++c) normal[c] += w * moved[c];
+                }
+                total += w;
+            }
+            if (total == 0) continue;
+            for (int c = 0; c < 3; ++c) skinned[3 * v + c] = position[c] / total;
+            if (skinnedn)
+                for (int c = 0; c < 3; ++c) skinnedn[3 * v + c] = normal[c] / total;
+        }
     }
 
     // The serialized block

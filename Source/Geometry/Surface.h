@@ -15,6 +15,7 @@ namespace Veltrane
 {
     class Asset;
     class Batch;
+    class Entity;
     class GraphicsDriver;
     class IndiceArray;
     class Material;
@@ -62,6 +63,21 @@ namespace Veltrane
         static Object* (*PolyMeshBackend)(Surface* surface);
         static bool (*PickBackend)(Object* shape, const Vec3& p0, const Vec3& p1, PickInfo& pick,
                                    const Vec3& radius, const bool closest);
+
+        // One slot of a skeleton as skinning reads it: the bone's global and bind
+        // matrices and the sixteen floats of its skinning matrix, all null when the slot
+        // is empty.
+        struct SkinBone
+        {
+            const Mat4* mat = nullptr;
+            const Mat4* bind = nullptr;
+            float* skin = nullptr;
+        };
+        // A vertex names its bones with a byte each.
+        static constexpr int MaxSkinBones = 256;
+        // The entity layer stands above this one and fills this at start-up: the global
+        // matrix of a model file's root, with its bone slots in order.
+        static const Mat4* (*SkeletonBackend)(Entity* root, std::vector<SkinBone>& bones);
 
         // The index record that follows the second texture coordinates in a serialized
         // block, so that a saved surface keeps its faces.
@@ -174,6 +190,9 @@ namespace Veltrane
         virtual bool Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const Vec3& radius = Vec3(0, 0, 0),
                           const bool closest = false);
         virtual void Update(const bool force = false);
+        // Writes the positions and normals the root's bones give the vertices into the
+        // skinned copies, which drawing binds in place of the arrays they copy.
+        virtual void UpdateSkinning(Entity* root);
 
         std::string GetClassName() override;
         Stream* Serialize(Stream* stream) override;
@@ -210,6 +229,10 @@ namespace Veltrane
         // The texture coordinates of the box projection, one face direction per triangle.
         void BoxMap(const Mat4& matrix, const float scalex, const float scaley, const int texcoordset);
         void ReadBlock(Stream* stream);
+        // Remakes the copy when it does not hold as many bytes as its source.
+        static void RefreshCopy(VertexArray*& copy, VertexArray* source);
+        // Skins the vertices every array read holds, by the skinning matrices of the slots.
+        void SkinVertices(const float* const* skins, const int count);
         // The indices of a block's index record when they fit the vertices read, otherwise
         // an empty index array.
         void AdoptIndices(VertexArray* record);
