@@ -2,13 +2,38 @@
 
 #include <cstdint>
 
+#include "Foundation/Bank.h"
 #include "Foundation/Stream.h"
 
 namespace Veltrane
 {
     Chunk::~Chunk()
     {
+        delete data;
         for (Chunk* const kid : kids) delete kid;
+    }
+
+    int Chunk::HeaderInts(const int id)
+    {
+        switch (id)
+        {
+        case 5: return 4;
+        case 6: return 3;
+        default: return 0;
+        }
+    }
+
+    bool Chunk::ReadData(Stream* stream)
+    {
+        const int ints = HeaderInts(id);
+        if (size < 4 * ints) return false;
+        stream->Seek(position);
+        for (int k = 0; k < ints; ++k) header[k] = stream->ReadInt();
+        data = Bank::Create(size - 4 * ints);
+        if (data->GetSize() > 0) stream->Read(data->buf, data->GetSize());
+        for (Chunk* const kid : kids)
+            if (!kid->ReadData(stream)) return false;
+        return true;
     }
 
     bool Chunk::Read(Stream* stream, const int depth)

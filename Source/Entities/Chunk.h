@@ -4,6 +4,7 @@
 
 namespace Veltrane
 {
+    class Bank;
     class Stream;
 
     // One chunk of a model file's tree: the header and where the data lies, with its
@@ -22,6 +23,11 @@ namespace Veltrane
         int size = 0;
         int kidcount = 0;
         std::vector<Chunk*> kids;
+        // Filled by ReadData: the ints in front of an attribute array's or index list's
+        // bytes, and the bytes after them (the whole data of other chunks), read in one
+        // go so that they can become the array's bank as they are. Owned until taken.
+        int header[4] = {0, 0, 0, 0};
+        Bank* data = nullptr;
 
         Chunk() = default;
         Chunk(const Chunk&) = delete;
@@ -33,5 +39,10 @@ namespace Veltrane
         // bytes left can hold, or the tree is nested deeper than MaxNesting; whatever
         // was read stays in the tree for its destructor.
         bool Read(Stream* stream, const int depth = 1);
+        // Reads the data of the chunk and its children; false when an array or index
+        // chunk is too short for the ints in front of its bytes.
+        bool ReadData(Stream* stream);
+        // How many ints stand in front of the bytes of a chunk of the id.
+        static int HeaderInts(const int id);
     };
 }

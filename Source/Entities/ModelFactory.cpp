@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "Entities/Bone.h"
 #include "Entities/Chunk.h"
 #include "Entities/Model.h"
 #include "Entities/ModelFileCheck.h"
 #include "Foundation/Bank.h"
-#include "Foundation/BankStream.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/Stream.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
 #include "Geometry/Surface.h"
@@ -44,10 +45,11 @@ namespace Veltrane
                                    {Surface::BoneIndices, VertexArray::UnsignedByte, 4},
                                    {Surface::BoneWeights, VertexArray::UnsignedByte, 4}};
 
-        Mat4 ReadMatrix(Stream* stream)
+        // The matrix of the 16 floats at the offset of a chunk's data.
+        Mat4 MatrixAt(const Chunk* chunk, const int offset)
         {
             float values[16];
-            for (float& value : values) value = stream->ReadFloat();
+            std::memcpy(values, chunk->data->buf + offset, sizeof values);
             return Mat4(values);
         }
 
@@ -149,63 +151,50 @@ namespace Veltrane
         return false;
     }
 
+    // The headers are read first; then every chunk's data, in one read each, and the
+    // whole tree is checked before anything is made from it.
     bool ModelFactory::Reload(Stream* stream, const int flags)
     {
         DeletePrototype();
-        const int64_t left = static_cast<int64_t>(stream->GetSize()) - stream->GetPos();
-        if (left < EmptyFileSize) return true;
-        bytes = Bank::Create(static_cast<int>(left));
-        stream->Read(bytes->buf, bytes->GetSize());
-        const bool read = ReadTree(BankStream::Create(bytes, false), flags);
-        delete bytes;
-        bytes = nullptr;
-        return read;
-    }
-
-    // The file is read from memory, and checked whole before anything is made from it.
-    bool ModelFactory::ReadTree(Stream* memory, const int flags)
-    {
+        if (static_cast<int64_t>(stream->GetSize()) - stream->GetPos() < EmptyFileSize) return true;
         Chunk root;
-        bool read = root.Read(memory);
-        if (read && root.id != 1)
+        bool read = root.Read(stream);
+        if (read && root.id != 1) return false;
+        read = read && root.ReadData(stream) && ModelFileCheck::Check(root);
+        if (!read)
         {
-            delete memory;
+            System::Print("Error: Model file is damaged.");
             return false;
         }
-        read = read && ModelFileCheck::Check(root, bytes->buf);
-        if (!read) System::Print("Error: Model file is damaged.");
-        if (read)
         {
             const NoWorld none;
-            read = ReadChunk(&root, memory, nullptr, flags);
+            read = ReadChunk(&root, stream, nullptr, flags);
         }
-        delete memory;
         if (!read) DeletePrototype();
         return read;
     }
 
     bool ModelFactory::ReadChunk(Chunk* chunk, Stream* stream, Object* parent, const int flags)
     {
-        stream->Seek(chunk->position);
         Object* current = nullptr;
         Entity* node = nullptr;
         Surface* surface = nullptr;
         switch (chunk->id)
         {
         case 1:
-            if (stream->ReadInt() != 1) return false;
+            if (ModelFileCheck::IntAt(*chunk, 0) != 1) return false;
             break;
         case 2:
         case 3:
         case 4:
-            node = ReadNode(chunk, stream, static_cast<Entity*>(parent));
+            node = ReadNode(chunk, static_cast<Entity*>(parent));
             if (!node) return false;
             current = node;
             break;
-        case 5: ReadVertexArray(stream, static_cast<Surface*>(parent)); break;
-        case 6: ReadIndexArray(stream, static_cast<Surface*>(parent)); break;
+        case 5: ReadVertexArray(chunk, static_cast<Surface*>(parent)); break;
+        case 6: ReadIndexArray(chunk, static_cast<Surface*>(parent)); break;
         case 7: ReadKeyValues(chunk, parent); break;
-        case 8: ReadAnimation(stream, static_cast<Entity*>(parent)); break;
+        case 8: ReadAnimation(chunk, static_cast<Entity*>(parent)); break;
         case 10:
             surface = static_cast<Model*>(parent)->AddSurface();
             if (!surface) return false;
@@ -230,14 +219,14 @@ namespace Veltrane
         return true;
     }
 
-    Entity* ModelFactory::ReadNode(Chunk* chunk, Stream* stream, Entity* parent)
+    Entity* ModelFactory::ReadNode(Chunk* chunk, Entity* parent)
     {
         Bone* const bone = chunk->id == 4 ? Bone::Create(parent) : nullptr;
         Entity* const entity = bone ? static_cast<Entity*>(bone) : Model::Create(parent);
         if (!entity) return nullptr;
         if (parent) entity->loadedfromfile = true;
-        Mat4 m = ReadMatrix(stream);
-        if (bone) bone->boneindex = stream->ReadInt();
+        Mat4 m = MatrixAt(chunk, 0);
+        if (bone) bone->boneindex = ModelFileCheck::IntAt(*chunk, 64);
         entity->SetColor(1 - m.i.w, 1 - m.j.w, 1 - m.k.w, m.t.w, COLOR_DIFFUSE);
         m.i.w = m.j.w = m.k.w = 0;
         m.t.w = 1;
@@ -252,43 +241,43 @@ namespace Veltrane
         return entity;
     }
 
-    void ModelFactory::ReadVertexArray(Stream* stream, Surface* surface)
+    // The chunk's bytes become the array's bank as they are.
+    Bank* ModelFactory::TakeData(Chunk* chunk, const int size)
     {
-        const int count = stream->ReadInt();
-        const int kind = stream->ReadInt();
-        const int datatype = stream->ReadInt();
-        const int elements = stream->ReadInt();
-        Bank* const data = Bank::Create(count * elements * ModelFileCheck::ElementWidth(datatype));
-        if (data->GetSize() > 0) stream->Read(data->buf, data->GetSize());
-        if (ModelFileCheck::KindBytes(kind) == 0)
-        {
-            delete data;
-            return;
-        }
+        Bank* const data = chunk->data;
+        chunk->data = nullptr;
+        data->Resize(size);
+        return data;
+    }
+
+    void ModelFactory::ReadVertexArray(Chunk* chunk, Surface* surface)
+    {
+        const int kind = chunk->header[1];
+        if (ModelFileCheck::KindBytes(kind) == 0) return;
         ArrayKind layout = Kinds[kind];
         if (layout.slot == Surface::TexCoords0 && surface->arrays[Surface::TexCoords0]) layout.slot = Surface::TexCoords1;
         VertexArray* const array = surface->driver->CreateVertexArray(layout.slot, layout.datatype, layout.elements);
         delete array->bank;
-        array->bank = data;
+        array->bank = TakeData(chunk, chunk->header[0] * ModelFileCheck::KindBytes(kind));
         delete surface->arrays[layout.slot];
         surface->arrays[layout.slot] = array;
         if (layout.slot == Surface::Position) surface->boundsdirty = surface->boundschanged = true;
     }
 
     // One-byte indices are widened to two: the driver draws no others.
-    void ModelFactory::ReadIndexArray(Stream* stream, Surface* surface)
+    void ModelFactory::ReadIndexArray(Chunk* chunk, Surface* surface)
     {
-        const int count = stream->ReadInt();
-        stream->ReadInt();
-        const int width = ModelFileCheck::IndexWidth(stream->ReadInt(), surface->bytesperindice);
-        Bank* data = Bank::Create(count * width);
-        if (data->GetSize() > 0) stream->Read(data->buf, data->GetSize());
+        const int count = chunk->header[0];
+        const int width = ModelFileCheck::IndexWidth(chunk->header[2], surface->bytesperindice);
+        Bank* data = nullptr;
         if (width == 1)
         {
-            Bank* const wide = Bank::Create(2 * count);
-            for (int k = 0; k < count; ++k) wide->PokeShort(2 * k, data->PeekByte(k));
-            delete data;
-            data = wide;
+            data = Bank::Create(2 * count);
+            for (int k = 0; k < count; ++k) data->PokeShort(2 * k, chunk->data->PeekByte(k));
+        }
+        else
+        {
+            data = TakeData(chunk, count * width);
         }
         surface->bytesperindice = std::max(width, 2);
         surface->treedirty = true;
@@ -302,7 +291,7 @@ namespace Veltrane
     void ModelFactory::ReadKeyValues(Chunk* chunk, Object* parent)
     {
         ModelFileCheck::Pairs pairs;
-        ModelFileCheck::KeyValues(*chunk, bytes->buf, pairs);
+        ModelFileCheck::KeyValues(*chunk, pairs);
         const int kind = parent->GetClass();
         for (const auto& pair : pairs)
         {
@@ -314,9 +303,9 @@ namespace Veltrane
     }
 
     // Ancestors get an empty sequence of the same number, as long as the longest below.
-    void ModelFactory::ReadAnimation(Stream* stream, Entity* entity)
+    void ModelFactory::ReadAnimation(Chunk* chunk, Entity* entity)
     {
-        const int frames = stream->ReadInt();
+        const int frames = ModelFileCheck::IntAt(*chunk, 0);
         const size_t s = entity->animationkeys.size();
         entity->animationkeys.emplace_back(static_cast<size_t>(7) * frames, 0.0f);
         entity->animationlengths.resize(s + 1, 0);
@@ -324,7 +313,7 @@ namespace Veltrane
         std::vector<float>& keys = entity->animationkeys[s];
         for (int f = 0; f < frames; ++f)
         {
-            Mat4 m = ReadMatrix(stream);
+            Mat4 m = MatrixAt(chunk, 4 + 64 * f);
             const Quat q = m.GetQuaternion();
             const float frame[7] = {m.t.x, m.t.y, m.t.z, q.x, q.y, q.z, q.w};
             std::copy(frame, frame + 7, keys.begin() + 7 * f);

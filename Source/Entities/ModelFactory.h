@@ -35,19 +35,17 @@ namespace Veltrane
         // A new instance of the prototype holding one reference of this factory; null
         // when there is no prototype.
         virtual Entity* Instance();
+        // Reads an entity file from an open stream; its root must be a model.
+        bool ReloadEntityFile(Stream* stream);
 
     private:
-        // The bytes the chunks' positions point into, while a model file is read.
-        Bank* bytes = nullptr;
-
-        bool ReloadEntityFile(Stream* stream);
-        bool ReadTree(Stream* stream, const int flags);
         void DeletePrototype();
-        Entity* ReadNode(Chunk* chunk, Stream* stream, Entity* parent);
-        void ReadVertexArray(Stream* stream, Surface* surface);
-        void ReadIndexArray(Stream* stream, Surface* surface);
+        Entity* ReadNode(Chunk* chunk, Entity* parent);
+        static Bank* TakeData(Chunk* chunk, const int size);
+        void ReadVertexArray(Chunk* chunk, Surface* surface);
+        void ReadIndexArray(Chunk* chunk, Surface* surface);
         void ReadKeyValues(Chunk* chunk, Object* parent);
-        void ReadAnimation(Stream* stream, Entity* entity);
+        void ReadAnimation(Chunk* chunk, Entity* entity);
         void FinishNode(Entity* entity);
         void LoadMaterial(Surface* surface, const std::string& value);
     };

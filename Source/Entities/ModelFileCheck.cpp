@@ -1,18 +1,31 @@
 #include "Entities/ModelFileCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "Entities/Chunk.h"
+#include "Foundation/Bank.h"
 
 namespace Veltrane
 {
     namespace
     {
         const int NodeRecord = 64;
-        const int ArrayHeader = 16;
-        const int IndexHeader = 12;
         const int FrameSize = 64;
+
+        // The largest of the indices of one width; 0 for none. Four running maxima keep
+        // a large mesh's scan from waiting on each comparison.
+        template <typename Index> uint32_t Largest(const char* bytes, const int count)
+        {
+            const Index* const indices = reinterpret_cast<const Index*>(bytes);
+            Index largest[4] = {0, 0, 0, 0};
+            int k = 0;
+            for (; k + 4 <= count; k += 4)
+                for (int lane = 0; lane < 4; ++lane) largest[lane] = std::max(largest[lane], indices[k + lane]);
+            for (; k < count; ++k) largest[0] = std::max(largest[0], indices[k]);
+            return std::max({largest[0], largest[1], largest[2], largest[3]});
+        }
     }
 
     int ModelFileCheck::ElementWidth(const int datatype)
@@ -44,16 +57,16 @@ namespace Veltrane
         }
     }
 
-    int ModelFileCheck::IntAt(const Chunk& chunk, const int offset) const
+    int ModelFileCheck::IntAt(const Chunk& chunk, const int offset)
     {
         int value;
-        std::memcpy(&value, data + chunk.position + offset, sizeof value);
+        std::memcpy(&value, chunk.data->buf + offset, sizeof value);
         return value;
     }
 
-    bool ModelFileCheck::Check(const Chunk& root, const char* data)
+    bool ModelFileCheck::Check(const Chunk& root)
     {
-        ModelFileCheck check(data);
+        ModelFileCheck check;
         return check.CheckChunk(root, Parent::Top);
     }
 
@@ -79,7 +92,7 @@ namespace Veltrane
         case 7:
         {
             Pairs pairs;
-            return (node || parent == Parent::Surface) && KeyValues(chunk, data, pairs) &&
+            return (node || parent == Parent::Surface) && KeyValues(chunk, pairs) &&
                    CheckKids(chunk, Parent::None);
         }
         case 8:
@@ -112,13 +125,12 @@ namespace Veltrane
         for (const Chunk* const kid : chunk.kids)
         {
             if (kid->id != 5) continue;
-            if (kid->size < ArrayHeader) return false;
-            const int count = IntAt(*kid, 0);
-            const int kind = IntAt(*kid, 4);
-            const int elements = IntAt(*kid, 12);
+            const int count = kid->header[0];
+            const int kind = kid->header[1];
+            const int elements = kid->header[3];
             if (count < 0 || elements < 0) return false;
-            const int64_t pervertex = static_cast<int64_t>(elements) * ElementWidth(IntAt(*kid, 8));
-            if (count > 0 && pervertex > (kid->size - ArrayHeader) / count) return false;
+            const int64_t pervertex = static_cast<int64_t>(elements) * ElementWidth(kid->header[2]);
+            if (count > 0 && pervertex > kid->data->GetSize() / count) return false;
             if (KindBytes(kind) == 0) continue;
             if (pervertex * count != static_cast<int64_t>(KindBytes(kind)) * count) return false;
             if (vertices >= 0 && count != vertices) return false;
@@ -130,34 +142,30 @@ namespace Veltrane
         return true;
     }
 
-    bool ModelFileCheck::CheckIndices(const Chunk& chunk, const int vertices, int& width) const
+    bool ModelFileCheck::CheckIndices(const Chunk& chunk, const int vertices, int& width)
     {
-        if (chunk.size < IndexHeader) return false;
-        const int count = IntAt(chunk, 0);
-        const int read = IndexWidth(IntAt(chunk, 8), width);
+        const int count = chunk.header[0];
+        const int read = IndexWidth(chunk.header[2], width);
         // One-byte indices are kept as two-byte ones, the width a later chunk may keep.
         width = read == 1 ? 2 : read;
-        if (count < 0 || count > (chunk.size - IndexHeader) / read) return false;
-        const unsigned char* const bytes =
-            reinterpret_cast<const unsigned char*>(data) + chunk.position + IndexHeader;
-        for (int k = 0; k < count; ++k)
+        if (count < 0 || count > chunk.data->GetSize() / read) return false;
+        const char* const bytes = chunk.data->buf;
+        switch (read)
         {
-            uint32_t index = 0;
-            std::memcpy(&index, bytes + static_cast<size_t>(k) * read, static_cast<size_t>(read));
-            if (index >= static_cast<uint32_t>(vertices)) return false;
+        case 1: return count == 0 || Largest<uint8_t>(bytes, count) < static_cast<uint32_t>(vertices);
+        case 2: return count == 0 || Largest<uint16_t>(bytes, count) < static_cast<uint32_t>(vertices);
+        default: return count == 0 || Largest<uint32_t>(bytes, count) < static_cast<uint32_t>(vertices);
         }
-        return true;
     }
 
     // Lines end as the stream's ReadLine ends them (NUL, LF, CR or CR LF), or at the end
     // of the chunk's data, which no line reads past.
-    bool ModelFileCheck::KeyValues(const Chunk& chunk, const char* data, Pairs& pairs)
+    bool ModelFileCheck::KeyValues(const Chunk& chunk, Pairs& pairs)
     {
         if (chunk.size < 4) return false;
-        int count;
-        std::memcpy(&count, data + chunk.position, sizeof count);
-        const char* p = data + chunk.position + 4;
-        const char* const end = data + chunk.position + chunk.size;
+        const int count = IntAt(chunk, 0);
+        const char* p = chunk.data->buf + 4;
+        const char* const end = chunk.data->buf + chunk.size;
         if (count < 0 || count > (end - p) / 2) return false;
         pairs.clear();
         pairs.reserve(static_cast<size_t>(count));

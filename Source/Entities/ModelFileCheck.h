@@ -25,10 +25,12 @@ namespace Veltrane
         static int IndexWidth(const int datatype, const int current);
 
         // True when the tree, whose top chunk is the root chunk, reads whole.
-        static bool Check(const Chunk& root, const char* data);
+        static bool Check(const Chunk& root);
         // The key and value lines of a key-values chunk, read inside its data; false
         // when the data ends before the last line begins.
-        static bool KeyValues(const Chunk& chunk, const char* data, Pairs& pairs);
+        static bool KeyValues(const Chunk& chunk, Pairs& pairs);
+        // The int at the offset of a chunk's data, the offset known to be inside it.
+        static int IntAt(const Chunk& chunk, const int offset);
 
     private:
         // What the enclosing chunk hands its children.
@@ -42,15 +44,12 @@ namespace Veltrane
             None
         };
 
-        const char* data;
         bool nodeseen = false;
 
-        explicit ModelFileCheck(const char* data) : data(data) {}
-        int IntAt(const Chunk& chunk, const int offset) const;
         bool CheckChunk(const Chunk& chunk, const Parent parent);
         bool CheckNode(const Chunk& chunk, const Parent parent);
         bool CheckSurface(const Chunk& chunk);
-        bool CheckIndices(const Chunk& chunk, const int vertices, int& width) const;
+        static bool CheckIndices(const Chunk& chunk, const int vertices, int& width);
         bool CheckKids(const Chunk& chunk, const Parent parent);
     };
 }

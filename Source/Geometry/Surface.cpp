@@ -541,20 +541,23 @@ namespace Veltrane
 
     void Surface::UpdateAABB()
     {
+        // Straight from the bank: a model file's surface has many vertices.
         const int count = CountVertices();
-        for (int vertex = 0; vertex < count; ++vertex)
+        if (count > 0)
         {
-            const Vec3 position = GetVertexPosition(vertex);
-            if (vertex == 0)
+            const float* const positions = reinterpret_cast<const float*>(arrays[Position]->bank->buf);
+            float low[3] = {positions[0], positions[1], positions[2]};
+            float high[3] = {positions[0], positions[1], positions[2]};
+            for (int vertex = 1; vertex < count; ++vertex)
             {
-                aabb.min = position;
-                aabb.max = position;
-                continue;
+                for (int c = 0; c < 3; ++c)
+                {
+                    low[c] = std::min(low[c], positions[3 * vertex + c]);
+                    high[c] = std::max(high[c], positions[3 * vertex + c]);
+                }
             }
-            aabb.min = Vec3(std::min(aabb.min.x, position.x), std::min(aabb.min.y, position.y),
-                            std::min(aabb.min.z, position.z));
-            aabb.max = Vec3(std::max(aabb.max.x, position.x), std::max(aabb.max.y, position.y),
-                            std::max(aabb.max.z, position.z));
+            aabb.min = Vec3(low[0], low[1], low[2]);
+            aabb.max = Vec3(high[0], high[1], high[2]);
         }
         aabb.Update();
         boundschanged = false;
@@ -1078,43 +1081,75 @@ namespace Veltrane
         }
     }
 
+    namespace
+    {
+        // The vertex loop on raw arrays that nothing else writes while it runs. The
+        // matrices come in a table of their own, indexed by the bone byte, with a flag
+        // for each of the 256 values, so an influence costs one look-up and no bounds test.
+        template <bool Normals>
+        void SkinLoop(const float* __restrict positions, const float* __restrict normals,
+                      const unsigned char* __restrict weights, const unsigned char* __restrict bones,
+                      const float (*__restrict table)[16], const bool* __restrict usable, float* __restrict skinned,
+                      float* __restrict skinnednormals, const int vertices)
+        {
+            // Sums in scalars, which stay in registers.
+            for (int v = 0; v < vertices; ++v)
+            {
+                float px = 0, py = 0, pz = 0, nx = 0, ny = 0, nz = 0, total = 0;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const unsigned char weight = weights[4 * v + k];
+                    const unsigned char bone = bones[4 * v + k];
+                    if (weight == 0 || !usable[bone]) continue;
+                    const float w = weight * (1.0f / 255.0f);
+                    float moved[3];
+                    FastMath::Mat4MultiplyVec3(table[bone], positions + 3 * v, moved);
+                    px += w * moved[0];
+                    py += w * moved[1];
+                    pz += w * moved[2];
+                    if (Normals)
+                    {
+                        FastMath::Mat4MultiplyNormal(table[bone], normals + 3 * v, moved);
+                        nx += w * moved[0];
+                        ny += w * moved[1];
+                        nz += w * moved[2];
+                    }
+                    total += w;
+                }
+                if (total == 0) continue;
+                skinned[3 * v] = px / total;
+                skinned[3 * v + 1] = py / total;
+                skinned[3 * v + 2] = pz / total;
+                if (!Normals) continue;
+                skinnednormals[3 * v] = nx / total;
+                skinnednormals[3 * v + 1] = ny / total;
+                skinnednormals[3 * v + 2] = nz / total;
+            }
+        }
+    }
+
     void Surface::SkinVertices(const float* const* skins, const int count)
     {
         int vertices = std::min({arrays[Position]->bank->GetSize() / 12, arrays[BoneWeights]->bank->GetSize() / 4,
                                  arrays[BoneIndices]->bank->GetSize() / 4});
         if (arrays[Normal]) vertices = std::min(vertices, arrays[Normal]->bank->GetSize() / 12);
+        float table[MaxSkinBones][16];
+        bool usable[MaxSkinBones] = {};
+        for (int slot = 0; slot < count; ++slot)
+        {
+            if (!skins[slot]) continue;
+            std::copy(skins[slot], skins[slot] + 16, table[slot]);
+            usable[slot] = true;
+        }
         const float* const positions = reinterpret_cast<const float*>(arrays[Position]->bank->buf);
-        const float* const normals = arrays[Normal] ? reinterpret_cast<const float*>(arrays[Normal]->bank->buf) : nullptr;
         const unsigned char* const weights = reinterpret_cast<const unsigned char*>(arrays[BoneWeights]->bank->buf);
         const unsigned char* const bones = reinterpret_cast<const unsigned char*>(arrays[BoneIndices]->bank->buf);
         float* const skinned = reinterpret_cast<float*>(skinnedpositions->bank->buf);
-        float* const skinnedn = normals ? reinterpret_cast<float*>(skinnednormals->bank->buf) : nullptr;
-        for (int v = 0; v < vertices; ++v)
-        {
-            float position[3] = {0, 0, 0};
-            float normal[3] = {0, 0, 0};
-            float total = 0;
-            for (int k = 0; k < 4; ++k)
-            {
-                const unsigned char weight = weights[4 * v + k];
-                const unsigned char bone = bones[4 * v + k];
-                if (weight == 0 || bone >= count || !skins[bone]) continue;
-                const float w = weight / 255.0f;
-                float moved[3];
-                FastMath::Mat4MultiplyVec3(skins[bone], positions + 3 * v, moved);
-                for (int c = 0; c < 3; ++c) position[c] += w * moved[c];
-                if (normals)
-                {
-                    FastMath::Mat4MultiplyNormal(skins[bone], normals + 3 * v, moved);
-                    for (int c = 0; c < 3; ++c) normal[c] += w * moved[c];
-                }
-                total += w;
-            }
-            if (total == 0) continue;
-            for (int c = 0; c < 3; ++c) skinned[3 * v + c] = position[c] / total;
-            if (skinnedn)
-                for (int c = 0; c < 3; ++c) skinnedn[3 * v + c] = normal[c] / total;
-        }
+        if (arrays[Normal])
+            SkinLoop<true>(positions, reinterpret_cast<const float*>(arrays[Normal]->bank->buf), weights, bones, table,
+                           usable, skinned, reinterpret_cast<float*>(skinnednormals->bank->buf), vertices);
+        else
+            SkinLoop<false>(positions, nullptr, weights, bones, table, usable, skinned, nullptr, vertices);
     }
 
     // The serialized block

@@ -134,3 +134,24 @@ TEST_F(SkinningTest, CountsAndCopiesFollowTheArrays)
     EXPECT_EQ(bare->skinnedpositions, nullptr) << "nothing to skin";
     bare->Release();
 }
+
+TEST_F(SkinningTest, BonesThatDieLeaveNothingToRead)
+{
+    // Detached first, so that no walk up finds the root: its place must still be emptied.
+    Bone* const bone = model->GetBone(2);
+    bone->Move(0, 0, 4);
+    surface->UpdateSkinning(model);
+    bone->SetParent(nullptr);
+    bone->Release();
+    EXPECT_EQ(model->GetBone(2), nullptr);
+    surface->UpdateSkinning(model);
+    ExpectNear(Skinned(surface, 0), Vec3(0, 0, 4));
+
+    // The root going first: its bones forget it, and skinning by another root goes on.
+    Model* const other = Model::Load(folder / "rig.mdl");
+    Bone* const kept = other->GetBone(0);
+    kept->AddRef();
+    other->Release();
+    EXPECT_EQ(kept->fileroot, nullptr);
+    kept->Release();
+}
