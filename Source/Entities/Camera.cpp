@@ -7,7 +7,10 @@
 #include "Graphics/ActiveCamera.h"
 #include "Graphics/Buffer.h"
 #include "Graphics/GraphicsDriver.h"
+#include "Graphics/Shader.h"
 #include "Graphics/Texture.h"
+#include "Graphics/Uniform.h"
+#include "Math/Mat3.h"
 #include "Math/Math.h"
 #include "World/World.h"
 
@@ -15,11 +18,46 @@ namespace Veltrane
 {
     namespace
     {
+        // The camera's part of every shader enabled during its pass. The position is the
+        // global one: a camera under a parent would otherwise light and fog from where it
+        // stands relative to that parent.
+        void SendCameraUniforms(Shader& shader, Camera& camera)
+        {
+            if (shader.cameradrawmode) shader.cameradrawmode->SetInt(camera.drawmode);
+            if (shader.cameraprojectionmode) shader.cameraprojectionmode->SetInt(camera.projectionmode);
+            if (shader.lighting_ambient && camera.world) shader.lighting_ambient->SetVec4(camera.world->ambientlight);
+            if (shader.cameraposition) shader.cameraposition->SetVec3(camera.GetPosition(true));
+            if (shader.camerarange) shader.camerarange->SetVec2(camera.range);
+            if (shader.camerazoom) shader.camerazoom->SetFloat(camera.zoom);
+            const Mat4& m = camera.mat;
+            if (shader.cameramatrix) shader.cameramatrix->SetMat4(m);
+            if (shader.prevprojectioncameramatrix)
+                shader.prevprojectioncameramatrix->SetMat4(camera.prevprojectioncameramatrix);
+            const Mat4 inverse = m.Inverse();
+            if (shader.camerainversematrix) shader.camerainversematrix->SetMat4(inverse);
+            if (shader.cameranormalmatrix) shader.cameranormalmatrix->SetMat3(Mat3(m));
+            if (shader.camerainversenormalmatrix) shader.camerainversenormalmatrix->SetMat3(Mat3(inverse));
+        }
+
+        // A frustum corner: its hull vertex, its signs across and up, and whether it lies
+        // on the far plane. Listed in the order the hull takes them.
+        struct FrustumCorner
+        {
+            int vertex;
+            float x;
+            float y;
+            bool far;
+        };
+        const FrustumCorner FrustumCorners[8] = {{4, -1, 1, false}, {5, 1, 1, false},  {1, 1, -1, false},
+                                                 {0, -1, -1, false}, {7, -1, 1, true},  {6, 1, 1, true},
+                                                 {2, 1, -1, true},   {3, -1, -1, true}};
+
         // The block reader makes cameras by their class id; enabling reads the render
         // mode of the camera whose pass runs, and batches list themselves with it.
         [[maybe_unused]] const bool registered =
             (Object::RegisterFactory(Object::CameraClass, []() -> Object* { return Camera::Create(); }),
              ActiveCameraReaders::GetRenderMode = [](Camera& camera) { return camera.GetRenderMode(); },
+             ActiveCameraReaders::SendUniforms = SendCameraUniforms,
              Batch::RegisterWithCamera = [](Camera& camera, Batch* batch) { camera.batches.push_back(batch); }, true);
 
         // The corners of every cube face in order, in the face's two other axes.
@@ -222,18 +260,95 @@ namespace Veltrane
         colortable = texture;
     }
 
-    void Camera::ResetStats()
-    {
-        cullingchecks = batchesdrawn = instancesdrawn = polygonsdrawn = octreenodesvisited = queriesissued = 0;
-    }
+    // The queries issued are counted by the query step itself.
+    void Camera::ResetStats() { cullingchecks = batchesdrawn = instancesdrawn = polygonsdrawn = octreenodesvisited = 0; }
 
     void Camera::DrawNavMeshes() {}
-    void Camera::DrawSortedObjects() {}
     void Camera::DrawOcclusionQueries() {}
-    bool Camera::CullsEntity(Entity*) { return false; }
-    void Camera::DrawBatches() {}
-    void Camera::DetermineVisibleEntities() {}
-    void Camera::UpdateFrustum() {}
+
+    void Camera::DrawSortedObjects()
+    {
+        if (sortedobjects.empty()) return;
+        // Taken out first: drawing an entry must not see the list it is drawn from.
+        std::list<SortedObject> objects;
+        objects.swap(sortedobjects);
+        objects.sort(SortedObject::Compare);
+        for (const SortedObject& object : objects) object.entity->Draw(this, false, true);
+    }
+
+    bool Camera::CullsEntity(Entity* entity)
+    {
+        ++cullingchecks;
+        if (entity->recursiveaabbdirty) entity->UpdateAABB(RecursiveAABB);
+        const AABB& box = entity->recursiveaabb;
+        if (!frustum->IntersectsPoint(box.center, box.radius)) return true;
+        if (!frustum->IntersectsAABB(box)) return true;
+        const float d = (box.center - GetPosition(true)).Length();
+        switch (entity->viewrange)
+        {
+        case MaxViewRange:
+            if (d > range.y + box.radius) return true;
+            break;
+        case InfiniteViewRange: break;
+        default:
+            // Only the near, medium and far ranges have a distance of the world's.
+            if (world && entity->viewrange >= 0 && entity->viewrange < 3 && d > world->viewrangedistances[entity->viewrange])
+                return true;
+            break;
+        }
+        // Occlusion results come with the queries.
+        return false;
+    }
+
+    void Camera::DrawBatches()
+    {
+        if (batches.empty()) return;
+        for (Batch* const batch : batches)
+        {
+            instancesdrawn += batch->instancecount;
+            batch->Draw(this);
+            batch->Clear();
+        }
+        batchesdrawn += static_cast<int>(batches.size());
+        batches.clear();
+    }
+
+    void Camera::DrawEntity(Camera* camera, Entity* entity, Object*) { entity->Draw(camera, true, false); }
+
+    void Camera::DetermineVisibleEntities()
+    {
+        if (world) world->ForEachVisibleEntityDo(this, DrawEntity, nullptr);
+    }
+
+    void Camera::UpdateFrustum()
+    {
+        Vec2 nearhalf;
+        Vec2 farhalf;
+        const float n = range.x;
+        const float f = range.y;
+        if (projectionmode == Perspective)
+        {
+            nearhalf = Vec2(n * aspect * fovtangent, n * fovtangent);
+            farhalf = Vec2(f * aspect * fovtangent, f * fovtangent);
+        }
+        else if (projectionmode == Orthographic)
+        {
+            Buffer* const target = Buffer::GetCurrent();
+            if (!target) return;
+            nearhalf = farhalf = Vec2(static_cast<float>(target->GetWidth()) / zoom * 0.5f,
+                                      static_cast<float>(target->GetHeight()) / zoom * 0.5f);
+        }
+        else
+            return;
+        for (const FrustumCorner& corner : FrustumCorners)
+        {
+            const Vec2& half = corner.far ? farhalf : nearhalf;
+            const Vec3 local(corner.x * half.x, corner.y * half.y, corner.far ? f : n);
+            frustum->SetVertex(corner.vertex, TFormPoint(local, this, nullptr));
+        }
+        frustum->Build();
+        UpdateAABB(GlobalAABB);
+    }
 
     Vec3 Camera::Project(const Vec3& point)
     {

@@ -118,6 +118,9 @@ namespace Veltrane
         virtual void DrawAABB(const AABB& box, const bool wire) = 0;
         virtual bool CullsEntity(Entity* entity);
         virtual void DrawBatches();
+        // The visibility walk's call for each entity the camera sees: it draws itself and
+        // its children.
+        static void DrawEntity(Camera* camera, Entity* entity, Object* extra);
         virtual void DetermineVisibleEntities();
         virtual void UpdateFrustum();
         virtual bool Pick(const int x, const int y, PickInfo& pick, const float radius = 0, const bool closest = false,

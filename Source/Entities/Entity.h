@@ -371,6 +371,8 @@ namespace Veltrane
         // The functions registered under the hook id, in registration order, copied: a
         // caller may go on safely when one of them removes hooks.
         std::vector<Hook> GetHooks(const int id);
+        // Expires when the entity dies; a walk that calls scripts checks it after each.
+        std::weak_ptr<const bool> Life();
 
     protected:
         // A kind's Copy (mode 1) and Instance (mode 0): the base settings onto the fresh
@@ -394,8 +396,6 @@ namespace Veltrane
         bool CallComponents(const std::function<bool(Component*)>& call);
         // Runs the function on each child, by index, when `recursive` is true.
         void ForEachChild(const bool recursive, const std::function<void(Entity*)>& step);
-        // Expires when the entity dies; a walk that calls scripts checks it after each.
-        std::weak_ptr<const bool> Life();
         // Puts the entity back on the update-world or update-physics list of its world.
         void RejoinWorkList(const int hook);
         // The entity's field named `key` refers to the component's instance table, and

@@ -4,6 +4,14 @@ namespace Veltrane
 {
     void (*Batch::RegisterWithCamera)(Camera& camera, Batch* batch) = nullptr;
 
+    void Batch::DrawInstance(Camera* camera, const Mat4& matrix, const Vec4& color, Entity* entity)
+    {
+        Clear();
+        AddInstance(nullptr, matrix, color, entity);
+        Draw(camera);
+        Clear();
+    }
+
     void Batch::AddInstance(Camera* camera, const Mat4& matrix, const Vec4& color, Entity* entity)
     {
         if (camera && instancecount == 0 && RegisterWithCamera) RegisterWithCamera(*camera, this);

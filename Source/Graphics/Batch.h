@@ -33,9 +33,14 @@ namespace Veltrane
         Batch& operator=(const Batch&) = delete;
         virtual ~Batch() = default;
 
+        // Draws one instance at once, outside the camera's list: whatever the batch had
+        // gathered is dropped.
+        virtual void DrawInstance(Camera* camera, const Mat4& matrix, const Vec4& color, Entity* entity);
         // The first instance of a pass lists the batch with the camera, when one is given.
         virtual void AddInstance(Camera* camera, const Mat4& matrix, const Vec4& color, Entity* entity);
         virtual void Clear();
+        // Draws every instance gathered, for the camera whose pass runs.
+        virtual void Draw(Camera* camera) = 0;
     };
 
     // A blended surface or an object queued by a drawing entity; the camera draws them

@@ -164,17 +164,35 @@ namespace Veltrane
         return updatetime;
     }
 
-    // The cameras' passes come with the camera kind, and resetting the driver's shader
-    // with the shaders.
+    // The world's counters sum what every camera drew, so the statistics show the
+    // whole frame.
     int World::Render()
     {
         const int start = Clock();
         ++frame;
         polygoncount = batchcount = 0;
         UpdateOctree();
+        RenderCameras();
+        if (driver) driver->SetShader(nullptr);
         WalkWorkList(postrenderentities, "PostRender", Entity::PostRenderHook, &Entity::inpostrenderlist);
         rendertime = Clock() - start;
         return rendertime;
+    }
+
+    // A camera's scripts may hide, show or destroy any camera, itself included.
+    void World::RenderCameras()
+    {
+        std::vector<std::pair<Camera*, std::weak_ptr<const bool>>> passes;
+        for (Camera* const camera : cameras) passes.emplace_back(camera, camera->Life());
+        for (const auto& pass : passes)
+        {
+            if (pass.second.expired() || pass.first->Hidden()) continue;
+            Camera* const camera = pass.first;
+            camera->Render();
+            if (pass.second.expired()) continue;
+            polygoncount += camera->polygonsdrawn;
+            batchcount += camera->batchesdrawn;
+        }
     }
 
     World* World::SetAmbientLight(const float brightness) { return SetAmbientLight(brightness, brightness, brightness); }

@@ -126,5 +126,7 @@ namespace Veltrane
         // of the name and the extra object, and puts the stack back.
         void WalkNamed(const std::string& functionname, Object* extra, const std::function<void(Object*)>& walk);
         void ProcessNavigationQueue();
+        // Every camera that is not hidden renders, the newest first.
+        void RenderCameras();
     };
 }

@@ -42,4 +42,15 @@ namespace Veltrane
         if (mask & 2) bits |= GL_COLOR_BUFFER_BIT;
         return bits;
     }
+
+    void glDrawMode(const int mode)
+    {
+        switch (mode)
+        {
+        case 1: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
+        case 2: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+        case 4: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+        default: break;
+        }
+    }
 }

@@ -10,4 +10,7 @@ namespace Veltrane
     int glGetInteger(const unsigned int name);
     // The glClear bits of a render target's clear mask: 1 depth, 2 colour.
     unsigned int glClearBits(const int mask);
+    // The polygon mode of a camera's or material's draw mode: 1 points, 2 lines, 4
+    // filled; any other mode keeps the one set before.
+    void glDrawMode(const int mode);
 }

@@ -4,8 +4,10 @@
 
 namespace Veltrane
 {
-    // The OpenGL 2 camera. Its render pass, grid, overlay and box drawing come with the
-    // render pass; until then they draw nothing.
+    class Buffer;
+
+    // The OpenGL 2 camera: its render pass sets up the projection and the GL state, lets
+    // the visible entities gather their instances and draws them.
     class OpenGL2Camera : public Camera
     {
     public:
@@ -18,5 +20,15 @@ namespace Veltrane
         void SetGridSize(const float size, const int lines) override;
         void DrawOcclusionQueries() override;
         void SetMotionBlurMode(const bool mode) override;
+
+    private:
+        // The projection of the pass, for a target of w x h pixels, with the face
+        // winding and depth range that go with it.
+        Mat4 SetProjection(Buffer& target, const int w, const int h);
+        // The driver's and the camera's matrices, and the fixed-function ones.
+        void SetMatrices(const Mat4& projection);
+        void ClearTarget();
+        // What 2D drawing into the target expects once the pass is over.
+        void Restore2D(Buffer& target, const int w, const int h);
     };
 }
