@@ -14,17 +14,22 @@ namespace Veltrane
         const int NodeRecord = 64;
         const int FrameSize = 64;
 
-        // The largest of the indices of one width; 0 for none. Four running maxima keep
-        // a large mesh's scan from waiting on each comparison.
+        // The largest of the indices of one width; 0 for none. Blocks of a fixed length
+        // let the compiler scan a large mesh's indices many at a time.
         template <typename Index> uint32_t Largest(const char* bytes, const int count)
         {
+            constexpr int Block = 64;
             const Index* const indices = reinterpret_cast<const Index*>(bytes);
-            Index largest[4] = {0, 0, 0, 0};
+            Index largest = 0;
             int k = 0;
-            for (; k + 4 <= count; k += 4)
-                for (int lane = 0; lane < 4; ++lane) largest[lane] = std::max(largest[lane], indices[k + lane]);
-            for (; k < count; ++k) largest[0] = std::max(largest[0], indices[k]);
-            return std::max({largest[0], largest[1], largest[2], largest[3]});
+            for (; k + Block <= count; k += Block)
+            {
+                Index block = 0;
+                for (int lane = 0; lane < Block; ++lane) block = std::max(block, indices[k + lane]);
+                largest = std::max(largest, block);
+            }
+            for (; k < count; ++k) largest = std::max(largest, indices[k]);
+            return largest;
         }
     }
 
