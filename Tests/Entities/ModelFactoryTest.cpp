@@ -300,6 +300,8 @@ TEST_F(ModelFactoryTest, DamagedFilesFailBeforeAnythingIsMade)
         {"a four-byte index past the vertices", ModelChunk::Root({ModelChunk::Model({ModelChunk::Surface({positions, ModelChunk::Indices(7, {0, 1, 0x80000000u})})})})},
         {"indices without vertices", ModelChunk::Root({ModelChunk::Model({ModelChunk::Surface({ModelChunk::Indices(4, {0})})})})},
         {"more indices than bytes", ModelChunk::Root({ModelChunk::Model({ModelChunk::Surface({positions, {6, ModelChunk::Ints({9, 0, 4})}})})})},
+        {"an array header cut short", ModelChunk::Root({ModelChunk::Model({ModelChunk::Surface({{5, ModelChunk::Ints({3, 1})}})})})},
+        {"an index header cut short", ModelChunk::Root({ModelChunk::Model({ModelChunk::Surface({positions, {6, ModelChunk::Ints({0})}})})})},
         {"more key lines than bytes", ModelChunk::Root({ModelChunk::Model({keys})})},
         {"more frames than bytes", ModelChunk::Root({ModelChunk::Model({{8, ModelChunk::Ints({2}) + std::string(64, '\0')}})})},
     };
