@@ -102,8 +102,19 @@ namespace Veltrane
         }
     }
 
+    // A skinned surface takes the pose of the instance's model file root, uploaded before
+    // the instance draws; instances of one file have roots of their own.
+    void OpenGL2Batch::Skin(const int instance)
+    {
+        if (!surface->arrays[Surface::BoneWeights] || !surface->arrays[Surface::BoneIndices]) return;
+        Entity* const entity = instanceentities[instance];
+        Entity* const root = entity ? entity->GetFileRoot() : nullptr;
+        if (root) surface->UpdateSkinning(root);
+    }
+
     void OpenGL2Batch::Draw(Camera* camera)
     {
+        if (instancecount > 0) Skin(0);
         surface->Enable(0);
         Material* const material = surface->material ? surface->material : surface->driver->fallbackmaterial;
         if (!surface->material && material) material->Enable(0, Material::SHADER_DEFAULT);
@@ -120,6 +131,7 @@ namespace Veltrane
             const int directional = lighting ? SetDirectionalLights(camera) : 0;
             for (int i = 0; i < instancecount; ++i)
             {
+                if (i > 0) Skin(i);
                 if (lighting) SetLinkedLights(instanceentities[i], camera, directional);
                 if (shader)
                 {

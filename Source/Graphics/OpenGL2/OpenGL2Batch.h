@@ -39,5 +39,6 @@ namespace Veltrane
         int SetDirectionalLights(Camera* camera);
         // The instance's own lights after the directional ones.
         void SetLinkedLights(Entity* entity, Camera* camera, const int directional);
+        void Skin(const int instance);
     };
 }
