@@ -156,11 +156,12 @@ namespace Veltrane
     bool ModelFactory::Reload(Stream* stream, const int flags)
     {
         DeletePrototype();
-        if (static_cast<int64_t>(stream->GetSize()) - stream->GetPos() < EmptyFileSize) return true;
+        const int64_t bytes = static_cast<int64_t>(stream->GetSize()) - stream->GetPos();
+        if (bytes < EmptyFileSize) return true;
         Chunk root;
         bool read = root.Read(stream);
         if (read && root.id != 1) return false;
-        read = read && root.ReadData(stream) && ModelFileCheck::Check(root);
+        read = read && root.ReadData(stream) && ModelFileCheck::Check(root, bytes);
         if (!read)
         {
             System::Print("Error: Model file is damaged.");

@@ -69,10 +69,29 @@ namespace Veltrane
         return value;
     }
 
-    bool ModelFileCheck::Check(const Chunk& root)
+    bool ModelFileCheck::Check(const Chunk& root, const int64_t bytes)
     {
         ModelFileCheck check;
-        return check.CheckChunk(root, Parent::Top);
+        if (!check.CheckChunk(root, Parent::Top)) return false;
+        int64_t total = 0;
+        for (const Chunk* const kid : root.kids)
+            if (kid->id >= 2 && kid->id <= 4) Sequences(*kid, total);
+        return total <= bytes;
+    }
+
+    // A node's own sequences come after those its descendants gave it, which are as
+    // many as its longest child's.
+    int64_t ModelFileCheck::Sequences(const Chunk& node, int64_t& total)
+    {
+        int64_t own = 0;
+        int64_t longest = 0;
+        for (const Chunk* const kid : node.kids)
+        {
+            if (kid->id == 8) ++own;
+            if (kid->id >= 2 && kid->id <= 4) longest = std::max(longest, Sequences(*kid, total));
+        }
+        total += own + longest;
+        return own + longest;
     }
 
     bool ModelFileCheck::CheckKids(const Chunk& chunk, const Parent parent)

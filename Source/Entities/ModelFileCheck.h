@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,8 +25,11 @@ namespace Veltrane
         // Bytes per index of an index chunk's data type, or `current` for another type.
         static int IndexWidth(const int datatype, const int current);
 
-        // True when the tree, whose top chunk is the root chunk, reads whole.
-        static bool Check(const Chunk& root);
+        // True when the tree, whose top chunk is the root chunk, reads whole, and the
+        // animation sequences it gives its nodes (a node's ancestors get an entry for
+        // each of its sequences too) are no more entries than the file has bytes, so that
+        // a small file cannot ask for a vast number of them.
+        static bool Check(const Chunk& root, const int64_t bytes);
         // The key and value lines of a key-values chunk, read inside its data; false
         // when the data ends before the last line begins.
         static bool KeyValues(const Chunk& chunk, Pairs& pairs);
@@ -51,5 +55,8 @@ namespace Veltrane
         bool CheckSurface(const Chunk& chunk);
         static bool CheckIndices(const Chunk& chunk, const int vertices, int& width);
         bool CheckKids(const Chunk& chunk, const Parent parent);
+        // At most as many sequence entries as a node and its descendants get; the total
+        // of the subtree's entries is added to `total`.
+        static int64_t Sequences(const Chunk& node, int64_t& total);
     };
 }

@@ -305,8 +305,14 @@ TEST_F(ModelFactoryTest, DamagedFilesFailBeforeAnythingIsMade)
         {"more key lines than bytes", ModelChunk::Root({ModelChunk::Model({keys})})},
         {"more frames than bytes", ModelChunk::Root({ModelChunk::Model({{8, ModelChunk::Ints({2}) + std::string(64, '\0')}})})},
     };
+    // A long chain whose last node has many empty sequences would give every ancestor
+    // as many entries.
+    ModelChunk chain = ModelChunk::Model(std::vector<ModelChunk>(400, ModelChunk::Animation({})));
+    for (int level = 0; level < 40; ++level) chain = ModelChunk::Model({chain});
     const Census before;
     VeltraneTest::LogCapture log;
+    EXPECT_EQ(FromChunk(ModelChunk::Root({chain})), nullptr) << "more sequence entries than bytes";
+    EXPECT_EQ(log.Take(), std::vector<std::string>({Damaged}));
     for (const auto& [name, file] : cases)
     {
         EXPECT_EQ(FromChunk(file), nullptr) << name;
