@@ -8,6 +8,7 @@
 #include "Entities/Camera.h"
 #include "Foundation/System.h"
 #include "Geometry/Surface.h"
+#include "Graphics/Batch.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/Material.h"
 #include "Graphics/VertexArray.h"
@@ -435,6 +436,8 @@ namespace Veltrane
             return;
         }
         for (Particle& particle : particles) particle.FaceCamera(camera);
+        // The vertices already hold world positions.
+        if (surface->batch) surface->batch->DrawInstance(camera, Mat4(), Vec4(1, 1, 1, 1), this);
         if (!kidsflag) Entity::Draw(camera, drawkids, kidsflag);
     }
 

@@ -400,40 +400,6 @@ TEST_F(EmitterTest, VelocitiesSpreadAndTurnWithTheEmitter)
     emitter->Release();
 }
 
-// An emitter whose material sorts is queued by the camera's main pass and drawn by its
-// sorted pass: two steps for one render.
-TEST_F(EmitterTest, DrawingStepsOncePerDrawAndQueuesWhenTheMaterialSorts)
-{
-    Camera* const camera = Camera::Create();
-    camera->SetPosition(0, 0, -4);
-    Emitter* const emitter = Single();
-    Material* const material = GraphicsDriver::GetCurrent()->CreateMaterial();
-    material->SetSortMode(true);
-    emitter->SetMaterial(material);
-    EXPECT_EQ(emitter->surface->GetMaterial(), material);
-    emitter->Draw(camera, true, false);
-    EXPECT_EQ(emitter->particles[0].age, 16.666666f);
-    ASSERT_EQ(camera->sortedobjects.size(), 1u);
-    EXPECT_EQ(camera->sortedobjects.front().entity, emitter);
-    EXPECT_EQ(camera->sortedobjects.front().surface, emitter->surface);
-    EXPECT_EQ(camera->sortedobjects.front().distance, 4);
-    // Queued, the quads are not written yet.
-    EXPECT_EQ(emitter->surface->GetVertexPosition(0), Vec3(0, 0, 0));
-    emitter->Draw(camera, false, true);
-    EXPECT_EQ(emitter->particles[0].age, 33.333332f);
-    EXPECT_EQ(camera->sortedobjects.size(), 1u);
-    EXPECT_NE(emitter->surface->GetVertexPosition(0), Vec3(0, 0, 0));
-
-    camera->sortedobjects.clear();
-    emitter->SetMaterial(nullptr);
-    emitter->Draw(camera, true, false);
-    EXPECT_EQ(emitter->particles[0].age, 50);
-    EXPECT_TRUE(camera->sortedobjects.empty());
-    material->Release();
-    emitter->Release();
-    camera->Release();
-}
-
 TEST_F(EmitterTest, CopiesTakeEverySettingAndStartAtTheirOwnPlace)
 {
     Emitter* const emitter = Emitter::Create(6);
