@@ -111,6 +111,22 @@ emitter:SetParticleCount(2000000)
 equal(emitter:GetParticleCount(), 20, "the count kept")
 equal(log(), "Error: Particle count -1 is out of range.\nError: Particle count 2000000 is out of range.", "error lines")
 
+-- Schedules that would divide by zero, and settings that are not finite, run harmlessly.
+local empty = Emitter:Create(0)
+empty:Update()
+equal(empty:GetParticleCount(), 0, "an empty pool")
+local odd = Emitter:Create(3)
+odd:SetInterval(0 / 0)
+odd:SetReleaseQuantity(0)
+-- Worked out at run time: Lua's compiler keeps constants in a table whose integer keys
+-- must fit an int.
+local huge = 1
+for _ = 1, 31 do huge = huge * 2 end
+odd:SetAnimationRows(huge)
+odd:SetMaxScale(1 / 0)
+for _ = 1, 5 do odd:Update() end
+equal(odd:GetAnimationRows(), -huge, "the integer as given")
+
 -- Update advances an emitter no camera draws; World:Update moves nothing.
 local runner = Emitter:Create(1)
 runner:SetVelocity(0, 0, 0)
