@@ -7,17 +7,39 @@
 #include "Graphics/ActiveCamera.h"
 #include "Graphics/Buffer.h"
 #include "Graphics/GraphicsDriver.h"
+#include "Graphics/Material.h"
+#include "Graphics/OcclusionQuery.h"
 #include "Graphics/Shader.h"
 #include "Graphics/Texture.h"
 #include "Graphics/Uniform.h"
 #include "Math/Mat3.h"
 #include "Math/Math.h"
+#include "Navigation/NavMesh.h"
+#include "Navigation/NavTile.h"
+#include "World/OctreeNode.h"
 #include "World/World.h"
 
 namespace Veltrane
 {
     namespace
     {
+        // Erases the owner's entry only while it is still this query.
+        void Forget(std::map<Camera*, OcclusionQuery*>& owned, OcclusionQuery& query)
+        {
+            const auto entry = owned.find(query.camera);
+            if (entry != owned.end() && entry->second == &query) owned.erase(entry);
+        }
+
+        // A dying query leaves its owners and the camera's lists, the frame's queue too:
+        // an entity or node that dies between the walk and the queries' pass must not
+        // leave its query to be drawn.
+        void UnlinkQuery(OcclusionQuery& query)
+        {
+            if (query.entity) Forget(query.entity->occlusionqueries, query);
+            if (query.node) Forget(query.node->queries, query);
+            query.camera->queries.erase(query.cameralink);
+            query.camera->pendingqueries.remove(&query);
+        }
         // The camera's part of every shader enabled during its pass. The position is the
         // global one: a camera under a parent would otherwise light and fog from where it
         // stands relative to that parent.
@@ -58,7 +80,8 @@ namespace Veltrane
             (Object::RegisterFactory(Object::CameraClass, []() -> Object* { return Camera::Create(); }),
              ActiveCameraReaders::GetRenderMode = [](Camera& camera) { return camera.GetRenderMode(); },
              ActiveCameraReaders::SendUniforms = SendCameraUniforms,
-             Batch::RegisterWithCamera = [](Camera& camera, Batch* batch) { camera.batches.push_back(batch); }, true);
+             Batch::RegisterWithCamera = [](Camera& camera, Batch* batch) { camera.batches.push_back(batch); },
+             OcclusionQuery::Unlink = UnlinkQuery, true);
 
         // The corners of every cube face in order, in the face's two other axes.
         const float Corners[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};
@@ -143,10 +166,11 @@ namespace Veltrane
         }
     }
 
-    // The pass's occlusion queries are deleted with it, once the pass makes them.
     Camera::~Camera()
     {
         if (world) world->cameras.erase(cameralink);
+        // Each query leaves the list as it dies.
+        while (!queries.empty()) delete queries.front();
         delete frustum;
         delete boxsurface;
         delete wireboxsurface;
@@ -185,6 +209,40 @@ namespace Veltrane
         camera->fovtangent = fovtangent;
         camera->glprojectionmatrix = glprojectionmatrix;
         Entity::CopyTo(target, mode);
+    }
+
+    OcclusionQuery* Camera::GetOcclusionQuery(std::map<Camera*, OcclusionQuery*>& owned, GraphicsDriver* driver)
+    {
+        const auto entry = owned.find(this);
+        if (entry != owned.end()) return entry->second;
+        OcclusionQuery* const query = driver ? driver->CreateOcclusionQuery() : nullptr;
+        if (!query) return nullptr;
+        owned[this] = query;
+        query->camera = this;
+        queries.push_front(query);
+        query->cameralink = queries.begin();
+        return query;
+    }
+
+    // Frames compare as unsigned numbers: at frame 0 every query that was ever used
+    // starts over, and a query never used is never stale.
+    bool Camera::QueryHides(OcclusionQuery& query, const AABB& box, const unsigned int visible)
+    {
+        const unsigned int frame = world ? static_cast<unsigned int>(world->frame) : 0;
+        if (static_cast<unsigned int>(query.lastframe) < frame - 1) query.Reset();
+        query.lastframe = static_cast<int>(frame);
+        if (box.IntersectsPoint(GetPosition(true), 0))
+        {
+            query.Reset();
+            return false;
+        }
+        const int state = query.GetState();
+        if (state == OcclusionQuery::NotIssued || state == OcclusionQuery::Ready)
+        {
+            pendingqueries.push_back(&query);
+            query.box = box;
+        }
+        return query.GetResult() < visible;
     }
 
     std::string Camera::GetClassName() { return "Camera"; }
@@ -263,8 +321,40 @@ namespace Veltrane
     // The queries issued are counted by the query step itself.
     void Camera::ResetStats() { cullingchecks = batchesdrawn = instancesdrawn = polygonsdrawn = octreenodesvisited = 0; }
 
-    void Camera::DrawNavMeshes() {}
-    void Camera::DrawOcclusionQueries() {}
+    // A surface without a material keeps the colour of the one before it.
+    void Camera::DrawNavMeshes()
+    {
+        NavMesh* const mesh = world ? world->navmesh : nullptr;
+        if (!mesh) return;
+        Vec4 color(1, 1, 1, 1);
+        const int side = mesh->CountTilesPerSide();
+        for (int x = 0; x < side; ++x)
+        {
+            for (int z = 0; z < side; ++z)
+            {
+                NavTile* const tile = mesh->GetTile(x, z);
+                if (!tile) continue;
+                for (Surface* const surface : tile->GetDebugSurfaces())
+                {
+                    if (Material* const material = surface->GetMaterial()) color = material->GetColor(COLOR_DIFFUSE);
+                    if (surface->batch) surface->batch->AddInstance(this, Mat4(), color, nullptr);
+                }
+            }
+        }
+    }
+
+    // A back end without a pass of its own draws each query's box as a solid box.
+    void Camera::DrawOcclusionQueries()
+    {
+        for (OcclusionQuery* const query : pendingqueries)
+        {
+            query->Begin();
+            DrawAABB(query->box, false);
+            query->End();
+        }
+        queriesissued = static_cast<int>(pendingqueries.size());
+        pendingqueries.clear();
+    }
 
     void Camera::DrawSortedObjects()
     {
@@ -296,8 +386,7 @@ namespace Veltrane
                 return true;
             break;
         }
-        // Occlusion results come with the queries.
-        return false;
+        return entity->OcclusionCulled(this);
     }
 
     void Camera::DrawBatches()

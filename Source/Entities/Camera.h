@@ -1,6 +1,7 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 namespace Veltrane
 {
     class ConvexHull;
+    class GraphicsDriver;
     class OcclusionQuery;
     class PickInfo;
     class Stream;
@@ -151,6 +153,14 @@ namespace Veltrane
         virtual void SetZoom(const float zoom);
         virtual void SetFOV(const float fov);
         virtual float GetFOV();
+
+        // The query kept in `owned` for this camera, made by the driver on first request
+        // and listed with the camera, which owns it; null when the driver makes none.
+        OcclusionQuery* GetOcclusionQuery(std::map<Camera*, OcclusionQuery*>& owned, GraphicsDriver* driver);
+        // Whether the query says the box hid from this camera, with fewer than `visible`
+        // samples. A query missed for a frame or more starts over, one whose box holds
+        // the camera never hides it, and an idle one is queued to be drawn this frame.
+        bool QueryHides(OcclusionQuery& query, const AABB& box, const unsigned int visible);
 
         std::string GetClassName() override;
         Entity* Copy(const bool recursive = true) override;

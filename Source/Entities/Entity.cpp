@@ -20,6 +20,7 @@
 #include "Geometry/PickInfo.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/Material.h"
+#include "Graphics/OcclusionQuery.h"
 #include "Math/Math.h"
 #include "Math/Transform.h"
 #include "Math/dVec3.h"
@@ -143,6 +144,7 @@ namespace Veltrane
         animationkeys.clear();
         CallFunction("Delete", nullptr);
         ClearLighting();
+        OcclusionQuery::DeleteAll(occlusionqueries);
         navtiles.clear();
         if (body) body->Free();
         body = nullptr;
@@ -853,6 +855,25 @@ namespace Veltrane
     bool Entity::Hidden() { return hidden || (parent && parent->Hidden()); }
 
     int Entity::GetViewRange() { return viewrange; }
+
+    bool Entity::GetCulled() { return world && lastdrawnframe != world->frame; }
+
+    void Entity::SetOcclusionCullingMode(const bool mode) { occlusioncullingmode = mode; }
+    bool Entity::GetOcclusionCullingMode() { return occlusioncullingmode; }
+
+    OcclusionQuery* Entity::GetOcclusionQuery(Camera* camera)
+    {
+        OcclusionQuery* const query = camera->GetOcclusionQuery(occlusionqueries, graphicsdriver);
+        if (query) query->entity = this;
+        return query;
+    }
+
+    bool Entity::OcclusionCulled(Camera* camera)
+    {
+        if (!occlusioncullingmode) return false;
+        OcclusionQuery* const query = GetOcclusionQuery(camera);
+        return query && camera->QueryHides(*query, recursiveaabb, 5);
+    }
 
     void Entity::SetViewRange(const int range)
     {

@@ -251,6 +251,8 @@ namespace Veltrane
         virtual int GetViewRange();
         virtual void SetViewRange(const int range);
         virtual void UpdateOctreeNode(const bool now);
+        // Not drawn in its world's current frame; never for an entity without a world.
+        virtual bool GetCulled();
         virtual void RemoveOctreeNode();
         virtual void IncrementRenderableEntityCount(const int n);
 
@@ -272,6 +274,13 @@ namespace Veltrane
         static void UpdateLightCallback(Entity* e, Object* lit);
         // Nearest first; at equal distances the higher address first.
         static bool CompareLights(Light* a, Light* b);
+
+        // Occlusion culling: one query per camera, made on first request.
+        virtual void SetOcclusionCullingMode(const bool mode);
+        virtual bool GetOcclusionCullingMode();
+        virtual OcclusionQuery* GetOcclusionQuery(Camera* camera);
+        // Whether the camera's query found fewer than 5 samples of the recursive box.
+        virtual bool OcclusionCulled(Camera* camera);
 
         // Drawing
         virtual void Draw(Camera* camera, const bool drawkids, const bool kidsflag);

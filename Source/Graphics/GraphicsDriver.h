@@ -14,6 +14,7 @@ namespace Veltrane
     class Font;
     class IndiceArray;
     class Material;
+    class OcclusionQuery;
     class Model;
     class PointLight;
     class Shader;
@@ -124,6 +125,8 @@ namespace Veltrane
         virtual Model* CreateModel() = 0;
         virtual Camera* CreateCamera(Entity* parent) = 0;
         virtual PointLight* CreatePointLight() = 0;
+        // Null where the back end cannot count samples.
+        virtual OcclusionQuery* CreateOcclusionQuery() = 0;
         virtual void SetBlendMode(const int mode) = 0;
 
         // 2D drawing in pixels of the current render target, origin at its top-left

@@ -4,6 +4,7 @@
 #include "Entities/Entity.h"
 #include "Geometry/ConvexHull.h"
 #include "Geometry/PickInfo.h"
+#include "Graphics/OcclusionQuery.h"
 #include "World/World.h"
 
 namespace Veltrane
@@ -28,6 +29,7 @@ namespace Veltrane
     OctreeNode::~OctreeNode()
     {
         Clear();
+        OcclusionQuery::DeleteAll(queries);
         if (level > 0)
         {
             for (OctreeNode*& child : children)
@@ -133,10 +135,9 @@ namespace Veltrane
             for (int l = r; l <= 3; ++l) any = any || counts[l] != 0;
             if (!any) return;
         }
-        // Occlusion queries of the nodes come with the queries themselves.
         for (OctreeNode* const child : children)
         {
-            if (child && camera->frustum->IntersectsAABB(child->aabb))
+            if (child && camera->frustum->IntersectsAABB(child->aabb) && !child->Occluded(camera))
                 child->ForEachVisibleEntityDo(camera, callback, extra);
         }
         if (camera->debugoctreemode) camera->DrawAABB(aabb, true);
@@ -151,6 +152,20 @@ namespace Veltrane
                     callback(camera, entity, extra);
             }
         }
+    }
+
+    OcclusionQuery* OctreeNode::GetOcclusionQuery(Camera* camera)
+    {
+        OcclusionQuery* const query = camera->GetOcclusionQuery(queries, driver);
+        if (query) query->node = this;
+        return query;
+    }
+
+    bool OctreeNode::Occluded(Camera* camera)
+    {
+        if (!camera->occlusioncullingmode) return false;
+        OcclusionQuery* const query = GetOcclusionQuery(camera);
+        return query && camera->QueryHides(*query, aabb, 1);
     }
 
     void OctreeNode::ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra)

@@ -40,6 +40,7 @@ namespace Veltrane
 
         virtual void InsertEntity(Entity* entity);
         virtual void RemoveEntity(Entity* entity);
+        virtual OcclusionQuery* GetOcclusionQuery(Camera* camera);
         virtual void IncrementEntityCount(const int c0, const int c1, const int c2, const int c3, const int c4);
         virtual void ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra);
         // The camera's visibility walk: nodes in its frustum, nearer lists first pruned by
@@ -56,6 +57,8 @@ namespace Veltrane
                           const int collisiontype);
 
     private:
+        // Whether the camera's query of this node found no sample of its box.
+        bool Occluded(Camera* camera);
         template <typename Test>
         OctreeNode* Descend(const Test& contains);
         // What placing the entity adds to the counts (sign 1) or removing it takes away.

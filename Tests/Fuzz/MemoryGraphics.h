@@ -100,6 +100,7 @@ namespace VeltraneFuzz
         Veltrane::Model* CreateModel() override { return nullptr; }
         Veltrane::Camera* CreateCamera(Veltrane::Entity*) override { return nullptr; }
         Veltrane::PointLight* CreatePointLight() override { return nullptr; }
+        Veltrane::OcclusionQuery* CreateOcclusionQuery() override { return nullptr; }
         void SetBlendMode(const int) override {}
         // Nothing to draw into.
         void SetViewport(const int, const int, const int, const int) override {}

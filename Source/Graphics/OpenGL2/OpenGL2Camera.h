@@ -5,13 +5,22 @@
 namespace Veltrane
 {
     class Buffer;
+    class OpenGL2GraphicsDriver;
+    class Shader;
+
 
     // The OpenGL 2 camera: its render pass sets up the projection and the GL state, lets
     // the visible entities gather their instances and draws them.
     class OpenGL2Camera : public Camera
     {
     public:
+        // One tile of the grid, fine lines with every tile's first line major, and the
+        // same tile with major lines only; built by the first grid drawn.
+        Surface* finegridsurface = nullptr;
+        Surface* majorgridsurface = nullptr;
+
         OpenGL2Camera();
+        ~OpenGL2Camera() override;
 
         void Render() override;
         void DrawGrid() override;
@@ -22,6 +31,22 @@ namespace Veltrane
         void SetMotionBlurMode(const bool mode) override;
 
     private:
+        OpenGL2GraphicsDriver& Graphics();
+        Surface* BuildGridTile(const Vec4& first, const Vec4& rest);
+        void DeleteGridTiles();
+        // Tiles of the grid in the view plane through the world origin, clipped to the
+        // world's box, then its border and axes. `v` is the camera's place on its own
+        // right and up axes.
+        void DrawOrthographicGrid(const Vec3& v, const int width, const int height);
+        void DrawGridBorder(Shader& shader, const Vec3& v, const int width, const int height, const float s);
+        // A line between two points of the view plane, in world space clamped to the
+        // world's box.
+        void DrawGridLine(Shader& shader, const Vec4& color, const Vec3& a, const Vec3& b, const float s);
+        // Tiles on the ground plane around the camera, as far as its height lets it see.
+        void DrawPerspectiveGrid();
+        void DrawOverlayCrosses(Shader& shader);
+        void DrawOverlayPoints(Shader& shader);
+        void ClearOverlay();
         // The projection of the pass, for a target of w x h pixels, with the face
         // winding and depth range that go with it.
         Mat4 SetProjection(Buffer& target, const int w, const int h);

@@ -19,6 +19,7 @@
 #include "Graphics/OpenGL2/OpenGL2IndiceArray.h"
 #include "Graphics/OpenGL2/OpenGL2Material.h"
 #include "Graphics/OpenGL2/OpenGL2Model.h"
+#include "Graphics/OpenGL2/OpenGL2OcclusionQuery.h"
 #include "Graphics/OpenGL2/OpenGL2Shader.h"
 #include "Graphics/OpenGL2/OpenGL2Surface.h"
 #include "Graphics/OpenGL2/OpenGL2Texture.h"
@@ -56,7 +57,7 @@ namespace Veltrane
         // Programs are deleted while the context they live in still exists.
         GraphicsDriver::Reset();
         ReleaseDefaults();
-        for (Surface* const surface : {quadsurface, linesurface, pointsurface})
+        for (Surface* const surface : {quadsurface, linesurface, pointsurface, gridlinesurface})
             if (surface) surface->Release();
         if (fallbackmaterial) fallbackmaterial->Release();
         if (backgroundcontext) DestroyWithWindow(backgroundcontext);
@@ -563,4 +564,9 @@ namespace Veltrane
     }
 
     PointLight* OpenGL2GraphicsDriver::CreatePointLight() { return new PointLight; }
+
+    OcclusionQuery* OpenGL2GraphicsDriver::CreateOcclusionQuery()
+    {
+        return occlusionqueriessupported ? new OpenGL2OcclusionQuery(this) : nullptr;
+    }
 }

@@ -26,6 +26,8 @@ namespace Veltrane
         Surface* quadsurface = nullptr;
         Surface* linesurface = nullptr;
         Surface* pointsurface = nullptr;
+        // The one line of the editor grid's border and axes, made by the first grid.
+        Surface* gridlinesurface = nullptr;
         // The context that was current when the background context took over.
         Context* resumecontext = nullptr;
         // Whether the glyph run in progress enabled its shader itself.
@@ -65,6 +67,7 @@ namespace Veltrane
         Model* CreateModel() override;
         Camera* CreateCamera(Entity* parent) override;
         PointLight* CreatePointLight() override;
+        OcclusionQuery* CreateOcclusionQuery() override;
         void SetBlendMode(const int mode) override;
         void DrawText(const std::string& text, const float x, const float y, Font* font) override;
         void DrawRect(const float x, const float y, const float width, const float height, const int style) override;
