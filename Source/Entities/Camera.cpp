@@ -169,8 +169,8 @@ namespace Veltrane
     Camera::~Camera()
     {
         if (world) world->cameras.erase(cameralink);
-        // Each query leaves the list as it dies.
-        while (!queries.empty()) delete queries.front();
+        // Each query leaves the list as it dies: step past it first.
+        for (auto query = queries.begin(); query != queries.end();) delete *query++;
         delete frustum;
         delete boxsurface;
         delete wireboxsurface;
