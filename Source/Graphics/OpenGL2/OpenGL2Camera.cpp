@@ -479,7 +479,9 @@ namespace Veltrane
             shader->SetMat4("drawmatrix", Mat4());
             DrawOverlayCrosses(*shader);
             DrawOverlayPoints(*shader);
-            shader->Disable();
+            // Forgotten as well as switched off: 2D drawing after the pass picks its own
+            // shader only while none is current.
+            graphicsdriver->SetShader(nullptr);
             glPointSize(1.0f);
         }
         ClearOverlay();

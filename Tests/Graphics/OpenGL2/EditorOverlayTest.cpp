@@ -7,6 +7,7 @@
 #include "Entities/Camera.h"
 #include "Graphics/OpenGL2/DrawingFixture.h"
 #include "Graphics/OpenGL2/OpenGL.h"
+#include "Graphics/Shader.h"
 #include "Support/PngFile.h"
 
 using namespace Veltrane;
@@ -66,6 +67,7 @@ TEST_F(EditorOverlayTest, CrossesAndPointsMarkTheirPixels)
     glCheckError();
     const std::vector<unsigned char> pixels = Shot("EditorOverlay");
     EXPECT_TRUE(Empty()) << "the overlay empties its lists";
+    EXPECT_EQ(Shader::GetCurrent(), nullptr) << "2D drawing goes on with its own shaders";
     // The cross at (10, 21): a diagonal each way from (8, 19) and (8, 23).
     int left = Width, right = -1, top = Height, bottom = -1;
     for (int y = 14; y < Height; ++y)
