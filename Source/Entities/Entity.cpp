@@ -1111,6 +1111,7 @@ namespace Veltrane
             if (alive.expired()) return;
         }
         if (lit && lightingdirty) UpdateLighting();
+        if (camera && camera->debugentityboxesmode) camera->DrawAABB(aabb, true);
         if (drawkids) DrawKids(camera, kidsflag);
     }
 

@@ -159,22 +159,35 @@ TEST_F(OcclusionPass, DebugBoxesAreWhite)
 {
     world->SetAmbientLight(1);
     wall->Hide();
-    target->Hide();
-    camera->debugoctreemode = true;
-    // A speck too small to show that keeps the walk going down to its node.
-    Model* const box = Box(Vec3(0.5f, 0.5f, 4.5f), Scarlet, flat);
-    box->SetScale(0.1f, 0.1f, 0.1f);
-    world->Render();
-    Save("OctreeDebugBoxes");
-    const std::vector<unsigned char> pixels = Pixels();
-    int white = 0;
-    int other = 0;
-    for (size_t p = 0; p < pixels.size(); p += 4)
+    // Drawn black, so that only the edges of its box show.
+    target->SetPosition(0, 0, 2.9f, true);
+    target->SetScale(1, 1, 1);
+    target->SetColor(Vec4(0, 0, 0, 1));
+    const struct
     {
-        const int r = pixels[p], g = pixels[p + 1], b = pixels[p + 2];
-        if (r == 255 && g == 255 && b == 255) ++white;
-        else if (r || g || b) ++other;
+        const char* what;
+        bool octree;
+        bool entities;
+    } cases[] = {{"OctreeDebugBoxes", true, false}, {"EntityDebugBoxes", false, true}};
+    for (const auto& c : cases)
+    {
+        camera->debugoctreemode = c.octree;
+        camera->SetDebugEntityBoxesMode(c.entities);
+        world->Render();
+        Save(c.what);
+        const std::vector<unsigned char> pixels = Pixels();
+        int white = 0;
+        int other = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4)
+        {
+            const int r = pixels[p], g = pixels[p + 1], b = pixels[p + 2];
+            if (r == 255 && g == 255 && b == 255) ++white;
+            else if (r || g || b) ++other;
+        }
+        EXPECT_GT(white, 0) << c.what;
+        EXPECT_EQ(other, 0) << c.what;
     }
-    EXPECT_GT(white, 0);
-    EXPECT_EQ(other, 0);
+    // The entity's box is the unit box about its place: its near face's top edge is white.
+    const Vec3 corner = camera->Project(Vec3(0, 0.5f, 2.4f));
+    EXPECT_EQ(Pixel(static_cast<int>(corner.x), static_cast<int>(corner.y)), Vec4(255, 255, 255, 255));
 }
