@@ -161,6 +161,8 @@ namespace Veltrane
         }
         SetParent(nullptr, false);
         RemoveOctreeNode();
+        if (prefabhold) prefabhold->Release();
+        prefabhold = nullptr;
         if (world)
         {
             if (navigationmode && world->navmesh) world->navmesh->InvalidateTiles(aabb);

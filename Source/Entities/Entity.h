@@ -137,6 +137,9 @@ namespace Veltrane
         Mat4 skinmatrices[2];
         std::vector<int> animationlengths;
         PrefabBase* prefabbase = nullptr;
+        // The reference an instance root holds on its prefab base, given back when the
+        // root goes; the prototype root records its base without one.
+        Object* prefabhold = nullptr;
         int pickmode = 0;
         float pickradius = 0.5f;
         int lastdrawnframe = -1;

@@ -1,10 +1,561 @@
 #include "Scene/Map.h"
 
-#include "Entities/Entity.h"
+#include <algorithm>
+#include <cstdlib>
+
+#include "Components/Component.h"
+#include "Components/ComponentBase.h"
+#include "Components/Connection.h"
+#include "Entities/Bone.h"
+#include "Entities/Brush.h"
+#include "Entities/Camera.h"
+#include "Entities/DirectionalLight.h"
+#include "Entities/Listener.h"
+#include "Entities/Model.h"
+#include "Entities/Pivot.h"
+#include "Entities/PointLight.h"
+#include "Entities/SpotLight.h"
+#include "Assets/Asset.h"
+#include "Foundation/Debug.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Stream.h"
+#include "Foundation/String.h"
+#include "Foundation/System.h"
+#include "Geometry/Face.h"
+#include "Geometry/Surface.h"
+#include "Graphics/Material.h"
+#include "Graphics/Texture.h"
+#include "Math/Vec2.h"
+#include "Math/Vec3.h"
+#include "Math/Vec4.h"
+#include "Physics/Shape.h"
+#include "Scene/Prefab.h"
 #include "World/LuaHookContainer.h"
 
 namespace Veltrane
 {
+    const int Map::LoadScripts = 16;
+    const int Map::DeferStartScriptFunction = 32;
+    std::vector<Map*> Map::Active;
+
+    namespace
+    {
+        bool HasExtension(const std::string& path, const char* extension)
+        {
+            return String::Lower(FileSystem::ExtractExt(path)) == extension;
+        }
+
+        // Loads a counted asset named by the file, giving the caller's reference to the
+        // entity's setter, which keeps its own.
+        template <typename Kind, typename Setter>
+        void Give(Kind* asset, Setter set)
+        {
+            if (!asset) return;
+            set(asset);
+            asset->Release();
+        }
+    }
+
+    Map::Map(const std::string& path, Stream* stream) : stream(stream), path(path) {}
+
+    // The lightmaps' references of creation go back here: the faces and merged surfaces
+    // that use them hold their own.
+    Map::~Map()
+    {
+        Unwatch();
+        for (Texture* const lightmap : lightmaps)
+        {
+            if (lightmap) lightmap->Release();
+        }
+    }
+
+    bool Map::SafePath(const std::string& file)
+    {
+        const std::string real = FileSystem::RealPath(file);
+        const std::string folder = FileSystem::GetDir() + "/";
+        if (real.compare(0, folder.size(), folder) == 0) return true;
+        System::Print("Error: Map file path \"" + real + "\" is outside the working folder.");
+        return false;
+    }
+
+    bool Map::Read(const int flags)
+    {
+        stream->Seek(0);
+        const int size = stream->GetSize();
+        std::vector<unsigned char> bytes(static_cast<size_t>(size > 0 ? size : 0));
+        if (!bytes.empty()) stream->Read(bytes.data(), size);
+        if (!file.Parse(bytes.data(), bytes.size(), (flags & LoadScripts) != 0))
+        {
+            System::Print(file.error);
+            return false;
+        }
+        version = file.version;
+        if (!ReadLightmaps(bytes.data())) return false;
+        for (size_t i = 0; i < file.records.size(); ++i) ReadObject(file.records[i], nullptr, static_cast<int>(i), 0);
+        if (!file.warning.empty()) System::Print(file.warning);
+        if (flags & LoadScripts)
+        {
+            Watch();
+            for (Entity* const entity : entities)
+            {
+                if (Alive(entity) && !entity->isprefab) AttachScripts(entity, *scriptblocks[entity]);
+            }
+            if (version > 3)
+            {
+                for (Entity* const entity : entities)
+                {
+                    if (Alive(entity) && !entity->isprefab) Connect(entity, *scriptblocks[entity]);
+                }
+            }
+        }
+        if (!(flags & DeferStartScriptFunction)) CallStart();
+        return true;
+    }
+
+    bool Map::ReadLightmaps(const unsigned char* data)
+    {
+        const int size = file.lightmapsize;
+        for (const int offset : file.lightmaps)
+        {
+            Texture* const texture = Texture::Create(size, size, Texture::RGBA, 0, 1, 0);
+            lightmaps.push_back(texture);
+            if (!texture) continue;
+            if (size > texture->GetSizeLimit(texture->target))
+            {
+                System::Print("Error: Map file is damaged.");
+                return false;
+            }
+            texture->SetFilter(Texture::Smooth);
+            texture->dataoffset = offset;
+            texture->path = path;
+            const unsigned char* level = data + offset;
+            for (int s = size, mip = 0; s >= 1; s /= 2, ++mip)
+            {
+                texture->SetPixels(reinterpret_cast<const char*>(level), mip, 0, 0);
+                level += static_cast<size_t>(s) * static_cast<size_t>(s) * 4;
+                if (s == 1) break;
+            }
+        }
+        return true;
+    }
+
+    Entity* Map::ReadObject(const SceneRecord& record, Entity* parent, const int index, const int prefabchildindex)
+    {
+        Entity* entity = nullptr;
+        if (record.prefab)
+        {
+            entity = ReadPrefab(record, parent, prefabchildindex);
+            if (!entity) return nullptr;
+            Debug::Assert(entity != nullptr, "Assert failed.");
+            entity->isprefab = true;
+            entities.push_back(entity);
+            entitiesbyid[record.objectid] = entity;
+            scriptblocks[entity] = &record;
+        }
+        else
+        {
+            entity = MakeEntity(record, parent, index);
+            if (!entity) return nullptr;
+            Apply(record, entity, parent);
+        }
+        ReadChildren(record, entity, index);
+        return entity;
+    }
+
+    Entity* Map::ReadPrefab(const SceneRecord& record, Entity* parent, const int prefabchildindex)
+    {
+        const std::string& prefabpath = Text(record.prefabpath);
+        if (prefabpath.empty()) return parent ? GetPrefabChildIndex(parent, prefabchildindex) : nullptr;
+        if (!SafePath(prefabpath)) return nullptr;
+        Entity* const entity = Prefab::Load(prefabpath, LoadScripts | DeferStartScriptFunction);
+        if (!entity) return nullptr;
+        entity->SetParent(parent, false);
+        entity->SetPosition(Vec3(record.position[0], record.position[1], record.position[2]), false);
+        entity->SetRotation(Vec3(record.rotation[0], record.rotation[1], record.rotation[2]), false);
+        entity->SetScale(Vec3(record.scale[0], record.scale[1], record.scale[2]));
+        entity->prefabpath = prefabpath;
+        return entity;
+    }
+
+    Entity* Map::MakeEntity(const SceneRecord& record, Entity* parent, const int index)
+    {
+        switch (record.classid)
+        {
+        case Object::PivotClass: return Pivot::Create(nullptr);
+        case Object::PointLightClass: return PointLight::Create(nullptr);
+        case Object::SpotLightClass: return SpotLight::Create(nullptr);
+        case Object::DirectionalLightClass: return DirectionalLight::Create(nullptr);
+        case Object::ListenerClass: return Listener::Create(nullptr);
+        case Object::CameraClass: return ReadCamera(record);
+        case Object::BrushClass: return ReadBrush(record);
+        case Object::ModelClass: return ReadModel(record, parent, index);
+        case Object::BoneClass:
+            return record.limb != 0 ? ReadLimb(record, parent, index, true) : Bone::Create(nullptr);
+        default: return nullptr;
+        }
+    }
+
+    Entity* Map::ReadLimb(const SceneRecord&, Entity* parent, const int index, const bool report)
+    {
+        if (!parent) return nullptr;
+        if (index >= 0 && index < parent->CountChildren()) return parent->GetChild(index);
+        if (report) System::Print("Error: Model limb not found.");
+        return nullptr;
+    }
+
+    Entity* Map::ReadModel(const SceneRecord& record, Entity* parent, const int index)
+    {
+        if (record.limb != 0) return ReadLimb(record, parent, index, false);
+        return nullptr;
+    }
+
+    Entity* Map::ReadCamera(const SceneRecord& record)
+    {
+        Camera* const camera = Camera::Create(nullptr);
+        if (!camera) return nullptr;
+        camera->SetFOV(record.fov);
+        // The stored range is the editor's; a loaded camera always starts with these.
+        camera->SetRange(0.5f, 100);
+        return camera;
+    }
+
+    Entity* Map::ReadBrush(const SceneRecord& record)
+    {
+        Brush* const brush = Brush::Create(nullptr);
+        for (const auto& v : record.vertices) brush->AddVertex(v[0], v[1], v[2]);
+        for (const SceneFace& stored : record.faces)
+        {
+            Face* const face = brush->AddFace();
+            for (size_t i = 0; i < stored.indices.size(); ++i)
+            {
+                face->AddIndice(stored.indices[i]);
+                face->lightmapcoords.push_back(Vec2(stored.coords[i][0], stored.coords[i][1]));
+            }
+            if (stored.hidden != 0) face->Hide();
+            face->SetTextureMappingTranslation(stored.translation[0], stored.translation[1]);
+            face->SetTextureMappingRotation(stored.rotation[0], stored.rotation[1]);
+            face->SetTextureMappingScale(stored.scale[0], stored.scale[1]);
+            face->SetSmoothGroups(stored.smoothgroups);
+            if (stored.lightmap >= 0 && stored.lightmap < static_cast<int>(lightmaps.size()))
+            {
+                face->SetLightmap(lightmaps[static_cast<size_t>(stored.lightmap)]);
+            }
+            const std::string& material = Text(stored.material);
+            if (!material.empty() && SafePath(material))
+            {
+                Give(Material::Load(material, 0), [face](Material* m) { face->SetMaterial(m); });
+            }
+        }
+        brush->Build();
+        return brush;
+    }
+
+    void Map::Apply(const SceneRecord& record, Entity* entity, Entity* parent)
+    {
+        if (!parent) root = entity;
+        if (record.hidden != 0) entity->Hide();
+        Register(record, entity);
+        const bool limb = record.limb != 0 && (record.classid == Object::ModelClass || record.classid == Object::BoneClass);
+        if (!limb) entity->SetParent(parent, true);
+        entity->SetPosition(Vec3(record.position[0], record.position[1], record.position[2]), false);
+        entity->SetRotation(Vec3(record.rotation[0], record.rotation[1], record.rotation[2]), false);
+        entity->SetScale(Vec3(record.scale[0], record.scale[1], record.scale[2]));
+        for (int i = 0; i < 3; ++i)
+        {
+            const float* const c = record.colors[i];
+            entity->SetColor(c[0], c[1], c[2], c[3], i, false);
+        }
+        if (record.classid == Object::BrushClass) static_cast<Brush*>(entity)->Build();
+        else
+        {
+            const std::string& material = Text(record.material);
+            if (!material.empty() && SafePath(material))
+            {
+                Give(Material::Load(material, 0), [entity](Material* m) { entity->SetMaterial(m, false); });
+            }
+        }
+        if (version >= 9) entity->group = record.group;
+        ApplyPhysics(record, entity);
+        entity->SetKeyValue("name", Text(record.name));
+        ApplyShape(record, entity);
+    }
+
+    void Map::Register(const SceneRecord& record, Entity* entity)
+    {
+        scriptblocks[entity] = &record;
+        entities.push_back(entity);
+        entitiesbyid[record.objectid] = entity;
+    }
+
+    void Map::ApplyPhysics(const SceneRecord& record, Entity* entity)
+    {
+        entity->SetCollisionType(record.collisiontype);
+        entity->SetSweptCollisionMode(record.swept != 0);
+        entity->SetPhysicsMode(record.physicsmode);
+        entity->charactercontrollerangle = record.characterangle;
+        if (record.mass > 0) entity->SetMass(record.mass);
+        entity->navigationmode = record.navigation != 0;
+    }
+
+    void Map::ApplyShape(const SceneRecord& record, Entity* entity)
+    {
+        typedef Shape* (*Builder)(float, float, float, float, float, float, float, float, float);
+        static const Builder builders[] = {&Shape::Box, &Shape::Cylinder, &Shape::Cone, &Shape::Sphere};
+        if (record.shapetype < 1 || record.shapetype > 4) return;
+        const float* const s = record.shape;
+        Give(builders[record.shapetype - 1](s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]),
+             [entity](Shape* shape) { entity->SetShape(shape); });
+    }
+
+    void Map::ReadChildren(const SceneRecord& record, Entity* entity, const int index)
+    {
+        entity->mapindex = index;
+        int k = 0;
+        for (size_t i = 0; i < record.children.size(); ++i)
+        {
+            Entity* const child = ReadObject(record.children[i], entity, static_cast<int>(i), k);
+            if (child && child->isprefab && child->prefabpath.empty()) ++k;
+        }
+        entity->kids.sort(&Map::CompareEntity);
+    }
+
+    Entity* Map::GetPrefabChildIndex(Entity* parent, const int n)
+    {
+        int found = 0;
+        for (Entity* const child : parent->kids)
+        {
+            if (!child->isprefab || !child->prefabpath.empty()) continue;
+            if (found++ == n) return child;
+        }
+        return nullptr;
+    }
+
+    bool Map::CompareEntity(Entity* a, Entity* b) { return a->mapindex > b->mapindex; }
+
+    Entity* Map::Loaded(const int id)
+    {
+        const auto it = entitiesbyid.find(id);
+        return it != entitiesbyid.end() && Alive(it->second) ? it->second : nullptr;
+    }
+
+    bool Map::Alive(Entity* entity) const { return entity && dead.count(entity) == 0; }
+
+    void Map::AttachScripts(Entity* entity, const SceneRecord& record)
+    {
+        for (const SceneScript& script : record.scripts)
+        {
+            const std::string& scriptpath = Text(script.path);
+            Debug::Assert(HasExtension(scriptpath, "lua"), "Assert failed.");
+            Component* const component = SafePath(scriptpath) ? entity->AddComponent(scriptpath) : nullptr;
+            for (const SceneProperty& property : script.properties)
+            {
+                if (component && Alive(entity)) SetProperty(component, property);
+            }
+            if (!Alive(entity)) return;
+        }
+    }
+
+    void Map::SetProperty(Component* component, const SceneProperty& property)
+    {
+        std::string name = Text(property.name);
+        name = String::Trim(name);
+        const std::string text = property.kind == 0 ? Text(property.value) : std::string();
+        const int number = property.kind == 0 ? 0 : property.value;
+        const auto declared = component->base->properties.find(name);
+        if (declared == component->base->properties.end()) return;
+        const std::string& type = declared->second;
+        if (type == "entity")
+        {
+            Entity* const target = number != 0 ? Loaded(number) : nullptr;
+            if (target) component->SetObject(name, target, false);
+        }
+        else if (type == "float") component->SetFloat(name, static_cast<float>(std::atof(text.c_str())));
+        else if (type == "int" || type == "choice") component->SetInt(name, std::atoi(text.c_str()));
+        else if (type == "vec2") component->SetObject(name, new Vec2(text), true);
+        else if (type == "vec3") component->SetObject(name, new Vec3(text), true);
+        else if (type == "vec4" || type == "color") component->SetObject(name, new Vec4(text), true);
+        else if (type == "bool") component->SetBool(name, std::atoi(text.c_str()) != 0);
+        else if (type == "string" || type == "choiceedit" || type == "path") component->SetString(name, text);
+    }
+
+    void Map::Connect(Entity* entity, const SceneRecord& record)
+    {
+        // The file names scripts by path, components go by their lower-cased bare name.
+        const auto find = [this](Entity* owner, const int script) -> Component* {
+            if (!Alive(owner)) return nullptr;
+            return owner->GetComponent(String::Lower(FileSystem::StripAll(Text(script))));
+        };
+        for (const SceneConnection& stored : record.connections)
+        {
+            const std::string& output = Text(stored.output);
+            const std::string& input = Text(stored.input);
+            Entity* const target = Loaded(stored.target);
+            Connection* connection = nullptr;
+            if (target)
+            {
+                Component* const source = find(entity, stored.source);
+                Component* const receiver = find(target, stored.targetscript);
+                if (source) Debug::Assert(source->GetRefCount() != 0, "Assert failed.");
+                if (source && receiver) connection = source->AddOutput(output, receiver, input);
+            }
+            for (size_t k = 0; k < stored.arguments.size(); ++k)
+            {
+                const SceneArgument& argument = stored.arguments[k];
+                const std::string& name = Text(argument.name);
+                Entity* const owner = Loaded(argument.entity);
+                Component* const component = connection && owner ? find(owner, argument.script) : nullptr;
+                if (component) connection->SetArgument(component, name, static_cast<int>(k));
+            }
+        }
+    }
+
+    void Map::CallStart()
+    {
+        for (Entity* const entity : entities)
+        {
+            if (!entity->components.empty()) Watch();
+        }
+        for (Entity* const entity : entities)
+        {
+            if (Alive(entity)) entity->CallFunction("Start", nullptr);
+        }
+    }
+
+    void Map::Watch()
+    {
+        if (watching) return;
+        watching = true;
+        Active.push_back(this);
+        for (Entity* const entity : entities) entity->AddHook(Object::DeleteHook, &Map::Forget);
+    }
+
+    void Map::Unwatch()
+    {
+        if (!watching) return;
+        watching = false;
+        Active.erase(std::find(Active.begin(), Active.end(), this));
+        for (Entity* const entity : entities)
+        {
+            if (Alive(entity)) entity->RemoveHook(Object::DeleteHook, &Map::Forget);
+        }
+    }
+
+    void Map::Forget(Object* object)
+    {
+        for (Map* const map : Active) map->dead.insert(object);
+    }
+
+    Model* Map::FindMergedModel(Entity* brush)
+    {
+        for (Model* const model : mergedmodels)
+        {
+            if (model->collisiontype == brush->collisiontype && model->navigationmode == brush->navigationmode &&
+                model->group == brush->group)
+            {
+                return model;
+            }
+        }
+        Model* const model = Model::Create(nullptr);
+        model->SetCollisionType(brush->collisiontype);
+        model->navigationmode = brush->navigationmode;
+        model->group = brush->group;
+        mergedmodels.push_back(model);
+        return model;
+    }
+
+    void Map::Merge(Callback callback, Object* extra)
+    {
+        if (callback) Watch();
+        for (size_t i = 0; i < entities.size(); ++i)
+        {
+            Entity* const entity = entities[i];
+            if (!Alive(entity)) continue;
+            if (entity->GetClass() == Object::BrushClass && entity->components.empty() && entity->GetMass() == 0)
+            {
+                MergeBrush(i);
+            }
+            else if (callback) callback(entity, extra);
+        }
+        FinishMergedModels();
+    }
+
+    void Map::MergeBrush(const size_t slot)
+    {
+        Brush* const brush = static_cast<Brush*>(entities[slot]);
+        const Mat4 matrix = brush->GetMatrix(true);
+        Model* model = nullptr;
+        for (int i = 0; i < brush->CountFaces(); ++i)
+        {
+            Face* const face = brush->GetFace(i);
+            Surface* const drawn = face->surface;
+            if (!drawn) continue;
+            Material* const material = drawn->GetMaterial();
+            if (material && material->caulk) continue;
+            if (!model) model = FindMergedModel(brush);
+            Surface* surface = model->FindSurface(face->GetMaterial(), face->GetLightmap());
+            if (!surface)
+            {
+                surface = model->AddSurface();
+                surface->SetMaterial(face->GetMaterial());
+                surface->lightmap = face->GetLightmap();
+                if (surface->lightmap) surface->lightmap->AddRef();
+            }
+            drawn->Add(surface, matrix);
+        }
+        while (brush->CountChildren() > 0) brush->GetChild(0)->SetParent(nullptr, true);
+        brush->Release();
+        entities[slot] = nullptr;
+    }
+
+    void Map::FinishMergedModels()
+    {
+        for (Model* const model : mergedmodels)
+        {
+            for (int i = 0; i < model->CountSurfaces(); ++i)
+            {
+                Surface* const surface = model->GetSurface(i);
+                surface->UpdateAABB();
+                surface->Update(false);
+            }
+            model->UpdateAABB(Entity::LocalAABB | Entity::GlobalAABB | Entity::RecursiveAABB);
+            model->UpdateOctreeNode(false);
+        }
+    }
+
+    bool Map::Load(const std::string& path, const int flags) { return Load(path, nullptr, nullptr, flags); }
+
+    bool Map::Load(const std::string& path, Callback callback, Object* extra, const int flags)
+    {
+        const std::string real = FileSystem::RealPath(path);
+        if (!(flags & Asset::LoadQuiet)) System::Print("Loading map \"" + real + "\"...");
+        Stream* const stream = FileSystem::ReadFile(path);
+        if (!stream)
+        {
+            System::Print("Error: Failed to read file \"" + real + "\".");
+            return false;
+        }
+        const bool result = Load(stream, callback, extra, flags, path);
+        delete stream;
+        return result;
+    }
+
+    bool Map::Load(const std::string& path, const std::string& functionname, Object* extra, const int flags)
+    {
+        if (functionname.empty()) return Load(path, flags);
+        LuaHookContainer container;
+        container.functionname = functionname;
+        container.SetUserData(extra);
+        return Load(path, &Map::LoadMapHook, &container, flags);
+    }
+
+    bool Map::Load(Stream* stream, Callback callback, Object* extra, const int flags, const std::string& path)
+    {
+        Map map(path, stream);
+        const bool result = map.Read(flags);
+        if (result) map.Merge(callback, extra);
+        return result;
+    }
+
     // The loader runs no script before the hook, so the hook fetches the error handler
     // itself for every entity.
     void Map::LoadMapHook(Entity* entity, Object* object)

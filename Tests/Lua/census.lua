@@ -61,6 +61,7 @@ local classes = {
          NumPad9 = 105, NumPadPeriod = 110, NumPadDivide = 111, NumPadMultiply = 106, NumPadSubtract = 109,
          NumPadAddition = 107}},
     -- The math value types also list their operator keys (the sixth column).
+    {"Map", nil, {"Load"}, {}, {LoadScripts = 16}},
     {"AABB", "Object",
         {"new", "new_local", "Update", "IntersectsPoint", "IntersectsAABB", "IntersectsPlane", "IntersectsLine",
          "DistanceToPoint"},
@@ -186,6 +187,7 @@ local classes = {
     {"Sprite", "Entity", {"SetSize", "GetSize", "SetAngle", "Create"}, {}, {}},
     {"PickInfo", "Object", {"new", "new_local"}, {"position", "normal", "entity", "surface", "face", "triangle"}, {},
         {".call"}},
+    {"Prefab", "Map", {"Load"}, {}, {}},
     {"Transform", nil, {"Point", "Vector", "Normal", "Rotation", "Plane"}, {}, {}},
     {"World", "Object",
         {"Pick", "Update", "Render", "SetAmbientLight", "ForEachVisibleEntityDo", "ForEachEntityInAABBDo", "Create",

@@ -1,0 +1,81 @@
+#include "Scene/PrefabBase.h"
+
+#include "Entities/Entity.h"
+#include "Foundation/Debug.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Stream.h"
+#include "Foundation/String.h"
+#include "Foundation/System.h"
+#include "Scene/Prefab.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    std::set<std::string> PrefabBase::reading;
+
+    PrefabBase::~PrefabBase()
+    {
+        if (!path.empty()) System::Print("Deleting prefab \"" + path + "\"");
+        Reset();
+    }
+
+    std::string PrefabBase::GetClassName() { return "PrefabBase"; }
+
+    bool PrefabBase::Reading(const std::string& key) { return reading.count(key) != 0; }
+
+    bool PrefabBase::Reload(const int flags)
+    {
+        World* const world = World::GetCurrent();
+        System::Print("Loading prefab \"" + path + "\"...");
+        Stream* const stream = FileSystem::ReadFile(path);
+        if (!stream)
+        {
+            System::Print("Error: Failed to read file \"" + path + "\".");
+            return false;
+        }
+        const std::string key = String::Lower(path);
+        reading.insert(key);
+        World::SetCurrent(nullptr);
+        bool result = false;
+        {
+            Prefab reader(path, stream);
+            if (reader.Read(flags | Asset::LoadQuiet) && reader.root)
+            {
+                root = reader.root;
+                root->prefabbase = this;
+                SetEntityAsPrefab(root);
+                result = true;
+            }
+        }
+        World::SetCurrent(world);
+        reading.erase(key);
+        delete stream;
+        return result;
+    }
+
+    void PrefabBase::Reset()
+    {
+        if (root) root->Release();
+        root = nullptr;
+    }
+
+    Asset* PrefabBase::Copy() { return nullptr; }
+
+    Entity* PrefabBase::Instance()
+    {
+        if (!root) return nullptr;
+        Entity* const instance = root->Instance(true);
+        // Kinds that cannot be instanced give nothing, and nothing is held for them.
+        if (!instance) return nullptr;
+        AddRef();
+        instance->prefabbase = this;
+        instance->prefabhold = this;
+        return instance;
+    }
+
+    void PrefabBase::SetEntityAsPrefab(Entity* entity)
+    {
+        entity->isprefab = true;
+        for (Entity* const child : entity->kids) SetEntityAsPrefab(child);
+    }
+}
