@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Components/Component.h"
+#include "Entities/Brush.h"
+#include "Entities/Camera.h"
+#include "Entities/Model.h"
+#include "Fixtures/SceneFileFixture.h"
+#include "Fixtures/ScriptedSceneFixture.h"
+#include "Foundation/FileSystem.h"
+#include "Scene/Map.h"
+#include "Support/Fatal.h"
+
+using namespace Veltrane;
+using VeltraneFixtures::SceneFileFixture;
+
+namespace
+{
+    const char* const NodeClass = R"lua(
+Script.tag = "" --string
+Script.speed = 0 --float
+Script.count = 0 --int
+Script.on = false --bool
+Script.offset = nil --vec3
+Script.target = nil --entity
+Script.untyped = 5
+function Script:Start()
+  started = (started or "") .. self.tag .. ";"
+  described = (described or "") .. self.tag .. " " .. self.speed .. " " .. self.count .. " " .. tostring(self.on) ..
+    " " .. tostring(self.offset ~= nil) .. " " .. tostring(self.target ~= nil) .. " " .. self.untyped .. "|"
+end
+function Script:Tag() return self.tag end
+function Script:Take(...)
+  local parts = {}
+  for i = 1, select("#", ...) do parts[i] = tostring((select(i, ...))) end
+  taken = (taken or "") .. self.tag .. "(" .. table.concat(parts, ",") .. ")"
+end
+)lua";
+
+    std::vector<Entity*> seen;
+
+    int FreeNamed(lua_State* L)
+    {
+        const std::string name = lua_tostring(L, 1);
+        for (Entity* const entity : World::GetCurrent()->entities.items)
+        {
+            if (entity->GetKeyValue("name") == name) return entity->Free(), 0;
+        }
+        return 0;
+    }
+    void Seen(Entity* entity, Object*) { seen.push_back(entity); }
+
+    class MapLoadTest : public VeltraneTest::ScriptedSceneTest
+    {
+    protected:
+        SceneFileFixture scene;
+
+        void SetUp() override
+        {
+            ScriptedSceneTest::SetUp();
+            game.Write("Scripts/Node.lua", NodeClass);
+            seen.clear();
+        }
+
+        SceneScript Node(const std::string& tag, const std::vector<SceneProperty>& more = {})
+        {
+            SceneScript script;
+            script.path = scene.Intern("Scripts/Node.lua");
+            script.properties.push_back({scene.Intern(" tag "), 0, scene.Intern(tag)});
+            script.properties.insert(script.properties.end(), more.begin(), more.end());
+            return script;
+        }
+
+        bool Load(const int flags = Map::LoadScripts, Map::Callback callback = &Seen)
+        {
+            game.Write("scene.map", scene.Bytes());
+            log.Take();
+            return Map::Load("scene.map", callback, nullptr, flags);
+        }
+
+        size_t Entities() const { return world->entities.Size(); }
+    };
+}
+
+TEST_F(MapLoadTest, RecordsBecomeEntitiesWithTheirSettings)
+{
+    for (const int version : {4, 8, 9, 10})
+    {
+        scene = SceneFileFixture();
+        scene.version = version;
+        SceneRecord parent = scene.Record(1, 1, "parent");
+        parent.position[0] = 5;
+        parent.group = 7;
+        parent.mass = 2;
+        parent.hidden = 1;
+        parent.colors[0][1] = 0.25f;
+        for (int i = 0; i < 3; ++i) parent.children.push_back(scene.Record(6, 10 + i, "kid" + std::to_string(i)));
+        SceneRecord camera = scene.Record(3, 2, "eye");
+        camera.fov = 60;
+        camera.range[0] = 0.1f;
+        camera.range[1] = 5000;
+        scene.records = {parent, camera, scene.Record(17, 3, "joint"), scene.Record(99, 4, "unknown")};
+        scene.trailing = 5;
+        ASSERT_TRUE(Load(0));
+        const auto lines = log.Take();
+        ASSERT_EQ(seen.size(), 5u) << version;
+        Entity* const loaded = seen[0];
+        EXPECT_EQ(loaded->GetKeyValue("name"), "parent");
+        EXPECT_EQ(loaded->GetPosition().x, 5);
+        EXPECT_TRUE(loaded->Hidden());
+        EXPECT_EQ(loaded->GetColor(0).y, 0.25f);
+        EXPECT_EQ(loaded->group, version >= 9 ? 7 : 0) << version;
+        ASSERT_EQ(loaded->CountChildren(), 3);
+        // Kids are kept newest first: read as 0, 1, 2 they stand as 2, 1, 0.
+        EXPECT_EQ(loaded->kids.front()->GetKeyValue("name"), "kid2");
+        EXPECT_EQ(loaded->kids.back()->GetKeyValue("name"), "kid0");
+        EXPECT_EQ(seen[1]->GetKeyValue("name"), "kid0");
+        auto* const eye = dynamic_cast<Camera*>(seen[4]);
+        ASSERT_NE(eye, nullptr);
+        EXPECT_EQ(eye->GetRange().x, 0.5f);
+        EXPECT_EQ(eye->GetRange().y, 100);
+        EXPECT_EQ(lines.size(), version == 10 ? 1u : 2u) << version;
+        if (version < 10)
+        {
+            EXPECT_EQ(lines.back(), "Warning: Unknown map object class 99; the rest of the file is not read.");
+        }
+        for (Entity* const entity : {seen[0], seen[4]}) entity->Release();
+        seen.clear();
+    }
+}
+
+TEST_F(MapLoadTest, PropertiesAreConvertedByTheirDeclaredTypes)
+{
+    SceneRecord a = scene.Record(1, 1, "a");
+    a.scripts.push_back(Node("a", {{scene.Intern("speed"), 0, scene.Intern("2.5")},
+                                   {scene.Intern("count"), 1, 7},
+                                   {scene.Intern("on"), 0, scene.Intern("1")},
+                                   {scene.Intern("offset"), 0, scene.Intern("1,2,3")},
+                                   {scene.Intern("target"), 1, 2},
+                                   {scene.Intern("untyped"), 1, 9}}));
+    SceneRecord b = scene.Record(1, 2, "b");
+    b.scripts.push_back(Node("b", {{scene.Intern("target"), 1, 77}, {scene.Intern("speed"), 1, 4}}));
+    scene.records = {a, b};
+    ASSERT_TRUE(Load());
+    ASSERT_EQ(seen.size(), 2u);
+    // An id that names nothing, and an int or a float stored as an int, leave nothing
+    // useful: only an entity reads the stored int.
+    EXPECT_EQ(Global("described"), "a 2.5 0 true true true 5|b 0 0 false false false 5|");
+    EXPECT_EQ(Global("started"), "a;b;");
+    for (Entity* const entity : seen) entity->Release();
+}
+
+TEST_F(MapLoadTest, ConnectionsJoinScriptsOfLoadedEntities)
+{
+    for (const int version : {3, 10})
+    {
+        scene = SceneFileFixture();
+        scene.version = version;
+        SceneRecord a = scene.Record(1, 1, "a");
+        a.scripts.push_back(Node("a"));
+        const int node = scene.Intern("Scripts/Node.lua");
+        // An argument gap stays nil; a connection to a missing entity adds nothing but its
+        // fields are still consumed.
+        a.connections.push_back({node, scene.Intern("open"), 2, node, scene.Intern("Take"),
+                                 {{2, node, scene.Intern("Tag")}, {55, node, scene.Intern("Tag")}, {1, node, scene.Intern("Tag")}}});
+        a.connections.push_back({node, scene.Intern("open"), 99, node, scene.Intern("Take"), {{1, node, scene.Intern("tag")}}});
+        SceneRecord b = scene.Record(1, 2, "b");
+        b.scripts.push_back(Node("b"));
+        scene.records = {a, b};
+        Run("taken = nil started = nil");
+        ASSERT_TRUE(Load());
+        ASSERT_EQ(seen.size(), 2u);
+        seen[0]->GetComponent("node")->CallOutputs("open");
+        EXPECT_EQ(Global("taken"), version == 3 ? "nil" : "b(b,nil,a)") << version;
+        for (Entity* const entity : seen) entity->Release();
+        seen.clear();
+    }
+}
+
+TEST_F(MapLoadTest, StartRunsBeforeTheCallbackUnlessDeferred)
+{
+    SceneRecord a = scene.Record(1, 1, "a");
+    a.scripts.push_back(Node("a"));
+    scene.records = {a, scene.Record(1, 2, "b")};
+    const std::vector<std::pair<int, std::string>> cases = {
+        {Map::LoadScripts, "a;"}, {Map::LoadScripts | Map::DeferStartScriptFunction, "nil"}, {0, "nil"}};
+    for (const auto& c : cases)
+    {
+        Run("started = nil");
+        ASSERT_TRUE(Load(c.first, [](Entity* entity, Object*) {
+            seen.push_back(entity);
+            std::string text = "atcallback = tostring(started)";
+            Interpreter::ExecuteString(text);
+        }));
+        EXPECT_EQ(Global("started"), c.second) << c.first;
+        EXPECT_EQ(Global("atcallback"), c.second) << c.first;
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0]->components.size(), c.first & Map::LoadScripts ? 1u : 0u);
+        for (Entity* const entity : seen) entity->Release();
+        seen.clear();
+    }
+}
+
+TEST_F(MapLoadTest, ScriptsThatFreeLoadedEntitiesAreSafe)
+{
+    // The first entity's "Start" frees the second, whose own "Start" and callback then
+    // never come.
+    game.Write("Scripts/Killer.lua", "function Script:Start() free('b') end\n");
+    lua_register(Interpreter::L, "free", &FreeNamed);
+    SceneRecord a = scene.Record(1, 1, "a");
+    SceneScript script;
+    script.path = scene.Intern("Scripts/Killer.lua");
+    a.scripts.push_back(script);
+    SceneRecord b = scene.Record(1, 2, "b");
+    b.scripts.push_back(Node("b"));
+    scene.records = {a, b, scene.Record(1, 3, "c")};
+    Run("started = nil");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Global("started"), "nil");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1]->GetKeyValue("name"), "c");
+    for (Entity* const entity : seen) entity->Release();
+}
+
+TEST_F(MapLoadTest, StaticBrushesMergeIntoSharedModels)
+{
+    SceneRecord first = scene.Box(1, "first", 1, "Materials/wall.mat");
+    SceneRecord second = scene.Box(2, "second", 1, "Materials/wall.mat");
+    second.position[0] = 4;
+    second.children.push_back(scene.Record(1, 5, "riding"));
+    SceneRecord heavy = scene.Box(3, "heavy", 1);
+    heavy.mass = 0.001f;
+    SceneRecord scripted = scene.Box(4, "scripted", 1);
+    scripted.scripts.push_back(Node("s"));
+    SceneRecord other = scene.Box(6, "other", 1);
+    other.collisiontype = 3;
+    scene.records = {first, second, heavy, scripted, other};
+    game.Write("Materials/wall.mat", "");
+    ASSERT_TRUE(Load());
+    std::vector<std::string> names;
+    for (Entity* const entity : seen) names.push_back(entity->GetKeyValue("name"));
+    EXPECT_EQ(names, (std::vector<std::string>{"riding", "heavy", "scripted"}));
+    // The two plain brushes share a model and a surface; the other collision type has its own.
+    int models = 0;
+    for (Entity* const entity : world->entities.items)
+    {
+        if (entity->GetClass() != Object::ModelClass) continue;
+        ++models;
+        EXPECT_EQ(static_cast<Model*>(entity)->CountSurfaces(), 1);
+    }
+    EXPECT_EQ(models, 2);
+    EXPECT_EQ(seen[0]->GetParent(), nullptr);
+    EXPECT_EQ(seen[0]->GetPosition(true).x, 4);
+}
+
+TEST_F(MapLoadTest, BrokenFilesBuildNothing)
+{
+    scene.records = {scene.Record(1, 1, "a")};
+    std::string bytes = scene.Bytes();
+    SceneFileFixture::Patch(bytes, static_cast<size_t>(scene.ObjectTableOffset()), 1 << 20);
+    game.Write("broken.map", bytes);
+    const size_t before = Entities();
+    log.Take();
+    EXPECT_FALSE(Map::Load("broken.map", 0));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"Loading map \"" + FileSystem::RealPath("broken.map") + "\"...",
+                                                    "Error: Map file is damaged."}));
+    EXPECT_FALSE(Map::Load("missing.map", Asset::LoadQuiet));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"Error: Failed to read file \"" +
+                                                    FileSystem::RealPath("missing.map") + "\"."}));
+    EXPECT_EQ(Entities(), before);
+}
+
+TEST_F(MapLoadTest, OutOfRangeStringsAndScriptExtensionsAreFatal)
+{
+    SceneRecord a = scene.Record(1, 1, "a");
+    a.name = 40;
+    scene.records = {a};
+    game.Write("strings.map", scene.Bytes());
+    const auto strings = VeltraneTest::RunInChild([] { Map::Load("strings.map", 0); });
+    EXPECT_EQ(strings.status, 1);
+    EXPECT_NE(strings.output.find("String index out of range."), std::string::npos);
+
+    a.name = -1;
+    SceneScript script;
+    script.path = scene.Intern("Scripts/Node.txt");
+    a.scripts.push_back(script);
+    scene.records = {a};
+    game.Write("script.map", scene.Bytes());
+    const auto extension = VeltraneTest::RunInChild([] { Map::Load("script.map", Map::LoadScripts); });
+    EXPECT_EQ(extension.status, 1);
+    EXPECT_NE(extension.output.find("Assert failed."), std::string::npos);
+}
+
+TEST_F(MapLoadTest, PathsOutsideTheWorkingFolderAreRefused)
+{
+    SceneRecord a = scene.Record(1, 1, "a");
+    a.material = scene.Intern("../../outside.mat");
+    a.scripts.push_back(Node("a"));
+    a.scripts[0].path = scene.Intern("/tmp/Node.lua");
+    scene.records = {a};
+    ASSERT_TRUE(Load());
+    const auto lines = log.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]->GetMaterial(), nullptr);
+    EXPECT_TRUE(seen[0]->components.empty());
+    const std::string outside = "Error: Map file path \"" + FileSystem::RealPath("../../outside.mat") +
+                                "\" is outside the working folder.";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), outside), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        std::string("Error: Map file path \"/tmp/Node.lua\" is outside the working folder.")),
+              lines.end());
+    EXPECT_TRUE(Map::SafePath("./Scripts/../Scripts/Node.lua"));
+    seen[0]->Release();
+}
