@@ -28,6 +28,8 @@
 #include "Math/Vec2.h"
 #include "Math/Vec3.h"
 #include "Math/Vec4.h"
+#include "Particles/Attractor.h"
+#include "Particles/Emitter.h"
 #include "Physics/Shape.h"
 #include "Scene/Prefab.h"
 #include "World/LuaHookContainer.h"
@@ -189,6 +191,8 @@ namespace Veltrane
         case Object::CameraClass: return ReadCamera(record);
         case Object::BrushClass: return ReadBrush(record);
         case Object::ModelClass: return ReadModel(record, parent, index);
+        case Object::EmitterClass: return ReadEmitter(record);
+        case Object::AttractorClass: return ReadAttractor(record);
         case Object::BoneClass:
             return record.limb != 0 ? ReadLimb(record, parent, index, true) : Bone::Create(nullptr);
         default: return nullptr;
@@ -217,6 +221,48 @@ namespace Veltrane
         // The stored range is the editor's; a loaded camera always starts with these.
         camera->SetRange(0.5f, 100);
         return camera;
+    }
+
+    // A count that the emitter refuses makes no emitter, and the record is skipped.
+    Entity* Map::ReadEmitter(const SceneRecord& record)
+    {
+        const SceneEmitter& e = record.emitter;
+        Emitter* const emitter = Emitter::Create(e.count, nullptr);
+        if (!emitter) return nullptr;
+        if (e.paused != 0) emitter->Pause();
+        else emitter->Play();
+        emitter->SetLoopMode(e.loop != 0);
+        emitter->SetDuration(e.duration);
+        emitter->SetRotationSpeed(e.rotationspeed);
+        for (int i = 0; i < 2; ++i) emitter->SetVelocity(e.velocity[i][0], e.velocity[i][1], e.velocity[i][2], i);
+        emitter->SetAcceleration(e.acceleration[0], e.acceleration[1], e.acceleration[2]);
+        emitter->SetEmissionShape(e.emissionshape);
+        emitter->SetEmissionVolume(e.emissionvolume[0], e.emissionvolume[1], e.emissionvolume[2]);
+        emitter->SetRotationByVelocityMode(e.rotationbyvelocity != 0);
+        emitter->SetViewMode(e.viewmode);
+        for (int i = 0; i < 2; ++i)
+        {
+            emitter->SetParticleColor(e.colors[i][0], e.colors[i][1], e.colors[i][2], e.colors[i][3], i);
+        }
+        emitter->ClearAlphaControlPoints();
+        for (const auto& point : e.alphapoints) emitter->AddAlphaControlPoint(point[0], point[1]);
+        emitter->SetMaxScale(e.maxscale);
+        emitter->ClearScaleControlPoints();
+        for (const auto& point : e.scalepoints) emitter->AddScaleControlPoint(point[0], point[1]);
+        emitter->SetReleaseQuantity(e.releasequantity);
+        emitter->SetAnimationColumns(static_cast<int>(e.columns));
+        emitter->SetAnimationRows(static_cast<int>(e.rows));
+        emitter->SetAnimationCycles(e.cycles);
+        return emitter;
+    }
+
+    Entity* Map::ReadAttractor(const SceneRecord& record)
+    {
+        Attractor* const attractor = Attractor::Create(10, 1, nullptr);
+        attractor->SetForce(record.force);
+        attractor->SetRange(record.attractorrange);
+        attractor->SetAlphaMode(record.alphamode != 0);
+        return attractor;
     }
 
     Entity* Map::ReadBrush(const SceneRecord& record)

@@ -50,6 +50,8 @@ namespace Veltrane
             const int prefabchildindex);
         virtual Entity* ReadBrush(const SceneRecord& record);
         virtual Entity* ReadCamera(const SceneRecord& record);
+        virtual Entity* ReadEmitter(const SceneRecord& record);
+        virtual Entity* ReadAttractor(const SceneRecord& record);
         virtual Model* FindMergedModel(Entity* brush);
 
         // Static, massless brushes without scripts go into shared models; every other

@@ -11,6 +11,8 @@
 #include "Fixtures/SceneFileFixture.h"
 #include "Fixtures/ScriptedSceneFixture.h"
 #include "Foundation/FileSystem.h"
+#include "Particles/Attractor.h"
+#include "Particles/Emitter.h"
 #include "Scene/Map.h"
 #include "Support/Fatal.h"
 
@@ -314,4 +316,44 @@ TEST_F(MapLoadTest, PathsOutsideTheWorkingFolderAreRefused)
               lines.end());
     EXPECT_TRUE(Map::SafePath("./Scripts/../Scripts/Node.lua"));
     seen[0]->Release();
+}
+
+TEST_F(MapLoadTest, ParticleRecordsTakeTheirSettingsInTheUsualOrder)
+{
+    SceneRecord smoke = scene.Record(14, 1, "smoke");
+    SceneEmitter& e = smoke.emitter;
+    e.count = 20;
+    e.paused = 1;
+    e.acceleration[0] = 3;
+    e.acceleration[1] = 2;
+    e.acceleration[2] = 1;
+    e.velocity[1][0] = 4;
+    e.alphapoints = {{0.25f, 0.5f}, {1, 0}};
+    e.columns = 2.9f;
+    SceneRecord refused = scene.Record(14, 2, "refused");
+    refused.emitter.count = 1048577;
+    refused.children.push_back(scene.Record(1, 3, "under refused"));
+    SceneRecord pull = scene.Record(15, 4, "pull");
+    pull.force = 2;
+    pull.attractorrange = 7;
+    pull.alphamode = 1;
+    scene.records = {smoke, refused, pull};
+    ASSERT_TRUE(Load(0));
+    ASSERT_EQ(seen.size(), 2u);
+    auto* const emitter = dynamic_cast<Emitter*>(seen[0]);
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(emitter->GetParticleCount(), 20);
+    EXPECT_TRUE(emitter->GetPaused());
+    VeltraneTest::ExpectNear(emitter->GetAcceleration(), Vec3(3, 2, 1));
+    EXPECT_EQ(emitter->GetVelocity(1).x, 4);
+    ASSERT_EQ(emitter->CountAlphaControlPoints(), 2);
+    EXPECT_EQ(emitter->GetAlphaControlPointTime(0), 0.25f);
+    EXPECT_EQ(emitter->GetAlphaControlPointValue(0), 0.5f);
+    EXPECT_EQ(emitter->GetAnimationColumns(), 2);
+    auto* const attractor = dynamic_cast<Attractor*>(seen[1]);
+    ASSERT_NE(attractor, nullptr);
+    EXPECT_EQ(attractor->GetForce(), 2);
+    EXPECT_EQ(attractor->GetRange(), 7);
+    EXPECT_TRUE(attractor->GetAlphaMode());
+    for (Entity* const entity : seen) entity->Release();
 }
