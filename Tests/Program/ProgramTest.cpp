@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures/SceneFileFixture.h"
 #include "Script/TestDebugger.h"
 #include "Support/Fatal.h"
 #include "Support/SilentPort.h"
@@ -320,4 +321,57 @@ TEST(Program, ASoundDriverWithoutADeviceIsFatal)
         setenv("ALSOFT_DRIVERS", kept.c_str(), 1);
     else
         unsetenv("ALSOFT_DRIVERS");
+}
+
+// A scene with one record of every kind, loaded by a game script whose hook prints each
+// entity it is handed: the lines follow the description record by record.
+TEST(Program, LoadsAGeneratedSceneEntityByEntity)
+{
+    using Veltrane::SceneRecord;
+    VeltraneFixtures::SceneFileFixture scene;
+    const std::vector<std::pair<int, std::string>> kinds = {
+        {1, "Pivot"}, {6, "PointLight"}, {5, "SpotLight"}, {4, "DirectionalLight"}, {7, "Listener"},
+        {3, "Camera"}, {13, "Brush"}, {14, "Emitter"}, {15, "Attractor"}, {19, "Bone"}, {17, ""}};
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < kinds.size(); ++i)
+    {
+        const int id = static_cast<int>(i) + 1;
+        SceneRecord record = kinds[i].first == 13 ? scene.Box(id, "brush", 1) : scene.Record(kinds[i].first, id, "");
+        record.name = scene.Intern("e" + std::to_string(id));
+        record.position[0] = static_cast<float>(id);
+        record.hidden = id % 2;
+        // A brush with mass stays a brush instead of merging into a model.
+        record.mass = kinds[i].first == 13 ? 1.0f : 0.0f;
+        record.emitter.count = 5;
+        scene.records.push_back(record);
+        if (kinds[i].second.empty()) continue;
+        expected.push_back(kinds[i].second + " e" + std::to_string(id) + " " + std::to_string(id) + " " +
+                           (id % 2 ? "true" : "false"));
+    }
+    GameFolder game;
+    game.Write("scene.map", scene.Bytes());
+    game.Write("Scripts/App.lua",
+               "function App:Start()\n"
+               "  self.window = Window:Create('scene', 0, 0, 64, 64, Window.Hidden)\n"
+               "  self.context = Context:Create(self.window)\n"
+               "  World:Create()\n"
+               "  function shown(e) System:Print(e:GetClassName() .. ' ' .. e:GetKeyValue('name') .. ' ' ..\n"
+               "    e:GetPosition().x .. ' ' .. tostring(e:Hidden())) end\n"
+               "  System:Print(tostring(Map:Load('scene.map', 'shown', nil, Asset.LoadQuiet)))\n"
+               "  return true\n"
+               "end\n"
+               "function App:Loop() return false end\n");
+    const Outcome run = game.Start();
+    EXPECT_EQ(0, run.status);
+    std::vector<std::string> shown;
+    for (const std::string& line : run.lines)
+    {
+        if (line.rfind("Loading", 0) != 0 && line.rfind("Initializing", 0) != 0 && line.rfind("Executing", 0) != 0 &&
+            line.rfind("OpenGL", 0) != 0 && line.rfind("GLSL", 0) != 0 && line.rfind("Error: Failed to load", 0) != 0)
+        {
+            shown.push_back(line);
+        }
+    }
+    expected.push_back("true");
+    EXPECT_EQ(expected, shown);
 }
