@@ -98,17 +98,8 @@ namespace Veltrane
         if (flags & LoadScripts)
         {
             Watch();
-            for (Entity* const entity : entities)
-            {
-                if (Alive(entity) && !entity->isprefab) AttachScripts(entity, *scriptblocks[entity]);
-            }
-            if (version > 3)
-            {
-                for (Entity* const entity : entities)
-                {
-                    if (Alive(entity) && !entity->isprefab) Connect(entity, *scriptblocks[entity]);
-                }
-            }
+            ForEachOwnEntity(&Map::AttachScripts);
+            if (version > 3) ForEachOwnEntity(&Map::Connect);
         }
         if (!(flags & DeferStartScriptFunction)) CallStart();
         return true;
@@ -148,11 +139,8 @@ namespace Veltrane
         {
             entity = ReadPrefab(record, parent, prefabchildindex);
             if (!entity) return nullptr;
-            Debug::Assert(entity != nullptr, "Assert failed.");
             entity->isprefab = true;
-            entities.push_back(entity);
-            entitiesbyid[record.objectid] = entity;
-            scriptblocks[entity] = &record;
+            Register(record, entity);
         }
         else
         {
@@ -226,7 +214,8 @@ namespace Veltrane
     // A count that the emitter refuses makes no emitter, and the record is skipped.
     Entity* Map::ReadEmitter(const SceneRecord& record)
     {
-        const SceneEmitter& e = record.emitter;
+        if (!record.emitter) return nullptr;
+        const SceneEmitter& e = *record.emitter;
         Emitter* const emitter = Emitter::Create(e.count, nullptr);
         if (!emitter) return nullptr;
         if (e.paused != 0) emitter->Pause();
@@ -272,10 +261,10 @@ namespace Veltrane
         for (const SceneFace& stored : record.faces)
         {
             Face* const face = brush->AddFace();
-            for (size_t i = 0; i < stored.indices.size(); ++i)
+            for (const SceneCorner& corner : stored.corners)
             {
-                face->AddIndice(stored.indices[i]);
-                face->lightmapcoords.push_back(Vec2(stored.coords[i][0], stored.coords[i][1]));
+                face->AddIndice(corner.index);
+                face->lightmapcoords.push_back(Vec2(corner.u, corner.v));
             }
             if (stored.hidden != 0) face->Hide();
             face->SetTextureMappingTranslation(stored.translation[0], stored.translation[1]);
@@ -328,9 +317,19 @@ namespace Veltrane
 
     void Map::Register(const SceneRecord& record, Entity* entity)
     {
-        scriptblocks[entity] = &record;
+        scriptblocks.push_back(&record);
         entities.push_back(entity);
         entitiesbyid[record.objectid] = entity;
+    }
+
+    // Prefab instances keep the scripts of their prefab: the file's blocks are not theirs.
+    void Map::ForEachOwnEntity(void (Map::*pass)(Entity*, const SceneRecord&))
+    {
+        for (size_t i = 0; i < entities.size(); ++i)
+        {
+            Entity* const entity = entities[i];
+            if (Alive(entity) && !entity->isprefab) (this->*pass)(entity, *scriptblocks[i]);
+        }
     }
 
     void Map::ApplyPhysics(const SceneRecord& record, Entity* entity)

@@ -33,8 +33,9 @@ namespace Veltrane
         Stream* stream = nullptr;
         SceneFile file;
         std::map<int, Entity*> entitiesbyid;
-        // The record each loaded entity came from, for the script and connection passes.
-        std::map<Entity*, const SceneRecord*> scriptblocks;
+        // The record each entity of `entities` came from, at the same place, for the
+        // script and connection passes.
+        std::vector<const SceneRecord*> scriptblocks;
         std::vector<Entity*> entities;
         std::vector<Texture*> lightmaps;
         std::vector<Model*> mergedmodels;
@@ -95,6 +96,7 @@ namespace Veltrane
         void ApplyShape(const SceneRecord& record, Entity* entity);
         void Register(const SceneRecord& record, Entity* entity);
         void ReadChildren(const SceneRecord& record, Entity* entity, const int index);
+        void ForEachOwnEntity(void (Map::*pass)(Entity*, const SceneRecord&));
         void AttachScripts(Entity* entity, const SceneRecord& record);
         void SetProperty(Component* component, const SceneProperty& property);
         void Connect(Entity* entity, const SceneRecord& record);

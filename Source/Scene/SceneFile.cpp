@@ -151,19 +151,14 @@ namespace Veltrane
             record.faces.resize(static_cast<size_t>(in.Count(44)));
             for (SceneFace& face : record.faces)
             {
-                const int count = in.Count(12);
-                face.indices.resize(static_cast<size_t>(count));
-                face.coords.resize(static_cast<size_t>(count));
-                for (int i = 0; i < count; ++i)
+                face.corners.resize(static_cast<size_t>(in.Count(12)));
+                for (SceneCorner& corner : face.corners)
                 {
-                    face.indices[static_cast<size_t>(i)] = in.Int();
-                    in.Floats(face.coords[static_cast<size_t>(i)].data(), 2);
+                    corner.index = in.Int();
+                    corner.u = in.Float();
+                    corner.v = in.Float();
                     // A corner the brush does not have would index past its vertices.
-                    if (face.indices[static_cast<size_t>(i)] < 0 ||
-                        static_cast<size_t>(face.indices[static_cast<size_t>(i)]) >= record.vertices.size())
-                    {
-                        in.Fail();
-                    }
+                    if (corner.index < 0 || static_cast<size_t>(corner.index) >= record.vertices.size()) in.Fail();
                 }
                 face.hidden = in.Int();
                 in.Floats(face.translation, 2);
@@ -324,7 +319,9 @@ namespace Veltrane
                     in.Floats(record.range, 2);
                     return true;
                 case 13: return ReadBrush(in, record), true;
-                case 14: return ReadEmitter(in, record.emitter), true;
+                case 14:
+                    record.emitter = std::make_shared<SceneEmitter>();
+                    return ReadEmitter(in, *record.emitter), true;
                 case 15:
                     record.force = in.Float();
                     record.attractorrange = in.Float();

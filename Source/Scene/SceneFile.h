@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,16 @@ namespace Veltrane
         std::vector<SceneArgument> arguments;
     };
 
+    struct SceneCorner
+    {
+        int index = 0;
+        float u = 0;
+        float v = 0;
+    };
+
     struct SceneFace
     {
-        std::vector<int> indices;
-        std::vector<std::array<float, 2>> coords;
+        std::vector<SceneCorner> corners;
         int hidden = 0;
         float translation[2] = {0, 0};
         float rotation[2] = {0, 0};
@@ -113,7 +120,8 @@ namespace Veltrane
         float range[2] = {};
         std::vector<std::array<float, 3>> vertices;
         std::vector<SceneFace> faces;
-        SceneEmitter emitter;
+        // Made for emitter records only: most records are not, and records are many.
+        std::shared_ptr<SceneEmitter> emitter;
         float force = 0;
         float attractorrange = 0;
         int alphamode = 0;

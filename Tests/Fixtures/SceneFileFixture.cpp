@@ -66,6 +66,7 @@ namespace VeltraneFixtures
         record.classid = classid;
         record.objectid = objectid;
         record.name = Intern(text);
+        if (classid == 14) record.emitter = std::make_shared<Veltrane::SceneEmitter>();
         for (auto& color : record.colors)
         {
             for (float& c : color) c = 1;
@@ -84,11 +85,7 @@ namespace VeltraneFixtures
         for (const auto& loop : loops)
         {
             Veltrane::SceneFace face;
-            for (const int corner : loop)
-            {
-                face.indices.push_back(corner);
-                face.coords.push_back({0.25f * static_cast<float>(corner), 0.5f});
-            }
+            for (const int corner : loop) face.corners.push_back({corner, 0.25f * static_cast<float>(corner), 0.5f});
             face.material = Intern(material);
             record.faces.push_back(face);
         }
@@ -182,8 +179,8 @@ namespace VeltraneFixtures
             out += Int(static_cast<int32_t>(record.faces.size()));
             for (const auto& face : record.faces)
             {
-                out += Int(static_cast<int32_t>(face.indices.size()));
-                for (size_t i = 0; i < face.indices.size(); ++i) out += Int(face.indices[i]) + Floats(face.coords[i].data(), 2);
+                out += Int(static_cast<int32_t>(face.corners.size()));
+                for (const auto& c : face.corners) out += Int(c.index) + Float(c.u) + Float(c.v);
                 out += Int(face.hidden) + Floats(face.translation, 2) + Floats(face.rotation, 2) + Floats(face.scale, 2);
                 out += Int(face.smoothgroups) + Int(face.lightmap) + Int(face.material);
             }
@@ -191,7 +188,7 @@ namespace VeltraneFixtures
         }
         case 14:
         {
-            const auto& e = record.emitter;
+            const Veltrane::SceneEmitter e = record.emitter ? *record.emitter : Veltrane::SceneEmitter();
             std::string out = Int(e.count) + Int(e.paused) + Int(e.loop) + Int(e.duration) + Float(e.rotationspeed);
             out += Floats(e.velocity[0], 3, true) + Floats(e.velocity[1], 3, true) + Floats(e.acceleration, 3, true);
             out += Int(e.emissionshape) + Floats(e.emissionvolume, 3, true) + Int(e.rotationbyvelocity) + Int(e.viewmode);
@@ -253,8 +250,8 @@ namespace VeltraneFixtures
             SceneRecord camera = scene.Record(3, 4, "camera");
             camera.fov = 70;
             SceneRecord emitter = scene.Record(14, 5, "emitter");
-            emitter.emitter.count = 10;
-            emitter.emitter.alphapoints.push_back({0.5f, 1});
+            emitter.emitter->count = 10;
+            emitter.emitter->alphapoints.push_back({0.5f, 1});
             SceneRecord attractor = scene.Record(15, 6, "attractor");
             SceneRecord bone = scene.Record(19, 7, "bone");
             SceneRecord joint = scene.Record(17, 8, "joint");

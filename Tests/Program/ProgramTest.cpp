@@ -342,7 +342,7 @@ TEST(Program, LoadsAGeneratedSceneEntityByEntity)
         record.hidden = id % 2;
         // A brush with mass stays a brush instead of merging into a model.
         record.mass = kinds[i].first == 13 ? 1.0f : 0.0f;
-        record.emitter.count = 5;
+        if (record.emitter) record.emitter->count = 5;
         scene.records.push_back(record);
         if (kinds[i].second.empty()) continue;
         expected.push_back(kinds[i].second + " e" + std::to_string(id) + " " + std::to_string(id) + " " +

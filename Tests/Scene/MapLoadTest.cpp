@@ -321,7 +321,7 @@ TEST_F(MapLoadTest, PathsOutsideTheWorkingFolderAreRefused)
 TEST_F(MapLoadTest, ParticleRecordsTakeTheirSettingsInTheUsualOrder)
 {
     SceneRecord smoke = scene.Record(14, 1, "smoke");
-    SceneEmitter& e = smoke.emitter;
+    SceneEmitter& e = *smoke.emitter;
     e.count = 20;
     e.paused = 1;
     e.acceleration[0] = 3;
@@ -331,7 +331,7 @@ TEST_F(MapLoadTest, ParticleRecordsTakeTheirSettingsInTheUsualOrder)
     e.alphapoints = {{0.25f, 0.5f}, {1, 0}};
     e.columns = 2.9f;
     SceneRecord refused = scene.Record(14, 2, "refused");
-    refused.emitter.count = 1048577;
+    refused.emitter->count = 1048577;
     refused.children.push_back(scene.Record(1, 3, "under refused"));
     SceneRecord pull = scene.Record(15, 4, "pull");
     pull.force = 2;

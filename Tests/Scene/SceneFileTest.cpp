@@ -137,12 +137,12 @@ TEST(SceneFileTest, ClassDataAndChildrenInFileOrder)
     SceneFileFixture scene;
     scene.version = 8;
     SceneRecord emitter = scene.Record(14, 1, "smoke");
-    emitter.emitter.acceleration[0] = 1;
-    emitter.emitter.acceleration[1] = 2;
-    emitter.emitter.acceleration[2] = 3;
-    emitter.emitter.colors[1][0] = 0.25f;
-    emitter.emitter.alphapoints.push_back({0.5f, 0.75f});
-    emitter.emitter.cycles = 4;
+    emitter.emitter->acceleration[0] = 1;
+    emitter.emitter->acceleration[1] = 2;
+    emitter.emitter->acceleration[2] = 3;
+    emitter.emitter->colors[1][0] = 0.25f;
+    emitter.emitter->alphapoints.push_back({0.5f, 0.75f});
+    emitter.emitter->cycles = 4;
     SceneRecord brush = scene.Box(2, "box", 2, "Materials/wall.mat");
     brush.faces[3].lightmap = 1;
     SceneRecord camera = scene.Record(3, 3, "eye");
@@ -160,12 +160,12 @@ TEST(SceneFileTest, ClassDataAndChildrenInFileOrder)
     ASSERT_TRUE(Parse(file, scene.Bytes())) << file.error;
     ASSERT_EQ(file.records.size(), 4u);
     const SceneRecord& e = file.records[0];
-    EXPECT_EQ(e.emitter.acceleration[0], 1);
-    EXPECT_EQ(e.emitter.acceleration[2], 3);
-    EXPECT_EQ(e.emitter.colors[1][0], 0.25f);
-    ASSERT_EQ(e.emitter.alphapoints.size(), 1u);
-    EXPECT_EQ(e.emitter.alphapoints[0][1], 0.75f);
-    EXPECT_EQ(e.emitter.cycles, 4);
+    EXPECT_EQ(e.emitter->acceleration[0], 1);
+    EXPECT_EQ(e.emitter->acceleration[2], 3);
+    EXPECT_EQ(e.emitter->colors[1][0], 0.25f);
+    ASSERT_EQ(e.emitter->alphapoints.size(), 1u);
+    EXPECT_EQ(e.emitter->alphapoints[0][1], 0.75f);
+    EXPECT_EQ(e.emitter->cycles, 4);
     ASSERT_EQ(e.children.size(), 2u);
     EXPECT_EQ(e.children[0].faces.size(), 6u);
     EXPECT_EQ(e.children[0].faces[3].lightmap, 1);
@@ -263,7 +263,7 @@ TEST(SceneFileTest, BrushCornersAndNestingStayInBounds)
 {
     SceneFileFixture scene;
     SceneRecord box = scene.Box(1, "box", 1);
-    box.faces[2].indices[1] = 8;
+    box.faces[2].corners[1].index = 8;
     scene.records = {box};
     SceneFile file;
     EXPECT_FALSE(Parse(file, scene.Bytes()));
