@@ -348,6 +348,8 @@ TEST(Program, LoadsAGeneratedSceneEntityByEntity)
         expected.push_back(kinds[i].second + " e" + std::to_string(id) + " " + std::to_string(id) + " " +
                            (id % 2 ? "true" : "false"));
     }
+    // The listener comes from the sound driver: OpenAL Soft's silent output serves it.
+    setenv("ALSOFT_DRIVERS", "null", 0);
     GameFolder game;
     game.Write("scene.map", scene.Bytes());
     game.Write("Scripts/App.lua",
