@@ -23,6 +23,7 @@
 #include "Foundation/System.h"
 #include "Geometry/Face.h"
 #include "Geometry/Surface.h"
+#include "Graphics/GraphicsDriver.h"
 #include "Graphics/Material.h"
 #include "Graphics/Texture.h"
 #include "Math/Vec2.h"
@@ -112,8 +113,10 @@ namespace Veltrane
         {
             Texture* const texture = Texture::Create(size, size, Texture::RGBA, 0, 1, 0);
             lightmaps.push_back(texture);
-            if (!texture) continue;
-            if (size > texture->GetSizeLimit(texture->target))
+            // Without a graphics driver the faces go without lightmaps; with one, a size
+            // it refuses is a damaged file.
+            if (!texture && !GraphicsDriver::GetCurrent()) continue;
+            if (!texture || size > texture->GetSizeLimit(texture->target))
             {
                 System::Print("Error: Map file is damaged.");
                 return false;

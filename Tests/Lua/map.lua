@@ -35,7 +35,11 @@ local function write(path, pivots)
         body = body .. float(1):rep(12) .. str("") .. int(0) .. int(0) .. int(1) .. float(0) .. int(0)
         body = body .. float(0):rep(9) .. str("") .. int(0) .. int(1) .. float(0)
         local blocks = int(pivot.script and 1 or 0)
-        if pivot.script then blocks = blocks .. str(pivot.script) .. int(0) end
+        if pivot.script then
+            local properties = pivot.properties or {}
+            blocks = blocks .. str(pivot.script) .. int(#properties)
+            for _, property in ipairs(properties) do blocks = blocks .. str(property[1]) .. int(0) .. str(property[2]) end
+        end
         blocks = blocks .. int(0):rep(3) .. int(0)
         body = body .. int(#blocks) .. blocks
         records[#records + 1] = int(#body) .. body .. int(0)
@@ -117,6 +121,19 @@ equal(Map:Load("scene.map", "nosuchglobal"), true, "hook that is not there")
 results = {Map:Load("missing.map")}
 equal(results[1], false, "missing map")
 equal(results[2], "missing.map", "missing map path")
+
+-- Vector properties arrive as vectors the script owns, parsed from the stored text.
+save("Scripts/Vectors.lua", "Script.offset = nil --vec3\nScript.tint = nil --color\nScript.size = nil --vec2\n" ..
+    "function Script:Start() vectors = self end\n")
+write("vectors.map", {{name = "v", script = "Scripts/Vectors.lua",
+    properties = {{"offset", "1,2,3"}, {"tint", "0.5,0.25,1,1"}, {"size", "4,5"}}}})
+equal(Map:Load("vectors.map"), true, "vectors loaded")
+equal(getmetatable(vectors.offset), Vec3, "vec3 property")
+equal(vectors.offset.z, 3, "vec3 value")
+equal(getmetatable(vectors.tint), Vec4, "color property")
+equal(vectors.tint.y, 0.25, "color value")
+equal(getmetatable(vectors.size), Vec2, "vec2 property")
+equal(vectors.size.y, 5, "vec2 value")
 
 -- Prefabs: an Entity and the path, or nil and the path.
 local box, path = Prefab:Load("Prefabs/box.pfb")

@@ -11,6 +11,8 @@
 #include "Fixtures/SceneFileFixture.h"
 #include "Fixtures/ScriptedSceneFixture.h"
 #include "Foundation/FileSystem.h"
+#include "Geometry/Face.h"
+#include "Graphics/Texture.h"
 #include "Particles/Attractor.h"
 #include "Particles/Emitter.h"
 #include "Scene/Map.h"
@@ -44,15 +46,20 @@ end
 
     std::vector<Entity*> seen;
 
-    int FreeNamed(lua_State* L)
+    void FreeNamed(const std::string& name)
     {
-        const std::string name = lua_tostring(L, 1);
         for (Entity* const entity : World::GetCurrent()->entities.items)
         {
-            if (entity->GetKeyValue("name") == name) return entity->Free(), 0;
+            if (entity->GetKeyValue("name") == name) return entity->Free();
         }
+    }
+
+    int FreeNamedFromLua(lua_State* L)
+    {
+        FreeNamed(lua_tostring(L, 1));
         return 0;
     }
+
     void Seen(Entity* entity, Object*) { seen.push_back(entity); }
 
     class MapLoadTest : public VeltraneTest::ScriptedSceneTest
@@ -140,7 +147,6 @@ TEST_F(MapLoadTest, PropertiesAreConvertedByTheirDeclaredTypes)
     a.scripts.push_back(Node("a", {{scene.Intern("speed"), 0, scene.Intern("2.5")},
                                    {scene.Intern("count"), 1, 7},
                                    {scene.Intern("on"), 0, scene.Intern("1")},
-                                   {scene.Intern("offset"), 0, scene.Intern("1,2,3")},
                                    {scene.Intern("target"), 1, 2},
                                    {scene.Intern("untyped"), 1, 9}}));
     SceneRecord b = scene.Record(1, 2, "b");
@@ -149,8 +155,9 @@ TEST_F(MapLoadTest, PropertiesAreConvertedByTheirDeclaredTypes)
     ASSERT_TRUE(Load());
     ASSERT_EQ(seen.size(), 2u);
     // An id that names nothing, and an int or a float stored as an int, leave nothing
-    // useful: only an entity reads the stored int.
-    EXPECT_EQ(Global("described"), "a 2.5 0 true true true 5|b 0 0 false false false 5|");
+    // useful: only an entity reads the stored int. Vectors, which the script owns, are
+    // tested from Lua, whose collector takes them.
+    EXPECT_EQ(Global("described"), "a 2.5 0 true false true 5|b 0 0 false false false 5|");
     EXPECT_EQ(Global("started"), "a;b;");
     for (Entity* const entity : seen) entity->Release();
 }
@@ -211,16 +218,20 @@ TEST_F(MapLoadTest, ScriptsThatFreeLoadedEntitiesAreSafe)
     // The first entity's "Start" frees the second, whose own "Start" and callback then
     // never come.
     game.Write("Scripts/Killer.lua", "function Script:Start() free('b') end\n");
-    lua_register(Interpreter::L, "free", &FreeNamed);
+    lua_register(Interpreter::L, "free", &FreeNamedFromLua);
     SceneRecord a = scene.Record(1, 1, "a");
     SceneScript script;
     script.path = scene.Intern("Scripts/Killer.lua");
     a.scripts.push_back(script);
     SceneRecord b = scene.Record(1, 2, "b");
     b.scripts.push_back(Node("b"));
-    scene.records = {a, b, scene.Record(1, 3, "c")};
+    scene.records = {a, b, scene.Record(1, 3, "c"), scene.Record(1, 4, "d")};
     Run("started = nil");
-    ASSERT_TRUE(Load());
+    // The callback frees the last entity when it is handed the one before.
+    ASSERT_TRUE(Load(Map::LoadScripts, [](Entity* entity, Object*) {
+        seen.push_back(entity);
+        if (entity->GetKeyValue("name") == "c") FreeNamed("d");
+    }));
     EXPECT_EQ(Global("started"), "nil");
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1]->GetKeyValue("name"), "c");
@@ -356,4 +367,46 @@ TEST_F(MapLoadTest, ParticleRecordsTakeTheirSettingsInTheUsualOrder)
     EXPECT_EQ(attractor->GetRange(), 7);
     EXPECT_TRUE(attractor->GetAlphaMode());
     for (Entity* const entity : seen) entity->Release();
+}
+
+TEST_F(MapLoadTest, LightmapsReloadFromTheSceneAndLiveWithTheirUsers)
+{
+    for (const int size : {4, 6})
+    {
+        scene = SceneFileFixture();
+        scene.lightmapsize = size;
+        scene.lightmapcount = 2;
+        SceneRecord box = scene.Box(1, "box", 1);
+        box.mass = 1;
+        box.faces[0].lightmap = 1;
+        box.faces[1].lightmap = 2;
+        scene.records = {box};
+        ASSERT_TRUE(Load(0));
+        ASSERT_EQ(seen.size(), 1u);
+        auto* const brush = static_cast<Brush*>(seen[0]);
+        Texture* const lightmap = brush->GetFace(0)->GetLightmap();
+        ASSERT_NE(lightmap, nullptr);
+        EXPECT_EQ(brush->GetFace(1)->GetLightmap(), nullptr);
+        // The reader gave back the reference of its creation: the face holds the only one.
+        EXPECT_EQ(lightmap->GetRefCount(), 1);
+        EXPECT_EQ(lightmap->path, "scene.map");
+        EXPECT_EQ(lightmap->dataoffset, scene.LightmapTableOffset() + 8 +
+                                            static_cast<int>(SceneFile::LightmapBytes(size)));
+        int level = 0;
+        for (int s = size; s >= 1; s /= 2, ++level)
+        {
+            std::vector<char> pixels(static_cast<size_t>(s * s * 4));
+            lightmap->GetPixels(pixels.data(), level, 0, 0);
+            for (int b = 0; b < s * s * 4; b += 7)
+            {
+                EXPECT_EQ(static_cast<unsigned char>(pixels[static_cast<size_t>(b)]), SceneFileFixture::Pixel(1, level, b))
+                    << size << " " << level << " " << b;
+            }
+            if (s == 1) break;
+        }
+        // 4, 2, 1 and 6, 3, 1: three levels each.
+        EXPECT_EQ(level, 2);
+        brush->Release();
+        seen.clear();
+    }
 }
