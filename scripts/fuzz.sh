@@ -69,5 +69,5 @@ if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
 "${display[@]}" "$main/Tests/TextureLoadCorpus" "$corpus/texture"
 "${display[@]}" "$main/Tests/ModelLoadCorpus" "$corpus/model" mdl
 "${display[@]}" "$main/Tests/ModelLoadCorpus" "$corpus/entity" ser
-# Scenes are built whole into a world, each from a folder of its own.
+# Scenes are built whole into a fresh world each.
 "${display[@]}" "$main/Tests/SceneLoadCorpus" "$corpus/scene"

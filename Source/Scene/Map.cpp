@@ -201,7 +201,9 @@ namespace Veltrane
     Entity* Map::ReadModel(const SceneRecord& record, Entity* parent, const int index)
     {
         if (record.limb != 0) return ReadLimb(record, parent, index, false);
-        return nullptr;
+        const std::string& model = Text(record.modelpath);
+        if (model.empty() || !HasExtension(model, "mdl") || !SafePath(model)) return nullptr;
+        return Model::Load(model, 0);
     }
 
     Entity* Map::ReadCamera(const SceneRecord& record)

@@ -258,7 +258,12 @@ namespace VeltraneFixtures
             SceneRecord prefab = scene.Record(1, 9, "");
             prefab.prefab = true;
             prefab.prefabpath = scene.Intern("Prefabs/crate.pfb");
-            scene.records = {pivot, brush, camera, emitter, attractor, bone, joint, prefab};
+            SceneRecord model = scene.Record(2, 10, "model");
+            model.modelpath = scene.Intern("Models/box.mdl");
+            SceneRecord limb = scene.Record(19, 11, "limb");
+            limb.limb = 1;
+            model.children.push_back(limb);
+            scene.records = {pivot, brush, camera, emitter, attractor, bone, joint, prefab, model};
             corpus.push_back(scene);
         }
         return corpus;

@@ -8,6 +8,7 @@
 #include "Entities/Brush.h"
 #include "Entities/Camera.h"
 #include "Entities/Model.h"
+#include "Fixtures/ModelFileFixture.h"
 #include "Fixtures/SceneFileFixture.h"
 #include "Fixtures/ScriptedSceneFixture.h"
 #include "Foundation/FileSystem.h"
@@ -409,4 +410,42 @@ TEST_F(MapLoadTest, LightmapsReloadFromTheSceneAndLiveWithTheirUsers)
         brush->Release();
         seen.clear();
     }
+}
+
+TEST_F(MapLoadTest, ModelRecordsLoadTheirFileAndFindItsLimbs)
+{
+    using VeltraneFixtures::ModelChunk;
+    game.Write("Models/thing.mdl",
+               ModelChunk::Root({ModelChunk::Model({ModelChunk::Model({}, 1, 0, 0), ModelChunk::Bone(0, {}, 2, 0, 0)})})
+                   .Bytes());
+    SceneRecord model = scene.Record(2, 1, "thing");
+    model.modelpath = scene.Intern("Models/thing.mdl");
+    for (const int classid : {2, 19, 19, 2})
+    {
+        SceneRecord limb = scene.Record(classid, 10 + static_cast<int>(model.children.size()), "limb");
+        limb.name = scene.Intern("limb" + std::to_string(model.children.size()));
+        limb.limb = 1;
+        limb.position[1] = 5;
+        model.children.push_back(limb);
+    }
+    SceneRecord other = scene.Record(2, 2, "other");
+    other.modelpath = scene.Intern("Models/thing.txt");
+    SceneRecord orphan = scene.Record(19, 3, "orphan");
+    orphan.limb = 1;
+    scene.records = {model, other, orphan};
+    ASSERT_TRUE(Load(0));
+    const auto lines = log.Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Error: Model limb not found."), 1);
+    ASSERT_EQ(seen.size(), 3u);
+    auto* const loaded = dynamic_cast<Model*>(seen[0]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetKeyValue("name"), "thing");
+    EXPECT_EQ(loaded->CountChildren(), 2);
+    // Limbs stay where the file put them and take the record's settings.
+    EXPECT_EQ(seen[1]->GetParent(), loaded);
+    EXPECT_EQ(seen[1]->GetKeyValue("name"), "limb0");
+    EXPECT_EQ(seen[2]->GetKeyValue("name"), "limb1");
+    EXPECT_EQ(seen[2]->GetClass(), Object::BoneClass);
+    EXPECT_EQ(seen[2]->GetPosition().y, 5);
+    loaded->Release();
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Entities/Brush.h"
+#include "Entities/Model.h"
+#include "Fixtures/ModelFileFixture.h"
 #include "Fixtures/SceneFileFixture.h"
 #include "Fixtures/ScriptedSceneFixture.h"
 #include "Foundation/FileSystem.h"
@@ -39,7 +41,10 @@ namespace
             script.path = crate.Intern("Scripts/Tag.lua");
             script.properties.push_back({crate.Intern("tag"), 0, crate.Intern("crate")});
             root.scripts.push_back(script);
-            root.children = {crate.Record(1, 2, "lid"), crate.Box(3, "plank", 1, "Materials/wood.mat")};
+            SceneRecord barrel = crate.Record(2, 4, "barrel");
+            barrel.modelpath = crate.Intern("Models/quad.mdl");
+            game.Write("Models/quad.mdl", VeltraneFixtures::ModelChunk::Root({VeltraneFixtures::ModelChunk::Quad()}).Bytes());
+            root.children = {crate.Record(1, 2, "lid"), crate.Box(3, "plank", 1, "Materials/wood.mat"), barrel};
             crate.records = {root};
             game.Write("Prefabs/crate.pfb", crate.Bytes());
         }
@@ -82,6 +87,12 @@ TEST_F(PrefabTest, InstancesShareOneBaseAndItsFileIsReadOnce)
     EXPECT_NE(plank->hull, other->hull);
     EXPECT_NE(plank->GetFace(0)->GetMaterial(), nullptr);
     EXPECT_EQ(plank->GetFace(0)->GetMaterial(), other->GetFace(0)->GetMaterial());
+    auto* const barrel = dynamic_cast<Model*>(a->FindChild("barrel"));
+    auto* const twin = dynamic_cast<Model*>(b->FindChild("barrel"));
+    ASSERT_NE(barrel, nullptr);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_EQ(barrel->CountSurfaces(), 1);
+    EXPECT_EQ(barrel->GetSurface(0), twin->GetSurface(0));
 
     // The last instance takes the base with it; the next load reads the file again.
     a->Release();
