@@ -372,6 +372,28 @@ TEST_F(EmitterTest, SpawnShapesStayWithinTheirVolumes)
     emitter->Release();
 }
 
+// Spawns, spreads and the drawing order come from the C library generator, so a seed
+// repeats a run.
+TEST_F(EmitterTest, TheGeneratorsSeedRepeatsARun)
+{
+    const auto run = [](const unsigned seed) {
+        std::srand(seed);
+        Emitter* const emitter = Emitter::Create(20);
+        emitter->SetVelocity(1, 1, 1, 1);
+        std::vector<float> values;
+        for (const Particle& particle : emitter->particles)
+        {
+            values.push_back(static_cast<float>(particle.quadindex));
+            values.push_back(particle.spawnoffset.x);
+            values.push_back(particle.velocity.z);
+        }
+        emitter->Release();
+        return values;
+    };
+    EXPECT_EQ(run(11), run(11));
+    EXPECT_NE(run(11), run(12));
+}
+
 TEST_F(EmitterTest, VelocitiesSpreadAndTurnWithTheEmitter)
 {
     Emitter* const emitter = Emitter::Create(100);
