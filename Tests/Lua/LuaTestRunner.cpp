@@ -215,20 +215,41 @@ namespace
         return 0;
     }
 
+    // The colour pixels of the current context, rows from the top, four bytes each.
+    std::vector<unsigned char> ReadFrame(lua_State* L, const char* caller, int& width, int& height)
+    {
+        Context* const context = Context::GetCurrent();
+        if (!context) luaL_error(L, "%s needs a context", caller);
+        width = context->GetWidth();
+        height = context->GetHeight();
+        std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4));
+        context->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
+        return pixels;
+    }
+
     int TestScreenshot(lua_State* L)
     {
         const std::string name = luaL_checkstring(L, 1);
-        Context* const context = Context::GetCurrent();
-        if (!context) return luaL_error(L, "testscreenshot needs a context");
-        const int width = context->GetWidth();
-        const int height = context->GetHeight();
-        std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4));
-        context->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
+        int width, height;
+        const std::vector<unsigned char> pixels = ReadFrame(L, "testscreenshot", width, height);
         std::filesystem::create_directories(VELTRANE_SCREENSHOTS);
         const std::string path = std::string(VELTRANE_SCREENSHOTS) + "/" + name;
         if (!VeltraneTest::WritePng(path, pixels.data(), width, height)) return luaL_error(L, "cannot write %s", path.c_str());
         lua_pushstring(L, path.c_str());
         return 1;
+    }
+
+    // The red, green and blue of one pixel of the current context, from 0 to 255.
+    int TestPixel(lua_State* L)
+    {
+        const int x = static_cast<int>(luaL_checkinteger(L, 1));
+        const int y = static_cast<int>(luaL_checkinteger(L, 2));
+        int width, height;
+        const std::vector<unsigned char> pixels = ReadFrame(L, "testpixel", width, height);
+        if (x < 0 || y < 0 || x >= width || y >= height) return luaL_error(L, "testpixel: %d, %d is outside", x, y);
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        for (size_t i = 0; i < 3; ++i) lua_pushnumber(L, pixels[at + i]);
+        return 3;
     }
 
     void RegisterTestGlobals()
@@ -239,7 +260,7 @@ namespace
             {"testlive", TestLive}, {"testcollected", TestCollected}, {"testwatch", TestWatch},
             {"testdeleted", TestDeleted}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
             {"testsoundupdate", TestSoundUpdate}, {"testleaks", TestLeaks},
-            {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot},
+            {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}, {"testpixel", TestPixel},
             {"testaddcomponent", TestAddComponent}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }

@@ -1,6 +1,10 @@
--- A small game: opens a window, draws shapes, an image and text into it every frame,
--- reports what the keyboard and the mouse do, and ends on Escape or when the window is
--- closed. With +frames N on the command line it also ends by itself after N frames.
+-- A small game: a lit room with boxes that fall onto its floor, a fire of particles
+-- that hums, and the player's camera moving through it; text and a frame counter are
+-- drawn over the picture. It reports what the keyboard and the mouse do and ends on
+-- Escape or when the window is closed. With +frames N on the command line it also ends
+-- by itself after N frames.
+--
+-- Arrows or W A S D move the camera, Q and E turn it, Space pushes the boxes away from it.
 
 local framelimit = tonumber((System:GetProperty("frames", "0"))) or 0
 
@@ -13,6 +17,9 @@ local namedkeys = {
 
 -- Blend modes of the context.
 local Solid, Alpha = 0, 1
+
+-- How far the camera goes and turns in one frame, and how hard Space pushes.
+local Stride, TurnRate, Push = 0.1, 1.5, 400
 
 local function say(text)
     System:Print(text)
@@ -40,28 +47,117 @@ local function reportmouse(game, window)
     end
 end
 
--- An 8 x 8 checker board of two colours, as a texture to draw.
-local function checker()
-    local texture = Texture:Create(8, 8)
-    local texels = {}
-    for y = 0, 7 do
-        for x = 0, 7 do
-            local light = (x + y) % 2 == 0
-            texels[#texels + 1] = light and string.char(240, 200, 80, 255) or string.char(60, 90, 160, 255)
-        end
+-- A solid box of the room: a model to see and a shape of the same size that stays put.
+local function block(width, height, depth, x, y, z, r, g, b)
+    local model = Model:Box(width, height, depth)
+    local shape = Shape:Box(0, 0, 0, 0, 0, 0, width, height, depth)
+    model:SetShape(shape)
+    shape:Release()
+    model:SetPosition(x, y, z)
+    model:SetColor(r, g, b)
+    return model
+end
+
+local function room()
+    block(20, 1, 20, 0, -0.5, 0, 0.45, 0.5, 0.4)
+    block(20, 3, 0.5, 0, 1.5, 10, 0.7, 0.65, 0.6)
+    block(0.5, 3, 20, -10, 1.5, 0, 0.7, 0.65, 0.6)
+    block(0.5, 3, 20, 10, 1.5, 0, 0.7, 0.65, 0.6)
+end
+
+-- Boxes held up in the air when the game starts; physics drops them onto the floor.
+local function crates()
+    local list = {}
+    local layout = {
+        {1, 1, 1, -2, 3, 2, 0.9, 0.3, 0.2},
+        {1, 2, 1, 0, 5, 3, 0.95, 0.6, 0.15},
+        {1, 1, 1, 2, 7, 2, 0.3, 0.45, 0.9},
+    }
+    for i, row in ipairs(layout) do
+        local crate = block(unpack(row))
+        crate:SetMass(1)
+        list[i] = {entity = crate, start = row[5], name = "Box " .. i}
     end
-    texture:SetPixels(table.concat(texels))
-    return texture
+    return list
+end
+
+-- A small fire: warm particles rising and fading, and a hum that loops where it burns.
+local function fire()
+    local emitter = Emitter:Create(60)
+    emitter:SetPosition(-4, 0.1, 4)
+    emitter:SetLoopMode(true)
+    emitter:SetInterval(40)
+    emitter:SetDuration(1500)
+    emitter:SetEmissionVolume(0.6, 0.1, 0.6)
+    emitter:SetVelocity(0, 1.5, 0)
+    emitter:SetVelocity(0.3, 0.5, 0.3, 1)
+    emitter:SetParticleColor(1, 0.9, 0.4, 1, 0)
+    emitter:SetParticleColor(1, 0.4, 0.1, 0, 1)
+    local hum = Sound:Load("Sounds/hum.wav")
+    if hum then emitter:EmitSound(hum, 20, 0.6, 1, true) end
+    return emitter
+end
+
+-- A box has landed once it has fallen a little and then not gone up or down for a
+-- moment: a box that only touches the floor may still bounce.
+local Settling = 10
+
+local function watchlanding(crate)
+    if crate.landed then return end
+    local entity = crate.entity
+    local y = entity:GetPosition(true).y
+    local resting = y < crate.start - 0.5 and math.abs(entity:GetVelocity().y) < 0.01
+    crate.still = resting and (crate.still or 0) + 1 or 0
+    if crate.still >= Settling then
+        crate.landed = true
+        say(string.format("%s landed at height %.2f.", crate.name, y))
+    end
 end
 
 function App:Start()
     self.window = Window:Create("Veltrane Sample", 0, 0, 800, 600, Window.Titlebar + Window.Center)
     self.context = Context:Create(self.window)
-    self.checker = checker()
+    self.world = World:Create()
+    self.world:SetAmbientLight(0.3)
+    self.camera = Camera:Create()
+    self.camera:SetClearColor(0.45, 0.65, 0.9)
+    self.camera:SetPosition(0, 3, -5)
+    self.camera:SetRotation(18, 0, 0)
+    Listener:Create(self.camera)
+    local sun = DirectionalLight:Create()
+    sun:SetRotation(50, 30, 0)
+    room()
+    self.crates = crates()
+    self.fire = fire()
     self.frame = 0
     say("Window of " .. self.window:GetClientWidth() .. " x " .. self.window:GetClientHeight() ..
-        ": press keys, click, move the mouse; Escape ends.")
+        ": arrows or WASD move, Q and E turn, Space pushes the boxes; Escape ends.")
     return true
+end
+
+-- The player's controls, in the camera's own frame.
+function App:Steer()
+    local window, camera = self.window, self.camera
+    local function axis(plus, altplus, minus, altminus)
+        local value = 0
+        if window:KeyDown(plus) or window:KeyDown(altplus) then value = value + 1 end
+        if window:KeyDown(minus) or window:KeyDown(altminus) then value = value - 1 end
+        return value
+    end
+    local ahead = axis(Key.Up, Key.W, Key.Down, Key.S)
+    local aside = axis(Key.Right, Key.D, Key.Left, Key.A)
+    camera:Move(aside * Stride, 0, ahead * Stride)
+    if window:KeyDown(Key.Q) then camera:Turn(0, -TurnRate, 0, true) end
+    if window:KeyDown(Key.E) then camera:Turn(0, TurnRate, 0, true) end
+    if window:KeyHit(Key.Space) then self:Shove() end
+end
+
+-- Space pushes every box along the camera's view, level with the floor.
+function App:Shove()
+    local yaw = math.rad(self.camera:GetRotation(true).y)
+    for _, crate in ipairs(self.crates) do
+        crate.entity:AddForce(math.sin(yaw) * Push, 0, math.cos(yaw) * Push)
+    end
 end
 
 function App:Loop()
@@ -76,6 +172,13 @@ function App:Loop()
     end
     reportkeys(window)
     reportmouse(self, window)
+    self:Steer()
+
+    -- The clock goes a whole frame at a time, so that the boxes fall the same way on any
+    -- machine.
+    Time:Step()
+    self.world:Update()
+    for _, crate in ipairs(self.crates) do watchlanding(crate) end
     self:Draw()
     self.context:Sync()
 
@@ -90,53 +193,17 @@ end
 -- One frame's picture, drawn into the window's back buffer; Loop shows it.
 function App:Draw()
     local context = self.context
-    local width, height = context:GetWidth(), context:GetHeight()
-    context:SetBlendMode(Solid)
-    context:SetColor(0.08, 0.1, 0.16, 1)
-    context:Clear()
+    self.world:Render()
 
-    -- A band of filled rectangles in shades of one hue, and their outlines.
-    for i = 0, 7 do
-        context:SetColor(0.2 + i * 0.1, 0.3 + i * 0.05, 0.9 - i * 0.08, 1)
-        context:DrawRect(40 + i * 90, 120, 80, 60)
-        context:SetColor(1, 1, 1, 1)
-        context:DrawRect(36 + i * 90, 116, 88, 68, 1)
-    end
-
-    -- A fan of lines that turns a little every frame, and a dotted horizon.
-    local turn = self.frame * 0.02
-    context:SetColor(0.4, 0.9, 0.5, 1)
-    for i = 0, 23 do
-        local angle = turn + i * math.pi / 12
-        context:DrawLine(200, 380, 200 + math.cos(angle) * 120, 380 + math.sin(angle) * 120, true)
-    end
-    context:SetColor(1, 0.85, 0.3, 1)
-    for x = 360, 760, 8 do
-        context:Plot(x, 380)
-    end
-
-    -- A square turned about its own corner through the 2D transform.
-    context:SetColor(0.95, 0.35, 0.35, 1)
-    context:SetTranslation(560, 300)
-    context:SetRotation(self.frame)
-    context:DrawRect(0, 0, 60, 60)
-    context:SetRotation(0)
-    context:SetTranslation(0, 0)
-
-    -- The checker board at its own size and stretched.
-    context:SetColor(1, 1, 1, 1)
-    context:DrawImage(self.checker, 380, 440)
-    context:DrawImage(self.checker, 420, 440, 120, 120)
-
-    -- Text is blended over what lies below; an image turns blending off, so it is set
-    -- again here.
+    -- Text is blended over the picture below it.
     context:SetBlendMode(Alpha)
     context:SetColor(1, 1, 1, 1)
     context:DrawText("Veltrane Sample", 40, 40, 1)
-    context:SetColor(0.7, 0.8, 1, 1)
+    context:SetColor(0.1, 0.15, 0.3, 1)
     context:DrawText("Frame " .. self.frame .. "    Mouse " .. self.window:MouseX() .. ", " .. self.window:MouseY(),
         40, 70)
-    context:SetColor(1, 1, 1, 0.6)
-    context:DrawText("Press keys, click, move the mouse; Escape ends.", 40, height - 40)
+    context:SetColor(1, 1, 1, 0.8)
+    context:DrawText("Arrows or WASD move, Q and E turn, Space pushes the boxes; Escape ends.", 40,
+        context:GetHeight() - 40)
     context:SetBlendMode(Solid)
 end
