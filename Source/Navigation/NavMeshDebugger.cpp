@@ -2,6 +2,7 @@
 
 #include "Foundation/System.h"
 #include "Geometry/Surface.h"
+#include "Graphics/GraphicsDriver.h"
 #include "Graphics/Material.h"
 #include "Math/Math.h"
 
@@ -36,12 +37,14 @@ namespace Veltrane
         // A batch left open by a begin without end is dropped.
         if (surface) surface->Release();
         surface = nullptr;
+        // Without a graphics driver the drawer keeps nothing.
+        if (!GraphicsDriver::GetCurrent()) return;
+        if (!materialloaded) material = Material::Load("Materials/Common/NavMesh.mat", 0);
+        materialloaded = true;
         // Points and lines are never kept: they are not even made.
         if (!Kept()) return;
         surface = Surface::Create();
         if (!surface) return;
-        if (!materialloaded) material = Material::Load("Materials/Common/NavMesh.mat", 0);
-        materialloaded = true;
         surface->SetMaterial(material);
         surface->primitivetype = Surface::Triangles;
     }

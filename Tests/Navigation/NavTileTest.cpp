@@ -7,6 +7,7 @@
 #include "Math/Triangle.h"
 #include "Navigation/NavMeshDebugger.h"
 #include "Navigation/NavPath.h"
+#include "Support/LogCapture.h"
 
 using namespace Veltrane;
 using VeltraneTest::NavigationTest;
@@ -106,4 +107,49 @@ TEST_F(NavigationTest, TheDebugDrawerKeepsFlatWhiteTrianglesOfThePolygons)
             EXPECT_EQ(surface->GetVertexColor(v), Vec4(1, 1, 1, 1));
         }
     }
+}
+
+TEST_F(NavigationTest, TheDrawerKeepsTrianglesAndSplitQuadsButNoPointsOrLines)
+{
+    NavMeshDebugger drawer;
+    VeltraneTest::LogCapture log;
+    log.Take();
+    for (const duDebugDrawPrimitives kind : {DU_DRAW_POINTS, DU_DRAW_LINES, DU_DRAW_TRIS})
+    {
+        drawer.begin(kind, 1);
+        drawer.vertex(0, 0, 0, 0xff0000ff);
+        drawer.vertex(0, 0, 1, 0xff0000ff);
+        drawer.vertex(1, 0, 0, 0xff0000ff);
+        drawer.end();
+    }
+    drawer.begin(DU_DRAW_TRIS, 1);
+    drawer.end();  // an empty batch is dropped
+    EXPECT_EQ(log.Take().size(), 1u);  // the material's loading line, at the first begin
+    drawer.begin(DU_DRAW_QUADS, 1);
+    const float corners[8][3] = {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {2, 1, 0}, {2, 1, 1}, {3, 1, 1}, {3, 1, 0}};
+    const float uv[2] = {0.5f, 0.5f};
+    for (int n = 0; n < 8; ++n)
+    {
+        if (n % 2)
+            drawer.vertex(corners[n], 0x80ffffff, uv);
+        else
+            drawer.vertex(corners[n], 0x80ffffff);
+    }
+    drawer.end();
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"8"});
+    ASSERT_EQ(drawer.surfaces.size(), 2u);
+    Surface* const triangles = drawer.surfaces.front();
+    EXPECT_EQ(triangles->CountTriangles(), 1);
+    EXPECT_EQ(triangles->GetVertexNormal(2), Vec3(0, 1, 0));
+    Surface* const quads = drawer.surfaces.back();
+    EXPECT_EQ(quads->primitivetype, Surface::Triangles);
+    ASSERT_EQ(quads->CountTriangles(), 4);
+    const int expected[4][3] = {{0, 1, 2}, {2, 3, 0}, {4, 5, 6}, {6, 7, 4}};
+    for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(quads->GetTriangleVertex(t, k), expected[t][k]);
+    EXPECT_EQ(quads->GetVertexNormal(0), Vec3(0, 0, 0));
+    EXPECT_EQ(quads->GetVertexColor(3), Vec4(1, 1, 1, 1));
+    EXPECT_EQ(quads->GetVertexTexCoords(1).x, 0.0f);
+    drawer.Clear();
+    EXPECT_TRUE(drawer.surfaces.empty());
 }
