@@ -29,6 +29,14 @@ run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 # Leaks are faults too; only those inside system libraries are suppressed (the list says
 # which and why). The hostile-argument sweep (Lua.sweep) runs here with the rest.
-(cd "$build" && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/Tests/lsan.supp" \
-  UBSAN_OPTIONS=print_stacktrace=1 "${run[@]}" ctest --output-on-failure --parallel "${VELTRANE_JOBS:-$(nproc)}" --timeout 300)
-
+suite() {
+  (cd "$build" && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/Tests/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1 "${run[@]}" ctest --output-on-failure --timeout 300 "$@")
+}
+# The leak checker's own tracer now and then crashes at the end of a process that passed
+# ("Tracer caught signal 11"), a fault of the sanitizer runtime under load: such tests, and
+# only when no test failed for any other reason, run once more.
+if ! suite --parallel "${VELTRANE_JOBS:-$(nproc)}"; then
+  python3 "$root/scripts/tracer-crashes.py" "$build"
+  suite --rerun-failed
+fi
