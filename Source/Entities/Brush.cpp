@@ -1,5 +1,9 @@
 #include "Entities/Brush.h"
 
+#include "Entities/Camera.h"
+#include "Graphics/Batch.h"
+#include "Graphics/Material.h"
+#include "Graphics/Texture.h"
 #include "Geometry/ConvexHull.h"
 #include "Geometry/Face.h"
 #include "Geometry/PickInfo.h"
@@ -342,5 +346,100 @@ namespace Veltrane
             }
         }
         return Entity::Pick(p0, p1, pick, radius, closest, recursive, collisiontype);
+    }
+
+    // Drawing
+
+    void Brush::Draw(Camera* camera, const bool drawkids, const bool sortedpass)
+    {
+        if (lightingdirty) UpdateLighting();
+        const Vec4 color = ColorFor(camera);
+        if (camera->editoroverlaymode && camera->projectionmode == Camera::Orthographic)
+            MarkForEditor(camera, sortedpass);
+        // The sorted pass comes after the batches are drawn: what it gathered there would
+        // wait for the next pass, with this brush perhaps gone by then.
+        if (hull) DrawGeometry(camera, color, sortedpass);
+        if (!sortedpass)
+            Entity::Draw(camera, drawkids, false);
+        else if (drawkids)
+            DrawKids(camera, true);
+    }
+
+    Vec4 Brush::ColorFor(Camera* camera)
+    {
+        Vec4 color(1, 1, 1, 1);
+        if (GetSelected() && camera->texturemode == 0) color = Vec4(1, 0, 0, 1);
+        if (camera->colormode == 2)
+            color = GetDrawColor(COLOR_EDIT);
+        else if (camera->colormode == 0 || camera->colormode == 1)
+            color = GetDrawColor(COLOR_DIFFUSE);
+        // The editor's shader reads the lowered alpha as the selection mark.
+        if (GetSelected()) color.w -= 10;
+        return color;
+    }
+
+    void Brush::MarkForEditor(Camera* camera, const bool sortedpass)
+    {
+        std::vector<Vec3>& marks = camera->overlayvertices[GetSelected() ? 1 : 0];
+        for (const Vec3& corner : hull->vertices) marks.push_back(camera->Project(TFormPoint(corner, this, nullptr)));
+        if (!sortedpass && GetSelected())
+            camera->sortedobjects.push_back({this, nullptr, (aabb.center - camera->GetPosition(true)).Length()});
+    }
+
+    void Brush::DrawGeometry(Camera* camera, const Vec4& color, const bool now)
+    {
+        const bool whole = camera->drawmode == 2 || camera->texturemode != 1;
+        if (whole && !hull->solidsurface && hull->driver) hull->BuildSurfaces(Mat4());
+        if (camera->drawmode == 2)
+            DrawSurface(camera, hull->wireframesurface, color, now);
+        else if (camera->texturemode != 1)
+            DrawSurface(camera, hull->solidsurface, color, now);
+        else
+        {
+            const Vec3 eye = Transform::Point(camera->GetPosition(true), nullptr, this);
+            // The faces' planes are in this brush's space; so must the viewing axis be,
+            // or a turned brush would show the faces of its unturned self.
+            const Vec3 axis = TFormVector(Vec3(camera->mat.k.x, camera->mat.k.y, camera->mat.k.z), nullptr, this);
+            for (Face* const face : hull->faces)
+            {
+                if (face->Hidden() || !face->surface || !Faces(camera, face, eye, axis)) continue;
+                Vec4 facecolor = color;
+                if (face->selected) facecolor.w -= 10;
+                DrawFace(camera, face, facecolor, now);
+            }
+        }
+    }
+
+    bool Brush::Faces(Camera* camera, Face* face, const Vec3& eye, const Vec3& axis)
+    {
+        if (camera->projectionmode == Camera::Orthographic) return axis.Dot(face->plane.GetNormal()) < 0;
+        return face->plane.DistanceToPoint(eye) > 0;
+    }
+
+    // The face's lightmap is lent to its material's lightmap slot for this one call; a
+    // face surface without a material has no slot to lend it to.
+    void Brush::DrawFace(Camera* camera, Face* face, const Vec4& color, const bool now)
+    {
+        Material* const material = face->surface->GetMaterial();
+        if (!face->lightmap || camera->lightingmode != 1 || !material)
+        {
+            DrawSurface(camera, face->surface, color, now);
+            return;
+        }
+        Texture* const previous = material->GetTexture(Texture::Lightmap);
+        if (previous) previous->AddRef();
+        material->SetTexture(face->lightmap, Texture::Lightmap);
+        DrawSurface(camera, face->surface, color, now);
+        material->SetTexture(previous, Texture::Lightmap);
+        if (previous) previous->Release();
+    }
+
+    void Brush::DrawSurface(Camera* camera, Surface* surface, const Vec4& color, const bool now)
+    {
+        if (!surface || !surface->batch) return;
+        if (now)
+            surface->batch->DrawInstance(camera, mat, color, this);
+        else
+            surface->batch->AddInstance(camera, mat, color, this);
     }
 }

@@ -8,8 +8,10 @@
 
 namespace Veltrane
 {
+    class Camera;
     class ConvexHull;
     class Face;
+    class Surface;
 
     // A solid entity made of one convex polyhedron, as a level editor builds rooms and
     // blocks: the brush owns a hull and gives it surfaces, smoothed normals, texture
@@ -66,6 +68,9 @@ namespace Veltrane
         // Every face of the hull takes the material.
         void SetMaterial(Material* material, const bool recursive = false) override;
         void UpdateAABB(const int flags) override;
+        // Outside the sorted pass the brush gathers its instances and runs the entity's
+        // draw step; in it, it draws at once.
+        void Draw(Camera* camera, const bool drawkids, const bool sortedpass) override;
 
     private:
         // The brush around a builder's hull, or null when the builder refused.
@@ -74,5 +79,16 @@ namespace Veltrane
         template <typename Change>
         void ChangeSurfaces(const Change& change);
         Vec3 SmoothedNormal(Face* face, const int corner, const double threshold);
+        // The colour of the brush as the camera shows it, the selection mark included.
+        Vec4 ColorFor(Camera* camera);
+        // The projected corners for the editor's overlay, and the selected brush's entry
+        // in the sorted pass.
+        void MarkForEditor(Camera* camera, const bool sortedpass);
+        void DrawGeometry(Camera* camera, const Vec4& color, const bool now);
+        // Whether the face turns towards the camera, whose position and viewing axis
+        // are given in this brush's space.
+        bool Faces(Camera* camera, Face* face, const Vec3& eye, const Vec3& axis);
+        void DrawFace(Camera* camera, Face* face, const Vec4& color, const bool now);
+        void DrawSurface(Camera* camera, Surface* surface, const Vec4& color, const bool now);
     };
 }

@@ -1181,6 +1181,13 @@ namespace Veltrane
 
     bool Entity::GetSelected() { return selected; }
 
+    Vec4 Entity::GetDrawColor(const int slot)
+    {
+        const Vec4 color = GetColor(slot);
+        const float scale = GetIntensity(slot);
+        return Vec4(color.x * scale, color.y * scale, color.z * scale, color.w);
+    }
+
     bool Entity::Active() { return false; }
 
     // Copying

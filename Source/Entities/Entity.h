@@ -302,6 +302,9 @@ namespace Veltrane
         virtual Material* GetMaterial();
         virtual void SetSelected(const bool selected);
         virtual bool GetSelected();
+        // The colour of the slot as drawing hands it on: r, g and b times the slot's
+        // intensity, alpha unchanged.
+        Vec4 GetDrawColor(const int slot);
         bool Active();
 
         // Copying: the base settings onto a freshly made entity of the caller's kind, and

@@ -2,6 +2,7 @@
 
 #include "Entities/Camera.h"
 #include "Geometry/Surface.h"
+#include "Graphics/Batch.h"
 #include "Graphics/GraphicsDriver.h"
 
 namespace Veltrane
@@ -57,6 +58,12 @@ namespace Veltrane
         m.t.y = p.y;
         m.t.z = p.z;
         return m;
+    }
+
+    void Sprite::Draw(Camera* camera, const bool, const bool)
+    {
+        if (surface && surface->batch)
+            surface->batch->DrawInstance(camera, GetFacingMatrix(camera), GetColor(COLOR_DIFFUSE), this);
     }
 
     Entity* Sprite::Duplicate(const int mode, const bool recursive)

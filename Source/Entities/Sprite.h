@@ -36,6 +36,9 @@ namespace Veltrane
 
         // The quad takes the material; the children never do.
         void SetMaterial(Material* material, const bool recursive = false) override;
+        // Draws the quad at once; the sprite runs no draw scripts or hooks and draws no
+        // children.
+        void Draw(Camera* camera, const bool drawkids, const bool kidsflag) override;
         Entity* Copy(const bool recursive = true) override;
         Entity* Instance(const bool recursive = true) override;
         std::string GetClassName() override;

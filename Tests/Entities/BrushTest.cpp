@@ -10,6 +10,9 @@
 #include "Geometry/Face.h"
 #include "Geometry/PickInfo.h"
 #include "Geometry/Surface.h"
+#include "Graphics/Batch.h"
+#include "Graphics/Material.h"
+#include "Graphics/Texture.h"
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
@@ -201,4 +204,151 @@ TEST_F(BrushTest, CopiesOwnTheirHullAndSurfacesMove)
 
     const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([] { Brush::Box(1, 1, 1)->GetFace(6); });
     EXPECT_EQ(outcome.status, 1);
+}
+
+namespace
+{
+    // The one batch the camera has listed, with its one instance's colour.
+    struct Listed
+    {
+        Batch* batch;
+        Vec4 color;
+    };
+
+    Listed OnlyBatch(Camera* camera)
+    {
+        EXPECT_EQ(camera->batches.size(), 1u);
+        if (camera->batches.empty()) return {nullptr, Vec4(0, 0, 0, 0)};
+        Batch* const batch = camera->batches.front();
+        EXPECT_EQ(batch->instancecount, 1);
+        const Mat4& m = batch->instancematrices[0];
+        return {batch, Vec4(m.i.w, m.j.w, m.k.w, m.t.w)};
+    }
+
+    void Forget(Camera* camera)
+    {
+        for (Batch* const batch : camera->batches) batch->Clear();
+        camera->batches.clear();
+        camera->sortedobjects.clear();
+    }
+}
+
+// Outside the sorted pass a brush hands one instance per surface to the batches: the
+// faces that turn to the camera, or the hull's whole surfaces in lines and untextured
+// views, with the selection marks in the alpha.
+TEST_F(BrushTest, DrawingGathersTheSurfacesTheCameraSees)
+{
+    Camera* const camera = Camera::Create();
+    Brush* const brush = Brush::Box(2, 2, 2);
+    brush->SetPosition(0, 0, 5, true);
+    brush->SetColor(0.5f, 0.25f, 1, 1);
+    brush->SetIntensity(2);
+    brush->Draw(camera, false, false);
+    Listed listed = OnlyBatch(camera);
+    EXPECT_EQ(listed.batch, FaceAlong(brush, Vec3(0, 0, -1))->surface->batch);
+    EXPECT_EQ(listed.color, Vec4(1, 0.5f, 2, 1));
+    EXPECT_EQ(listed.batch->instanceentities[0], brush);
+    Forget(camera);
+
+    // Seen from behind, the far face turns to the camera instead.
+    camera->SetPosition(0, 0, 10, true);
+    brush->Draw(camera, false, false);
+    EXPECT_EQ(OnlyBatch(camera).batch, FaceAlong(brush, Vec3(0, 0, 1))->surface->batch);
+    Forget(camera);
+    camera->SetPosition(0, 0, 0, true);
+
+    brush->SetSelected(true);
+    FaceAlong(brush, Vec3(0, 0, -1))->selected = true;
+    brush->Draw(camera, false, false);
+    EXPECT_EQ(OnlyBatch(camera).color.w, -19);
+    Forget(camera);
+
+    struct Mode
+    {
+        int drawmode;
+        int texturemode;
+        int colormode;
+        Surface* surface;
+        Vec4 color;
+    };
+    for (const Mode& mode : {Mode{2, 1, 1, brush->hull->wireframesurface, Vec4(1, 0.5f, 2, -9)},
+                             Mode{4, 0, 1, brush->hull->solidsurface, Vec4(1, 0.5f, 2, -9)},
+                             Mode{4, 0, 3, brush->hull->solidsurface, Vec4(1, 0, 0, -9)}})
+    {
+        camera->SetDrawMode(mode.drawmode);
+        camera->SetTextureMode(mode.texturemode);
+        camera->SetColorMode(mode.colormode);
+        brush->Draw(camera, false, false);
+        listed = OnlyBatch(camera);
+        EXPECT_EQ(listed.batch, mode.surface->batch) << mode.drawmode << " " << mode.texturemode;
+        EXPECT_EQ(listed.color, mode.color) << mode.drawmode << " " << mode.texturemode << " " << mode.colormode;
+        Forget(camera);
+    }
+    camera->Release();
+}
+
+// In orthographic views the faces against the viewing axis are drawn, and the editor
+// overlay collects the corners, a selected brush's in the second list along with its
+// entry for the sorted pass.
+TEST_F(BrushTest, OrthographicViewsFaceTheAxisAndMarkTheCorners)
+{
+    Camera* const camera = Camera::Create();
+    camera->SetProjectionMode(Camera::Orthographic);
+    camera->editoroverlaymode = true;
+    Brush* const brush = Brush::Box(2, 2, 2);
+    brush->SetPosition(30, 0, 5, true);
+    brush->Draw(camera, false, false);
+    EXPECT_EQ(OnlyBatch(camera).batch, FaceAlong(brush, Vec3(0, 0, -1))->surface->batch);
+    EXPECT_EQ(camera->overlayvertices[0].size(), 8u);
+    EXPECT_TRUE(camera->sortedobjects.empty());
+    Forget(camera);
+
+    // A turned brush shows the faces that now look at the camera, whatever their
+    // normals in its own space.
+    brush->SetRotation(0, 45, 0, true);
+    brush->SetSelected(true);
+    brush->Draw(camera, false, false);
+    std::vector<Batch*> expected;
+    for (Face* const face : brush->hull->faces)
+        if (TFormVector(face->plane.GetNormal(), brush, nullptr).z < -0.5f) expected.push_back(face->surface->batch);
+    EXPECT_EQ(std::vector<Batch*>(camera->batches.begin(), camera->batches.end()), expected);
+    EXPECT_EQ(expected.size(), 2u);
+    EXPECT_EQ(camera->overlayvertices[1].size(), 8u);
+    ASSERT_EQ(camera->sortedobjects.size(), 1u);
+    EXPECT_EQ(camera->sortedobjects.front().entity, brush);
+    Forget(camera);
+    camera->Release();
+}
+
+// A face's lightmap is lent to its material's lightmap slot and given back; a face
+// surface without a material is drawn without the loan.
+TEST_F(BrushTest, LightmapsAreLentToTheFaceMaterialOnly)
+{
+    Camera* const camera = Camera::Create();
+    Brush* const brush = Brush::Box(2, 2, 2);
+    brush->SetPosition(0, 0, 5, true);
+    Face* const face = FaceAlong(brush, Vec3(0, 0, -1));
+    Texture* const lightmap = Texture::Create(4, 4);
+    face->SetLightmap(lightmap);
+    const int held = lightmap->GetRefCount();
+    face->surface->SetMaterial(nullptr);
+    brush->Draw(camera, false, false);
+    EXPECT_EQ(OnlyBatch(camera).batch, face->surface->batch);
+    Forget(camera);
+
+    Material* const material = Material::Create();
+    Texture* const own = Texture::Create(4, 4);
+    material->SetTexture(own, Texture::Lightmap);
+    face->surface->SetMaterial(material);
+    brush->Draw(camera, false, false);
+    EXPECT_EQ(OnlyBatch(camera).batch, face->surface->batch);
+    EXPECT_EQ(material->GetTexture(Texture::Lightmap), own);
+    EXPECT_EQ(lightmap->GetRefCount(), held);
+    EXPECT_EQ(own->GetRefCount(), 2);
+    Forget(camera);
+    face->surface->SetMaterial(nullptr);
+    material->Release();
+    own->Release();
+    lightmap->Release();
+    camera->Release();
 }

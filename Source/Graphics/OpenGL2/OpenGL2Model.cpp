@@ -16,9 +16,7 @@ namespace Veltrane
     void OpenGL2Model::Draw(Camera* camera, const bool recursive, const bool sortedpass)
     {
         const int slot = camera->colormode == 2 ? COLOR_EDIT : COLOR_DIFFUSE;
-        const Vec4 base = GetColor(slot);
-        const float intensity = GetIntensity(slot);
-        Vec4 color(base.x * intensity, base.y * intensity, base.z * intensity, base.w);
+        Vec4 color = GetDrawColor(slot);
         // The editor's shader reads the lowered alpha as the selection mark; every
         // surface carries the same mark, however many the model has.
         if (GetSelected()) color.w -= 10;
