@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "Entities/Camera.h"
+#include "Entities/DirectionalLight.h"
+#include "Entities/Light.h"
+#include "Entities/PointLight.h"
 #include "Entities/Model.h"
 #include "Geometry/Surface.h"
+#include "Graphics/ActiveCamera.h"
+#include "Graphics/Buffer.h"
+#include "Graphics/GraphicsDriver.h"
 #include "Graphics/Batch.h"
 #include "Graphics/OpenGL2/RenderFixture.h"
 
@@ -52,5 +58,437 @@ TEST_F(CameraPass, InstancedCopiesDrawInOneBatch)
     EXPECT_EQ(world->polygoncount, 36);
     EXPECT_TRUE(camera->batches.empty());
     EXPECT_EQ(first->GetSurface(0)->batch->instancecount, 0);
+    flat->Release();
+}
+
+namespace
+{
+    struct LitCase
+    {
+        const char* what;
+        bool directional;
+        Vec3 place;
+        Vec3 rotation;
+        Vec4 color;
+        float intensity;
+        Vec4 bytes;
+    };
+}
+
+// Directional colours reach the shader as they are, point colours times their
+// intensity; directions and positions arrive in camera space, so the turned camera
+// sees the same light on the face in front of it.
+TEST_F(CameraPass, LightsReachTheShaderAsTheTableSays)
+{
+    Material* const lambert = ShaderMaterial("lambert.shader", LambertShader);
+    camera->SetRotation(0, 90, 0, true);
+    Model* const box = Box(Vec3(3, 0, 0), Vec4(1, 1, 1, 1), lambert);
+    const std::vector<LitCase> cases = {
+        {"head-on", true, Vec3(), Vec3(0, 90, 0), Vec4(1, 0.5f, 0.25f, 1), 1, Vec4(255, 128, 64, 0)},
+        {"turned 60 degrees", true, Vec3(), Vec3(0, 150, 0), Vec4(1, 0.5f, 0.25f, 1), 1, Vec4(128, 64, 32, 0)},
+        {"directional intensity ignored", true, Vec3(), Vec3(0, 90, 0), Vec4(0.5f, 0.5f, 0.5f, 1), 2,
+         Vec4(128, 128, 128, 0)},
+        {"point intensity applied", false, Vec3(0, 0, 0), Vec3(), Vec4(0.5f, 0.25f, 0.25f, 1), 2,
+         Vec4(255, 128, 128, 0)},
+        {"point light behind the face", false, Vec3(4, 0, 0), Vec3(), Vec4(1, 1, 1, 1), 1, Vec4(0, 0, 0, 0)},
+    };
+    for (const LitCase& c : cases)
+    {
+        Light* light = nullptr;
+        if (c.directional)
+            light = DirectionalLight::Create();
+        else
+        {
+            light = PointLight::Create();
+            light->SetRange(10);
+            light->SetPosition(c.place, true);
+        }
+        light->SetRotation(c.rotation, true);
+        light->SetColor(c.color);
+        light->SetIntensity(c.intensity);
+        world->Render();
+        Save(std::string("Lit ") + c.what);
+        ExpectPixel(Width / 2, Height / 2, c.bytes, c.what);
+        light->Release();
+    }
+    box->Release();
+    lambert->Release();
+}
+
+// The default shader lights the material's colour with the ambient light and the
+// lights: half a white directional light head-on and the quarter of ambient.
+TEST_F(CameraPass, TheDefaultShaderLightsTheBox)
+{
+    Box(Vec3(0, 0, 3), Vec4(1, 1, 1, 1), nullptr);
+    DirectionalLight* const light = DirectionalLight::Create();
+    light->SetColor(0.5f, 0.5f, 0.5f);
+    world->Render();
+    Save("DefaultShader");
+    ExpectPixel(Width / 2, Height / 2, Vec4(191, 191, 191, 0), "default shader");
+    light->Release();
+}
+
+namespace
+{
+    // The colour of one light entry, chosen by the material's value "entry"; the
+    // positions are read so that the batch counts the shader as lit.
+    const char* const EntryShader =
+        "@OpenGL2.Vertex\n#version 120\nuniform mat4 projectioncameramatrix;\nuniform mat4 entitymatrix;\n"
+        "attribute vec3 vertex_position;\nvoid main()\n{\n    mat4 m = entitymatrix;\n    m[0][3] = 0.0;\n"
+        "    m[1][3] = 0.0;\n    m[2][3] = 0.0;\n    m[3][3] = 1.0;\n"
+        "    gl_Position = projectioncameramatrix * m * vec4(vertex_position, 1.0);\n}\n"
+        "@OpenGL2.Fragment\n#version 120\nuniform vec4 lightcolor[4];\nuniform vec4 lightposition[4];\n"
+        "uniform float entry;\nvoid main()\n{\n    vec4 c = lightcolor[0];\n    if (entry > 0.5) c = lightcolor[1];\n"
+        "    if (entry > 1.5) c = lightcolor[2];\n    if (entry > 2.5) c = lightcolor[3];\n"
+        "    gl_FragColor = vec4(min(c.rgb, vec3(1.0) + abs(lightposition[0].xyz)), 1.0);\n}\n";
+
+    class LightEntries : public CameraPass
+    {
+    protected:
+        Material* material = nullptr;
+
+        void SetUp() override
+        {
+            CameraPass::SetUp();
+            material = ShaderMaterial("entry.shader", EntryShader);
+            camera->SetClearColor(0, 0, 1, 1);
+        }
+
+        void TearDown() override
+        {
+            if (material) material->Release();
+            CameraPass::TearDown();
+        }
+
+        // The entries the pixel at the point shows, one render each.
+        void ExpectEntries(const Vec3& point, const std::vector<Vec4>& bytes, const std::string& what)
+        {
+            for (size_t n = 0; n < bytes.size(); ++n)
+            {
+                material->SetFloat("entry", static_cast<float>(n));
+                world->Render();
+                ExpectPixelAt(point, bytes[n], what + " entry " + std::to_string(n));
+            }
+        }
+
+        static Light* Colored(Light* light, const Vec4& color)
+        {
+            light->SetColor(color);
+            return light;
+        }
+
+        Light* PointAt(const Vec3& place, const Vec4& color)
+        {
+            Light* const light = Colored(PointLight::Create(), color);
+            light->SetRange(10);
+            light->SetPosition(place, true);
+            return light;
+        }
+    };
+}
+
+// The world's first four visible directional lights, newest first, fill the entries;
+// then no linked light fits.
+TEST_F(LightEntries, FiveDirectionalLightsOneHidden)
+{
+    Box(Vec3(0, 0, 3), Vec4(1, 1, 1, 1), material);
+    for (int n = 1; n <= 5; ++n)
+    {
+        Light* const light = Colored(DirectionalLight::Create(), Vec4(0.1f * n, 0, 0, 1));
+        if (n == 4) light->Hide();
+    }
+    PointAt(Vec3(0, 0, 2), Vec4(0, 1, 0, 1));
+    ExpectEntries(Vec3(0, 0, 3), {Vec4(128, 0, 0, 0), Vec4(77, 0, 0, 0), Vec4(51, 0, 0, 0), Vec4(26, 0, 0, 0)},
+                  "five directional");
+}
+
+// After two directional lights come the two nearest of the model's three point
+// lights, their colours times their intensity.
+TEST_F(LightEntries, TwoDirectionalThenTheNearestPointLights)
+{
+    Box(Vec3(0, 0, 3), Vec4(1, 1, 1, 1), material);
+    Colored(DirectionalLight::Create(), Vec4(0, 0.1f, 0, 1));
+    Colored(DirectionalLight::Create(), Vec4(0, 0.2f, 0, 1));
+    PointAt(Vec3(0, 0, 0.5f), Vec4(0, 0, 0.3f, 1));
+    PointAt(Vec3(0, 0, 1.5f), Vec4(0, 0, 0.1f, 1))->SetIntensity(2);
+    PointAt(Vec3(0, 0, 1), Vec4(0, 0, 0.4f, 1));
+    ExpectEntries(Vec3(0, 0, 3), {Vec4(0, 51, 0, 0), Vec4(0, 26, 0, 0), Vec4(0, 0, 51, 0), Vec4(0, 0, 102, 0)},
+                  "two directional, three point");
+}
+
+// A camera that does not light sends no light entries: the program keeps the zeros
+// it was linked with, and the box is still placed by its matrix.
+TEST_F(LightEntries, TexturedViewsSendOnlyTheMatrix)
+{
+    material->alwaysuseshader = true;
+    Box(Vec3(0, 0, 3), Vec4(1, 1, 1, 1), material);
+    Colored(DirectionalLight::Create(), Vec4(1, 1, 1, 1));
+    camera->SetRenderMode(Camera::Textured);
+    ExpectEntries(Vec3(0, 0, 3), {Vec4(0, 0, 0, 0)}, "textured");
+    ExpectPixel(1, 1, Vec4(0, 0, 255, 0), "background");
+}
+
+namespace
+{
+    Model* litbox = nullptr;
+    Model* darkbox = nullptr;
+
+    // The lit instance first, then the dark one, in one draw of their batch.
+    void DrawLitThenDark(Object* object)
+    {
+        Batch* const batch = litbox->GetSurface(0)->batch;
+        batch->AddInstance(nullptr, litbox->mat, Vec4(1, 1, 1, 1), litbox);
+        batch->AddInstance(nullptr, darkbox->mat, Vec4(1, 1, 1, 1), darkbox);
+        batch->Draw(static_cast<Camera*>(object));
+        batch->Clear();
+    }
+}
+
+// An instance without lights of its own shows none, even after one that had them in
+// the same batch. The walk's order is the octree's, so the render hook draws the two
+// again in the order that shows it.
+TEST_F(LightEntries, EachInstanceStartsFromNoLinkedLights)
+{
+    litbox = Box(Vec3(-2, 0, 3), Vec4(1, 1, 1, 1), material);
+    darkbox = static_cast<Model*>(litbox->Instance());
+    darkbox->SetPosition(2, 0, 3, true);
+    PointAt(Vec3(-2, 0, 2), Vec4(1, 1, 0, 1))->SetRange(1.5f);
+    camera->AddHook(Camera::RenderHook, DrawLitThenDark);
+    ExpectEntries(Vec3(-2, 0, 3), {Vec4(255, 255, 0, 0)}, "lit");
+    ExpectPixelAt(Vec3(2, 0, 3), Vec4(0, 0, 0, 0), "unlit after lit");
+    Save("EachInstanceStartsFromNoLinkedLights");
+    EXPECT_EQ(litbox->lights.size(), 1u);
+    EXPECT_TRUE(darkbox->lights.empty());
+}
+
+namespace
+{
+    std::vector<std::string> events;
+    std::vector<Vec4> instancecolors;
+
+    // The colours the batches hold when the walk is over, before they are drawn.
+    void ReadInstanceColors(Object* object)
+    {
+        events.push_back(std::string("cull ") + (ActiveCamera == object ? "active" : "inactive"));
+        for (Batch* const batch : static_cast<Camera*>(object)->batches)
+        {
+            const Mat4& m = batch->instancematrices[0];
+            instancecolors.push_back(Vec4(m.i.w, m.j.w, m.k.w, m.t.w));
+        }
+    }
+
+    void NoteRender(Object* object)
+    {
+        events.push_back(std::string("render ") + (ActiveCamera == object ? "active" : "inactive"));
+    }
+
+    Model* TwoSurfaces(Material* material)
+    {
+        Model* const model = Model::Create();
+        for (int n = 0; n < 2; ++n)
+        {
+            Surface* const surface = model->AddSurface();
+            surface->AddVertex(-1, -1, 0);
+            surface->AddVertex(0, 1, 0);
+            surface->AddVertex(1, -1, 0);
+            surface->AddTriangle(0, 1, 2);
+        }
+        model->SetMaterial(material);
+        model->UpdateAABB(Entity::LocalAABB | Entity::GlobalAABB);
+        return model;
+    }
+}
+
+// The instance colour is the slot's colour times its intensity, alpha unchanged, and a
+// selected model marks every surface with alpha lowered by 10 once. Cull hooks run
+// before render hooks, both while the camera is the active one.
+TEST_F(CameraPass, InstanceColoursAndHookOrder)
+{
+    Material* const flat = ShaderMaterial("flat.shader", FlatShader);
+    Model* const model = TwoSurfaces(flat);
+    model->SetPosition(0, 0, 3, true);
+    model->SetColor(0.5f, 0.25f, 1, 1);
+    model->SetIntensity(2);
+    model->SetColor(0.1f, 0.2f, 0.3f, 0.5f, COLOR_EDIT);
+    model->SetIntensity(3, COLOR_EDIT);
+    model->SetSelected(true);
+    camera->AddHook(Camera::RenderHook, NoteRender);
+    camera->AddHook(Camera::CullHook, ReadInstanceColors);
+    events.clear();
+    instancecolors.clear();
+    world->Render();
+    EXPECT_EQ(events, (std::vector<std::string>{"cull active", "render active"}));
+    EXPECT_EQ(ActiveCamera, nullptr);
+    EXPECT_EQ(instancecolors, (std::vector<Vec4>{Vec4(1, 0.5f, 2, -9), Vec4(1, 0.5f, 2, -9)}));
+    camera->SetColorMode(2);
+    model->SetSelected(false);
+    instancecolors.clear();
+    world->Render();
+    ASSERT_EQ(instancecolors.size(), 2u);
+    const Vec4 edit = instancecolors[0];
+    EXPECT_NEAR(edit.x, 0.3f, 1e-6f);
+    EXPECT_NEAR(edit.y, 0.6f, 1e-6f);
+    EXPECT_NEAR(edit.z, 0.9f, 1e-6f);
+    EXPECT_EQ(edit.w, 0.5f);
+    EXPECT_EQ(camera->batchesdrawn, 2);
+    EXPECT_EQ(camera->polygonsdrawn, 2);
+    flat->Release();
+}
+
+namespace
+{
+    void ExpectMatrix(const Mat4& actual, const Mat4& expected, const std::string& what)
+    {
+        const Vec4 a[4] = {actual.i, actual.j, actual.k, actual.t};
+        const Vec4 e[4] = {expected.i, expected.j, expected.k, expected.t};
+        for (int row = 0; row < 4; ++row)
+        {
+            EXPECT_NEAR(a[row].x, e[row].x, 1e-5f) << what << " row " << row;
+            EXPECT_NEAR(a[row].y, e[row].y, 1e-5f) << what << " row " << row;
+            EXPECT_NEAR(a[row].z, e[row].z, 1e-5f) << what << " row " << row;
+            EXPECT_NEAR(a[row].w, e[row].w, 1e-5f) << what << " row " << row;
+        }
+    }
+
+    Mat4 projection;
+
+    void ReadProjection(Object*) { projection = GraphicsDriver::GetCurrent()->projectionmatrix; }
+}
+
+// The projections of the pass for a window and for an offscreen buffer, whose y is
+// the other way round; the camera keeps the previous pass's matrix.
+TEST_F(CameraPass, ProjectionsOfWindowsAndBuffers)
+{
+    camera->AddHook(Camera::RenderHook, ReadProjection);
+    camera->SetZoom(2);
+    camera->SetRange(1, 11);
+    const float n = 1, f = 11, a = static_cast<float>(Width) / Height;
+    const Mat4 perspective(2 / a, 0, 0, 0, 0, 2, 0, 0, 0, 0, -(f + n) / (f - n), 1, 0, 0, 2 * f * n / (f - n), 0);
+    const Mat4 orthographic(2 * 2.0f / Width, 0, 0, 0, 0, 2 * 2.0f / Height, 0, 0, 0, 0, 2 / (f - n), 0, 0, 0,
+                            -(f + n) / (f - n), 1);
+    world->Render();
+    ExpectMatrix(projection, perspective, "perspective window");
+    ExpectMatrix(camera->projectioncameramatrix, perspective, "camera at the origin");
+    const Mat4 first = camera->projectioncameramatrix;
+    camera->SetPosition(0, 0, -1, true);
+    world->Render();
+    ExpectMatrix(camera->prevprojectioncameramatrix, first, "previous pass");
+    ExpectMatrix(camera->projectioncameramatrix, perspective * camera->mat.Inverse(), "moved camera");
+    camera->SetProjectionMode(Camera::Orthographic);
+    world->Render();
+    ExpectMatrix(projection, orthographic, "orthographic window");
+
+    Buffer* const buffer = Buffer::Create(Width, Height, 1, 1, 0);
+    ASSERT_NE(buffer, nullptr);
+    buffer->Enable();
+    Mat4 flipped = orthographic;
+    flipped.j.y = -flipped.j.y;
+    world->Render();
+    ExpectMatrix(projection, flipped, "orthographic buffer");
+    camera->SetProjectionMode(Camera::Perspective);
+    flipped = perspective;
+    flipped.j.y = -flipped.j.y;
+    world->Render();
+    ExpectMatrix(projection, flipped, "perspective buffer");
+    buffer->Release();
+}
+
+// A box above the middle lies in the upper rows of a window and in the lower rows of
+// a buffer: the window is read top row first, the buffer's texture in its own row
+// order, and both show the box in the same rows. The buffer's front faces are
+// counter-clockwise, so the box is drawn in both.
+TEST_F(CameraPass, BuffersHoldThePictureTheOtherWayUp)
+{
+    Material* const flat = ShaderMaterial("flat.shader", FlatShader);
+    Box(Vec3(0, 1, 3), Vec4(1, 1, 1, 1), flat);
+    world->Render();
+    ExpectPixel(Width / 2, Height / 2 - 8, Vec4(255, 255, 255, 0), "window, above");
+    ExpectPixel(Width / 2, Height / 2 + 8, Vec4(0, 0, 0, 0), "window, below");
+    Buffer* const buffer = Buffer::Create(Width, Height, 1, 1, 0);
+    ASSERT_NE(buffer, nullptr);
+    buffer->Enable();
+    world->Render();
+    std::vector<unsigned char> pixels(Width * Height * 4);
+    buffer->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
+    VeltraneTest::WritePng(std::string(VELTRANE_BUILD_FOLDER) + "/BufferPicture.png", pixels.data(), Width, Height);
+    EXPECT_EQ(pixels[4 * ((Height / 2 - 8) * Width + Width / 2)], 255);
+    EXPECT_EQ(pixels[4 * ((Height / 2 + 8) * Width + Width / 2)], 0);
+    buffer->Release();
+    flat->Release();
+}
+
+// With a near distance of 2 the nearer of two overlapping boxes is in front, whichever
+// is drawn last.
+TEST_F(CameraPass, TheNearerSurfaceWinsWithAFarNearPlane)
+{
+    Material* const flat = ShaderMaterial("flat.shader", FlatShader);
+    camera->SetRange(2, 50);
+    for (const bool nearfirst : {true, false})
+    {
+        Model* const a = Box(Vec3(0, 0, nearfirst ? 4 : 6), Vec4(1, 0, 0, 1), flat);
+        Model* const b = Model::Box(2);
+        b->SetMaterial(flat);
+        b->SetPosition(0, 0, nearfirst ? 6 : 4, true);
+        b->SetColor(0, 0, 1, 1);
+        camera->SetProjectionMode(Camera::Perspective);
+        world->Render();
+        ExpectPixel(Width / 2, Height / 2, nearfirst ? Vec4(255, 0, 0, 0) : Vec4(0, 0, 255, 0), "perspective");
+        camera->SetProjectionMode(Camera::Orthographic);
+        camera->SetZoom(4);
+        world->Render();
+        ExpectPixel(Width / 2, Height / 2, nearfirst ? Vec4(255, 0, 0, 0) : Vec4(0, 0, 255, 0), "orthographic");
+        camera->SetZoom(1);
+        a->Release();
+        b->Release();
+    }
+    flat->Release();
+}
+
+// Bit 1 of the clear mode clears the colour, bit 2 the depth; 0 clears nothing.
+TEST_F(CameraPass, ClearModes)
+{
+    camera->SetClearColor(1, 0, 0, 1);
+    struct Case
+    {
+        int mode;
+        Vec4 color;
+        float depth;
+    };
+    for (const Case& c : {Case{0, Vec4(0, 0, 255, 0), 0.25f}, Case{1, Vec4(255, 0, 0, 0), 0.25f},
+                          Case{2, Vec4(0, 0, 255, 0), 1}, Case{3, Vec4(255, 0, 0, 0), 1}})
+    {
+        glClearColor(0, 0, 1, 1);
+        glClearDepth(0.25);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1);
+        camera->clearmode = c.mode;
+        world->Render();
+        ExpectPixel(3, 3, c.color, "clear mode " + std::to_string(c.mode));
+        std::vector<float> depth(Width * Height);
+        context->GetPixels(reinterpret_cast<char*>(depth.data()), 1);
+        EXPECT_FLOAT_EQ(depth[3 * Width + 3], c.depth) << "clear mode " << c.mode;
+    }
+}
+
+// After the pass, depth testing and writing are off and the window's 2D projection is
+// back, so a rectangle drawn at once lands where 2D drawing puts it.
+TEST_F(CameraPass, TwoDimensionalDrawingFollowsAtOnce)
+{
+    Material* const flat = ShaderMaterial("flat.shader", FlatShader);
+    Box(Vec3(0, 0, 3), Vec4(0, 0, 1, 1), flat);
+    world->Render();
+    GLboolean mask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(mask);
+    Mat4 window;
+    window.Ortho(0, Width, 0, Height, -1, 1);
+    ExpectMatrix(GraphicsDriver::GetCurrent()->projectionmatrix, window, "2D projection");
+    context->SetColor(0, 1, 0, 1);
+    context->DrawRect(30, 14, 4, 4);
+    Save("TwoDimensionalAfterThePass");
+    ExpectPixel(31, 15, Vec4(0, 255, 0, 0), "rectangle over the box");
+    ExpectPixel(29, 15, Vec4(0, 0, 255, 0), "box beside the rectangle");
     flat->Release();
 }

@@ -32,6 +32,25 @@ namespace VeltraneTest
             "    gl_Position = projectioncameramatrix * m * vec4(vertex_position, 1.0);\n}\n"
             "@OpenGL2.Fragment\n#version 120\nvarying vec4 color;\nvoid main() { gl_FragColor = color; }\n";
 
+        // Lambert lighting of every light entry, with no ambient term: directional
+        // entries (position w 0) shine along their direction, the others from their
+        // position.
+        static constexpr const char* LambertShader =
+            "@OpenGL2.Vertex\n#version 120\nuniform mat4 projectioncameramatrix;\nuniform mat4 camerainversematrix;\n"
+            "uniform mat4 entitymatrix;\nattribute vec3 vertex_position;\nattribute vec3 vertex_normal;\n"
+            "varying vec3 position;\nvarying vec3 normal;\nvoid main()\n{\n    mat4 m = entitymatrix;\n"
+            "    m[0][3] = 0.0;\n    m[1][3] = 0.0;\n    m[2][3] = 0.0;\n    m[3][3] = 1.0;\n"
+            "    vec4 world = m * vec4(vertex_position, 1.0);\n    gl_Position = projectioncameramatrix * world;\n"
+            "    position = (camerainversematrix * world).xyz;\n"
+            "    normal = (camerainversematrix * (m * vec4(vertex_normal, 0.0))).xyz;\n}\n"
+            "@OpenGL2.Fragment\n#version 120\nuniform vec3 lightdirection[4];\nuniform vec4 lightposition[4];\n"
+            "uniform vec4 lightcolor[4];\nvarying vec3 position;\nvarying vec3 normal;\nvoid main()\n{\n"
+            "    vec3 sum = vec3(0.0);\n    for (int n = 0; n < 4; ++n)\n    {\n"
+            "        vec3 tolight = lightposition[n].w == 0.0 ? -lightdirection[n] : "
+            "normalize(lightposition[n].xyz - position);\n"
+            "        sum += lightcolor[n].rgb * max(dot(normalize(normal), tolight), 0.0);\n    }\n"
+            "    gl_FragColor = vec4(sum, 1.0);\n}\n";
+
         Veltrane::World* world = nullptr;
         Veltrane::Camera* camera = nullptr;
 
