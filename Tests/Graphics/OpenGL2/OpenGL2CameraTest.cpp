@@ -9,12 +9,14 @@
 #include "Entities/DirectionalLight.h"
 #include "Entities/Light.h"
 #include "Entities/PointLight.h"
+#include "Entities/Sprite.h"
 #include "Entities/Model.h"
 #include "Geometry/Surface.h"
 #include "Graphics/ActiveCamera.h"
 #include "Graphics/Buffer.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/Batch.h"
+#include "Graphics/Blend.h"
 #include "Graphics/OpenGL2/RenderFixture.h"
 
 using namespace Veltrane;
@@ -490,5 +492,167 @@ TEST_F(CameraPass, TwoDimensionalDrawingFollowsAtOnce)
     Save("TwoDimensionalAfterThePass");
     ExpectPixel(31, 15, Vec4(0, 255, 0, 0), "rectangle over the box");
     ExpectPixel(29, 15, Vec4(0, 0, 255, 0), "box beside the rectangle");
+    flat->Release();
+}
+
+namespace
+{
+    // A material whose surfaces are blended and sorted.
+    Material* Sorting(Material* material)
+    {
+        material->SetBlendMode(Blend::Alpha);
+        material->zsort = true;
+        return material;
+    }
+
+    size_t sortedcount = 0;
+
+    void CountSorted(Object* object) { sortedcount = static_cast<Camera*>(object)->sortedobjects.size(); }
+
+    // The lit pixels of the fixture's 64-pixel-wide window, whatever their colour, in
+    // the columns from first to before last.
+    int LitPixels(const std::vector<unsigned char>& pixels, const int first = 0, const int last = 1 << 20)
+    {
+        int lit = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4)
+        {
+            const int x = static_cast<int>(p / 4) % 64;
+            if (x >= first && x < last) lit += pixels[p] || pixels[p + 1] || pixels[p + 2];
+        }
+        return lit;
+    }
+}
+
+// Blended surfaces are drawn after the batches, farthest first, whatever the order in
+// which their models were queued: far red, then near blue over it.
+TEST_F(CameraPass, SortedSurfacesBlendFarthestFirst)
+{
+    Material* const material = Sorting(ShaderMaterial("flat.shader", FlatShader));
+    Box(Vec3(0, 0, 4), Vec4(0, 0, 1, 0.5f), material);
+    Box(Vec3(0, 0, 6), Vec4(1, 0, 0, 0.5f), material);
+    world->Render();
+    Save("SortedBlend");
+    ExpectPixel(Width / 2, Height / 2, Vec4(64, 0, 128, 0), "near blue over far red");
+    EXPECT_EQ(camera->batchesdrawn, 0);
+    EXPECT_EQ(camera->polygonsdrawn, 24);
+    EXPECT_TRUE(camera->sortedobjects.empty());
+    material->Release();
+}
+
+// A model queues itself once for all its sorted surfaces, and the sorted pass draws
+// each of them; surfaces of blend mode 5 are drawn in neither pass.
+TEST_F(CameraPass, SortedModelsQueueOnceAndBlendModeFiveNeverDraws)
+{
+    Material* const material = Sorting(ShaderMaterial("flat.shader", FlatShader));
+    Model* const model = TwoSurfaces(material);
+    model->SetPosition(0, 0, 3, true);
+    camera->AddHook(Camera::CullHook, CountSorted);
+    world->Render();
+    EXPECT_EQ(sortedcount, 1u);
+    EXPECT_EQ(camera->polygonsdrawn, 2);
+    material->SetBlendMode(5);
+    world->Render();
+    EXPECT_EQ(sortedcount, 0u);
+    EXPECT_EQ(camera->polygonsdrawn, 0);
+    material->zsort = false;
+    world->Render();
+    EXPECT_EQ(camera->polygonsdrawn, 0);
+    EXPECT_EQ(camera->batchesdrawn, 0);
+    EXPECT_EQ(LitPixels(Pixels()), 0);
+    material->Release();
+}
+
+namespace
+{
+    Model* linesbox = nullptr;
+    Model* afterbox = nullptr;
+
+    // A box whose material draws lines, then one whose material leaves the mode alone.
+    void DrawLinesThenPlain(Object* object)
+    {
+        Camera* const camera = static_cast<Camera*>(object);
+        linesbox->GetSurface(0)->batch->DrawInstance(camera, linesbox->mat, Vec4(1, 1, 1, 1), linesbox);
+        afterbox->GetSurface(0)->batch->DrawInstance(camera, afterbox->mat, Vec4(1, 1, 1, 1), afterbox);
+    }
+
+    bool blendafter = true;
+    bool depthafter = false;
+
+    void ReadState(Object*)
+    {
+        blendafter = glIsEnabled(GL_BLEND);
+        depthafter = glIsEnabled(GL_DEPTH_TEST);
+    }
+}
+
+// The camera's lines mode draws the batches as lines but the sorted pass filled; a
+// material's lines mode stays on for what its pass draws next.
+TEST_F(CameraPass, DrawModesOfTheCameraAndTheMaterial)
+{
+    Material* const flat = ShaderMaterial("flat.shader", FlatShader);
+    Model* const box = Model::Box(2);
+    box->SetMaterial(flat);
+    box->SetPosition(0, 0, 2.5f, true);
+    world->Render();
+    const int filled = LitPixels(Pixels());
+    EXPECT_GT(filled, 300);
+    camera->SetDrawMode(2);
+    world->Render();
+    Save("CameraLines");
+    EXPECT_LT(LitPixels(Pixels()), filled / 2);
+    Sorting(flat);
+    world->Render();
+    EXPECT_EQ(LitPixels(Pixels()), filled);
+    camera->SetDrawMode(4);
+
+    Material* const lines = ShaderMaterial("flat.shader", FlatShader);
+    lines->drawmode = 2;
+    Material* const plain = ShaderMaterial("flat.shader", FlatShader);
+    box->Hide();
+    linesbox = Box(Vec3(-6, 0, 4), Vec4(1, 1, 1, 1), lines);
+    afterbox = static_cast<Model*>(box->Copy());
+    afterbox->SetMaterial(plain);
+    linesbox->Hide();
+    afterbox->Hide();
+    camera->AddHook(Camera::CullHook, DrawLinesThenPlain);
+    world->Render();
+    Save("MaterialLines");
+    EXPECT_GT(LitPixels(Pixels(), 0, 16), 0);
+    EXPECT_LT(LitPixels(Pixels(), 16, Width), filled / 2);
+    lines->Release();
+    plain->Release();
+    flat->Release();
+}
+
+// A material that draws nothing still gives back the state it changed.
+TEST_F(CameraPass, DrawModeZeroDrawsNothingAndRestoresTheState)
+{
+    Material* const material = ShaderMaterial("flat.shader", FlatShader);
+    material->drawmode = 0;
+    material->SetBlendMode(Blend::Alpha);
+    material->depthtest = false;
+    Box(Vec3(0, 0, 3), Vec4(1, 1, 1, 1), material);
+    camera->AddHook(Camera::RenderHook, ReadState);
+    world->Render();
+    EXPECT_EQ(camera->polygonsdrawn, 0);
+    EXPECT_EQ(camera->batchesdrawn, 1);
+    EXPECT_EQ(LitPixels(Pixels()), 0);
+    EXPECT_FALSE(blendafter);
+    EXPECT_TRUE(depthafter);
+    material->Release();
+}
+
+// A sprite draws its quad at once, facing the camera, in its colour.
+TEST_F(CameraPass, SpritesDrawTheirQuadAtOnce)
+{
+    Material* const flat = ShaderMaterial("flat.shader", FlatShader);
+    Sprite* const sprite = Sprite::Create();
+    sprite->SetMaterial(flat);
+    sprite->SetPosition(1, 0, 3, true);
+    sprite->SetColor(0, 1, 0, 1);
+    world->Render();
+    ExpectPixelAt(Vec3(1, 0, 3), Vec4(0, 255, 0, 0), "sprite");
+    EXPECT_EQ(camera->polygonsdrawn, 2);
+    EXPECT_EQ(camera->batchesdrawn, 0);
     flat->Release();
 }
