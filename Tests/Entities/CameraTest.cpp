@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Entities/Brush.h"
 #include "Entities/Camera.h"
@@ -263,5 +265,98 @@ TEST_F(CameraTest, TheVisibilityWalkReportsWhatTheFrustumHoldsWithinRange)
     for (Entity* const e : {static_cast<Entity*>(nearby), static_cast<Entity*>(far), static_cast<Entity*>(hidden),
                             static_cast<Entity*>(pivot)})
         e->Release();
+    camera->Release();
+}
+
+// An entity is culled outside the frustum, then by its view range's distance with
+// strict limits: the world's distances for near, medium and far, the far plane plus
+// the box's radius for the maximum, nothing for the infinite range. A camera without a
+// world culls no near, medium or far entity by distance.
+TEST_F(CameraTest, CullingByFrustumThenViewRange)
+{
+    Camera* const camera = Camera::Create();
+    camera->SetRange(0.1f, 2000);
+    camera->aspect = 1;
+    camera->UpdateFrustum();
+    Model* const box = Model::Box();
+    struct Case
+    {
+        Vec3 place;
+        int viewrange;
+        bool culled;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {Vec3(0, 0, 5), Entity::MaxViewRange, false, "in front"},
+        {Vec3(0, 0, -5), Entity::InfiniteViewRange, true, "behind"},
+        {Vec3(20, 0, 5), Entity::InfiniteViewRange, true, "beside"},
+        {Vec3(0, 0, 50), 0, false, "near, at the limit"},
+        {Vec3(0, 0, 50.5f), 0, true, "near, beyond"},
+        {Vec3(0, 0, 250), 1, false, "medium, at the limit"},
+        {Vec3(0, 0, 250.5f), 1, true, "medium, beyond"},
+        {Vec3(0, 0, 1000), 2, false, "far, at the limit"},
+        {Vec3(0, 0, 1000.5f), 2, true, "far, beyond"},
+        {Vec3(1000, 0, 1700), Entity::MaxViewRange, false, "maximum, within the far plane and radius"},
+        {Vec3(1000, 0, 1900), Entity::MaxViewRange, true, "maximum, beyond the far plane and radius"},
+        {Vec3(1000, 0, 1900), Entity::InfiniteViewRange, false, "infinite"},
+    };
+    int checks = 0;
+    for (const Case& c : cases)
+    {
+        box->SetPosition(c.place, true);
+        box->SetViewRange(c.viewrange);
+        EXPECT_EQ(camera->CullsEntity(box), c.culled) << c.what;
+        EXPECT_EQ(camera->cullingchecks, ++checks) << c.what;
+    }
+    camera->Release();
+
+    World::SetCurrent(nullptr);
+    Camera* const lonely = Camera::Create();
+    ASSERT_EQ(lonely->world, nullptr);
+    lonely->aspect = 1;
+    lonely->UpdateFrustum();
+    box->SetPosition(0, 0, 60, true);
+    box->SetViewRange(0);
+    EXPECT_FALSE(lonely->CullsEntity(box));
+    lonely->Release();
+    box->Release();
+}
+
+namespace
+{
+    std::vector<std::string> sorteddraws;
+
+    // Records its name when the sorted pass draws it.
+    class Named : public VeltraneTest::TestKind
+    {
+    public:
+        explicit Named(const std::string& name) : name(name) {}
+        void Draw(Camera*, const bool, const bool sortedpass) override
+        {
+            sorteddraws.push_back(name + (sortedpass ? "" : " outside the sorted pass"));
+        }
+
+    private:
+        std::string name;
+    };
+}
+
+// The sorted pass draws farthest first; equal distances keep the order in which they
+// were queued, and a distance that is not a number compares false both ways.
+TEST_F(CameraTest, SortedObjectsDrawFarthestFirstAndStable)
+{
+    Camera* const camera = Camera::Create();
+    std::vector<Named*> named;
+    for (const char* name : {"a", "b", "c", "d", "e"}) named.push_back(new Named(name));
+    const float distances[] = {1, 5, 3, 5, 1};
+    for (size_t n = 0; n < named.size(); ++n) camera->sortedobjects.push_back({named[n], nullptr, distances[n]});
+    sorteddraws.clear();
+    camera->DrawSortedObjects();
+    EXPECT_EQ(sorteddraws, (std::vector<std::string>{"b", "d", "c", "a", "e"}));
+    EXPECT_TRUE(camera->sortedobjects.empty());
+    const SortedObject nan{nullptr, nullptr, std::nanf("")}, one{nullptr, nullptr, 1};
+    EXPECT_FALSE(SortedObject::Compare(nan, one));
+    EXPECT_FALSE(SortedObject::Compare(one, nan));
+    for (Named* const entity : named) entity->Release();
     camera->Release();
 }

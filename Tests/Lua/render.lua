@@ -1,0 +1,62 @@
+dofile("testlib.lua")
+testgamecontent()
+
+-- A shader that reads the rendering camera's modes and zoom; the draw mode under its
+-- right name receives nothing.
+write("modes.shader", [[
+@OpenGL2.Vertex
+#version 120
+uniform mat4 projectioncameramatrix;
+uniform mat4 entitymatrix;
+uniform int ameradrawmode;
+uniform int ameraprojectionmode;
+uniform int cameradrawmode;
+uniform float camerazoom;
+attribute vec3 vertex_position;
+void main()
+{
+    mat4 m = entitymatrix;
+    m[0][3] = 0.0;
+    m[1][3] = 0.0;
+    m[2][3] = 0.0;
+    m[3][3] = 1.0;
+    float used = float(ameradrawmode + ameraprojectionmode + cameradrawmode) * camerazoom;
+    gl_Position = projectioncameramatrix * m * vec4(vertex_position, 1.0) + vec4(used * 0.0000001);
+}
+@OpenGL2.Fragment
+#version 120
+void main() { gl_FragColor = vec4(1.0); }
+]])
+
+local window = Window:Create("render", 0, 0, 64, 32, Window.Hidden)
+local context = Context:Create(window)
+local world = World:Create()
+local shader = Shader:Load("modes.shader")
+local material = Material:Create()
+material:SetShader(shader)
+local box = Model:Box()
+box:SetMaterial(material)
+box:SetPosition(0, 0, 3)
+
+-- The newest camera renders first, so the values left are those of the first one.
+local first = Camera:Create()
+first:SetProjectionMode(2)
+first:SetZoom(2)
+local last = Camera:Create()
+last:SetZoom(3)
+equal(world:Render(), nil, "Render gives nothing")
+equal(shader:GetInt("ameraprojectionmode"), 2, "projection mode of the camera made first")
+equal(shader:GetFloat("camerazoom"), 2, "zoom of the camera made first")
+equal(shader:GetInt("ameradrawmode"), 4, "draw mode")
+equal(shader:GetInt("cameradrawmode"), 0, "the name without its first letter is not sent")
+
+first:Hide()
+world:Render()
+equal(shader:GetInt("ameraprojectionmode"), 1, "a hidden camera does not render")
+equal(shader:GetFloat("camerazoom"), 3, "zoom of the camera left")
+
+world:Release()
+material:Release()
+shader:Release()
+context:Release()
+window:Release()
