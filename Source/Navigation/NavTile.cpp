@@ -32,7 +32,7 @@ namespace Veltrane
         constexpr unsigned short WalkableFlag = 1;
 
         // Indices are little-endian shorts or ints, as the surface's bank writes them.
-        void ReadIndices(const char* bytes, const int width, const int count, std::vector<int>& out)
+        void ReadIndices(const char* bytes, const int width, const int count, std::vector<int, CopyAllocator<int>>& out)
         {
             out.resize(static_cast<size_t>(count));
             if (width == 4)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Object.h"
@@ -23,6 +25,33 @@ namespace Veltrane
     class Surface;
     class Thread;
 
+    // Leaves new elements uninitialised: the copy of a surface overwrites them all at once,
+    // and zeroing a terrain's arrays first would cost the main thread as much again.
+    template <typename T>
+    struct CopyAllocator : std::allocator<T>
+    {
+        template <typename U>
+        struct rebind
+        {
+            using other = CopyAllocator<U>;
+        };
+        CopyAllocator() = default;
+        template <typename U>
+        CopyAllocator(const CopyAllocator<U>&) noexcept
+        {
+        }
+        template <typename U>
+        void construct(U* place) noexcept
+        {
+            ::new (static_cast<void*>(place)) U;
+        }
+        template <typename U, typename... Arguments>
+        void construct(U* place, Arguments&&... arguments)
+        {
+            ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+        }
+    };
+
     // One piece of geometry gathered for a tile: a surface placed by a matrix. The
     // gathering counts a reference to the surface; a copy shares it uncounted. The build
     // thread reads only the corners copied on the main thread, never the surface, which
@@ -34,8 +63,8 @@ namespace Veltrane
         Mat4 matrix;
         // The surface's vertex positions (x, y, z each) in its own space, and three of
         // their indices per triangle.
-        std::vector<float> positions;
-        std::vector<int> triangles;
+        std::vector<float, CopyAllocator<float>> positions;
+        std::vector<int, CopyAllocator<int>> triangles;
 
         NavGeom() = default;
         NavGeom(Surface* surface, const Mat4& matrix);

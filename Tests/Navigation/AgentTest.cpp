@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "Fixtures/NavigationFixture.h"
+#include "Foundation/Time.h"
 #include "Navigation/Agent.h"
 #include "Navigation/NavPath.h"
+#include "Physics/Simulation.h"
 
 using namespace Veltrane;
 using VeltraneTest::NavigationTest;
@@ -161,4 +163,29 @@ TEST_F(AgentTest, AMeshDeletedFirstLeavesItsAgentsAndPathsDetached)
     agent->Stop();
     delete agent;
     delete path;
+}
+
+TEST_F(AgentTest, EveryPhysicsStepRunsTheCrowdAndOneTileStepCatchUpStepsIncluded)
+{
+    timeinitialized = true;
+    time__ = 1000;
+    ASSERT_NE(world->simulation, nullptr);
+    ASSERT_TRUE(BuildTile(mesh->GetTile(16, 16), {Floor(1, 1, 30, 30)}));
+    Agent agent(mesh, Vec3(5, 0, 5));
+    ASSERT_TRUE(agent.SetDestination(25, 0, 5));
+    world->simulation->Update();  // begins the first step, owing nothing
+    const float first = agent.position.x;
+    EXPECT_NEAR(first, 5, 0.01f);
+    for (int x = 0; x < 3; ++x) mesh->GetTile(x, 0)->Invalidate();
+    time__ += 51;  // a step ends, two more catch up and the next begins: three beginnings
+    world->simulation->Update();
+    EXPECT_TRUE(mesh->pendingtiles.empty());
+    EXPECT_GT(agent.position.x, first);
+    mesh->GetTile(9, 9)->Invalidate();
+    time__ += 10;  // no step is due
+    world->simulation->Update();
+    EXPECT_EQ(mesh->pendingtiles.size(), 1u);
+    world->simulation->Update();
+    time__ = 0;
+    timeinitialized = false;
 }
