@@ -57,6 +57,8 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 find_file(VELTRANE_DEFAULT_FONT LiberationSans-Regular.ttf PATHS /usr/share/fonts/truetype/liberation REQUIRED)
 find_file(VELTRANE_DEFAULT_FONT_LICENSE copyright PATHS /usr/share/doc/fonts-liberation NO_DEFAULT_PATH REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+# Convex decomposition ships with Bullet's extras; its headers sit in Bullet's include folder.
+find_library(HACD_LIBRARY HACD REQUIRED)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

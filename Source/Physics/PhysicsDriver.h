@@ -7,6 +7,7 @@ namespace Veltrane
     class Body;
     class Shape;
     class Simulation;
+    class Surface;
 
     // The abstract physics driver: it makes the physics objects and answers, from its
     // response table, how a pair of collision types meets. Until a back end is installed
@@ -43,6 +44,14 @@ namespace Veltrane
         virtual Shape* CreateShapeSphere(const float x, const float y, const float z, const float pitch,
                                          const float yaw, const float roll, const float width, const float height,
                                          const float depth) = 0;
+
+        // An empty shape for the file reader.
+        virtual Shape* CreateShape() = 0;
+        // One more collision in the given shape, or in a new one when it is null.
+        virtual Shape* CreateShapeConvexHull(Surface* surface, Shape* shape) = 0;
+        virtual Shape* CreateShapePolyMesh(Surface* surface, Shape* shape) = 0;
+        // Convex pieces approximating the surface's triangles, in a new shape.
+        virtual Shape* CreateShapeConvexDecomposition(Surface* surface) = 0;
 
         // Every pair passes through (Collision::None).
         virtual void ClearCollisionResponses();

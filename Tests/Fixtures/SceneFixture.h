@@ -85,6 +85,10 @@ namespace VeltraneTest
         {
             return nullptr;
         }
+        Veltrane::Shape* CreateShape() override { return nullptr; }
+        Veltrane::Shape* CreateShapeConvexHull(Veltrane::Surface*, Veltrane::Shape*) override { return nullptr; }
+        Veltrane::Shape* CreateShapePolyMesh(Veltrane::Surface*, Veltrane::Shape*) override { return nullptr; }
+        Veltrane::Shape* CreateShapeConvexDecomposition(Veltrane::Surface*) override { return nullptr; }
         int GetCollisionResponse(const int a, const int b) override
         {
             const auto it = responses.find(std::minmax(a, b));
@@ -97,6 +101,20 @@ namespace VeltraneTest
     public:
         bool Reload(const int) override { return true; }
         Veltrane::Asset* Copy() override { return nullptr; }
+        void Finalize() override {}
+        bool Pick(const Veltrane::Vec3&, const Veltrane::Vec3&, Veltrane::PickInfo&, const Veltrane::Vec3&,
+                  const bool) override
+        {
+            return false;
+        }
+        bool ConvexCast(Veltrane::Shape*, const Veltrane::Vec3&, const Veltrane::Vec3&, Veltrane::PickInfo&,
+                        const bool) override
+        {
+            return false;
+        }
+        Veltrane::Surface* ExtractSurface(const Veltrane::AABB&) override { return nullptr; }
+        void AddConvexHull(const std::vector<Veltrane::Vec3>&) override {}
+        void AddPolyMesh(const std::vector<Veltrane::Vec3>&, const std::vector<int>&) override {}
     };
 
     // An entity kind that answers the class id it is given: the octree files point and

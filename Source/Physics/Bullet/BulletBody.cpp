@@ -223,15 +223,16 @@ namespace Veltrane
         if (bulletshape && bulletshape->collision)
         {
             centre = bulletshape->centre * scale;
+            // A scaled copy of a mesh shares the shape's tree, so the shape stays either way.
+            collisionshape = bulletshape;
+            collisionshape->AddRef();
             if (scale == Vec3(1, 1, 1))
             {
                 collision = bulletshape->collision;
-                collisionshape = bulletshape;
-                collisionshape->AddRef();
             }
             else
             {
-                collision = bulletshape->MakeScaledCollision(scale);
+                collision = bulletshape->RequestCollision(scale);
                 ownscollision = true;
             }
         }

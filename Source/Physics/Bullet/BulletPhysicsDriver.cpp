@@ -1,6 +1,7 @@
 #include "Physics/Bullet/BulletPhysicsDriver.h"
 
 #include "Physics/Bullet/BulletBody.h"
+#include "Physics/Bullet/BulletDecomposition.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
 
@@ -8,7 +9,11 @@ namespace Veltrane
 {
     PhysicsDriver* BulletPhysicsDriver::Create() { return new BulletPhysicsDriver; }
 
-    void BulletPhysicsDriver::Install() { Backend = Create; }
+    void BulletPhysicsDriver::Install()
+    {
+        Backend = Create;
+        Shape::RegisterSurfacePicks();
+    }
 
     std::string BulletPhysicsDriver::GetName() { return "Bullet"; }
 
@@ -67,5 +72,38 @@ namespace Veltrane
                                                   const float height, const float depth)
     {
         return CreatePrimitive(BulletShape::SpherePrimitive, x, y, z, pitch, yaw, roll, width, height, depth);
+    }
+
+    Shape* BulletPhysicsDriver::CreateShape() { return Target(nullptr); }
+
+    BulletShape* BulletPhysicsDriver::Target(Shape* shape)
+    {
+        BulletShape* const target = shape ? static_cast<BulletShape*>(shape) : new BulletShape;
+        target->driver = this;
+        return target;
+    }
+
+    Shape* BulletPhysicsDriver::CreateShapeConvexHull(Surface* surface, Shape* shape)
+    {
+        BulletShape* const target = Target(shape);
+        target->AddConvexHull(Shape::Positions(surface));
+        target->Finalize();
+        return target;
+    }
+
+    Shape* BulletPhysicsDriver::CreateShapePolyMesh(Surface* surface, Shape* shape)
+    {
+        BulletShape* const target = Target(shape);
+        target->AddPolyMesh(Shape::Positions(surface), Shape::TriangleIndices(surface));
+        target->Finalize();
+        return target;
+    }
+
+    Shape* BulletPhysicsDriver::CreateShapeConvexDecomposition(Surface* surface)
+    {
+        BulletShape* const target = Target(nullptr);
+        target->AddCollision(BulletDecomposition::Decompose(Shape::Positions(surface), Shape::TriangleIndices(surface)));
+        target->Finalize();
+        return target;
     }
 }

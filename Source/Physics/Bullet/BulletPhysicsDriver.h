@@ -30,7 +30,15 @@ namespace Veltrane
         Shape* CreateShapeSphere(const float x, const float y, const float z, const float pitch, const float yaw,
                                  const float roll, const float width, const float height, const float depth) override;
 
+        Shape* CreateShape() override;
+        Shape* CreateShapeConvexHull(Surface* surface, Shape* shape) override;
+        Shape* CreateShapePolyMesh(Surface* surface, Shape* shape) override;
+        Shape* CreateShapeConvexDecomposition(Surface* surface) override;
+
     private:
+        // The given shape, or a new one of this driver's.
+        BulletShape* Target(Shape* shape);
+
         BulletShape* CreatePrimitive(const int kind, const float x, const float y, const float z, const float pitch,
                                      const float yaw, const float roll, const float width, const float height,
                                      const float depth);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <LinearMath/btTransform.h>
+
+#include <functional>
+#include <vector>
+
+#include "Math/AABB.h"
+#include "Math/Vec3.h"
+
+class btCollisionShape;
+
+namespace Veltrane
+{
+    // What Bullet does not walk for us: the polygons of a collision, its exact bounds
+    // (without the margins Bullet pads some shapes with) and its volume. Round shapes are
+    // listed as a fixed tessellation.
+    class BulletGeometry
+    {
+    public:
+        typedef std::vector<Vec3> Polygon;
+        typedef std::function<void(const Polygon&)> Visitor;
+        // Around a round shape's axis, and from pole to pole of a sphere.
+        static constexpr int Segments = 16;
+        static constexpr int Rings = 8;
+
+        // Every polygon under the transform, wound counter-clockwise seen from outside;
+        // mesh triangles keep their own order.
+        static void List(const btCollisionShape* shape, const btTransform& transform, const Visitor& visit);
+        // Merges the exact bounds under the transform into `box`; false when the
+        // collision has none (an empty collision, or one without triangles).
+        static bool Bounds(const btCollisionShape* shape, const btTransform& transform, AABB& box, bool& any);
+        // Volume and centre of volume of one collision that is not a compound; meshes
+        // and empty collisions have none.
+        static float Volume(const btCollisionShape* shape, Vec3& centroid);
+        // Reverses the polygon unless its first three corners face along `outward`.
+        static void Wind(Polygon& polygon, const Vec3& outward);
+    };
+}
