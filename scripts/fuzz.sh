@@ -13,17 +13,18 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELTRANE_FUZZ=ON -DVELTRANE_BENCH=OFF >/dev/null
 cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus WaveFileFuzz WaveCorpus \
   SurfaceBlockFuzz SurfaceCorpus FontFuzz ScriptPropertiesFuzz ModelFileFuzz EntityFileFuzz ModelCorpus \
-  SceneFileFuzz SceneCorpus --parallel "${VELTRANE_JOBS:-$(nproc)}"
+  SceneFileFuzz SceneCorpus ShapeFileFuzz ShapeCorpus --parallel "${VELTRANE_JOBS:-$(nproc)}"
 
 corpus="$build/corpus"
 rm -rf "$corpus"
 mkdir -p "$corpus/package" "$corpus/bank" "$corpus/texture" "$corpus/wave" "$corpus/surface" "$corpus/font" "$corpus/script" \
-  "$corpus/model" "$corpus/entity" "$corpus/scene"
+  "$corpus/model" "$corpus/entity" "$corpus/scene" "$corpus/shape"
 "$build/Tests/Fuzz/TextureCorpus" "$corpus/texture"
 "$build/Tests/Fuzz/WaveCorpus" "$corpus/wave"
 "$build/Tests/Fuzz/SurfaceCorpus" "$corpus/surface"
 "$build/Tests/Fuzz/ModelCorpus" "$corpus/model" "$corpus/entity"
 "$build/Tests/Fuzz/SceneCorpus" "$corpus/scene"
+"$build/Tests/Fuzz/ShapeCorpus" "$corpus/shape"
 # The default font, whose glyphs the fuzzer bends into broken outlines and tables.
 cp /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf "$corpus/font/"
 python3 - "$corpus" <<'PY'
@@ -59,11 +60,12 @@ cd "$build"
 # "Invalid class id N" is thrown out of the entity reader, which leaves what it made.
 ASAN_OPTIONS=detect_leaks=0 "$build/Tests/Fuzz/EntityFileFuzz" "${run[@]}" -detect_leaks=0 "$corpus/entity"
 "$build/Tests/Fuzz/SceneFileFuzz" "${run[@]}" "$corpus/scene"
-# What the texture, model and scene fuzzers kept, loaded the whole way through the graphics
-# driver by the main build's loaders, under a display.
+"$build/Tests/Fuzz/ShapeFileFuzz" "${run[@]}" "$corpus/shape"
+# What the texture, model, scene and shape fuzzers kept, loaded the whole way through the
+# graphics driver by the main build's loaders, under a display.
 main="${VELTRANE_BUILD:-$root/build}"
 [ -f "$main/build.ninja" ] || bash "$root/scripts/build.sh"
-cmake --build "$main" --target TextureLoadCorpus ModelLoadCorpus SceneLoadCorpus
+cmake --build "$main" --target TextureLoadCorpus ModelLoadCorpus SceneLoadCorpus ShapeLoadCorpus
 display=()
 if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
 "${display[@]}" "$main/Tests/TextureLoadCorpus" "$corpus/texture"
@@ -71,3 +73,4 @@ if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
 "${display[@]}" "$main/Tests/ModelLoadCorpus" "$corpus/entity" ser
 # Scenes are built whole into a fresh world each.
 "${display[@]}" "$main/Tests/SceneLoadCorpus" "$corpus/scene"
+"${display[@]}" "$main/Tests/ShapeLoadCorpus" "$corpus/shape"

@@ -10,6 +10,8 @@
 #include "Geometry/Surface.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Math/Transform.h"
+#include "Physics/Body.h"
+#include "Physics/Shape.h"
 #include "World/World.h"
 
 namespace Veltrane
@@ -125,7 +127,15 @@ namespace Veltrane
 
     void Brush::BuildTexCoords() { hull->BuildTexCoords(mat); }
 
-    void Brush::BuildShape(const bool, const bool) {}
+    bool Brush::BuildShape(const bool, const bool)
+    {
+        if (!body || !hull->wireframesurface) return false;
+        Shape* const made = Shape::ConvexHull(hull->wireframesurface);
+        if (!made) return false;
+        body->SetShape(made, Mat4());
+        made->Release();
+        return true;
+    }
 
     void Brush::Build()
     {

@@ -58,7 +58,8 @@ namespace Veltrane
         virtual void ScaleSurfaces(const float x, const float y, const float z);
         virtual void BuildNormals();
         // Brushes have no body while entities have none; the convex shape comes with physics.
-        virtual void BuildShape(const bool, const bool);
+        // The hull's corners as the body's convex shape; the entity's own shape stays.
+        bool BuildShape(const bool, const bool) override;
 
         std::string GetClassName() override;
         Entity* Copy(const bool recursive = true) override;

@@ -1275,6 +1275,8 @@ namespace Veltrane
 
     Shape* Entity::GetShape() { return shape; }
 
+    bool Entity::BuildShape(const bool, const bool) { return false; }
+
     void Entity::SetCollisionType(const int type)
     {
         collisiontype = type;

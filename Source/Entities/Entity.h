@@ -321,6 +321,8 @@ namespace Veltrane
         // Gives the body the shape alone: GetShape still answers the last shape set above.
         virtual void SetShape(Shape* shape, const Mat4& offset);
         virtual Shape* GetShape();
+        // Gives the body a shape of the entity's own geometry; a plain entity has none.
+        virtual bool BuildShape(const bool, const bool);
         virtual void SetCollisionType(const int type);
         virtual int GetCollisionType();
         virtual void SetSweptCollisionMode(const bool mode);

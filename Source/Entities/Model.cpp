@@ -14,6 +14,7 @@
 #include "Geometry/Surface.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/Material.h"
+#include "Physics/Shape.h"
 #include "World/World.h"
 
 namespace Veltrane
@@ -147,6 +148,20 @@ namespace Veltrane
     {
         for (Surface* const surface : surfaces) surface->Rotate(pitch, yaw, roll);
         SurfacesMoved();
+    }
+
+    void Model::BuildShape()
+    {
+        if (!graphicsdriver) return;
+        Surface* const all = graphicsdriver->CreateSurface();
+        for (Surface* const surface : surfaces) surface->Add(all, Mat4());
+        Shape* const made = Shape::PolyMesh(all);
+        if (made)
+        {
+            SetShape(made);
+            made->Release();
+        }
+        all->Release();
     }
 
     void Model::ScaleSurfaces(const float x, const float y, const float z)

@@ -52,6 +52,9 @@ namespace Veltrane
         virtual void TranslateSurfaces(const float x, const float y, const float z);
         virtual void RotateSurfaces(const float pitch, const float yaw, const float roll);
         virtual void ScaleSurfaces(const float x, const float y, const float z);
+        // A static mesh of every surface as the entity's shape.
+        virtual void BuildShape();
+        using Entity::BuildShape;
 
         std::string GetClassName() override;
         Entity* Copy(const bool recursive = true) override;

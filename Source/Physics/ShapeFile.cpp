@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "Foundation/Stream.h"
-#include "Physics/Shape.h"
 
 namespace Veltrane
 {
@@ -51,12 +50,12 @@ namespace Veltrane
         if (static_cast<int64_t>(stream.GetSize()) - stream.GetPos() < TypeBytes) return false;
         Record record;
         record.type = stream.ReadInt();
-        if (record.type == Shape::ConvexHullType)
+        if (record.type == HullRecord)
         {
             int count = 0;
             if (!ReadCount(stream, VertexBytes, count) || !ReadVertices(stream, count, record)) return false;
         }
-        else if (record.type == Shape::PolyMeshType)
+        else if (record.type == MeshRecord)
         {
             int vertices = 0;
             int triangles = 0;

@@ -24,6 +24,8 @@ namespace Veltrane
         };
 
         static constexpr int Version = 2;
+        static constexpr int HullRecord = 5;
+        static constexpr int MeshRecord = 6;
 
         std::vector<Record> records;
         // The line to print when Read fails.

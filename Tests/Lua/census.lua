@@ -135,7 +135,7 @@ local classes = {
          "SetDepthMaskMode", "GetDepthMaskMode", "SetShadowMode", "GetShadowMode", "GetFloat", "GetVec2", "GetVec3",
          "GetVec4", "GetMat3", "GetMat4", "Create", "Load"},
         {}, {}},
-    {"Shape", "Asset", {"Box", "Cylinder", "Cone", "Sphere"}, {}, {}},
+    {"Shape", "Asset", {"Box", "Cylinder", "Cone", "Sphere", "ConvexHull", "PolyMesh", "ConvexDecomposition", "Load"}, {}, {}},
     {"Entity", "Object",
         {"SetPosition", "GetPosition", "Translate", "Move", "SetRotation", "GetRotation", "Turn", "SetQuaternion",
          "GetQuaternion", "SetScale", "GetScale", "SetMatrix", "GetMatrix", "AlignToVector", "Point", "LockMatrix",

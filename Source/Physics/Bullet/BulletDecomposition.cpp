@@ -20,8 +20,10 @@ namespace Veltrane
             std::vector<HACD::Vec3<long>> triangles;
         };
 
-        void Run(HACD::HACD& hacd, Mesh& mesh, const size_t clusters, const double concavity)
+        void Run(HACD::HACD& hacd, Mesh& mesh, const size_t clusters, const double concavity, const bool joined)
         {
+            // Parts that do not touch merge only when they are joined.
+            if (joined) hacd.SetConnectDist(std::numeric_limits<double>::max());
             hacd.SetPoints(mesh.points.data());
             hacd.SetNPoints(mesh.points.size());
             hacd.SetTriangles(mesh.triangles.data());
@@ -69,11 +71,11 @@ namespace Veltrane
         for (size_t n = 0; n + 2 < indices.size(); n += 3)
             mesh.triangles.emplace_back(indices[n], indices[n + 1], indices[n + 2]);
         HACD::HACD hacd;
-        Run(hacd, mesh, 1, Concavity);
+        Run(hacd, mesh, 1, Concavity, false);
         if (hacd.GetNClusters() > static_cast<size_t>(MaxHulls))
         {
             HACD::HACD bounded;
-            Run(bounded, mesh, MaxHulls, std::numeric_limits<double>::max());
+            Run(bounded, mesh, MaxHulls, std::numeric_limits<double>::max(), true);
             return Gather(bounded);
         }
         return Gather(hacd);

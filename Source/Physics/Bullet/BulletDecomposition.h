@@ -13,7 +13,8 @@ namespace Veltrane
     class BulletDecomposition
     {
     public:
-        // More pieces than this and the clustering runs again, asked for exactly so many.
+        // More pieces than this and the clustering runs again, asked for exactly so many
+        // with parts that do not touch allowed to merge.
         static constexpr int MaxHulls = 32;
         static constexpr int VerticesPerHull = 100;
         // The concavity allowed, at HACD's own scale of 1000 for the mesh's size: a
