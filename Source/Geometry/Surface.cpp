@@ -1025,6 +1025,18 @@ namespace Veltrane
         return PickBackend(pickshape, p0, p1, pick, radius, closest);
     }
 
+    Surface* Surface::Extract(const AABB&)
+    {
+        Surface* const made = driver ? driver->CreateSurface() : nullptr;
+        if (treedirty) UpdateTree();
+        if (made) made->Release();
+        return nullptr;
+    }
+
+    void Surface::UpdateTree() {}
+
+    const char* Surface::ExtractCallback(OctreeNode*, const AABB&, const char* data) { return data; }
+
     void Surface::Update(const bool force)
     {
         if (force || boundsdirty) UpdateAABB();

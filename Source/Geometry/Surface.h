@@ -19,6 +19,7 @@ namespace Veltrane
     class GraphicsDriver;
     class IndiceArray;
     class Material;
+    class OctreeNode;
     class PickInfo;
     class Texture;
     class Vertex;
@@ -193,6 +194,10 @@ namespace Veltrane
         // Writes the positions and normals the root's bones give the vertices into the
         // skinned copies, which drawing binds in place of the arrays they copy.
         virtual void UpdateSkinning(Entity* root);
+        // Surfaces keep no tree of their triangles, so a box extracts nothing.
+        virtual Surface* Extract(const AABB& box);
+        virtual void UpdateTree();
+        static const char* ExtractCallback(OctreeNode* node, const AABB& box, const char* data);
 
         std::string GetClassName() override;
         Stream* Serialize(Stream* stream) override;

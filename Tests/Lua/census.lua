@@ -144,7 +144,7 @@ local classes = {
          "GetPickMode", "SetPickRadius", "GetPickRadius", "Pick", "CountKeys", "GetKeyName", "GetKeyValue",
          "SetKeyValue", "ClearKeys", "Debug", "CallFunction", "Copy", "Instance", "CopyTo", "CopyKids", "SetColor",
          "SetIntensity", "GetIntensity", "SetMaterial", "GetMaterial", "EmitSound", "OnCollision", "GetComponent",
-         "SetString", "SetObject", "SetFloat", "SetMass", "GetMass", "SetFriction", "SetGravityMode",
+         "SetString", "SetObject", "SetFloat", "BuildShape", "SetMass", "GetMass", "SetFriction", "SetGravityMode",
          "GetGravityMode", "SetSweptCollisionMode", "GetSweptCollisionMode", "SetCollisionType", "GetCollisionType",
          "SetPhysicsMode", "GetPhysicsMode", "AddForce", "AddTorque", "AddPointForce", "GetVelocity",
          "GetPointVelocity", "GetOmega", "PhysicsSetPosition", "PhysicsSetRotation", "SetShape", "GetShape",

@@ -78,3 +78,12 @@ local empty = Shape:Load("missing.phy", Asset.CreateNew)
 equal(getmetatable(empty), Shape, "CreateNew keeps the empty shape")
 empty:Release()
 raises(function() Shape:Load() end, argerror("Load", 2, "[no object]", "string"))
+
+-- The entity row builds a shape only for a brush; nothing comes back.
+local world = World:Create()
+local model = Model:Box(2)
+equal(select("#", model:BuildShape()), 0, "no result")
+equal(model:GetShape(), nil, "the model still has no shape")
+equal(select("#", Pivot:Create():BuildShape(true, true)), 0, "nothing on a pivot")
+raises(function() model:BuildShape("x") end, argerror("BuildShape", 2, "string", "boolean"))
+world:Release()

@@ -479,6 +479,8 @@ TEST_F(BulletShapeTest, ASurfacePicksThroughAMeshShapeItBuildsOnceUntilItChanges
     const int b = surface->AddVertex(3, 0, 1);
     surface->AddTriangle(2, b, a);
     EXPECT_TRUE(surface->Pick(Vec3(2.5f, 5, 0), Vec3(2.5f, -5, 0), pick));
+    // No tree of triangles: a box extracts nothing.
+    EXPECT_EQ(surface->Extract(AABB(-9, -9, -9, 9, 9, 9)), nullptr);
     surface->Release();
     // Nothing to pick without triangles, and the record stays as it was.
     Surface* const empty = Surface::Create();
