@@ -1,5 +1,6 @@
 #include "Physics/ShapeFile.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "Foundation/Stream.h"
@@ -40,6 +41,8 @@ namespace Veltrane
             const float x = stream.ReadFloat();
             const float y = stream.ReadFloat();
             const float z = stream.ReadFloat();
+            // The physics library's hulls and trees have no answer for these.
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
             record.vertices.emplace_back(x, y, z);
         }
         return true;

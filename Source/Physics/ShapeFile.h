@@ -10,8 +10,9 @@ namespace Veltrane
     class Stream;
 
     // The records of a shape file, read whole and checked before any collision is made:
-    // a count that the bytes left cannot hold or an index outside its record's vertices
-    // refuses the file instead of reaching the physics library.
+    // a count that the bytes left cannot hold, a coordinate that is not a finite number
+    // or an index outside its record's vertices refuses the file instead of reaching the
+    // physics library.
     class ShapeFile
     {
     public:

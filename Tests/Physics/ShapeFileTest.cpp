@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -71,6 +72,8 @@ TEST(ShapeFileTest, HeadersAndDamagedRecordsAreRefusedWithTheirLines)
         {"triangles past the end", Fixture::Header(1) + Fixture::Mesh(8, 2, Box, triangle), damaged},
         {"index past the vertices", Fixture::Header(1) + Fixture::Mesh(Box, {0, 1, 8}), damaged},
         {"negative index", Fixture::Header(1) + Fixture::Mesh(Box, {0, -1, 2}), damaged},
+        {"not a number", Fixture::Header(1) + Fixture::Hull({{0, 0, 0}, {1, NAN, 0}, {0, 0, 1}, {1, 1, 1}}), damaged},
+        {"infinite", Fixture::Header(1) + Fixture::Mesh({{0, 0, 0}, {INFINITY, 0, 0}, {0, 0, 1}}, triangle), damaged},
     };
     for (const auto& c : cases)
     {

@@ -12,6 +12,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <cmath>
 #include <utility>
 
 #include "Entities/Entity.h"
@@ -52,6 +53,9 @@ namespace Veltrane
                 return new btSphereShape(radius);
             }
         }
+
+        // Bullet's hulls and trees have no answer for the other numbers.
+        bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
         bool Turned(const BulletShape::Primitive kind)
         {
@@ -164,10 +168,11 @@ namespace Veltrane
 
     btCollisionShape* BulletShape::MakeHull(const std::vector<Vec3>& points)
     {
-        if (points.size() < 4) return new btEmptyShape;
         std::vector<btVector3> coords;
         coords.reserve(points.size());
-        for (const Vec3& point : points) coords.push_back(BulletConvert::Vector(point));
+        for (const Vec3& point : points)
+            if (Finite(point)) coords.push_back(BulletConvert::Vector(point));
+        if (coords.size() < 4) return new btEmptyShape;
         btConvexHullComputer computer;
         computer.compute(&coords[0].x(), sizeof(btVector3), static_cast<int>(coords.size()), 0, 0);
         if (computer.faces.size() < 4) return new btEmptyShape;
@@ -214,16 +219,20 @@ namespace Veltrane
     void BulletShape::AddPolyMesh(const std::vector<Vec3>& vertices, const std::vector<int>& indices)
     {
         type = PolyMeshType;
-        if (indices.size() < 3)
-        {
-            // Bullet's tree of an empty mesh is not safe to walk.
-            AddCollision(new btEmptyShape);
-            return;
-        }
         btTriangleMesh* const mesh = new btTriangleMesh(true, false);
         for (const Vec3& vertex : vertices) mesh->findOrAddVertex(BulletConvert::Vector(vertex), false);
         for (size_t n = 0; n + 2 < indices.size(); n += 3)
-            mesh->addTriangleIndices(indices[n], indices[n + 1], indices[n + 2]);
+        {
+            if (Finite(vertices[indices[n]]) && Finite(vertices[indices[n + 1]]) && Finite(vertices[indices[n + 2]]))
+                mesh->addTriangleIndices(indices[n], indices[n + 1], indices[n + 2]);
+        }
+        if (mesh->getNumTriangles() == 0)
+        {
+            // Bullet's tree of an empty mesh is not safe to walk.
+            delete mesh;
+            AddCollision(new btEmptyShape);
+            return;
+        }
         meshes.push_back(mesh);
         AddCollision(new btBvhTriangleMeshShape(mesh, true));
     }
