@@ -21,11 +21,14 @@
 
 #include "Rounds.h"
 
+#include "Entities/Pivot.h"
 #include "Geometry/Surface.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Navigation/Agent.h"
 #include "Navigation/NavMesh.h"
 #include "Navigation/NavTile.h"
+#include "Physics/Bullet/BulletPhysicsDriver.h"
+#include "Physics/Shape.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Support/TempFolder.h"
 #include "World/World.h"
@@ -202,13 +205,51 @@ namespace
         double mainthread;
     };
 
-    // The engine's cycle of one tile, all on this thread; the main thread's share is
-    // everything but the build.
-    double Cycle(NavTile& tile, Surface* surface, double& mainthread)
+    // A navigation entity whose polygon-mesh shape holds the triangles.
+    struct Ground
+    {
+        Shape* shape;
+        Pivot* pivot;
+
+        explicit Ground(const std::vector<Vec3>& corners)
+        {
+            Surface* const surface = MakeSurface(corners);
+            shape = Shape::PolyMesh(surface);
+            surface->Release();
+            pivot = Pivot::Create();
+            pivot->SetShape(shape);
+            pivot->navigationmode = true;
+            pivot->world->UpdateOctree();
+        }
+
+        ~Ground()
+        {
+            pivot->Free();
+            shape->Release();
+        }
+
+        // The world-space triangles the tiles gather, for the raw build.
+        std::vector<Vec3> Corners() const
+        {
+            Surface* const surface = shape->GetSurface();
+            std::vector<Vec3> corners;
+            for (int t = 0; t < surface->CountTriangles(); ++t)
+                for (int k = 0; k < 3; ++k) corners.push_back(surface->GetVertexPosition(surface->GetTriangleVertex(t, k)));
+            return corners;
+        }
+    };
+
+    // The engine's cycle of one tile as the start phase and the finish phase run it, all
+    // on this thread; the main thread's share is everything but the build.
+    double Cycle(NavMesh& mesh, NavTile& tile, double& mainthread)
     {
         const auto start = std::chrono::steady_clock::now();
+        AABB box = tile.box;
+        box.min -= Vec3(2 * mesh.agentradius, 0, 2 * mesh.agentradius);
+        box.max += Vec3(2 * mesh.agentradius, 0, 2 * mesh.agentradius);
+        box.Update();
         tile.Initialize();
-        tile.geometry.emplace_front(surface, Mat4());
+        mesh.world->ForEachEntityInAABBDo(box, NavMesh::AddEntityGeometryToNavTile, &tile);
         tile.CopyGeometry();
         const double build = Seconds([&] { tile.Build(); });
         tile.Finalize();
@@ -220,31 +261,28 @@ namespace
     Timed TileRow(NavMesh& mesh, const std::vector<Vec3>& corners)
     {
         NavTile& tile = *mesh.GetTile(16, 16);
-        Surface* const surface = MakeSurface(corners);
-        RawTile raw(mesh, tile, corners);
+        const Ground ground(corners);
+        RawTile raw(mesh, tile, ground.Corners());
         std::vector<double> ours, raws, ratios, mains;
         for (int round = 0; round < Rounds; ++round)
         {
             double mainthread = 0;
-            ours.push_back(Cycle(tile, surface, mainthread));
+            ours.push_back(Cycle(mesh, tile, mainthread));
             mains.push_back(mainthread);
             raws.push_back(Seconds([&] { raw.Cycle(16, 16); }));
             ratios.push_back(ours.back() / raws.back());
         }
-        surface->Release();
         return Timed{Median(ours), Median(raws), Median(ratios), Median(mains)};
     }
 
     Timed CrowdRow(NavMesh& mesh)
     {
-        Surface* const floor = MakeSurface([] {
-            std::vector<Vec3> corners;
-            Quad(corners, -32, -32, 64, 64, 0);
-            return corners;
-        }());
+        std::vector<Vec3> corners;
+        Quad(corners, -32, -32, 64, 64, 0);
+        const Ground floor(corners);
         double unused = 0;
         for (int x = 15; x <= 17; ++x)
-            for (int z = 15; z <= 17; ++z) Cycle(*mesh.GetTile(x, z), floor, unused);
+            for (int z = 15; z <= 17; ++z) Cycle(mesh, *mesh.GetTile(x, z), unused);
         std::vector<std::unique_ptr<Agent>> agents;
         for (int n = 0; n < 64; ++n)
             agents.emplace_back(new Agent(&mesh, Vec3(-28 + (n % 8) * 2.0f, 0, -28 + (n / 8) * 2.0f)));
@@ -274,7 +312,6 @@ namespace
             ratios.push_back(ours.back() / raws.back());
         }
         agents.clear();
-        floor->Release();
         return Timed{Median(ours), Median(raws), Median(ratios), 0};
     }
 
@@ -290,9 +327,11 @@ namespace
 
 int main()
 {
-    // Surfaces need a graphics driver; the debug drawer loads the game's material.
+    // Surfaces need a graphics driver and shapes a physics driver; the debug drawer loads
+    // the game's material.
     SDLWindow::Install();
     OpenGL2GraphicsDriver::Install();
+    BulletPhysicsDriver::Install();
     NavMesh::Install();
     static const VeltraneTest::WorkingFolder working(VELTRANE_SAMPLE_GAME);
     World* const world = World::Create();

@@ -39,9 +39,6 @@ namespace Veltrane
             out[2] = v.z;
         }
 
-        // Shapes do not give their triangles yet: no entity feeds a tile.
-        Surface* ShapeSurface(Shape*) { return nullptr; }
-
         int MachineThreads()
         {
             const int count = static_cast<int>(std::thread::hardware_concurrency());
@@ -280,7 +277,7 @@ namespace Veltrane
     void NavMesh::AddEntityGeometryToNavTile(Entity* entity, Object* object)
     {
         if (!entity->navigationmode || !entity->body || !entity->body->shape) return;
-        Surface* const surface = ShapeSurface(entity->body->shape);
+        Surface* const surface = entity->body->shape->GetSurface();
         if (!surface) return;
         NavTile* const tile = static_cast<NavTile*>(object);
         tile->geometry.emplace_front(surface, entity->GetMatrix(true));

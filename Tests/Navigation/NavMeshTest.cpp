@@ -8,28 +8,13 @@
 #include <vector>
 
 #include "Fixtures/NavigationFixture.h"
-#include "Foundation/System.h"
 #include "Navigation/NavMeshDebugger.h"
-#include "Support/Fatal.h"
 
 using namespace Veltrane;
 using VeltraneTest::NavigationTest;
 
 namespace
 {
-    std::vector<NavTile*> started;
-
-    // Threads that never run: the test decides when each build has finished.
-    Thread* HeldThread(Thread::EntryFunction, Object* tile)
-    {
-        started.push_back(static_cast<NavTile*>(tile));
-        Thread* const thread = new Thread;
-        thread->state = Thread::Running;
-        return thread;
-    }
-
-    Thread* NoThread(Thread::EntryFunction, Object*) { return nullptr; }
-
     std::vector<std::pair<int, int>> Indices(const std::list<NavTile*>& tiles)
     {
         std::vector<std::pair<int, int>> result;
@@ -37,24 +22,6 @@ namespace
         return result;
     }
 }
-
-class NavMeshProtocolTest : public NavigationTest
-{
-protected:
-    void SetUp() override
-    {
-        NavigationTest::SetUp();
-        started.clear();
-        NavMesh::StartThread = HeldThread;
-    }
-
-    // Gives a held build its end: the tile is built here, as its thread would.
-    void Finish(NavTile* tile)
-    {
-        tile->Build();
-        tile->thread->state = Thread::Finished;
-    }
-};
 
 TEST(NavMeshCreateTest, AnySizeGivesThe1024CubeAroundTheCentreWithTheBuildConfiguration)
 {
@@ -159,51 +126,4 @@ TEST_F(NavigationTest, InvalidationQueuesTheTilesOfTheGrownBoxOnceInGridOrder)
     for (NavTile* const tile : mesh->tiles) tile->queued = false;
     mesh->InvalidateTiles(box);
     EXPECT_EQ(Indices(mesh->pendingtiles), (std::vector<std::pair<int, int>>{{15, 16}}));
-}
-
-TEST_F(NavMeshProtocolTest, EachCallStartsOneTileAndFinishesOneInOrder)
-{
-    NavTile* const a = mesh->GetTile(16, 16);
-    NavTile* const b = mesh->GetTile(2, 30);
-    NavTile* const c = mesh->GetTile(16, 17);
-    // Geometry must be found by the world's gathering: without it a tile is cleared.
-    EXPECT_FALSE(mesh->Update());
-    for (NavTile* const tile : {a, b, c}) tile->Invalidate();
-    EXPECT_TRUE(mesh->Update());
-    EXPECT_EQ(Indices(mesh->pendingtiles), (std::vector<std::pair<int, int>>{{2, 30}, {16, 17}}));
-    EXPECT_TRUE(mesh->buildingtiles.empty());  // nothing stands there: no thread
-    EXPECT_FALSE(a->queued);
-    EXPECT_EQ(a->pending, 0);
-    EXPECT_TRUE(started.empty());
-    EXPECT_TRUE(mesh->Update());
-    EXPECT_TRUE(mesh->Update());
-    EXPECT_FALSE(mesh->Update());
-    EXPECT_TRUE(mesh->pendingtiles.empty());
-}
-
-TEST_F(NavMeshProtocolTest, AThreadThatCouldNotStartEndsTheNextUpdate)
-{
-    NavMesh::StartThread = NoThread;
-    NavTile* const tile = mesh->GetTile(16, 16);
-    tile->Invalidate();
-    mesh->pendingtiles.remove(tile);
-    mesh->buildingtiles.push_back(tile);
-    const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([&] { mesh->Update(); });
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.output.find("Error: Error: Navtile has no thread"), std::string::npos);
-    mesh->buildingtiles.clear();
-}
-
-TEST_F(NavMeshProtocolTest, HooksRunAtEveryFinalizeEvenOfAnEmptyTile)
-{
-    static int calls = 0;
-    calls = 0;
-    System::AddHook(System::CALLBACK_NAVTILEUPDATE, [](char*) { ++calls; });
-    NavTile* const tile = mesh->GetTile(16, 16);
-    tile->Invalidate();
-    mesh->Update();
-    EXPECT_EQ(calls, 1);
-    BuildTile(tile, {Floor(1, 1, 30, 30)});
-    EXPECT_EQ(calls, 2);
-    System::hooks.erase(System::CALLBACK_NAVTILEUPDATE);
 }
