@@ -3,6 +3,8 @@
 #include <DetourNavMesh.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "Entities/Pivot.h"
@@ -30,6 +32,22 @@ namespace
     }
 
     Thread* NoThread(Thread::EntryFunction, Object*) { return nullptr; }
+
+    // Real threads that begin their build only once the test lets them.
+    std::atomic<bool> go{false};
+    Thread::EntryFunction build = nullptr;
+
+    Object* GatedBuild(Object* tile)
+    {
+        while (!go) std::this_thread::yield();
+        return build(tile);
+    }
+
+    Thread* GatedThread(Thread::EntryFunction entry, Object* tile)
+    {
+        build = entry;
+        return Thread::Create(GatedBuild, tile);
+    }
 
     std::vector<NavTile*> Listed(const std::list<NavTile*>& tiles) { return {tiles.begin(), tiles.end()}; }
 }
@@ -211,12 +229,15 @@ TEST_F(NavMeshBuildTest, ABuildThreadThatDoesNotStartIsFatal)
 
 TEST_F(NavMeshBuildTest, TheBuildReadsItsCopyWhileTheSceneEditsAndDropsTheSurface)
 {
+    go = false;
+    NavMesh::StartThread = GatedThread;
     Pivot* const slab = Slab(16, 16, 8, 8);
     world->UpdateNavigation();
     NavTile* const tile = mesh->GetTile(16, 16);
     ASSERT_NE(tile->thread, nullptr);
     Surface* const surface = slab->GetShape()->GetSurface();
     EXPECT_EQ(surface->refcount, 2u);  // the shape's and the tile's
+    go = true;  // the build runs while the scene changes the surface
     for (int v = 0; v < surface->CountVertices(); ++v)
         surface->SetVertexPosition(v, surface->GetVertexPosition(v) + Vec3(0, 100, 0));
     slab->SetShape(nullptr);
