@@ -1092,34 +1092,48 @@ namespace Veltrane
 
     void Entity::Draw(Camera* camera, const bool drawkids, const bool kidsflag)
     {
-        const std::weak_ptr<const bool> alive = Life();
-        if (world && lastdrawnframe != world->frame)
-        {
-            lastdrawnframe = world->frame;
-            CallFunction("Draw", camera);
-            if (alive.expired()) return;
-            for (const Hook hook : GetHooks(DrawHook))
-            {
-                hook(this);
-                if (alive.expired()) return;
-            }
-        }
-        CallFunction("DrawEach", nullptr);
-        if (alive.expired()) return;
-        for (const Hook hook : GetHooks(DrawEachHook))
-        {
-            // Through the generic function type, as the two-argument hook was stored.
-            reinterpret_cast<DrawEachFunction>(reinterpret_cast<void (*)()>(hook))(this, camera);
-            if (alive.expired()) return;
-        }
+        if (!DrawCallbacks(camera)) return;
         if (lit && lightingdirty) UpdateLighting();
         if (camera && camera->debugentityboxesmode) camera->DrawAABB(aabb, true);
         if (drawkids) DrawKids(camera, kidsflag);
     }
 
+    bool Entity::DrawCallbacks(Camera* camera)
+    {
+        // Without components or hooks no script can run, so the common entity skips the
+        // watch over its own life that guards the calls below.
+        if (components.empty() && !hooks)
+        {
+            if (world) lastdrawnframe = world->frame;
+            return true;
+        }
+        const std::weak_ptr<const bool> alive = Life();
+        if (world && lastdrawnframe != world->frame)
+        {
+            lastdrawnframe = world->frame;
+            CallFunction("Draw", camera);
+            if (alive.expired()) return false;
+            for (const Hook hook : GetHooks(DrawHook))
+            {
+                hook(this);
+                if (alive.expired()) return false;
+            }
+        }
+        CallFunction("DrawEach", nullptr);
+        if (alive.expired()) return false;
+        for (const Hook hook : GetHooks(DrawEachHook))
+        {
+            // Through the generic function type, as the two-argument hook was stored.
+            reinterpret_cast<DrawEachFunction>(reinterpret_cast<void (*)()>(hook))(this, camera);
+            if (alive.expired()) return false;
+        }
+        return true;
+    }
+
     void Entity::DrawKids(Camera* camera, const bool kidsflag)
     {
         // A child's scripts may destroy its siblings or this entity.
+        if (kids.empty()) return;
         const std::weak_ptr<const bool> alive = Life();
         std::vector<std::pair<Entity*, std::weak_ptr<const bool>>> children;
         for (Entity* const child : kids) children.emplace_back(child, child->Life());
@@ -1557,6 +1571,12 @@ namespace Veltrane
     {
         if (!life) life = std::make_shared<const bool>(true);
         return life;
+    }
+
+    void Entity::Prefetch() const
+    {
+        const char* const bytes = reinterpret_cast<const char*>(this);
+        for (std::size_t offset = 0; offset < sizeof(Entity); offset += 64) __builtin_prefetch(bytes + offset);
     }
 
     bool Entity::CallComponents(const std::function<bool(Component*)>& call)

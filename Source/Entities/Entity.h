@@ -390,6 +390,8 @@ namespace Veltrane
         std::vector<Hook> GetHooks(const int id);
         // Expires when the entity dies; a walk that calls scripts checks it after each.
         std::weak_ptr<const bool> Life();
+        // Asks the processor for the entity's fields ahead of a walk that will read them.
+        void Prefetch() const;
 
     protected:
         // A kind's Copy (mode 1) and Instance (mode 0): the base settings onto the fresh
@@ -397,6 +399,9 @@ namespace Veltrane
         Entity* Duplicate(Entity* fresh, const bool recursive, const int mode);
         // Calls the hooks registered under the id with the entity; true when there were any.
         bool CallHooks(const int id);
+        // The draw functions and hooks of the entity's components; false when one of
+        // them destroyed the entity.
+        bool DrawCallbacks(Camera* camera);
 
     private:
         // Expires when the entity dies: a walk over its components stops there. Made by

@@ -1,6 +1,7 @@
 #include "Entities/EntityList.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Veltrane
 {
@@ -21,6 +22,14 @@ namespace Veltrane
         current = next++;
         gone = false;
         return true;
+    }
+
+    Entity* EntityList::Walk::Ahead() const
+    {
+        if (next == list.items.end()) return nullptr;
+        const Link after = std::next(next);
+        if (after != list.items.end()) __builtin_prefetch(&*after);
+        return *next;
     }
 
     void EntityList::Walk::EraseCurrent()

@@ -30,6 +30,9 @@ namespace Veltrane
             // Steps to the next entity; false at the end.
             bool Next();
             Entity* Current() const { return *current; }
+            // The entity the next step reaches, or null at the end; the list's link after
+            // it is fetched into the cache meanwhile.
+            Entity* Ahead() const;
             // The current entity has left the list (it may be destroyed).
             bool Gone() const { return gone; }
             // Takes the current entity out of the list.

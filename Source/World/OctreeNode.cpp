@@ -148,6 +148,9 @@ namespace Veltrane
             while (walk.Next())
             {
                 Entity* const entity = walk.Current();
+                // The entities lie far apart in memory; the next one's fields load while
+                // this one is culled and drawn.
+                if (Entity* const ahead = walk.Ahead()) ahead->Prefetch();
                 if (entity->renderableentitycount > 0 && !entity->Hidden() && !camera->CullsEntity(entity))
                     callback(camera, entity, extra);
             }
