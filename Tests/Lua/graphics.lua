@@ -54,6 +54,7 @@ context:Clear(2)
 context:Sync()
 context:Sync(false)
 raises(function() Buffer.Clear(window) end, argerror("Clear", 1, "Window", "Buffer"), "Clear on a window")
+raises(function() context:Clear("x") end, argerror("Clear", 2, "string", "[no object]"), "Clear falls back to its form without a mode")
 
 -- A second context for one window and a context without a window end the process.
 local status, output = testchild("Context:Create(Window:GetCurrent())")
