@@ -1446,6 +1446,18 @@ namespace Veltrane
 
     void Entity::UpdatePhysics() {}
 
+    void Entity::SetNavigationMode(const bool mode, const bool recursive)
+    {
+        if (mode != navigationmode)
+        {
+            navigationmode = mode;
+            UpdateNavigation();
+        }
+        ForEachChild(recursive, [&](Entity* child) { child->SetNavigationMode(mode, true); });
+    }
+
+    bool Entity::GetNavigationMode() { return navigationmode; }
+
     // Sounds
 
     void Entity::EmitSound(Sound* const sound, const float range, const float volume, const float pitch,
@@ -1608,6 +1620,15 @@ namespace Veltrane
     bool Entity::CallFunction(const std::string& name, const int a, const int b)
     {
         return CallComponents([&](Component* component) { return component->CallFunction(name, a, b); });
+    }
+
+    bool Entity::CallFunction(const std::string& name, Entity* other, const Vec3& position, const Vec3& normal,
+                              const float speed)
+    {
+        // Every contact of a step comes here: an entity without scripts costs no call.
+        if (components.empty()) return false;
+        return CallComponents(
+            [&](Component* component) { return component->CallFunction(name, other, position, normal, speed); });
     }
 
     bool Entity::CallFunction(const int, Object*) { return false; }

@@ -353,6 +353,10 @@ namespace Veltrane
         // newest one; the simulation calls it between steps.
         virtual void InterpolatePhysics(const float t);
         void UpdatePhysics();
+        // Whether the entity gives geometry to its world's navigation mesh; a change
+        // queues the entity for the mesh. Recursive calls reach every child either way.
+        virtual void SetNavigationMode(const bool mode, const bool recursive = false);
+        virtual bool GetNavigationMode();
         // The angular velocity, in degrees per second, that turns q0 into q1 in the time.
         static Vec3 CalcAverageOmega(const Quat& q0, const Quat& q1, const double& time);
 
@@ -365,6 +369,10 @@ namespace Veltrane
         virtual Component* GetComponent(const std::string& name);
         virtual bool CallFunction(const std::string& name, Object* extra);
         virtual bool CallFunction(const std::string& name, const int a, const int b);
+        // The collision call of each component: the other entity, the contact point, the
+        // normal and the speed follow the component's table.
+        bool CallFunction(const std::string& name, Entity* other, const Vec3& position, const Vec3& normal,
+                          const float speed);
         // Entities hold no hook-id calls, values or flowgraph outputs of their own:
         // these do nothing and never reach the components.
         virtual bool CallFunction(const int id, Object* extra);

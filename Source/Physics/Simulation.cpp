@@ -16,11 +16,14 @@ namespace Veltrane
 
     namespace
     {
+        // A hook may free either entity; the rest of the hooks are then not called.
+        template <typename Alive>
         void CallCollisionHooks(Entity* entity, Entity* other, const Vec3& position, const Vec3& normal,
-                                const float speed)
+                                const float speed, const Alive& alive)
         {
             for (const Object::Hook hook : entity->GetHooks(Entity::CollisionHook))
             {
+                if (!alive()) return;
                 // Hooks may write into the arrays; each gets fresh copies.
                 float p[3] = {position.x, position.y, position.z};
                 float n[3] = {normal.x, normal.y, normal.z};
@@ -131,10 +134,13 @@ namespace Veltrane
     {
         Entity* const a = EntityOf(c.first);
         Entity* const b = EntityOf(c.second);
-        if (!a || !b) return;
-        CallCollisionHooks(a, b, c.position, c.normal, c.speed);
-        if (EntityOf(c.first) != a || EntityOf(c.second) != b) return;
-        CallCollisionHooks(b, a, c.position, -c.normal, c.speed);
+        const auto alive = [&] { return a && b && EntityOf(c.first) == a && EntityOf(c.second) == b; };
+        // Scripts get the normal as recorded; each hook gets one pointing away from its
+        // own entity.
+        if (alive()) a->CallFunction("Collision", b, c.position, c.normal, c.speed);
+        if (alive()) b->CallFunction("Collision", a, c.position, c.normal, c.speed);
+        if (alive()) CallCollisionHooks(a, b, c.position, c.normal, c.speed, alive);
+        if (alive()) CallCollisionHooks(b, a, c.position, -c.normal, c.speed, alive);
     }
 
     void Simulation::Interpolate()

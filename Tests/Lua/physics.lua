@@ -41,6 +41,28 @@ local omega, step = Entity:CalcAverageOmega(Quat(), Quat(90, Vec3(0, 1, 0)), 1)
 check(math.abs(omega:Length() - 90) < 1e-3, "a quarter turn a second")
 equal(step, 1, "the step given back")
 
+-- Both entities' scripts hear each contact with the same normal.
+write("Scripts/Listen.lua", [[
+function Script:Collision(other, position, normal, speed)
+    heard = heard or {}
+    table.insert(heard, {self.entity, other, normal.y})
+end
+]])
+testaddcomponent(floor, "Scripts/Listen.lua")
+testaddcomponent(crate, "Scripts/Listen.lua")
+
+-- Navigation mode: a recursive call reaches children that already had it.
+local child = Pivot:Create()
+child:SetParent(floor)
+child:SetNavigationMode(true)
+floor:SetNavigationMode(true, true)
+equal(floor:GetNavigationMode(), true, "navigation mode")
+floor:SetNavigationMode(false, true)
+equal(child:GetNavigationMode(), false, "recursive")
+child:SetNavigationMode(true)
+floor:SetNavigationMode(false)
+equal(child:GetNavigationMode(), true, "not recursive")
+
 -- Boxes settle on the floor with the clock paused, one step per update.
 Time:Pause()
 for i = 1, 200 do
@@ -48,6 +70,14 @@ for i = 1, 200 do
     world:Update()
 end
 check(math.abs(crate:GetPosition(true).y - 0.5) < 0.05, "rests on the floor: " .. crate:GetPosition(true).y)
+check(#heard > 0 and #heard % 2 == 0, "calls in pairs: " .. #heard)
+for i = 1, #heard, 2 do
+    local a, b = heard[i], heard[i + 1]
+    equal(a[2], b[1], "the first hears the second")
+    equal(b[2], a[1], "the second hears the first")
+    equal(a[3], b[3], "one normal for both")
+    check(math.abs(math.abs(a[3]) - 1) < 0.01, "an upright normal")
+end
 box:Release()
 slab:Release()
 world:Release()
