@@ -277,14 +277,26 @@ namespace Veltrane
     void BulletBody::Pull(const int step)
     {
         lastpulledstep = step;
-        velocity = BulletConvert::Vector(rigid->getLinearVelocity());
-        omega = BulletConvert::Vector(rigid->getAngularVelocity());
-        sleeping = !rigid->isActive();
+        ReadState();
         if (!entity) return;
         prevmatrix = matrix;
         prevquaternion = quaternion;
         matrix = BulletConvert::Matrix(Shifted(rigid->getWorldTransform(), -centre));
         quaternion = matrix.GetQuaternion();
+    }
+
+    void BulletBody::PullAsleep()
+    {
+        ReadState();
+        prevmatrix = matrix;
+        prevquaternion = quaternion;
+    }
+
+    void BulletBody::ReadState()
+    {
+        velocity = BulletConvert::Vector(rigid->getLinearVelocity());
+        omega = BulletConvert::Vector(rigid->getAngularVelocity());
+        sleeping = !rigid->isActive();
     }
 
     void BulletBody::getWorldTransform(btTransform& transform) const

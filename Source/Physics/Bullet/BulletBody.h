@@ -87,6 +87,9 @@ namespace Veltrane
         void Update();
         // Reads a step's results back; the pull calls it once per moved body.
         void Pull(const int step);
+        // Bullet tells nothing of a body that fell asleep in a step: the pull reads its
+        // state once more, and it rests where the last step left it.
+        void PullAsleep();
 
         // Bullet's motion state: the pose it starts from, and a note that it moved.
         void getWorldTransform(btTransform& transform) const override;
@@ -95,6 +98,7 @@ namespace Veltrane
     private:
         BulletSimulation* GetSimulation() const;
         bool HoldsMesh() const;
+        void ReadState();
         void RebuildCollision();
         void TakeCollision();
         void UpdateMass();

@@ -77,7 +77,9 @@ namespace Veltrane
         if (response == Collision::None) return;
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         if (!pair.m_algorithm) return;
-        btManifoldArray manifolds;
+        // Kept per stepping thread: a pair's manifolds are listed in every step.
+        static thread_local btManifoldArray manifolds;
+        manifolds.resize(0);
         pair.m_algorithm->getAllContactManifolds(manifolds);
         if (response == Collision::Trigger)
         {

@@ -103,6 +103,16 @@ namespace Veltrane
             body->Pull(stepcounter);
             if (body->entity) interpolation.push_back(body);
         }
+        for (BulletBody* const body : awake)
+        {
+            if (body->lastpulledstep == stepcounter || !body->rigid || !body->world) continue;
+            body->PullAsleep();
+            if (body->entity) interpolation.push_back(body);
+        }
+        // Freed bodies go below; the next pull must not find them here.
+        awake.clear();
+        for (BulletBody* const body : moved)
+            if (body->world && body->lastpulledstep == stepcounter) awake.push_back(body);
         moved.clear();
         DeleteDeferred();
     }

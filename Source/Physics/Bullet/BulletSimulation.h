@@ -28,6 +28,9 @@ namespace Veltrane
         std::vector<BulletBody*> moved;
         // Bodies with an entity that moved in the newest pulled step.
         std::vector<BulletBody*> interpolation;
+        // Bodies moved in the newest pulled step: those not moved in the next one have
+        // fallen asleep.
+        std::vector<BulletBody*> awake;
         // Freed while Bullet may still step them: they go at the next pull's end.
         std::vector<BulletBody*> deferred;
         // The world's gravity as the step in progress began.

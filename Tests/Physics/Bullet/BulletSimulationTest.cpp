@@ -167,3 +167,20 @@ TEST_F(BulletSimulationTest, AScaledBoxRestsOnItsScaledHeight)
     Steps(200);
     EXPECT_NEAR(box->body->matrix.t.y, 1.0f, 0.05f);
 }
+
+TEST_F(BulletSimulationTest, ARestingBoxFallsAsleepAndAForceWakesIt)
+{
+    Floor();
+    Pivot* const box = Box(0, 0.5f, 0, 1, Vec3(1, 1, 1));
+    Steps(2);
+    EXPECT_TRUE(box->body->Awake());
+    EXPECT_TRUE(box->body->Active());
+    Steps(300);
+    EXPECT_FALSE(box->body->Awake());
+    EXPECT_FALSE(box->body->Active());
+    box->AddForce(0, 600, 0, true);
+    Steps(2);
+    EXPECT_TRUE(box->body->Awake());
+    EXPECT_TRUE(box->body->Active());
+    EXPECT_GT(box->body->matrix.t.y, 0.5f);
+}
