@@ -26,6 +26,7 @@
 #include "Math/dVec3.h"
 #include "Navigation/NavMesh.h"
 #include "Physics/Body.h"
+#include "Physics/Joint.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
 #include "Physics/Shape.h"
@@ -145,6 +146,7 @@ namespace Veltrane
         CallFunction("Delete", nullptr);
         ClearLighting();
         OcclusionQuery::DeleteAll(occlusionqueries);
+        DeleteJoints();
         navtiles.clear();
         if (body) body->Free();
         body = nullptr;
@@ -176,6 +178,19 @@ namespace Veltrane
         for (const auto& entry : components) entry.second->Release();
         components.clear();
         PickInfo::Forget(this);
+    }
+
+    // A joint dies with either of its entities, at once: it forgets this one first, so
+    // that it leaves only the other entity's list.
+    void Entity::DeleteJoints()
+    {
+        const std::list<Joint*> attached = std::move(joints);
+        joints.clear();
+        for (Joint* const joint : attached)
+        {
+            joint->Forget(this);
+            joint->Free();
+        }
     }
 
     void Entity::LeaveWorkLists()

@@ -434,6 +434,7 @@ namespace Veltrane
         void Attach(Entity* newparent, const bool global);
         void Detach(const bool global);
         void LeaveWorkLists();
+        void DeleteJoints();
         void ReleaseSources();
         bool SpherePickHit(const Vec3& p0, const Vec3& end, PickInfo& pick, const float radius, const bool closest);
         bool PickKids(const Vec3& p0, Vec3& end, PickInfo& pick, const float radius, const bool closest,

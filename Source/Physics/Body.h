@@ -50,6 +50,8 @@ namespace Veltrane
         Body();
         ~Body() override;
 
+        // A joint names the body's entity: a body without a library body gets one.
+        virtual void UpdateJointState() = 0;
         virtual void SetFriction(const float staticfriction, const float kineticfriction) = 0;
         virtual Vec2 GetFriction() = 0;
         virtual Vec3 GetOmega() = 0;

@@ -36,6 +36,8 @@ namespace Veltrane
 
     void PhysicsDriver::SetCurrent(PhysicsDriver* driver) { current = driver; }
 
+    Joint* PhysicsDriver::CreateJoint() { return nullptr; }
+
     void PhysicsDriver::ClearCollisionResponses()
     {
         for (auto& row : responses) std::fill(std::begin(row), std::end(row), Collision::None);

@@ -5,6 +5,7 @@
 namespace Veltrane
 {
     class Body;
+    class Joint;
     class Shape;
     class Simulation;
     class Surface;
@@ -29,6 +30,8 @@ namespace Veltrane
         static void SetCurrent(PhysicsDriver* driver);
 
         virtual Body* CreateBody() = 0;
+        // A joint of the back end, queued for its world's next step; null by default.
+        virtual Joint* CreateJoint();
         virtual Simulation* CreateSimulation() = 0;
         // Primitives at an offset (position, Euler rotation) with their size; the
         // cylinder and cone stand along y and take their radius from the width.

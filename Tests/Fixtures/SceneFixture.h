@@ -30,6 +30,7 @@ namespace VeltraneTest
         }
         void SetScale(const Veltrane::Vec3&) override {}
         void SetCollisionType(const int type) override { collisiontype = type; }
+        void UpdateJointState() override {}
         void SetFriction(const float, const float) override {}
         Veltrane::Vec2 GetFriction() override { return Veltrane::Vec2(); }
         Veltrane::Vec3 GetOmega() override { return Veltrane::Vec3(); }

@@ -2,10 +2,12 @@
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include "Entities/Entity.h"
 #include "Physics/Bullet/BulletConvert.h"
+#include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
 
@@ -34,6 +36,13 @@ namespace Veltrane
         inupdatelist = true;
         std::list<BulletBody*>& list = GetSimulation()->updatelist;
         updatelink = list.insert(list.begin(), this);
+    }
+
+    void BulletBody::UpdateJointState()
+    {
+        if (rigid) return;
+        shapedirty = true;
+        AddToUpdateList();
     }
 
     void BulletBody::SetFriction(const float s, const float k)
@@ -154,6 +163,19 @@ namespace Veltrane
 
     bool BulletBody::HoldsMesh() const { return shape && shape->type == Shape::PolyMeshType; }
 
+    bool BulletBody::HasJoints() const { return entity && !entity->joints.empty(); }
+
+    // A static body wakes what hangs from it.
+    void BulletBody::WakeJoined()
+    {
+        for (int n = 0; n < rigid->getNumConstraintRefs(); ++n)
+        {
+            btTypedConstraint* const constraint = rigid->getConstraintRef(n);
+            btRigidBody& a = constraint->getRigidBodyA();
+            (&a == rigid ? constraint->getRigidBodyB() : a).activate(true);
+        }
+    }
+
     void BulletBody::Update()
     {
         inupdatelist = false;
@@ -187,6 +209,7 @@ namespace Veltrane
         if (omegaset) rigid->setAngularVelocity(BulletConvert::Vector(omegatoset));
         if (velocityset) rigid->setLinearVelocity(BulletConvert::Vector(velocitytoset));
         omegaset = velocityset = false;
+        if (mass == 0) WakeJoined();
     }
 
     void BulletBody::RebuildCollision()
@@ -236,7 +259,7 @@ namespace Veltrane
                 ownscollision = true;
             }
         }
-        else if (mass > 0)
+        else if (mass > 0 || HasJoints())
         {
             collision = new btEmptyShape;
             ownscollision = true;
@@ -278,7 +301,8 @@ namespace Veltrane
     {
         lastpulledstep = step;
         ReadState();
-        if (!entity) return;
+        // A teleport since the step began wins over where the step moved the body.
+        if (!entity || matrixdirty) return;
         prevmatrix = matrix;
         prevquaternion = quaternion;
         matrix = BulletConvert::Matrix(Shifted(rigid->getWorldTransform(), -centre));
@@ -316,6 +340,11 @@ namespace Veltrane
     void BulletBody::DestroyRigid()
     {
         if (!rigid) return;
+        // No constraint may outlive a body it holds: the dead go now, the living are
+        // made again at their joints' next update.
+        GetSimulation()->DeleteDeadConstraints();
+        while (rigid->getNumConstraintRefs() > 0)
+            static_cast<BulletJoint*>(rigid->getConstraintRef(0)->getUserConstraintPtr())->DropConstraint();
         GetSimulation()->dynamics->removeRigidBody(rigid);
         delete rigid;
         rigid = nullptr;

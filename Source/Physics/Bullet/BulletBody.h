@@ -62,6 +62,7 @@ namespace Veltrane
 
         ~BulletBody() override;
 
+        void UpdateJointState() override;
         void SetFriction(const float staticfriction, const float kineticfriction) override;
         Vec2 GetFriction() override;
         Vec3 GetOmega() override;
@@ -98,6 +99,8 @@ namespace Veltrane
     private:
         BulletSimulation* GetSimulation() const;
         bool HoldsMesh() const;
+        bool HasJoints() const;
+        void WakeJoined();
         void ReadState();
         void RebuildCollision();
         void TakeCollision();

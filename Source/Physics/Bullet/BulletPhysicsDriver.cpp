@@ -2,6 +2,7 @@
 
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletDecomposition.h"
+#include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
 
@@ -25,6 +26,8 @@ namespace Veltrane
         body->driver = this;
         return body;
     }
+
+    Joint* BulletPhysicsDriver::CreateJoint() { return new BulletJoint; }
 
     Simulation* BulletPhysicsDriver::CreateSimulation()
     {

@@ -19,6 +19,7 @@ namespace Veltrane
         std::string GetClassName() override;
 
         Body* CreateBody() override;
+        Joint* CreateJoint() override;
         Simulation* CreateSimulation() override;
         Shape* CreateShapeBox(const float x, const float y, const float z, const float pitch, const float yaw,
                               const float roll, const float width, const float height, const float depth) override;

@@ -5,6 +5,7 @@
 #include "Entities/Entity.h"
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletContacts.h"
+#include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "World/World.h"
 
@@ -52,6 +53,7 @@ namespace Veltrane
     {
         JoinWorker();
         // Bodies freed during the last step die with the simulation, before its world.
+        DeleteDeadConstraints();
         DeleteDeferred();
         delete dynamics;
         delete solver;
@@ -69,6 +71,13 @@ namespace Veltrane
             BulletBody* const body = updatelist.front();
             updatelist.pop_front();
             body->Update();
+        }
+        // After the bodies: a joint's bodies have their Bullet bodies by now.
+        while (!jointupdates.empty())
+        {
+            BulletJoint* const joint = jointupdates.front();
+            jointupdates.pop_front();
+            joint->Update();
         }
         if (world)
         {
@@ -114,6 +123,7 @@ namespace Veltrane
         for (BulletBody* const body : moved)
             if (body->world && body->lastpulledstep == stepcounter) awake.push_back(body);
         moved.clear();
+        DeleteDeadConstraints();
         DeleteDeferred();
     }
 
@@ -126,6 +136,18 @@ namespace Veltrane
             Entity* const entity = body->entity;
             if (entity && entity->physicsmode == Entity::RigidBodyPhysics) entity->InterpolatePhysics(t);
         }
+    }
+
+    void BulletSimulation::DeleteDeadConstraints()
+    {
+        for (btTypedConstraint* const constraint : deadconstraints)
+        {
+            constraint->getRigidBodyA().activate(true);
+            constraint->getRigidBodyB().activate(true);
+            dynamics->removeConstraint(constraint);
+            delete constraint;
+        }
+        deadconstraints.clear();
     }
 
     void BulletSimulation::DeleteDeferred()

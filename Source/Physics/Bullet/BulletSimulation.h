@@ -10,10 +10,12 @@ class btCollisionDispatcher;
 class btConstraintSolver;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
+class btTypedConstraint;
 
 namespace Veltrane
 {
     class BulletBody;
+    class BulletJoint;
 
     // One Bullet world per simulation, with Bullet's own gravity 0: the force callback
     // pulls each body by its world's gravity and mass, and a near callback answers
@@ -33,11 +35,19 @@ namespace Veltrane
         std::vector<BulletBody*> awake;
         // Freed while Bullet may still step them: they go at the next pull's end.
         std::vector<BulletBody*> deferred;
+        // Joints whose constraint must be made or refreshed at the next push.
+        std::list<BulletJoint*> jointupdates;
+        // Constraints of joints gone while Bullet may still step them: they go at the
+        // next pull, before the deferred bodies.
+        std::vector<btTypedConstraint*> deadconstraints;
         // The world's gravity as the step in progress began.
         Vec3 stepgravity;
 
         BulletSimulation();
         ~BulletSimulation() override;
+
+        // Only while no worker steps.
+        void DeleteDeadConstraints();
 
     protected:
         void StepLibrary() override;

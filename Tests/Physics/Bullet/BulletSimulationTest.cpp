@@ -4,6 +4,7 @@
 
 #include "Entities/Pivot.h"
 #include "Fixtures/CollisionListener.h"
+#include "Fixtures/SteppedWorld.h"
 #include "Foundation/Time.h"
 #include "Physics/Body.h"
 #include "Physics/Collision.h"
@@ -20,49 +21,14 @@ namespace
     std::vector<Heard>& heard = VeltraneTest::CollisionListener::heard;
     Object::Hook ListenHook() { return VeltraneTest::CollisionListener::Hook(); }
 
-    // Step mode with the clock still: each update finishes one step and begins the next.
-    class BulletSimulationTest : public ::testing::Test
+    class BulletSimulationTest : public VeltraneTest::SteppedWorld
     {
     protected:
-        World* world = nullptr;
-
         void SetUp() override
         {
-            timeinitialized = true;
-            stepmode__ = 1;
-            time__ = 1000;
+            SteppedWorld::SetUp();
             heard.clear();
-            world = World::Create();
         }
-
-        void TearDown() override
-        {
-            world->Release();
-            World::SetCurrent(nullptr);
-            stepmode__ = 0;
-            time__ = 0;
-            timeinitialized = false;
-        }
-
-        // Updates until the given number of steps have ended.
-        void Steps(const int count)
-        {
-            for (int n = 0; n < count; ++n) world->simulation->Update();
-        }
-
-        Pivot* Box(const float x, const float y, const float z, const float mass, const Vec3& size,
-                   const Vec3& offset = Vec3())
-        {
-            Pivot* const pivot = Pivot::Create();
-            pivot->SetPosition(x, y, z, true);
-            Shape* const shape = Shape::Box(offset.x, offset.y, offset.z, 0, 0, 0, size.x, size.y, size.z);
-            pivot->SetShape(shape);
-            shape->Release();
-            pivot->SetMass(mass);
-            return pivot;
-        }
-
-        Pivot* Floor() { return Box(0, -0.5f, 0, 0, Vec3(20, 1, 20)); }
     };
 }
 

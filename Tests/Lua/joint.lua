@@ -1,0 +1,68 @@
+dofile("testlib.lua")
+
+-- The Joint table: builders by argument count, limits, errors.
+local world = World:Create()
+local anchor = Pivot:Create()
+anchor:SetShape(Shape:Box())
+local bob = Pivot:Create()
+bob:SetShape(Shape:Box())
+bob:SetMass(1)
+bob:SetPosition(2, 0, 0)
+
+local ball = Joint:Ball(0, 0, 0, bob, anchor)
+equal(ball:GetClassName(), "Joint", "class name")
+equal(ball:GetClass(), Object.JointClass, "class id")
+local limits = ball:GetLimits()
+equal(limits.x, 0, "no limits yet: first")
+equal(limits.y, 0, "no limits yet: second")
+equal(ball:Copy(), nil, "never copied")
+
+limits = Joint:Ball(0, 0, 0, bob, anchor, 45):GetLimits()
+equal(limits.x, 45, "cone")
+equal(limits.y, 0, "no twist")
+limits = Joint:Ball(0, 0, 0, bob, anchor, 45, 10):GetLimits()
+equal(limits.y, 10, "twist")
+near({Joint:Ball(0, 0, 0, bob, anchor, -10):GetLimits().x}, {0.01746}, "the smallest cone")
+
+local hinge = Joint:Hinge(0, 1, 0, 0, 0, 1, bob, anchor)
+equal(hinge:GetLimits().x, 0, "eight numbers set no limits")
+limits = Joint:Hinge(0, 1, 0, 0, 0, 1, bob, anchor, -45, 45):GetLimits()
+equal(limits.x, -45, "hinge lower")
+equal(limits.y, 45, "hinge upper")
+limits = Joint:Slider(0, 0, 0, 0, 0, 5, bob, anchor, -1, 1):GetLimits()
+equal(limits.x, -1, "slider lower")
+equal(limits.y, 1, "slider upper")
+check(Joint:Slider(0, 0, 0, 0, 0, 5, bob, anchor) ~= nil, "slider")
+local fixed = Joint:Fixed(0, 1, 0, bob, anchor)
+fixed:SetLimits(-30, 30)
+limits = fixed:GetLimits()
+equal(limits.x, -30, "set first")
+equal(limits.y, 30, "set second")
+
+-- Nil entities pass the check and the builder refuses them.
+equal(Joint:Fixed(0, 1, 0, bob, nil), nil, "no parent")
+equal(Joint:Ball(0, 1, 0, nil, anchor), nil, "no child")
+
+-- A call no overload takes reports the last overload tried: the first registered.
+raises(function() Joint:Hinge(0, 1, 0, 0, 0, 1, bob, anchor, 30) end, argerror("Hinge", 11, "[no object]", "number"))
+raises(function() Joint:Fixed(0, 1, 0, bob) end, argerror("Fixed", 6, "[no object]", "Entity"))
+raises(function() Joint:Ball(0, 1, 0, bob) end, argerror("Ball", 6, "[no object]", "Entity"))
+raises(function() Joint:Ball(0, 1, 0, bob, anchor, 1, 2, 3) end, argerror("Ball", 8, "number", "[no object]"))
+raises(function() Joint:Slider(0, 1, 0, bob, anchor) end, argerror("Slider", 5, "Pivot", "number"))
+raises(function() fixed:SetLimits(1) end, argerror("SetLimits", 3, "[no object]", "number"))
+raises(function() fixed:GetLimits(1) end, argerror("GetLimits", 2, "number", "[no object]"))
+raises(function() Joint.SetLimits(nil, 1, 2) end, "invalid 'self' in function 'SetLimits'")
+raises(function() Joint.GetLimits(nil) end, "invalid 'self' in function 'GetLimits'")
+
+-- The joints step with the world and die with their child.
+Time:Pause()
+for i = 1, 5 do
+    Time:Step()
+    world:Update()
+end
+bob:Release()
+for i = 1, 2 do
+    Time:Step()
+    world:Update()
+end
+world:Release()
