@@ -26,6 +26,7 @@
 #include "Math/dVec3.h"
 #include "Navigation/NavMesh.h"
 #include "Physics/Body.h"
+#include "Physics/CharacterController.h"
 #include "Physics/Joint.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
@@ -139,10 +140,13 @@ namespace Veltrane
 
     Entity::~Entity()
     {
+        DeleteCharacterController();
         ReleaseBones(0);
         ReleaseSources();
         LeaveWorkLists();
         animationkeys.clear();
+        // Each follower's Stop takes it out of the list.
+        while (!followers.empty()) followers.front()->Stop();
         CallFunction("Delete", nullptr);
         ClearLighting();
         OcclusionQuery::DeleteAll(occlusionqueries);
@@ -193,6 +197,19 @@ namespace Veltrane
         }
     }
 
+    void Entity::DeleteCharacterController()
+    {
+        delete charactercontroller;
+        charactercontroller = nullptr;
+    }
+
+    void Entity::PlaceCharacter()
+    {
+        if (!charactercontroller) return;
+        const Vec3 feet = mat.GetTranslation();
+        charactercontroller->SetPosition(feet.x, feet.y, feet.z);
+    }
+
     void Entity::LeaveWorkLists()
     {
         if (!world) return;
@@ -213,6 +230,7 @@ namespace Veltrane
         octreequeued = navigationqueued = false;
         if (body) body->Free();
         body = nullptr;
+        if (charactercontroller) charactercontroller->LeaveWorld();
         world = nullptr;
     }
 
@@ -567,6 +585,7 @@ namespace Veltrane
     {
         position = global ? TFormPoint(x, y, z, nullptr, parent) : Vec3(x, y, z);
         if (!matrixlocked) UpdateMatrix();
+        PlaceCharacter();
     }
 
     void Entity::SetRotation(const Vec3& r, const bool global) { SetRotation(r.x, r.y, r.z, global); }
@@ -641,6 +660,7 @@ namespace Veltrane
         UpdateOctreeNode(false);
         if (body) body->SetMatrix(mat);
         UpdateNavigation();
+        PlaceCharacter();
         // A matrix set at once is a move too: the voices must not stay behind.
         UpdateActiveSources();
     }
@@ -672,6 +692,7 @@ namespace Veltrane
             position += TFormVector(x, y, z, this, parent);
         }
         UpdateMatrix();
+        PlaceCharacter();
     }
 
     void Entity::Turn(const Vec3& angles, const bool global) { Turn(angles.x, angles.y, angles.z, global); }
@@ -1341,8 +1362,15 @@ namespace Veltrane
     // Character control adds the force to the controller, which comes with it.
     void Entity::AddForce(const Vec3& force, const bool global)
     {
-        if (physicsmode != RigidBodyPhysics || !body) return;
-        body->AddForce(global ? force : Transform::Vector(force, this, nullptr));
+        const Vec3 inworld = global ? force : Transform::Vector(force, this, nullptr);
+        if (physicsmode != RigidBodyPhysics)
+        {
+            if (charactercontroller) charactercontroller->AddForce(inworld);
+        }
+        else if (body)
+        {
+            body->AddForce(inworld);
+        }
     }
 
     void Entity::AddTorque(const float x, const float y, const float z, const bool global)
@@ -1376,6 +1404,7 @@ namespace Veltrane
 
     Vec3 Entity::GetVelocity(const bool global)
     {
+        if (physicsmode == CharacterPhysics) return charactercontroller ? charactercontroller->GetVelocity() : Vec3();
         if (!body) return Vec3();
         const Vec3 velocity = body->GetVelocity();
         return global ? velocity : Transform::Vector(velocity, nullptr, this);
@@ -1432,12 +1461,18 @@ namespace Veltrane
         if (mode == CharacterPhysics)
         {
             if (body) body->SetMass(0);
+            charactercontroller = CharacterController::Create(this, 0.4f, 1.8f, 0.5f, 45, 1.2f);
         }
         else if (mode == RigidBodyPhysics)
         {
             if (body) body->SetMass(mass);
+            DeleteCharacterController();
         }
-        else if (mode != 0)
+        else if (mode == 0)
+        {
+            DeleteCharacterController();
+        }
+        else
         {
             Debug::Error("Invalid physics mode.");
         }
@@ -1447,6 +1482,7 @@ namespace Veltrane
 
     void Entity::InterpolatePhysics(const float t)
     {
+        if (physicsmode == CharacterPhysics && charactercontroller) InterpolateCharacter(t);
         if (physicsmode != RigidBodyPhysics || !body) return;
         const Vec3 p = body->prevmatrix.GetTranslation() * (1 - t) + body->matrix.GetTranslation() * t;
         quaternion = body->prevquaternion.Slerp(body->quaternion, t);
@@ -1460,6 +1496,62 @@ namespace Veltrane
     }
 
     void Entity::UpdatePhysics() {}
+
+    // Euler angles and back, so that the blend keeps to a turn about y.
+    void Entity::InterpolateCharacter(const float t)
+    {
+        CharacterController* const controller = charactercontroller;
+        const Vec3 p = controller->prevmatrix.GetTranslation() * (1 - t) + controller->matrix.GetTranslation() * t;
+        const Quat q(Vec3(controller->prevrotation.Slerp(controller->rotation, t)));
+        Mat4 m;
+        m.MakeTransRotScale(p, q, scale);
+        // The controller is where the step put it: the entity follows without moving it.
+        charactercontroller = nullptr;
+        SetMatrix(m, true);
+        charactercontroller = controller;
+        if (charactercontrollerangle != 0) Turn(0, charactercontrollerangle, 0, false);
+    }
+
+    void Entity::SetCharacterControllerAngle(const float angle) { charactercontrollerangle = angle; }
+
+    float Entity::GetCharacterControllerAngle() { return charactercontrollerangle; }
+
+    void Entity::SetInput(const float angle, const float move, const float strafe, const float jump,
+                          const bool crouch, const float maxacceleration)
+    {
+        if (CharacterControl()) charactercontroller->SetInput(angle, move, strafe, jump, crouch, maxacceleration);
+    }
+
+    bool Entity::GetCrouched() { return CharacterControl() && charactercontroller->GetCrouched(); }
+
+    bool Entity::GetAirborne() { return CharacterControl() && charactercontroller->GetAirborne(); }
+
+    bool Entity::GoToPoint(const float x, const float y, const float z, const float maxspeed,
+                           const float maxacceleration)
+    {
+        if (!CharacterControl()) return false;
+        // A destination as good as the current one issues nothing.
+        const CharacterController* const controller = charactercontroller;
+        if (controller->navigating && controller->destination.DistanceToPoint(Vec3(x, y, z)) < 0.1f) return true;
+        return charactercontroller->GoToPoint(x, y, z, maxspeed, maxacceleration);
+    }
+
+    bool Entity::GoToPoint(const Vec3& point, const float maxspeed, const float maxacceleration)
+    {
+        return GoToPoint(point.x, point.y, point.z, maxspeed, maxacceleration);
+    }
+
+    bool Entity::Follow(Entity* target, const float maxspeed, const float maxacceleration)
+    {
+        return CharacterControl() && charactercontroller->Follow(target, maxspeed, maxacceleration);
+    }
+
+    void Entity::Stop()
+    {
+        if (CharacterControl()) charactercontroller->Stop();
+    }
+
+    bool Entity::CharacterControl() const { return physicsmode == CharacterPhysics && charactercontroller; }
 
     void Entity::SetNavigationMode(const bool mode, const bool recursive)
     {

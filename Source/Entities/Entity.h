@@ -353,6 +353,19 @@ namespace Veltrane
         // newest one; the simulation calls it between steps.
         virtual void InterpolatePhysics(const float t);
         void UpdatePhysics();
+        // Character control: effective in character mode only, where the controller
+        // walks the entity; elsewhere these do nothing and answer false.
+        virtual void SetCharacterControllerAngle(const float angle);
+        virtual float GetCharacterControllerAngle();
+        virtual void SetInput(const float angle, const float move, const float strafe = 0, const float jump = 0,
+                              const bool crouch = false, const float maxacceleration = 1);
+        virtual bool GetCrouched();
+        virtual bool GetAirborne();
+        virtual bool GoToPoint(const float x, const float y, const float z, const float maxspeed = 1.4f,
+                               const float maxacceleration = 1);
+        virtual bool GoToPoint(const Vec3& point, const float maxspeed = 1.4f, const float maxacceleration = 1);
+        virtual bool Follow(Entity* target, const float maxspeed, const float maxacceleration);
+        virtual void Stop();
         // Whether the entity gives geometry to its world's navigation mesh; a change
         // queues the entity for the mesh. Recursive calls reach every child either way.
         virtual void SetNavigationMode(const bool mode, const bool recursive = false);
@@ -435,6 +448,11 @@ namespace Veltrane
         void Detach(const bool global);
         void LeaveWorkLists();
         void DeleteJoints();
+        void DeleteCharacterController();
+        // The controller follows a move of the entity's matrix.
+        void PlaceCharacter();
+        bool CharacterControl() const;
+        void InterpolateCharacter(const float t);
         void ReleaseSources();
         bool SpherePickHit(const Vec3& p0, const Vec3& end, PickInfo& pick, const float radius, const bool closest);
         bool PickKids(const Vec3& p0, Vec3& end, PickInfo& pick, const float radius, const bool closest,

@@ -24,6 +24,12 @@ namespace Veltrane
         childentity = parententity = nullptr;
     }
 
+    void Joint::LeaveWorld()
+    {
+        if (world) world->joints.erase(worldjointlink);
+        Entity::LeaveWorld();
+    }
+
     void Joint::Forget(Entity* entity)
     {
         if (childentity == entity) childentity = nullptr;

@@ -66,6 +66,8 @@ namespace Veltrane
         Entity* Copy(const bool recursive = true) override;
         Entity* Instance(const bool recursive = true) override;
 
+        void LeaveWorld() override;
+
         // The entity is going: the joint forgets it, so that deleting the joint leaves
         // that entity's list alone.
         void Forget(Entity* entity);

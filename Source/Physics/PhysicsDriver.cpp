@@ -38,6 +38,12 @@ namespace Veltrane
 
     Joint* PhysicsDriver::CreateJoint() { return nullptr; }
 
+    CharacterController* PhysicsDriver::CreateCharacterController(Entity*, const float, const float, const float,
+                                                                  const float, const float)
+    {
+        return nullptr;
+    }
+
     void PhysicsDriver::ClearCollisionResponses()
     {
         for (auto& row : responses) std::fill(std::begin(row), std::end(row), Collision::None);

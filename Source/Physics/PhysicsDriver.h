@@ -5,6 +5,8 @@
 namespace Veltrane
 {
     class Body;
+    class CharacterController;
+    class Entity;
     class Joint;
     class Shape;
     class Simulation;
@@ -32,6 +34,10 @@ namespace Veltrane
         virtual Body* CreateBody() = 0;
         // A joint of the back end, queued for its world's next step; null by default.
         virtual Joint* CreateJoint();
+        // A character controller of the back end for the entity; null by default.
+        virtual CharacterController* CreateCharacterController(Entity* entity, const float radius,
+                                                               const float height, const float stepheight,
+                                                               const float maxslope, const float crouchheight);
         virtual Simulation* CreateSimulation() = 0;
         // Primitives at an offset (position, Euler rotation) with their size; the
         // cylinder and cone stand along y and take their radius from the width.

@@ -7,6 +7,7 @@
 #include "Foundation/Time.h"
 #include "Navigation/NavMesh.h"
 #include "Physics/Body.h"
+#include "Physics/CharacterController.h"
 #include "World/World.h"
 
 namespace Veltrane
@@ -117,10 +118,35 @@ namespace Veltrane
 
     void Simulation::EndStep()
     {
+        UpdateCharacterControllers();
         ReportCollisions();
         PullBodies();
         laststeptime = Time::GetCurrent();
         Interpolate();
+    }
+
+    void Simulation::QueueCollisionCall(Entity* entity, Entity* other, const Vec3& position, const Vec3& normal)
+    {
+        collisioncalls.push_back({entity, other, entity->Life(), other->Life(), position, normal});
+    }
+
+    void Simulation::UpdateCharacterControllers()
+    {
+        if (!world) return;
+        std::list<CharacterController*>& controllers = world->charactercontrollers;
+        for (auto at = controllers.begin(); at != controllers.end();)
+        {
+            CharacterController* const controller = *at++;
+            controller->Update();
+        }
+        // The calls may free entities: each checks that both are still there.
+        std::vector<CollisionCall> calls;
+        calls.swap(collisioncalls);
+        for (const CollisionCall& call : calls)
+        {
+            if (call.entitylife.expired() || call.otherlife.expired()) continue;
+            call.entity->CallFunction("Collision", call.other, call.position, call.normal, 0);
+        }
     }
 
     void Simulation::ReportCollisions()
@@ -146,6 +172,13 @@ namespace Veltrane
     void Simulation::Interpolate()
     {
         const int now = Time::GetCurrent();
-        InterpolateBodies(static_cast<float>(static_cast<float>(now - laststeptime) / StepMilliseconds));
+        const float t = static_cast<float>(static_cast<float>(now - laststeptime) / StepMilliseconds);
+        InterpolateBodies(t);
+        if (!world) return;
+        for (CharacterController* const controller : world->charactercontrollers)
+        {
+            Entity* const entity = controller->entity;
+            if (entity && entity->physicsmode == Entity::CharacterPhysics) entity->InterpolatePhysics(t);
+        }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Foundation/Object.h"
@@ -45,6 +46,9 @@ namespace Veltrane
         // The records of the step in progress or just finished.
         int CountCollisions() const { return collisioncount; }
         const Collision& GetCollision(const int index) const { return collisions[index]; }
+        // A character pair's "Collision" call on the entity's scripts: it waits until
+        // every controller has stepped, for scripts may free what the loop is using.
+        void QueueCollisionCall(Entity* entity, Entity* other, const Vec3& position, const Vec3& normal);
 
     protected:
         // The library's update by one step; runs on the worker or on the main thread.
@@ -67,6 +71,18 @@ namespace Veltrane
         std::vector<Collision> collisions;
         int collisioncount = 0;
 
+        struct CollisionCall
+        {
+            Entity* entity;
+            Entity* other;
+            std::weak_ptr<const bool> entitylife;
+            std::weak_ptr<const bool> otherlife;
+            Vec3 position;
+            Vec3 normal;
+        };
+        std::vector<CollisionCall> collisioncalls;
+
+        void UpdateCharacterControllers();
         void BeginStep();
         void EndStep();
         void ReportCollisions();

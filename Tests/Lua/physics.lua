@@ -78,6 +78,36 @@ for i = 1, #heard, 2 do
     equal(a[3], b[3], "one normal for both")
     check(math.abs(math.abs(a[3]) - 1) < 0.01, "an upright normal")
 end
+
+-- Character rows: nothing outside character mode, the controller's defaults inside it.
+local walker = Pivot:Create()
+walker:SetCharacterControllerAngle(30)
+equal(walker:GetCharacterControllerAngle(), 30, "the angle is kept in any mode")
+walker:SetInput(90, 1)
+walker:Stop()
+equal(walker:GoToPoint(0, 0, 10), false, "no character: GoToPoint")
+equal(walker:GoToPoint(Vec3(0, 0, 10)), false, "no character: GoToPoint with a vector")
+equal(walker:Follow(crate, 1, 1), false, "no character: Follow")
+equal(walker:GetAirborne(), false, "no character: airborne")
+equal(walker:GetCrouched(), false, "no character: crouched")
+walker:SetMass(1)
+walker:SetPhysicsMode(Entity.CharacterPhysics)
+walker:SetPosition(3, 0, 0)
+walker:SetInput(60, 0, 0, 0, true)
+equal(walker:GetCrouched(), true, "crouched")
+walker:SetInput(60, 1)
+equal(walker:GetCrouched(), false, "the defaults stand up")
+equal(walker:Follow(nil, 1, 1), false, "following nothing stops")
+equal(walker:GoToPoint(0, 0, 10), false, "no navigation mesh")
+raises(function() walker:Follow(crate) end, argerror("Follow", 3, "[no object]", "number"))
+for i = 1, 30 do
+    Time:Step()
+    world:Update()
+end
+local walked = walker:GetPosition(true)
+-- Heading 60 + 30: along +x.
+check(walked.x > 3.3 and math.abs(walked.z) < 0.01, "walked along the heading: " .. walked.x .. " " .. walked.z)
+check(walker:GetVelocity().x > 0.5, "the controller's velocity")
 box:Release()
 slab:Release()
 world:Release()

@@ -51,14 +51,27 @@ namespace Veltrane
         AddToUpdateList();
     }
 
-    BulletJoint::~BulletJoint()
+    BulletJoint::~BulletJoint() { LeaveSimulation(); }
+
+    // The world is going while the joint is held: its simulation deletes the constraint.
+    void BulletJoint::LeaveWorld()
     {
+        LeaveSimulation();
+        Joint::LeaveWorld();
+    }
+
+    void BulletJoint::LeaveSimulation()
+    {
+        if (!simulation) return;
         if (inupdatelist) simulation->jointupdates.erase(updatelink);
         inupdatelist = false;
-        if (!constraint) return;
-        constraint->setUserConstraintPtr(nullptr);
-        simulation->deadconstraints.push_back(constraint);
+        if (constraint)
+        {
+            constraint->setUserConstraintPtr(nullptr);
+            simulation->deadconstraints.push_back(constraint);
+        }
         constraint = nullptr;
+        simulation = nullptr;
     }
 
     void BulletJoint::SetLimits(const float first, const float second)

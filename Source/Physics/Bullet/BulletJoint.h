@@ -27,6 +27,7 @@ namespace Veltrane
         ~BulletJoint() override;
 
         void SetLimits(const float first, const float second) override;
+        void LeaveWorld() override;
 
         void AddToUpdateList();
         // Makes or refreshes the constraint; only while no worker steps. Either body
@@ -41,6 +42,7 @@ namespace Veltrane
 
         btTypedConstraint* MakeConstraint(btRigidBody& child, btRigidBody& parent);
         void ApplyLimits();
+        void LeaveSimulation();
         void Wake();
     };
 }

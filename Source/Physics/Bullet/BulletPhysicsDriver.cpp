@@ -2,6 +2,7 @@
 
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletDecomposition.h"
+#include "Physics/Bullet/BulletCharacterController.h"
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
@@ -28,6 +29,14 @@ namespace Veltrane
     }
 
     Joint* BulletPhysicsDriver::CreateJoint() { return new BulletJoint; }
+
+    CharacterController* BulletPhysicsDriver::CreateCharacterController(Entity* entity, const float radius,
+                                                                        const float height, const float stepheight,
+                                                                        const float maxslope,
+                                                                        const float crouchheight)
+    {
+        return new BulletCharacterController(entity, radius, height, stepheight, maxslope, crouchheight);
+    }
 
     Simulation* BulletPhysicsDriver::CreateSimulation()
     {

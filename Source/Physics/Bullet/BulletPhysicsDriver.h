@@ -20,6 +20,9 @@ namespace Veltrane
 
         Body* CreateBody() override;
         Joint* CreateJoint() override;
+        CharacterController* CreateCharacterController(Entity* entity, const float radius, const float height,
+                                                       const float stepheight, const float maxslope,
+                                                       const float crouchheight) override;
         Simulation* CreateSimulation() override;
         Shape* CreateShapeBox(const float x, const float y, const float z, const float pitch, const float yaw,
                               const float roll, const float width, const float height, const float depth) override;

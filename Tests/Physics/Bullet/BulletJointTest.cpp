@@ -211,10 +211,15 @@ TEST_F(BulletJointTest, ABodyLosingItsBulletBodyDropsTheConstraint)
     bob->SetPhysicsMode(Entity::CharacterPhysics);
     Steps(2);
     EXPECT_EQ(joint->constraint, nullptr);
-    // Nothing is rebuilt until the joint is queued again; then the body is missing.
+}
+
+TEST_F(BulletJointTest, AnUpdateWithoutBothBulletBodiesIsFatal)
+{
+    // Before the first step neither body has its Bullet body yet.
+    BulletJoint* const joint = static_cast<BulletJoint*>(Joint::Fixed(1, 5, 0, bob, anchor));
     const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([&] { joint->Update(); });
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.output.find("Joint error"), std::string::npos);
+    EXPECT_NE(outcome.output.find("Error: Joint error"), std::string::npos);
 }
 
 TEST_F(BulletJointTest, JointsMadeAndFreedWhileTheWorkerSteps)

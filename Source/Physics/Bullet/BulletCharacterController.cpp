@@ -1,0 +1,457 @@
+#include "Physics/Bullet/BulletCharacterController.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Entities/Entity.h"
+#include "Math/Math.h"
+#include "Physics/Bullet/BulletBody.h"
+#include "Physics/Bullet/BulletConvert.h"
+#include "Physics/Bullet/BulletSimulation.h"
+#include "Physics/Collision.h"
+#include "Physics/PhysicsDriver.h"
+#include "Physics/Shape.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    constexpr int BulletCharacterController::MaxContacts;
+    constexpr int BulletCharacterController::MaxGroundHits;
+
+    namespace
+    {
+        // The distance a contact part reaches over the step height.
+        const float FeetMargin = 0.01f;
+
+        BulletBody* BodyOf(const btCollisionObject* object)
+        {
+            return static_cast<BulletBody*>(object->getUserPointer());
+        }
+
+        // A Y cylinder standing on its base.
+        btCylinderShape* Cylinder(const float radius, const float height)
+        {
+            return new btCylinderShape(btVector3(radius, height / 2, radius));
+        }
+
+        Shape* DrawnCylinder(const float radius, const float height)
+        {
+            Shape* const shape = Shape::Cylinder(0, height / 2, 0, 0, 0, 0, radius * 2, height, radius * 2);
+            if (shape) shape->type = Shape::CylinderType;
+            return shape;
+        }
+
+        // The cylinder's base at the point.
+        btTransform Standing(const btCylinderShape& cylinder, const Vec3& base)
+        {
+            const btScalar half = cylinder.getHalfExtentsWithMargin().y();
+            return btTransform(btMatrix3x3::getIdentity(), btVector3(base.x, base.y + half, base.z));
+        }
+
+        Vec3 Min(const Vec3& a, const Vec3& b)
+        {
+            return Vec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+        }
+
+        Vec3 Max(const Vec3& a, const Vec3& b)
+        {
+            return Vec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+        }
+
+        // The face normal of a mesh triangle in world space, or false for other shapes.
+        bool FaceNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info, btVector3& normal)
+        {
+            const btCollisionShape* shape = object->getCollisionShape();
+            btVector3 scale(1, 1, 1);
+            if (shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            {
+                const auto* const scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
+                scale = scaled->getLocalScaling();
+                shape = scaled->getChildShape();
+            }
+            if (!info || !shape->isConcave() || shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+            const btStridingMeshInterface* const mesh =
+                static_cast<const btTriangleMeshShape*>(shape)->getMeshInterface();
+            const unsigned char* vertices = nullptr;
+            const unsigned char* indices = nullptr;
+            int count = 0, stride = 0, indexstride = 0, faces = 0;
+            PHY_ScalarType type, indextype;
+            mesh->getLockedReadOnlyVertexIndexBase(&vertices, count, type, stride, &indices, indexstride, faces,
+                                                   indextype, info->m_shapePart);
+            btVector3 corners[3];
+            for (int n = 0; n < 3; ++n)
+            {
+                const unsigned char* const index = indices + info->m_triangleIndex * indexstride;
+                const int v = indextype == PHY_SHORT ? reinterpret_cast<const unsigned short*>(index)[n]
+                                                     : reinterpret_cast<const int*>(index)[n];
+                const unsigned char* const at = vertices + v * stride;
+                corners[n] = type == PHY_DOUBLE ? btVector3(btScalar(reinterpret_cast<const double*>(at)[0]),
+                                                            btScalar(reinterpret_cast<const double*>(at)[1]),
+                                                            btScalar(reinterpret_cast<const double*>(at)[2]))
+                                                : btVector3(reinterpret_cast<const float*>(at)[0],
+                                                            reinterpret_cast<const float*>(at)[1],
+                                                            reinterpret_cast<const float*>(at)[2]);
+                corners[n] *= mesh->getScaling() * scale;
+            }
+            mesh->unLockReadOnlyVertexBase(info->m_shapePart);
+            normal = object->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+            if (normal.length2() < SIMD_EPSILON) return false;
+            normal.normalize();
+            return true;
+        }
+
+        // The nearest hits of a sweep, all of them: the closest fraction is never
+        // lowered, so a step the cast starts inside does not hide the floor.
+        struct GroundHits : public btCollisionWorld::ConvexResultCallback
+        {
+            struct Hit
+            {
+                btVector3 point;
+                btVector3 normal;
+                const btCollisionObject* object;
+                btScalar fraction;
+            };
+            const BulletCharacterController& controller;
+            Hit hits[BulletCharacterController::MaxGroundHits];
+            int count = 0;
+
+            explicit GroundHits(const BulletCharacterController& c) : controller(c) {}
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return ConvexResultCallback::needsCollision(proxy) &&
+                       controller.Probes(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool inworld) override
+            {
+                const btCollisionObject* const object = result.m_hitCollisionObject;
+                btVector3 normal =
+                    inworld ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                // A cast starting inside a mesh triangle reports tilted normals: a
+                // triangle counts with its own face, turned out of the ground.
+                btVector3 face;
+                if (FaceNormal(object, result.m_localShapeInfo, face)) normal = face.dot(normal) < 0 ? -face : face;
+                const Hit hit{result.m_hitPointLocal, normal, object, result.m_hitFraction};
+                if (count < BulletCharacterController::MaxGroundHits)
+                {
+                    hits[count++] = hit;
+                }
+                else
+                {
+                    Hit* const farthest = std::max_element(
+                        hits, hits + count, [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
+                    if (hit.fraction < farthest->fraction) *farthest = hit;
+                }
+                return m_closestHitFraction;
+            }
+        };
+
+        // Penetrating points of a pair test, seen from the character.
+        struct PairContacts : public btCollisionWorld::ContactResultCallback
+        {
+            const btCollisionObject* query;
+            std::vector<Vec3>& points;
+            std::vector<Vec3>& normals;
+            std::vector<float>& depths;
+
+            PairContacts(const btCollisionObject* q, std::vector<Vec3>& p, std::vector<Vec3>& n, std::vector<float>& d)
+                : query(q), points(p), normals(n), depths(d)
+            {
+            }
+
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override
+            {
+                // Bullet reports near misses too.
+                if (point.getDistance() >= 0 || static_cast<int>(points.size()) >= BulletCharacterController::MaxContacts)
+                    return 0;
+                const bool first = a->getCollisionObject() == query;
+                points.push_back(BulletConvert::Vector(first ? point.getPositionWorldOnB() : point.getPositionWorldOnA()));
+                normals.push_back(BulletConvert::Vector(first ? point.m_normalWorldOnB : -point.m_normalWorldOnB));
+                depths.push_back(-point.getDistance());
+                return 0;
+            }
+        };
+
+        struct Candidates : public btBroadphaseAabbCallback
+        {
+            std::vector<Entity*>& entities;
+
+            explicit Candidates(std::vector<Entity*>& e) : entities(e) {}
+
+            bool process(const btBroadphaseProxy* proxy) override
+            {
+                const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                // A body freed this frame stays in Bullet's world until the next pull.
+                Entity* const entity = body ? body->entity : nullptr;
+                if (entity && entity->physicsmode == Entity::RigidBodyPhysics) entities.push_back(entity);
+                return true;
+            }
+        };
+    }
+
+    BulletCharacterController::BulletCharacterController(Entity* e, const float r, const float h, const float step,
+                                                         const float slope, const float crouch)
+    {
+        entity = e;
+        radius = r;
+        height = h;
+        crouchheight = crouch;
+        maxslope = slope;
+        stepheight = step;
+        standingshape = DrawnCylinder(r, h);
+        crouchingshape = DrawnCylinder(r, crouch);
+        const float feetheight = step + FeetMargin;
+        feet = Cylinder(r, feetheight);
+        standingrest = Cylinder(r, std::max(h - feetheight, FeetMargin));
+        crouchingrest = Cylinder(r, std::max(crouch - feetheight, FeetMargin));
+        standing = Cylinder(r, h);
+        crouching = Cylinder(r, crouch);
+        if (entity->world)
+        {
+            query = new btCollisionObject;
+            query->setCollisionShape(standing);
+        }
+        JoinWorld();
+    }
+
+    BulletCharacterController::~BulletCharacterController()
+    {
+        delete query;
+        for (btCylinderShape* const shape : {feet, standingrest, crouchingrest, standing, crouching}) delete shape;
+    }
+
+    BulletSimulation* BulletCharacterController::GetSimulation() const
+    {
+        return world ? static_cast<BulletSimulation*>(world->simulation) : nullptr;
+    }
+
+    void BulletCharacterController::AddForce(const Vec3& force)
+    {
+        const float mass = entity->GetMass();
+        if (mass > 0) velocity += force / mass;
+    }
+
+    Vec3 BulletCharacterController::GetVelocity() { return velocity; }
+
+    void BulletCharacterController::Update()
+    {
+        CharacterController::Update();
+        if (sleeping || !query || !GetSimulation()) return;
+        prevmatrix = matrix;
+        prevrotation = rotation;
+        query->setCollisionShape(crouched ? crouching : standing);
+        const float c = Math::Cos(heading), s = Math::Sin(heading);
+        Vec3 target(c * input.x + s * input.z, 0, c * input.z - s * input.x);
+        if (input.y > 0) velocity.y += input.y;
+        if (airborne) groundvelocity = Vec3();
+        target += groundvelocity;
+        if (entity->GetMass() <= 0) return;
+        velocity.x = Math::Inc(target.x, velocity.x, maxacceleration);
+        velocity.z = Math::Inc(target.z, velocity.z, maxacceleration);
+        velocity += world->gravity / 60.0f;
+        airborne = true;
+        Vec3 start = Feet();
+        matrix.t = Vec4(start + velocity / 60.0f, 1);
+        GetAdjacentBodies();
+        // The snap onto the ground does not count as travel.
+        if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
+        lowercorrection = uppercorrection = Vec3();
+        UpdateCollision();
+        matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
+        velocity = (Feet() - start) * 60.0f * 0.985f;
+        // Landing or stepping up never launches the character.
+        if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
+        if (!navigating && !followtarget && velocity.Length() < 0.01f && input == Vec3()) Sleep();
+        adjacent.clear();
+        rotation = Quat(Vec3(0, heading, 0));
+        // Asleep it shows where it rests, not a blend towards it.
+        if (sleeping)
+        {
+            prevmatrix = matrix;
+            prevrotation = rotation;
+        }
+    }
+
+    void BulletCharacterController::GetAdjacentBodies()
+    {
+        for (CharacterController* const other : world->charactercontrollers)
+        {
+            Entity* const e = other->entity;
+            if (e && e != entity && e->physicsmode == Entity::CharacterPhysics) adjacent.push_back(e);
+        }
+        const Vec3 p = Feet();
+        const btVector3 low(p.x - radius - 1, p.y - 1, p.z - radius - 1);
+        const btVector3 high(p.x + radius + 1, p.y + height + 1, p.z + radius + 1);
+        Candidates candidates(adjacent);
+        GetSimulation()->dynamics->getBroadphase()->aabbTest(low, high, candidates);
+    }
+
+    bool BulletCharacterController::Probes(const btCollisionObject* object) const
+    {
+        const BulletBody* const body = BodyOf(object);
+        if (!body || body == entity->body || !body->entity) return false;
+        const int response =
+            entity->physicsdriver->GetCollisionResponse(entity->GetCollisionType(), body->entity->GetCollisionType());
+        return response == Collision::Collide;
+    }
+
+    bool BulletCharacterController::AlignToGround()
+    {
+        const Vec3 p = Feet();
+        const Vec3 from(p.x, p.y + stepheight * 1.05f, p.z);
+        const Vec3 to(p.x, p.y - 0.1f, p.z);
+        probedepth = 0.1f;
+        btCylinderShape* const cylinder = crouched ? crouching : standing;
+        GroundHits hits(*this);
+        GetSimulation()->dynamics->convexSweepTest(cylinder, Standing(*cylinder, from), Standing(*cylinder, to), hits);
+        // The highest walkable hit between the two ends.
+        const GroundHits::Hit* ground = nullptr;
+        for (int n = 0; n < hits.count; ++n)
+        {
+            const GroundHits::Hit& hit = hits.hits[n];
+            const float y = hit.point.y();
+            if (!BodyOf(hit.object) || y < to.y || y > from.y || hit.normal.y() <= 0) continue;
+            if (90 - Math::ASin(std::min(btScalar(1), hit.normal.y())) > maxslope) continue;
+            if (!ground || y > ground->point.y()) ground = &hit;
+        }
+        if (!ground) return false;
+        matrix.t.y = ground->point.y();
+        airborne = false;
+        velocity.y = std::max(velocity.y, 0.0f);
+        groundvelocity = BodyOf(ground->object)->entity->GetPointVelocity(BulletConvert::Vector(ground->point));
+        return true;
+    }
+
+    void BulletCharacterController::UpdateCollision()
+    {
+        for (Entity* const other : adjacent)
+        {
+            if (other->physicsmode == Entity::RigidBodyPhysics)
+                CollideWithBody(other);
+            else if (other->charactercontroller)
+                CollideWithCharacter(other);
+        }
+    }
+
+    void BulletCharacterController::PlaceQuery(btCylinderShape* shape, const float bottom)
+    {
+        query->setCollisionShape(shape);
+        const Vec3 p = Feet();
+        query->setWorldTransform(Standing(*shape, Vec3(p.x, p.y + bottom, p.z)));
+    }
+
+    void BulletCharacterController::GatherContacts(const btCollisionObject* other, btCylinderShape* part,
+                                                   const float bottom, const bool isfeet,
+                                                   std::vector<Contact>& contacts)
+    {
+        PlaceQuery(part, bottom);
+        std::vector<Vec3> points, normals;
+        std::vector<float> depths;
+        PairContacts found(query, points, normals, depths);
+        GetSimulation()->dynamics->contactPairTest(query, const_cast<btCollisionObject*>(other), found);
+        for (size_t n = 0; n < points.size() && static_cast<int>(contacts.size()) < MaxContacts; ++n)
+            contacts.push_back({points[n], normals[n], depths[n], isfeet});
+    }
+
+    void BulletCharacterController::CollideWithBody(Entity* other)
+    {
+        BulletBody* const body = static_cast<BulletBody*>(other->body);
+        if (!body || !body->rigid) return;
+        const int response = entity->physicsdriver->GetCollisionResponse(body->collisiontype, entity->body->collisiontype);
+        if (response == Collision::None) return;
+        const float feetheight = stepheight + FeetMargin;
+        std::vector<Contact> contacts;
+        GatherContacts(body->rigid, feet, 0, true, contacts);
+        GatherContacts(body->rigid, crouched ? crouchingrest : standingrest, feetheight, false, contacts);
+        query->setCollisionShape(crouched ? crouching : standing);
+        if (response == Collision::Trigger && !contacts.empty())
+            GetSimulation()->RecordCollision(entity->body, body, Vec3(), Vec3(), 0);
+        const Vec3 p = Feet();
+        const Vec3 centre(p.x, p.y + height / 2, p.z);
+        for (const Contact& contact : contacts) TakeContact(centre, other, body, response, contact);
+    }
+
+    void BulletCharacterController::TakeContact(const Vec3& centre, Entity* other, BulletBody* body,
+                                                const int response, Contact c)
+    {
+        const Vec3 p = Feet();
+        Vec3 n = c.normal.Normalize();
+        if ((centre - c.point).Dot(n) < 0) n = -n;
+        if (response == Collision::Collide && other->GetMass() > 0)
+        {
+            const Vec3 force = -n * entity->GetMass() * 10.0f;
+            if (force != Vec3()) other->AddPointForce(force, c.point, true);
+        }
+        const float slope = 90 - Math::ASin(std::max(-1.0f, std::min(1.0f, n.y)));
+        if (c.feet)
+        {
+            // Feet contacts belong to the ground probe; steep faces under the step
+            // height let it lift the character onto the step.
+            if (c.point.y <= p.y + FeetMargin) return;
+            if (c.point.y <= p.y + stepheight + FeetMargin)
+            {
+                if (slope > maxslope) return;
+                groundvelocity = other->GetPointVelocity(c.point);
+            }
+        }
+        if (n.y >= 0.001f)
+        {
+            if (slope < maxslope)
+            {
+                airborne = false;
+                n = Vec3(0, 1, 0);
+                velocity.y = 0;
+            }
+            else
+            {
+                n.y = 0;
+            }
+        }
+        if (n == Vec3()) return;
+        n *= c.depth;
+        if (response == Collision::Collide) Push(n);
+        GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
+    }
+
+    void BulletCharacterController::Push(const Vec3& push)
+    {
+        lowercorrection = Min(lowercorrection, push);
+        uppercorrection = Max(uppercorrection, push);
+    }
+
+    void BulletCharacterController::CollideWithCharacter(Entity* other)
+    {
+        CharacterController* const o = other->charactercontroller;
+        const Vec3 p = Feet(), q = o->GetPosition();
+        if (q.y > p.y + GetHeight() || p.y > q.y + o->GetHeight()) return;
+        Vec3 d(p.x - q.x, 0, p.z - q.z);
+        const float overlap = radius + o->radius - d.Length();
+        if (overlap <= 0) return;
+        o->Wake();
+        const int response =
+            GetSimulation()->driver->GetCollisionResponse(entity->GetCollisionType(), other->GetCollisionType());
+        if (response == Collision::None) return;
+        Simulation* const simulation = GetSimulation();
+        if (response == Collision::Trigger)
+        {
+            simulation->QueueCollisionCall(other, entity, Vec3(), Vec3());
+            simulation->QueueCollisionCall(entity, other, Vec3(), Vec3());
+            return;
+        }
+        // Each character takes half.
+        if (d != Vec3()) d = d.Normalize() * (overlap / 2);
+        if (!navigating)
+        {
+            lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
+            uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
+        }
+        other->AddForce(-d * 60.0f, true);
+        const Vec3 at = entity->GetPosition(true) + d;
+        simulation->QueueCollisionCall(other, entity, at, d);
+        simulation->QueueCollisionCall(entity, other, at, d);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <vector>
+
+#include "Physics/CharacterController.h"
+
+class btCollisionObject;
+class btConvexShape;
+class btCylinderShape;
+
+namespace Veltrane
+{
+    class BulletBody;
+    class BulletSimulation;
+
+    // A character on Bullet's queries: it is never a simulated body. Its cylinder sits
+    // on a collision object in no world; contacts come from pair tests against the
+    // bodies around it, the ground from a sweep of the cylinder.
+    class BulletCharacterController : public CharacterController
+    {
+    public:
+        // Most contacts taken from one pair, most hits kept by the ground probe.
+        static constexpr int MaxContacts = 100;
+        static constexpr int MaxGroundHits = 10;
+
+        // Per axis, the most negative and the most positive push-out of the step.
+        Vec3 lowercorrection;
+        Vec3 uppercorrection;
+        Vec3 velocity;
+        std::vector<Entity*> adjacent;
+        // The velocity of the ground point stood on; zero while airborne.
+        Vec3 groundvelocity;
+        btCollisionObject* query = nullptr;
+
+        BulletCharacterController(Entity* entity, const float radius, const float height, const float stepheight,
+                                  const float maxslope, const float crouchheight);
+        ~BulletCharacterController() override;
+
+        void Update() override;
+        // An immediate change of velocity by the force over the entity's mass.
+        void AddForce(const Vec3& force) override;
+        Vec3 GetVelocity() override;
+
+        // Places the feet on walkable ground found below them; false when there is none.
+        bool AlignToGround();
+        void GetAdjacentBodies();
+        void UpdateCollision();
+        // Whether the ground probe looks at the object: another entity's body that
+        // collides with the character.
+        bool Probes(const btCollisionObject* object) const;
+
+    private:
+        // Bullet reports one deepest point per convex pair, so the cylinder is tested in
+        // two parts: the feet up to just over the step height, and the rest above.
+        btCylinderShape* feet = nullptr;
+        btCylinderShape* standingrest = nullptr;
+        btCylinderShape* crouchingrest = nullptr;
+        // Whole, for the ground probe.
+        btCylinderShape* standing = nullptr;
+        btCylinderShape* crouching = nullptr;
+
+        BulletSimulation* GetSimulation() const;
+        Vec3 Feet() const { return matrix.GetTranslation(); }
+        void CollideWithBody(Entity* other);
+        void CollideWithCharacter(Entity* other);
+        void Push(const Vec3& push);
+        void PlaceQuery(btCylinderShape* shape, const float bottom);
+        // Contacts of a part of the cylinder with the body, as (point, normal towards
+        // the character, penetration).
+        struct Contact
+        {
+            Vec3 point;
+            Vec3 normal;
+            float depth;
+            bool feet;
+        };
+        void GatherContacts(const btCollisionObject* other, btCylinderShape* part, const float bottom,
+                            const bool isfeet, std::vector<Contact>& contacts);
+        void TakeContact(const Vec3& centre, Entity* other, BulletBody* body, const int response, Contact c);
+    };
+}

@@ -1,0 +1,159 @@
+#include "Physics/CharacterController.h"
+
+#include <cmath>
+
+#include "Entities/Entity.h"
+#include "Math/Math.h"
+#include "Physics/Collision.h"
+#include "Physics/PhysicsDriver.h"
+#include "Physics/Shape.h"
+#include "World/World.h"
+
+namespace Veltrane
+{
+    CharacterController* CharacterController::Create(Entity* entity, const float radius, const float height,
+                                                     const float stepheight, const float maxslope,
+                                                     const float crouchheight)
+    {
+        PhysicsDriver* const driver = PhysicsDriver::GetCurrent();
+        if (!driver) return nullptr;
+        CharacterController* const controller =
+            driver->CreateCharacterController(entity, radius, height, stepheight, maxslope, crouchheight);
+        if (!controller) return nullptr;
+        controller->entity = entity;
+        entity->UpdateOctreeNode(false);
+        entity->SetCollisionType(Collision::Character);
+        // The entity's yaw: the third row is (sin, 0, cos) of it.
+        const Mat4& m = entity->mat;
+        controller->heading = Math::ATan2(m.k.x, m.k.z);
+        controller->rotation = controller->prevrotation = Quat(Vec3(0, controller->heading, 0));
+        const Vec3 feet = m.GetTranslation();
+        controller->SetPosition(feet.x, feet.y, feet.z);
+        return controller;
+    }
+
+    CharacterController::~CharacterController()
+    {
+        Stop();
+        if (standingshape) standingshape->Release();
+        if (crouchingshape) crouchingshape->Release();
+        standingshape = crouchingshape = nullptr;
+        CharacterController::LeaveWorld();
+        entity = nullptr;
+    }
+
+    void CharacterController::JoinWorld()
+    {
+        world = entity ? entity->world : nullptr;
+        if (world) worldlink = world->charactercontrollers.insert(world->charactercontrollers.begin(), this);
+    }
+
+    void CharacterController::LeaveWorld()
+    {
+        if (world) world->charactercontrollers.erase(worldlink);
+        world = nullptr;
+    }
+
+    std::string CharacterController::GetClassName() { return "CharacterController"; }
+
+    void CharacterController::Sleep() { sleeping = true; }
+
+    void CharacterController::Wake() { sleeping = false; }
+
+    void CharacterController::SetRotation(const float pitch, const float yaw, const float roll, const bool global)
+    {
+        heading = yaw;
+        const bool locked = entity->matrixlocked;
+        entity->LockMatrix();
+        entity->SetRotation(pitch, yaw, roll, global);
+        entity->matrixlocked = locked;
+        if (!locked) entity->UpdateKids();
+    }
+
+    void CharacterController::InterpolatePhysics(const float) {}
+
+    void CharacterController::SetInput(const float angle, const float move, const float strafe, const float jump,
+                                       const bool crouch, const float acceleration)
+    {
+        const float turned = angle + entity->charactercontrollerangle;
+        const bool moving = std::abs(move) > 0.01f || std::abs(strafe) > 0.01f || std::abs(jump) > 0.01f;
+        if (sleeping && (moving || std::abs(heading - turned) > 0.05f)) Wake();
+        maxacceleration = acceleration;
+        heading = turned;
+        input = Vec3(strafe, jump, move);
+        crouched = crouch;
+    }
+
+    bool CharacterController::GetCrouched() { return crouched; }
+
+    bool CharacterController::GetAirborne() { return airborne; }
+
+    // Without a navigation agent there is nothing to follow here.
+    void CharacterController::Update() {}
+
+    void CharacterController::SetMatrix(const Mat4& m) { entity->SetMatrix(m, true); }
+
+    // Without a navigation mesh there is no agent to take a destination.
+    bool CharacterController::GoToPoint(const float x, const float y, const float z, const float, const float)
+    {
+        Wake();
+        destination = Vec3(x, y, z);
+        return false;
+    }
+
+    bool CharacterController::Follow(Entity* target, const float maxspeed, const float acceleration)
+    {
+        if (!target)
+        {
+            Stop();
+            return false;
+        }
+        if (target == followtarget) return false;
+        // The old target is left, and forgotten, before the new one is tried.
+        Unfollow();
+        const Vec3 p = target->GetPosition(true);
+        maxacceleration = acceleration;
+        if (!GoToPoint(p.x, p.y, p.z, maxspeed, acceleration)) return false;
+        followtarget = target;
+        followerlink = target->followers.insert(target->followers.end(), this);
+        return true;
+    }
+
+    void CharacterController::Stop()
+    {
+        Unfollow();
+        navigating = false;
+    }
+
+    void CharacterController::Unfollow()
+    {
+        if (followtarget) followtarget->followers.erase(followerlink);
+        followtarget = nullptr;
+    }
+
+    void CharacterController::SetRadius(const float r) { radius = r; }
+
+    float CharacterController::GetRadius() { return radius; }
+
+    void CharacterController::SetHeight(const float h) { height = h; }
+
+    float CharacterController::GetHeight() { return crouched ? crouchheight : height; }
+
+    void CharacterController::SetCrouchHeight(const float h) { crouchheight = h; }
+
+    float CharacterController::GetCrouchHeight() { return crouchheight; }
+
+    void CharacterController::SetStepHeight(const float h) { stepheight = h; }
+
+    float CharacterController::GetStepHeight() { return stepheight; }
+
+    void CharacterController::SetMaxSlope(const float slope) { maxslope = slope; }
+
+    float CharacterController::GetMaxSlope() { return maxslope; }
+
+    void CharacterController::SetPosition(const float x, const float y, const float z)
+    {
+        matrix.t = Vec4(x, y, z, 1);
+        prevmatrix.t = matrix.t;
+    }
+}

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Entities/Pivot.h"
+#include "Fixtures/CollisionListener.h"
+#include "Fixtures/SteppedWorld.h"
+#include "Physics/Body.h"
+#include "Physics/Bullet/BulletCharacterController.h"
+#include "Physics/CharacterController.h"
+#include "Physics/Collision.h"
+#include "World/World.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    using Heard = VeltraneTest::CollisionListener::Heard;
+    std::vector<Heard>& heard = VeltraneTest::CollisionListener::heard;
+
+    // A character of mass 1 standing at the origin of a floor.
+    class BulletCharacterTest : public VeltraneTest::SteppedWorld
+    {
+    protected:
+        Pivot* walker = nullptr;
+
+        void SetUp() override
+        {
+            SteppedWorld::SetUp();
+            heard.clear();
+            Floor();
+            walker = Character(0, 0, 0);
+        }
+
+        Pivot* Character(const float x, const float y, const float z)
+        {
+            Pivot* const pivot = Pivot::Create();
+            pivot->SetPosition(x, y, z, true);
+            pivot->SetMass(1);
+            pivot->SetPhysicsMode(Entity::CharacterPhysics);
+            return pivot;
+        }
+
+        CharacterController* Controller() const { return walker->charactercontroller; }
+        Vec3 Feet() const { return Controller()->GetPosition(); }
+
+        // Walks with the input for a number of steps.
+        void Walk(const float angle, const float move, const float strafe, const int steps)
+        {
+            for (int n = 0; n < steps; ++n)
+            {
+                walker->SetInput(angle, move, strafe);
+                Steps(1);
+            }
+        }
+
+        // A static box as a ramp rising along +x at the angle, its foot at x = 1.
+        void Ramp(const float angle)
+        {
+            const float length = 6;
+            const float c = std::cos(angle * 3.14159265f / 180), s = std::sin(angle * 3.14159265f / 180);
+            Pivot* const ramp = Box(1 + c * length / 2 + s * 0.5f, s * length / 2 - c * 0.5f, 0, 0, Vec3(length, 1, 4));
+            ramp->SetRotation(0, 0, angle, true);
+            // Whichever way the engine turns a roll, the top must rise along +x.
+            if (ramp->GetMatrix(true).j.x > 0) ramp->SetRotation(0, 0, -angle, true);
+        }
+    };
+}
+
+TEST_F(BulletCharacterTest, CharacterModeMakesOneControllerWithTheDefaults)
+{
+    CharacterController* const controller = Controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FLOAT_EQ(controller->GetRadius(), 0.4f);
+    EXPECT_FLOAT_EQ(controller->GetHeight(), 1.8f);
+    EXPECT_FLOAT_EQ(controller->GetStepHeight(), 0.5f);
+    EXPECT_FLOAT_EQ(controller->GetMaxSlope(), 45);
+    EXPECT_FLOAT_EQ(controller->GetCrouchHeight(), 1.2f);
+    EXPECT_EQ(walker->GetCollisionType(), Collision::Character);
+    EXPECT_EQ(walker->body->mass, 0.0f);
+    EXPECT_EQ(controller->GetClassName(), "CharacterController");
+    walker->SetPhysicsMode(Entity::CharacterPhysics);
+    EXPECT_EQ(Controller(), controller);
+    EXPECT_EQ(world->charactercontrollers.size(), 1u);
+    walker->SetPhysicsMode(0);
+    EXPECT_EQ(Controller(), nullptr);
+    EXPECT_TRUE(world->charactercontrollers.empty());
+    walker->SetPhysicsMode(Entity::CharacterPhysics);
+    ASSERT_NE(Controller(), nullptr);
+    EXPECT_FLOAT_EQ(Controller()->GetHeight(), 1.8f);
+    walker->SetPhysicsMode(Entity::RigidBodyPhysics);
+    EXPECT_EQ(walker->body->mass, 1.0f);
+    EXPECT_EQ(walker->GetCollisionType(), Collision::Character);
+}
+
+TEST_F(BulletCharacterTest, OutsideCharacterModeTheCallsDoNothing)
+{
+    Pivot* const plain = Pivot::Create();
+    plain->SetInput(90, 1);
+    plain->Stop();
+    EXPECT_FALSE(plain->GetCrouched());
+    EXPECT_FALSE(plain->GetAirborne());
+    EXPECT_FALSE(plain->GoToPoint(0, 0, 10));
+    EXPECT_FALSE(plain->Follow(walker, 1, 1));
+    plain->SetCharacterControllerAngle(30);
+    EXPECT_EQ(plain->GetCharacterControllerAngle(), 30);
+}
+
+TEST_F(BulletCharacterTest, ANewCharacterFacesTheEntitysWay)
+{
+    Pivot* const turned = Pivot::Create();
+    turned->SetRotation(0, 30, 0, true);
+    turned->SetPhysicsMode(Entity::CharacterPhysics);
+    EXPECT_NEAR(turned->charactercontroller->heading, 30, 0.01f);
+}
+
+TEST_F(BulletCharacterTest, InputWalksAlongTheHeading)
+{
+    struct Case
+    {
+        float angle, move, strafe;
+        Vec3 way;
+    };
+    const Case cases[] = {
+        {90, 1, 0, Vec3(1, 0, 0)},
+        {0, 1, 0, Vec3(0, 0, 1)},
+        {0, 0, 1, Vec3(1, 0, 0)},
+        {90, 0, 1, Vec3(0, 0, -1)},
+    };
+    for (const Case& c : cases)
+    {
+        walker->SetPosition(0, 0, 0, true);
+        Walk(c.angle, c.move, c.strafe, 60);
+        const Vec3 moved = Feet();
+        EXPECT_GT(moved.Dot(c.way), 0.5f) << c.angle << " " << c.move << " " << c.strafe;
+        EXPECT_NEAR((moved - c.way * moved.Dot(c.way)).Length(), 0, 0.01f);
+        EXPECT_NEAR(moved.y, 0, 0.02f);
+        Walk(c.angle, 0, 0, 60);
+    }
+}
+
+TEST_F(BulletCharacterTest, StandingStillItSleepsUntilInputWakesIt)
+{
+    Steps(3);
+    EXPECT_TRUE(Controller()->sleeping);
+    EXPECT_FALSE(walker->GetAirborne());
+    // Asleep, the pose shows where it rests.
+    EXPECT_EQ(Controller()->prevmatrix.GetTranslation(), Controller()->matrix.GetTranslation());
+    walker->SetInput(0, 0);
+    EXPECT_TRUE(Controller()->sleeping);
+    walker->SetInput(0, 0.02f);
+    EXPECT_FALSE(Controller()->sleeping);
+}
+
+TEST_F(BulletCharacterTest, CrouchingChangesTheHeight)
+{
+    walker->SetInput(0, 0, 0, 0, true);
+    EXPECT_FLOAT_EQ(Controller()->GetHeight(), 1.2f);
+    EXPECT_TRUE(walker->GetCrouched());
+    walker->SetInput(0, 0, 0, 0, false);
+    EXPECT_FLOAT_EQ(Controller()->GetHeight(), 1.8f);
+}
+
+TEST_F(BulletCharacterTest, ALowStepIsClimbedAndAHighOneStops)
+{
+    struct Case
+    {
+        float height;
+        bool climbed;
+    };
+    for (const Case c : {Case{0.4f, true}, Case{0.6f, false}})
+    {
+        SetUp();
+        Box(4, c.height / 2, 0, 0, Vec3(6, c.height, 4));
+        Walk(90, 2, 0, 120);
+        if (c.climbed)
+        {
+            EXPECT_NEAR(Feet().y, c.height, 0.02f);
+            EXPECT_GT(Feet().x, 1.5f);
+        }
+        else
+        {
+            EXPECT_NEAR(Feet().y, 0, 0.02f);
+            EXPECT_LT(Feet().x, 0.65f);
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(BulletCharacterTest, ASteepRampStopsTheCharacterAndAGentleOneIsWalkedUp)
+{
+    struct Case
+    {
+        float angle;
+        bool climbed;
+    };
+    for (const Case c : {Case{50, false}, Case{40, true}})
+    {
+        SetUp();
+        Ramp(c.angle);
+        Walk(90, 2, 0, 120);
+        if (c.climbed)
+            EXPECT_GT(Feet().y, 1.0f) << c.angle;
+        else
+            EXPECT_LT(Feet().y, 0.6f) << c.angle;
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(BulletCharacterTest, AJumpRisesByItsSpeedLessGravityInItsStep)
+{
+    Steps(3);
+    walker->SetInput(0, 0, 0, 8);
+    Steps(1);
+    EXPECT_NEAR(Feet().y, (8 - 20.0f / 60) / 60, 1e-4f);
+    EXPECT_TRUE(walker->GetAirborne());
+    walker->SetInput(0, 0, 0, 0);
+    Steps(10);
+    EXPECT_TRUE(walker->GetAirborne());
+    EXPECT_GT(Feet().y, 0.3f);
+    Steps(60);
+    EXPECT_FALSE(walker->GetAirborne());
+    EXPECT_NEAR(Feet().y, 0, 0.02f);
+}
+
+TEST_F(BulletCharacterTest, WithoutMassACharacterNeverMoves)
+{
+    Pivot* const still = Pivot::Create();
+    still->SetPosition(5, 2, 0, true);
+    still->SetPhysicsMode(Entity::CharacterPhysics);
+    for (int n = 0; n < 30; ++n)
+    {
+        still->SetInput(90, 2);
+        Steps(1);
+    }
+    EXPECT_EQ(still->charactercontroller->GetPosition(), Vec3(5, 2, 0));
+}
+
+TEST_F(BulletCharacterTest, TheCharacterShovesADynamicBox)
+{
+    Pivot* const crate = Box(1.5f, 0.5f, 0, 1, Vec3(1, 1, 1));
+    Walk(90, 2, 0, 90);
+    EXPECT_GT(crate->body->matrix.t.x, 1.7f);
+}
+
+TEST_F(BulletCharacterTest, ATriggerIsHeardButNeverPushes)
+{
+    Pivot* const trigger = Box(0, 1, 0, 0, Vec3(2, 2, 2));
+    trigger->SetCollisionType(Collision::Trigger);
+    trigger->AddHook(Entity::CollisionHook, VeltraneTest::CollisionListener::Hook());
+    walker->SetInput(0, 0.5f);
+    Steps(5);
+    EXPECT_FALSE(heard.empty());
+    EXPECT_NEAR(Feet().x, 0, 0.01f);
+    EXPECT_NEAR(Feet().y, 0, 0.02f);
+}
+
+TEST_F(BulletCharacterTest, OverlappingCharactersPushEachOtherApart)
+{
+    Pivot* const other = Character(0.6f, 0, 0);
+    walker->SetInput(0, 0);
+    Steps(1);
+    EXPECT_FALSE(other->charactercontroller->sleeping);
+    Steps(30);
+    const Vec3 apart = other->charactercontroller->GetPosition() - Feet();
+    EXPECT_GT(apart.Length(), 0.79f);
+    EXPECT_NEAR(apart.z, 0, 0.01f);
+}
+
+TEST_F(BulletCharacterTest, SetPositionLeavesNoSlideAndTheEntityFollowsTheController)
+{
+    Walk(90, 2, 0, 10);
+    walker->SetPosition(3, 0, 3, true);
+    EXPECT_EQ(Controller()->prevmatrix.GetTranslation(), Vec3(3, 0, 3));
+    EXPECT_EQ(Controller()->matrix.GetTranslation(), Vec3(3, 0, 3));
+    Walk(0, 1, 0, 30);
+    walker->InterpolatePhysics(1);
+    EXPECT_EQ(walker->GetPosition(true), Feet());
+    EXPECT_GT(walker->GetVelocity(true).z, 0.5f);
+}
+
+TEST_F(BulletCharacterTest, FollowingNothingStopsAndFollowingWithoutANavigationMeshFails)
+{
+    Pivot* const target = Pivot::Create();
+    EXPECT_FALSE(walker->Follow(target, 1, 1));
+    EXPECT_TRUE(target->followers.empty());
+    EXPECT_FALSE(walker->Follow(nullptr, 1, 1));
+    EXPECT_FALSE(walker->GoToPoint(0, 0, 10));
+    EXPECT_FALSE(Controller()->sleeping);
+}
+
+TEST_F(BulletCharacterTest, ABoxFreedUnderACharacterIsSkipped)
+{
+    Pivot* const step = Box(0, 0.2f, 0, 0, Vec3(2, 0.4f, 2));
+    walker->SetPosition(0, 0.4f, 0, true);
+    Walk(0, 0.1f, 0, 5);
+    step->Release();
+    Walk(0, 0.1f, 0, 5);
+    EXPECT_LT(Feet().y, 0.4f);
+}
