@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "Entities/Entity.h"
+#include "Foundation/Time.h"
 #include "Math/Math.h"
+#include "Navigation/Agent.h"
+#include "Navigation/NavMesh.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
 #include "Physics/Shape.h"
@@ -39,6 +42,7 @@ namespace Veltrane
         if (crouchingshape) crouchingshape->Release();
         standingshape = crouchingshape = nullptr;
         CharacterController::LeaveWorld();
+        DeleteAgent();
         entity = nullptr;
     }
 
@@ -48,17 +52,39 @@ namespace Veltrane
         if (world) worldlink = world->charactercontrollers.insert(world->charactercontrollers.begin(), this);
     }
 
+    // The navigation mesh goes with the world: the agent goes first.
     void CharacterController::LeaveWorld()
     {
         if (world) world->charactercontrollers.erase(worldlink);
         world = nullptr;
+        DeleteAgent();
+    }
+
+    void CharacterController::MakeAgent()
+    {
+        if (!agent && world && world->navmesh) agent = new Agent(world->navmesh, entity->GetPosition(true));
+    }
+
+    void CharacterController::DeleteAgent()
+    {
+        delete agent;
+        agent = nullptr;
     }
 
     std::string CharacterController::GetClassName() { return "CharacterController"; }
 
-    void CharacterController::Sleep() { sleeping = true; }
+    // The crowd forgets a resting character.
+    void CharacterController::Sleep()
+    {
+        sleeping = true;
+        DeleteAgent();
+    }
 
-    void CharacterController::Wake() { sleeping = false; }
+    void CharacterController::Wake()
+    {
+        sleeping = false;
+        MakeAgent();
+    }
 
     void CharacterController::SetRotation(const float pitch, const float yaw, const float roll, const bool global)
     {
@@ -88,17 +114,45 @@ namespace Veltrane
 
     bool CharacterController::GetAirborne() { return airborne; }
 
-    // Without a navigation agent there is nothing to follow here.
-    void CharacterController::Update() {}
+    void CharacterController::Update()
+    {
+        if (!navigating && !followtarget) return;
+        const Vec3 p = entity->GetPosition(true);
+        // The agent is pulled back to the character.
+        if (agent && agent->position.DistanceToPoint(p) > 1) agent->SetPosition(p.x, p.y, p.z);
+        if (!followtarget) return;
+        // Re-planned at intervals of 750 to 1250 ms, and only once the target has moved.
+        const int now = Time::GetCurrent();
+        if (now - lastrepathtime <= 1000) return;
+        lastrepathtime = now + static_cast<int>(Math::Rnd(-250, 250));
+        const Vec3 q = followtarget->GetPosition(true);
+        if (!agent || q.DistanceToPoint(destination) <= 1) return;
+        navigating = agent->SetDestination(q.x, q.y, q.z);
+        destination = q;
+    }
 
-    void CharacterController::SetMatrix(const Mat4& m) { entity->SetMatrix(m, true); }
+    void CharacterController::SetMatrix(const Mat4& m)
+    {
+        entity->SetMatrix(m, true);
+        if (agent) agent->SetPosition(m.t.x, m.t.y, m.t.z);
+    }
 
-    // Without a navigation mesh there is no agent to take a destination.
-    bool CharacterController::GoToPoint(const float x, const float y, const float z, const float, const float)
+    bool CharacterController::GoToPoint(const float x, const float y, const float z, const float maxspeed,
+                                        const float acceleration)
     {
         Wake();
+        // Without a navigation mesh there is no agent to take a destination.
+        if (!agent) return false;
+        agent->parameters.maxSpeed = maxspeed;
+        agent->parameters.maxAcceleration = acceleration;
+        agent->parameters.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        // A refused agent has no crowd slot to update.
+        if (agent->index >= 0) world->navmesh->crowd->updateAgentParameters(agent->index, &agent->parameters);
+        navigating = agent->SetDestination(x, y, z);
         destination = Vec3(x, y, z);
-        return false;
+        Unfollow();
+        if (!navigating) Sleep();
+        return navigating;
     }
 
     bool CharacterController::Follow(Entity* target, const float maxspeed, const float acceleration)
@@ -123,6 +177,7 @@ namespace Veltrane
     {
         Unfollow();
         navigating = false;
+        if (agent) agent->Stop();
     }
 
     void CharacterController::Unfollow()
@@ -155,5 +210,8 @@ namespace Veltrane
     {
         matrix.t = Vec4(x, y, z, 1);
         prevmatrix.t = matrix.t;
+        if (!agent) return;
+        const Vec3 feet = entity->mat.GetTranslation();
+        agent->SetPosition(feet.x, feet.y, feet.z);
     }
 }

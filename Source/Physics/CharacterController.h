@@ -10,6 +10,7 @@
 
 namespace Veltrane
 {
+    class Agent;
     class Entity;
     class Shape;
     class World;
@@ -47,6 +48,8 @@ namespace Veltrane
         std::list<CharacterController*>::iterator worldlink;
         float stepheight = 0.5f;
         float probedepth = 0;
+        // The crowd member on the world's navigation mesh, while awake; owned.
+        Agent* agent = nullptr;
         bool navigating = false;
         Entity* followtarget = nullptr;
         std::list<CharacterController*>::iterator followerlink;
@@ -99,7 +102,12 @@ namespace Veltrane
         // The world is going while the entity is held.
         virtual void LeaveWorld();
 
+    protected:
+        // A new agent where the entity is, when the world has a navigation mesh.
+        void MakeAgent();
+
     private:
         void Unfollow();
+        void DeleteAgent();
     };
 }

@@ -98,8 +98,10 @@ equal(walker:GetCrouched(), true, "crouched")
 walker:SetInput(60, 1)
 equal(walker:GetCrouched(), false, "the defaults stand up")
 equal(walker:Follow(nil, 1, 1), false, "following nothing stops")
-equal(walker:GoToPoint(0, 0, 10), false, "no navigation mesh")
+equal(walker:GoToPoint(0, 0, 10), false, "no tile under the point")
 raises(function() walker:Follow(crate) end, argerror("Follow", 3, "[no object]", "number"))
+-- The refused destination put it to sleep: new input wakes it.
+walker:SetInput(60, 1)
 for i = 1, 30 do
     Time:Step()
     world:Update()

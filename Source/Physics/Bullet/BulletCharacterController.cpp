@@ -7,6 +7,7 @@
 
 #include "Entities/Entity.h"
 #include "Math/Math.h"
+#include "Navigation/Agent.h"
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "Physics/Bullet/BulletSimulation.h"
@@ -216,12 +217,20 @@ namespace Veltrane
             query->setCollisionShape(standing);
         }
         JoinWorld();
+        MakeAgent();
     }
 
     BulletCharacterController::~BulletCharacterController()
     {
         delete query;
         for (btCylinderShape* const shape : {feet, standingrest, crouchingrest, standing, crouching}) delete shape;
+    }
+
+    Vec3 BulletCharacterController::Heading(const Vec3& strafejumpmove) const
+    {
+        const float c = Math::Cos(heading), s = Math::Sin(heading);
+        const float strafe = strafejumpmove.x, move = strafejumpmove.z;
+        return Vec3(c * strafe + s * move, 0, c * move - s * strafe);
     }
 
     BulletSimulation* BulletCharacterController::GetSimulation() const
@@ -244,18 +253,32 @@ namespace Veltrane
         prevmatrix = matrix;
         prevrotation = rotation;
         query->setCollisionShape(crouched ? crouching : standing);
-        const float c = Math::Cos(heading), s = Math::Sin(heading);
-        Vec3 target(c * input.x + s * input.z, 0, c * input.z - s * input.x);
+        const bool led = navigating && agent;
+        const Vec3 feet = Feet();
+        Vec3 target = led ? Vec3(agent->position.x - feet.x, 0, agent->position.z - feet.z) * (60 * 0.2f)
+                          : Heading(input);
         if (input.y > 0) velocity.y += input.y;
         if (airborne) groundvelocity = Vec3();
         target += groundvelocity;
-        if (entity->GetMass() <= 0) return;
+        const bool free = !navigating && !followtarget;
+        if (entity->GetMass() <= 0)
+        {
+            // It stands still, and so does its agent.
+            if (free && agent) agent->SetDestination(feet.x, feet.y, feet.z);
+            return;
+        }
         velocity.x = Math::Inc(target.x, velocity.x, maxacceleration);
         velocity.z = Math::Inc(target.z, velocity.z, maxacceleration);
-        velocity += world->gravity / 60.0f;
+        // A navigating character turns towards where it goes, 5 degrees a step at most.
+        if (navigating && velocity.Length() > 0.01f)
+            heading = Math::IncAngle(Math::ATan2(velocity.x, velocity.z), heading, 5);
+        const Vec3 fall = world->gravity / 60.0f;
+        velocity += fall;
         airborne = true;
-        Vec3 start = Feet();
-        matrix.t = Vec4(start + velocity / 60.0f, 1);
+        Vec3 start = feet;
+        const Vec3 guide = led ? agent->position : Vec3();
+        const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
+        matrix.t = Vec4(follows ? feet * 0.5f + (guide + fall) * 0.5f : feet + velocity / 60.0f, 1);
         GetAdjacentBodies();
         // The snap onto the ground does not count as travel.
         if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
@@ -265,8 +288,14 @@ namespace Veltrane
         velocity = (Feet() - start) * 60.0f * 0.985f;
         // Landing or stepping up never launches the character.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
-        if (!navigating && !followtarget && velocity.Length() < 0.01f && input == Vec3()) Sleep();
+        if (free && velocity.Length() < 0.01f && input == Vec3()) Sleep();
         adjacent.clear();
+        // The crowd keeps the agent with a character that walks by input.
+        if (agent && free)
+        {
+            const Vec3 p = Feet();
+            agent->SetDestination(p.x, p.y, p.z);
+        }
         rotation = Quat(Vec3(0, heading, 0));
         // Asleep it shows where it rests, not a blend towards it.
         if (sleeping)

@@ -61,6 +61,8 @@ namespace Veltrane
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
+        // The horizontal velocity the input asks for along the heading.
+        Vec3 Heading(const Vec3& strafejumpmove) const;
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
         void Push(const Vec3& push);
