@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Entities/Pivot.h"
+#include "Fixtures/CharacterFixture.h"
 #include "Fixtures/NavigationFixture.h"
 #include "Foundation/Time.h"
 #include "Navigation/Agent.h"
@@ -32,7 +33,7 @@ namespace
             ground->SetShape(slab);
             ground->SetPosition(0, -0.5f, 0, true);
             slab->Release();
-            walker = Character(-20, 0, 0);
+            walker = VeltraneTest::MakeCharacter(-20, 0, 0);
         }
 
         void TearDown() override
@@ -41,15 +42,6 @@ namespace
             stepmode__ = 0;
             time__ = 0;
             timeinitialized = false;
-        }
-
-        Pivot* Character(const float x, const float y, const float z)
-        {
-            Pivot* const pivot = Pivot::Create();
-            pivot->SetPosition(x, y, z, true);
-            pivot->SetMass(1);
-            pivot->SetPhysicsMode(Entity::CharacterPhysics);
-            return pivot;
         }
 
         CharacterController* Controller() const { return walker->charactercontroller; }

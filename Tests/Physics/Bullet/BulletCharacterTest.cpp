@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Entities/Pivot.h"
+#include "Fixtures/CharacterFixture.h"
 #include "Fixtures/CollisionListener.h"
 #include "Fixtures/SteppedWorld.h"
 #include "Physics/Body.h"
@@ -29,16 +30,7 @@ namespace
             SteppedWorld::SetUp();
             heard.clear();
             Floor();
-            walker = Character(0, 0, 0);
-        }
-
-        Pivot* Character(const float x, const float y, const float z)
-        {
-            Pivot* const pivot = Pivot::Create();
-            pivot->SetPosition(x, y, z, true);
-            pivot->SetMass(1);
-            pivot->SetPhysicsMode(Entity::CharacterPhysics);
-            return pivot;
+            walker = VeltraneTest::MakeCharacter(0, 0, 0);
         }
 
         CharacterController* Controller() const { return walker->charactercontroller; }
@@ -259,7 +251,7 @@ TEST_F(BulletCharacterTest, ATriggerIsHeardButNeverPushes)
 
 TEST_F(BulletCharacterTest, OverlappingCharactersPushEachOtherApart)
 {
-    Pivot* const other = Character(0.6f, 0, 0);
+    Pivot* const other = VeltraneTest::MakeCharacter(0.6f, 0, 0);
     walker->SetInput(0, 0);
     Steps(1);
     EXPECT_FALSE(other->charactercontroller->sleeping);
