@@ -1,19 +1,15 @@
 // Rigid-body stepping through the engine against Bullet stepped by hand: 3,000 boxes of
 // mass 1 in a block of 20 by 15 by 10, touching, on a static box, one step per
 // World::Update with the clock paused (step mode), against a Bullet world of the same
-// boxes stepped directly. Each
-// round builds both scenes afresh and times the same number of steps from the same
-// start; the table gives the median milliseconds per step and their ratio, by the wall
-// clock and by the processor time of all threads (on a busy machine the worker waits for
-// a processor at every step, which the wall clock counts).
+// boxes stepped directly. Each round builds both scenes afresh and times the same number
+// of steps from the same start; the table gives the median milliseconds per step and
+// their ratio.
 #include <btBulletDynamicsCommon.h>
 
-#include <cstdio>
-#include <ctime>
-#include <functional>
+#include <string>
 #include <vector>
 
-#include "Rounds.h"
+#include "StepTimes.h"
 
 #include "Entities/Pivot.h"
 #include "Foundation/Time.h"
@@ -36,23 +32,6 @@ namespace
     {
         const int across = 20;
         return Vec3((column % across - across / 2) * Spacing, 0.5f + level, (column / across - 8) * Spacing);
-    }
-
-    // Processor time of every thread of the process: the engine steps Bullet on a worker.
-    double ProcessSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-    void Measure(const std::function<void()>& run, std::vector<double>& wall, std::vector<double>& processor)
-    {
-        const double start = ProcessSeconds();
-        wall.push_back(VeltraneBench::Seconds(run) / Steps);
-        processor.push_back((ProcessSeconds() - start) / Steps);
-    }
-
-    void Print(const char* clock, const std::vector<double>& engine, const std::vector<double>& raw)
-    {
-        const double now = VeltraneBench::Median(engine), plain = VeltraneBench::Median(raw);
-        std::printf("| %d boxes, one step per World::Update, %s | %.3f ms | Bullet stepped by hand %.3f ms | %.2f |\n",
-                    Columns * Height, clock, now * 1e3, plain * 1e3, now / plain);
     }
 
     // The boxes as entities of a world.
@@ -163,18 +142,18 @@ int main()
 {
     BulletPhysicsDriver::Install();
     Time::Pause();
-    std::vector<double> engine, raw, enginecpu, rawcpu;
+    VeltraneBench::StepTimes engine, raw;
     for (int round = 0; round < Rounds; ++round)
     {
         {
             EngineScene scene;
-            Measure([&] { scene.Run(); }, engine, enginecpu);
+            engine.Measure([&] { scene.Run(); }, Steps);
         }
         RawScene scene;
-        Measure([&] { scene.Run(); }, raw, rawcpu);
+        raw.Measure([&] { scene.Run(); }, Steps);
     }
-    std::printf("| measure | now | reference | ratio |\n|---|---|---|---|\n");
-    Print("wall clock", engine, raw);
-    Print("processor time, all threads", enginecpu, rawcpu);
+    VeltraneBench::StepTimes::PrintHeader();
+    VeltraneBench::StepTimes::Print(std::to_string(Columns * Height) + " boxes, one step per World::Update",
+                                    "Bullet stepped by hand", engine, raw);
     return 0;
 }

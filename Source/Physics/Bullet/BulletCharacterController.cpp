@@ -153,13 +153,13 @@ namespace Veltrane
         // Penetrating points of a pair test, seen from the character.
         struct PairContacts : public btCollisionWorld::ContactResultCallback
         {
+            using Contact = BulletCharacterController::Contact;
             const btCollisionObject* query;
-            std::vector<Vec3>& points;
-            std::vector<Vec3>& normals;
-            std::vector<float>& depths;
+            std::vector<Contact>& contacts;
+            const bool feet;
 
-            PairContacts(const btCollisionObject* q, std::vector<Vec3>& p, std::vector<Vec3>& n, std::vector<float>& d)
-                : query(q), points(p), normals(n), depths(d)
+            PairContacts(const btCollisionObject* q, std::vector<Contact>& c, const bool f)
+                : query(q), contacts(c), feet(f)
             {
             }
 
@@ -167,12 +167,14 @@ namespace Veltrane
                                      const btCollisionObjectWrapper*, int, int) override
             {
                 // Bullet reports near misses too.
-                if (point.getDistance() >= 0 || static_cast<int>(points.size()) >= BulletCharacterController::MaxContacts)
+                if (point.getDistance() >= 0 ||
+                    static_cast<int>(contacts.size()) >= BulletCharacterController::MaxContacts)
                     return 0;
                 const bool first = a->getCollisionObject() == query;
-                points.push_back(BulletConvert::Vector(first ? point.getPositionWorldOnB() : point.getPositionWorldOnA()));
-                normals.push_back(BulletConvert::Vector(first ? point.m_normalWorldOnB : -point.m_normalWorldOnB));
-                depths.push_back(-point.getDistance());
+                const btVector3& at = first ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+                const btVector3 normal = first ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+                contacts.push_back(
+                    {BulletConvert::Vector(at), BulletConvert::Vector(normal), -point.getDistance(), feet});
                 return 0;
             }
         };
@@ -374,16 +376,11 @@ namespace Veltrane
     }
 
     void BulletCharacterController::GatherContacts(const btCollisionObject* other, btCylinderShape* part,
-                                                   const float bottom, const bool isfeet,
-                                                   std::vector<Contact>& contacts)
+                                                   const float bottom, const bool isfeet)
     {
         PlaceQuery(part, bottom);
-        std::vector<Vec3> points, normals;
-        std::vector<float> depths;
-        PairContacts found(query, points, normals, depths);
+        PairContacts found(query, contacts, isfeet);
         GetSimulation()->dynamics->contactPairTest(query, const_cast<btCollisionObject*>(other), found);
-        for (size_t n = 0; n < points.size() && static_cast<int>(contacts.size()) < MaxContacts; ++n)
-            contacts.push_back({points[n], normals[n], depths[n], isfeet});
     }
 
     void BulletCharacterController::CollideWithBody(Entity* other)
@@ -393,9 +390,9 @@ namespace Veltrane
         const int response = entity->physicsdriver->GetCollisionResponse(body->collisiontype, entity->body->collisiontype);
         if (response == Collision::None) return;
         const float feetheight = stepheight + FeetMargin;
-        std::vector<Contact> contacts;
-        GatherContacts(body->rigid, feet, 0, true, contacts);
-        GatherContacts(body->rigid, crouched ? crouchingrest : standingrest, feetheight, false, contacts);
+        contacts.clear();
+        GatherContacts(body->rigid, feet, 0, true);
+        GatherContacts(body->rigid, crouched ? crouchingrest : standingrest, feetheight, false);
         query->setCollisionShape(crouched ? crouching : standing);
         if (response == Collision::Trigger && !contacts.empty())
             GetSimulation()->RecordCollision(entity->body, body, Vec3(), Vec3(), 0);

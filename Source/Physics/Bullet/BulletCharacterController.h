@@ -23,6 +23,16 @@ namespace Veltrane
         static constexpr int MaxContacts = 100;
         static constexpr int MaxGroundHits = 10;
 
+        // A contact of a part of the cylinder with a body: the point, the normal towards
+        // the character and the penetration.
+        struct Contact
+        {
+            Vec3 point;
+            Vec3 normal;
+            float depth;
+            bool feet;
+        };
+
         // Per axis, the most negative and the most positive push-out of the step.
         Vec3 lowercorrection;
         Vec3 uppercorrection;
@@ -67,17 +77,11 @@ namespace Veltrane
         void CollideWithCharacter(Entity* other);
         void Push(const Vec3& push);
         void PlaceQuery(btCylinderShape* shape, const float bottom);
-        // Contacts of a part of the cylinder with the body, as (point, normal towards
-        // the character, penetration).
-        struct Contact
-        {
-            Vec3 point;
-            Vec3 normal;
-            float depth;
-            bool feet;
-        };
+        // Kept from step to step: a step allocates nothing once they have grown.
+        std::vector<Contact> contacts;
+
         void GatherContacts(const btCollisionObject* other, btCylinderShape* part, const float bottom,
-                            const bool isfeet, std::vector<Contact>& contacts);
+                            const bool isfeet);
         void TakeContact(const Vec3& centre, Entity* other, BulletBody* body, const int response, Contact c);
     };
 }

@@ -1,0 +1,242 @@
+// Character stepping through the engine against the same Bullet queries by hand: 64
+// characters walking by SetInput on a static floor of 8,192 triangles, one step per
+// World::Update with the clock paused (step mode), against a loop that moves 64 cylinders
+// by the same arithmetic, finds the bodies about each with a box query, tests the two
+// parts of each cylinder against them, sweeps each for the ground, compares every pair
+// of characters and writes each pose to an array. The table gives the median
+// milliseconds per step and their ratio.
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "StepTimes.h"
+
+#include "Entities/Pivot.h"
+#include "Foundation/Time.h"
+#include "Math/Math.h"
+#include "Physics/Bullet/BulletPhysicsDriver.h"
+#include "Physics/Bullet/BulletShape.h"
+#include "Physics/CharacterController.h"
+#include "World/World.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    const int Rounds = 7;
+    const int Steps = 120;
+    const int Characters = 64;
+    // 64 by 64 squares of two triangles.
+    const int Cells = 64;
+    const float Cell = 2;
+
+    // The floor's triangles, centred on the origin.
+    struct Grid
+    {
+        std::vector<btVector3> corners;
+        btTriangleMesh mesh;
+
+        Grid()
+        {
+            const float half = Cells * Cell / 2;
+            for (int x = 0; x < Cells; ++x)
+            {
+                for (int z = 0; z < Cells; ++z)
+                {
+                    const btVector3 a(x * Cell - half, 0, z * Cell - half), b = a + btVector3(Cell, 0, 0),
+                                    c = a + btVector3(0, 0, Cell), d = a + btVector3(Cell, 0, Cell);
+                    mesh.addTriangle(a, c, b);
+                    mesh.addTriangle(b, c, d);
+                }
+            }
+        }
+    };
+
+    Vec3 Start(const int n) { return Vec3((n % 8) * 4.0f - 14, 0, (n / 8) * 4.0f - 14); }
+
+    float Heading(const int n, const int step) { return n * 45.0f + step; }
+
+    struct EngineScene
+    {
+        Grid grid;
+        World* world = World::Create();
+        std::vector<Pivot*> pivots;
+
+        EngineScene()
+        {
+            BulletShape* const shape = new BulletShape;
+            shape->driver = PhysicsDriver::GetCurrent();
+            shape->type = Shape::PolyMeshType;
+            shape->collision = new btBvhTriangleMeshShape(&grid.mesh, true);
+            Pivot* const floor = Pivot::Create();
+            floor->SetShape(shape);
+            shape->Release();
+            pivots.push_back(floor);
+            for (int n = 0; n < Characters; ++n)
+            {
+                Pivot* const pivot = Pivot::Create();
+                const Vec3 p = Start(n);
+                pivot->SetPosition(p.x, p.y, p.z, true);
+                pivot->SetMass(1);
+                pivot->SetPhysicsMode(Entity::CharacterPhysics);
+                pivots.push_back(pivot);
+            }
+            Step(0);
+        }
+
+        ~EngineScene()
+        {
+            for (Pivot* const pivot : pivots) pivot->Release();
+            world->Release();
+            World::SetCurrent(nullptr);
+        }
+
+        void Step(const int step)
+        {
+            for (int n = 0; n < Characters; ++n) pivots[n + 1]->SetInput(Heading(n, step), 1.5f);
+            Time::Step();
+            world->Update();
+        }
+
+        void Run()
+        {
+            for (int step = 1; step <= Steps; ++step) Step(step);
+        }
+    };
+
+    // The same queries on a Bullet world of the floor alone.
+    struct RawScene
+    {
+        struct Walker
+        {
+            Vec3 position;
+            Vec3 velocity;
+        };
+
+        struct Candidates : public btBroadphaseAabbCallback
+        {
+            std::vector<const btCollisionObject*> found;
+            bool process(const btBroadphaseProxy* proxy) override
+            {
+                found.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                return true;
+            }
+        };
+
+        struct Deepest : public btCollisionWorld::ContactResultCallback
+        {
+            btVector3 push = btVector3(0, 0, 0);
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override
+            {
+                if (point.getDistance() < 0) push += point.m_normalWorldOnB * -point.getDistance();
+                return 0;
+            }
+        };
+
+        struct Ground : public btCollisionWorld::ConvexResultCallback
+        {
+            btScalar highest = -BT_LARGE_FLOAT;
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override
+            {
+                if (result.m_hitNormalLocal.y() > 0.7f) highest = std::max(highest, result.m_hitPointLocal.y());
+                return m_closestHitFraction;
+            }
+        };
+
+        Grid grid;
+        btDefaultCollisionConfiguration configuration;
+        btCollisionDispatcher dispatcher{&configuration};
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
+        btBvhTriangleMeshShape floorshape{&grid.mesh, true};
+        btRigidBody floor{0, nullptr, &floorshape};
+        btCylinderShape feet{btVector3(0.4f, 0.255f, 0.4f)};
+        btCylinderShape rest{btVector3(0.4f, 0.645f, 0.4f)};
+        btCylinderShape whole{btVector3(0.4f, 0.9f, 0.4f)};
+        btCollisionObject query;
+        std::vector<Walker> walkers;
+        std::vector<Mat4> poses;
+
+        RawScene()
+        {
+            dynamics.addRigidBody(&floor);
+            for (int n = 0; n < Characters; ++n) walkers.push_back({Start(n), Vec3()});
+            poses.resize(Characters);
+        }
+
+        ~RawScene() { dynamics.removeRigidBody(&floor); }
+
+        btVector3 Contacts(btCylinderShape& part, const Vec3& base, const btCollisionObject* other)
+        {
+            query.setCollisionShape(&part);
+            query.setWorldTransform(btTransform(
+                btMatrix3x3::getIdentity(), btVector3(base.x, base.y + part.getHalfExtentsWithMargin().y(), base.z)));
+            Deepest deepest;
+            dynamics.contactPairTest(&query, const_cast<btCollisionObject*>(other), deepest);
+            return deepest.push;
+        }
+
+        void StepWalker(const int n, const int step)
+        {
+            Walker& w = walkers[n];
+            const float h = Heading(n, step), c = Math::Cos(h), s = Math::Sin(h);
+            w.velocity.x = Math::Inc(s * 1.5f, w.velocity.x, 1);
+            w.velocity.z = Math::Inc(c * 1.5f, w.velocity.z, 1);
+            w.velocity.y -= 20.0f / 60;
+            const Vec3 start = w.position;
+            w.position += w.velocity / 60.0f;
+            const Vec3 p = w.position;
+            Candidates candidates;
+            dynamics.getBroadphase()->aabbTest(btVector3(p.x - 1.4f, p.y - 1, p.z - 1.4f),
+                                               btVector3(p.x + 1.4f, p.y + 2.8f, p.z + 1.4f), candidates);
+            Ground ground;
+            const btScalar half = whole.getHalfExtentsWithMargin().y();
+            dynamics.convexSweepTest(&whole, btTransform(btMatrix3x3::getIdentity(), btVector3(p.x, p.y + 0.525f + half, p.z)),
+                                     btTransform(btMatrix3x3::getIdentity(), btVector3(p.x, p.y - 0.1f + half, p.z)), ground);
+            if (w.velocity.y <= 0 && ground.highest > -BT_LARGE_FLOAT) w.position.y = ground.highest;
+            btVector3 push(0, 0, 0);
+            for (const btCollisionObject* const other : candidates.found)
+                push += Contacts(feet, w.position, other) + Contacts(rest, w.position + Vec3(0, 0.51f, 0), other);
+            w.position += Vec3(push.x(), 0, push.z());
+            for (const Walker& other : walkers)
+            {
+                const Vec3 d = w.position - other.position;
+                if (&other != &w && std::abs(d.y) < 1.8f && Vec3(d.x, 0, d.z).Length() < 0.8f) w.position += d * 0.01f;
+            }
+            w.velocity = (w.position - start) * 60.0f * 0.985f;
+            w.velocity.y = std::min(w.velocity.y, 0.0f);
+            poses[n].MakeTransRotScale(w.position, Quat(Vec3(0, h, 0)), Vec3(1, 1, 1));
+        }
+
+        void Run()
+        {
+            for (int step = 1; step <= Steps; ++step)
+                for (int n = 0; n < Characters; ++n) StepWalker(n, step);
+        }
+    };
+}
+
+int main()
+{
+    BulletPhysicsDriver::Install();
+    Time::Pause();
+    VeltraneBench::StepTimes engine, raw;
+    for (int round = 0; round < Rounds; ++round)
+    {
+        {
+            EngineScene scene;
+            engine.Measure([&] { scene.Run(); }, Steps);
+        }
+        RawScene scene;
+        raw.Measure([&] { scene.Run(); }, Steps);
+    }
+    VeltraneBench::StepTimes::PrintHeader();
+    VeltraneBench::StepTimes::Print(std::to_string(Characters) + " characters on " + std::to_string(Cells * Cells * 2) +
+                                        " triangles, one step per World::Update",
+                                    "the same queries by hand", engine, raw);
+    return 0;
+}
