@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
+#include <memory>
 
 #include "Entities/Pivot.h"
 #include "Fixtures/CharacterFixture.h"
@@ -8,6 +11,8 @@
 #include "Fixtures/SteppedWorld.h"
 #include "Physics/Body.h"
 #include "Physics/Bullet/BulletCharacterController.h"
+#include "Physics/Bullet/BulletShape.h"
+#include "Physics/PhysicsDriver.h"
 #include "Physics/CharacterController.h"
 #include "Physics/Collision.h"
 #include "World/World.h"
@@ -31,6 +36,29 @@ namespace
             heard.clear();
             Floor();
             walker = VeltraneTest::MakeCharacter(0, 0, 0);
+        }
+
+        std::unique_ptr<btTriangleMesh> triangles;
+
+        // A static entity whose shape is a mesh of the quads, each four corners in order.
+        Pivot* Mesh(const std::vector<Vec3>& quads)
+        {
+            triangles.reset(new btTriangleMesh);
+            for (size_t n = 0; n + 3 < quads.size(); n += 4)
+            {
+                const btVector3 a(quads[n].x, quads[n].y, quads[n].z), b(quads[n + 1].x, quads[n + 1].y, quads[n + 1].z),
+                    c(quads[n + 2].x, quads[n + 2].y, quads[n + 2].z), d(quads[n + 3].x, quads[n + 3].y, quads[n + 3].z);
+                triangles->addTriangle(a, b, c);
+                triangles->addTriangle(a, c, d);
+            }
+            BulletShape* const shape = new BulletShape;
+            shape->driver = PhysicsDriver::GetCurrent();
+            shape->type = Shape::PolyMeshType;
+            shape->collision = new btBvhTriangleMeshShape(triangles.get(), true);
+            Pivot* const pivot = Pivot::Create();
+            pivot->SetShape(shape);
+            shape->Release();
+            return pivot;
         }
 
         CharacterController* Controller() const { return walker->charactercontroller; }
@@ -291,4 +319,20 @@ TEST_F(BulletCharacterTest, ABoxFreedUnderACharacterIsSkipped)
     step->Release();
     Walk(0, 0.1f, 0, 5);
     EXPECT_LT(Feet().y, 0.4f);
+}
+
+TEST_F(BulletCharacterTest, AMeshWallAsHighAsTheCylinderPartsMeetStopsTheCharacter)
+{
+    // A wall 0.6 high across the way, and a 0.4 step of triangles beyond a gap.
+    Mesh({Vec3(1, 0, -2), Vec3(1, 0.6f, -2), Vec3(1, 0.6f, 2), Vec3(1, 0, 2)});
+    Walk(90, 2, 0, 120);
+    EXPECT_NEAR(Feet().y, 0, 0.02f);
+    EXPECT_LT(Feet().x, 1);
+    TearDown();
+    SetUp();
+    Mesh({Vec3(1, 0, -2), Vec3(1, 0.4f, -2), Vec3(1, 0.4f, 2), Vec3(1, 0, 2), Vec3(1, 0.4f, -2), Vec3(7, 0.4f, -2),
+          Vec3(7, 0.4f, 2), Vec3(1, 0.4f, 2)});
+    Walk(90, 2, 0, 120);
+    EXPECT_NEAR(Feet().y, 0.4f, 0.02f);
+    EXPECT_GT(Feet().x, 1.5f);
 }
