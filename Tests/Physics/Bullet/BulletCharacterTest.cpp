@@ -190,6 +190,8 @@ TEST_F(BulletCharacterTest, ALowStepIsClimbedAndAHighOneStops)
     };
     for (const Case c : {Case{0.4f, true}, Case{0.6f, false}})
     {
+        // A fresh world for each case.
+        TearDown();
         SetUp();
         Box(4, c.height / 2, 0, 0, Vec3(6, c.height, 4));
         Walk(90, 2, 0, 120);
@@ -203,9 +205,7 @@ TEST_F(BulletCharacterTest, ALowStepIsClimbedAndAHighOneStops)
             EXPECT_NEAR(Feet().y, 0, 0.02f);
             EXPECT_LT(Feet().x, 0.65f);
         }
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(BulletCharacterTest, ASteepRampStopsTheCharacterAndAGentleOneIsWalkedUp)
@@ -217,6 +217,7 @@ TEST_F(BulletCharacterTest, ASteepRampStopsTheCharacterAndAGentleOneIsWalkedUp)
     };
     for (const Case c : {Case{50, false}, Case{40, true}})
     {
+        TearDown();
         SetUp();
         Ramp(c.angle);
         Walk(90, 2, 0, 120);
@@ -224,9 +225,7 @@ TEST_F(BulletCharacterTest, ASteepRampStopsTheCharacterAndAGentleOneIsWalkedUp)
             EXPECT_GT(Feet().y, 1.0f) << c.angle;
         else
             EXPECT_LT(Feet().y, 0.6f) << c.angle;
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(BulletCharacterTest, AJumpRisesByItsSpeedLessGravityInItsStep)
