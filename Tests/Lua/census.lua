@@ -6,12 +6,8 @@ dofile("Data/interface.lua")
 -- removing it here fails as surely as registering a row the interface does not have.
 -- A class named with no functions is missing whole; names may carry *n as in the data.
 local missing = {
-    {"Entity", "SetCharacterControllerAngle GetCharacterControllerAngle SetInput GoToPoint*2 Follow Stop GetAirborne "
-        .. "GetCrouched SetNavigationMode GetNavigationMode", "character control is not built yet"},
-    {"Joint", nil, "joints are not built yet"},
 }
 local missing_types = {
-    "Joint",
     -- Transform's plane conversions take and give the `Plane` table's own type.
     "Veltrane::Plane",
 }

@@ -1,8 +1,8 @@
 #include "Physics/Bullet/BulletPhysicsDriver.h"
 
 #include "Physics/Bullet/BulletBody.h"
-#include "Physics/Bullet/BulletDecomposition.h"
 #include "Physics/Bullet/BulletCharacterController.h"
+#include "Physics/Bullet/BulletDecomposition.h"
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
