@@ -69,7 +69,8 @@ namespace
             BulletShape* const shape = new BulletShape;
             shape->driver = PhysicsDriver::GetCurrent();
             shape->type = Shape::PolyMeshType;
-            shape->collision = new btBvhTriangleMeshShape(&grid.mesh, true);
+            shape->AddCollision(new btBvhTriangleMeshShape(&grid.mesh, true));
+            shape->collision = shape->collisions.front();
             Pivot* const floor = Pivot::Create();
             floor->SetShape(shape);
             shape->Release();

@@ -54,7 +54,8 @@ namespace
             BulletShape* const shape = new BulletShape;
             shape->driver = PhysicsDriver::GetCurrent();
             shape->type = Shape::PolyMeshType;
-            shape->collision = new btBvhTriangleMeshShape(triangles.get(), true);
+            shape->AddCollision(new btBvhTriangleMeshShape(triangles.get(), true));
+            shape->collision = shape->collisions.front();
             Pivot* const pivot = Pivot::Create();
             pivot->SetShape(shape);
             shape->Release();
