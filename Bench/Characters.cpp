@@ -225,19 +225,8 @@ int main()
 {
     BulletPhysicsDriver::Install();
     Time::Pause();
-    VeltraneBench::StepTimes engine, raw;
-    for (int round = 0; round < Rounds; ++round)
-    {
-        {
-            EngineScene scene;
-            engine.Measure([&] { scene.Run(); }, Steps);
-        }
-        RawScene scene;
-        raw.Measure([&] { scene.Run(); }, Steps);
-    }
-    VeltraneBench::StepTimes::PrintHeader();
-    VeltraneBench::StepTimes::Print(std::to_string(Characters) + " characters on " + std::to_string(Cells * Cells * 2) +
-                                        " triangles, one step per World::Update",
-                                    "the same queries by hand", engine, raw);
+    const std::string measure = std::to_string(Characters) + " characters on " +
+                                std::to_string(Cells * Cells * 2) + " triangles, one step per World::Update";
+    VeltraneBench::StepTimes::Compare<EngineScene, RawScene>(measure, "the same queries by hand", Rounds, Steps);
     return 0;
 }

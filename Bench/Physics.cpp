@@ -142,18 +142,7 @@ int main()
 {
     BulletPhysicsDriver::Install();
     Time::Pause();
-    VeltraneBench::StepTimes engine, raw;
-    for (int round = 0; round < Rounds; ++round)
-    {
-        {
-            EngineScene scene;
-            engine.Measure([&] { scene.Run(); }, Steps);
-        }
-        RawScene scene;
-        raw.Measure([&] { scene.Run(); }, Steps);
-    }
-    VeltraneBench::StepTimes::PrintHeader();
-    VeltraneBench::StepTimes::Print(std::to_string(Columns * Height) + " boxes, one step per World::Update",
-                                    "Bullet stepped by hand", engine, raw);
+    const std::string measure = std::to_string(Columns * Height) + " boxes, one step per World::Update";
+    VeltraneBench::StepTimes::Compare<EngineScene, RawScene>(measure, "Bullet stepped by hand", Rounds, Steps);
     return 0;
 }

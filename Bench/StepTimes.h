@@ -27,6 +27,26 @@ namespace VeltraneBench
             processor.push_back((ProcessSeconds() - start) / steps);
         }
 
+        // Rounds of the engine's scene and the hand-made one in turn, each made fresh for
+        // its round, then the table row of their step times.
+        template <typename EngineScene, typename RawScene>
+        static void Compare(const std::string& measure, const std::string& reference, const int rounds,
+                            const int steps)
+        {
+            StepTimes engine, raw;
+            for (int round = 0; round < rounds; ++round)
+            {
+                {
+                    EngineScene scene;
+                    engine.Measure([&] { scene.Run(); }, steps);
+                }
+                RawScene scene;
+                raw.Measure([&] { scene.Run(); }, steps);
+            }
+            PrintHeader();
+            Print(measure, reference, engine, raw);
+        }
+
         static void PrintHeader() { std::printf("| measure | now | reference | ratio |\n|---|---|---|---|\n"); }
 
         static void Print(const std::string& measure, const std::string& reference, const StepTimes& now,
