@@ -1,8 +1,9 @@
 // Loading a scene of 10,000 records (named pivots, one in ten a static box brush, about
 // 2.9 MB): Map::Load against reading the same bytes (ReadFile and Read), the parse step
 // alone against that read, and Map::Load against a hand-written loop that makes the same
-// entities with the same calls and merges the brushes the same way. Each round builds
-// into a fresh world, released outside the timing; the table gives the medians.
+// entities with the same calls and merges the brushes the same way, with the merged
+// model's mesh shape on the Bullet driver as a game has it. Each round builds into a
+// fresh world, released outside the timing; the table gives the medians.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "Geometry/Face.h"
 #include "Geometry/Surface.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
+#include "Physics/Bullet/BulletPhysicsDriver.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Scene/Map.h"
 #include "Support/TempFolder.h"
@@ -83,6 +85,8 @@ namespace
         entity->SetCollisionType(record.collisiontype);
         entity->SetSweptCollisionMode(false);
         entity->SetPhysicsMode(record.physicsmode);
+        entity->SetCharacterControllerAngle(record.characterangle);
+        entity->SetNavigationMode(record.navigation != 0, false);
         entity->SetKeyValue("name", name);
         entity->CallFunction("Start", nullptr);
     }
@@ -103,12 +107,14 @@ namespace
             }
             brush->Release();
         }
-        for (int s = 0; model && s < model->CountSurfaces(); ++s)
+        if (!model) return;
+        for (int s = 0; s < model->CountSurfaces(); ++s)
         {
             model->GetSurface(s)->UpdateAABB();
             model->GetSurface(s)->Update(false);
         }
-        if (model) model->UpdateAABB(7);
+        model->BuildShape();
+        model->UpdateAABB(7);
     }
 
     // The same entities made by hand from the description: no file, no parse, no lookups.
@@ -152,6 +158,7 @@ int main()
     SetLogMode(false);
     SDLWindow::Install();
     OpenGL2GraphicsDriver::Install();
+    BulletPhysicsDriver::Install();
     const VeltraneTest::TempFolder folder("veltrane-bench");
     const VeltraneTest::WorkingFolder working(folder.path);
     const VeltraneFixtures::SceneFileFixture scene = Scene();

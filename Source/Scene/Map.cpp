@@ -342,19 +342,27 @@ namespace Veltrane
         entity->SetCollisionType(record.collisiontype);
         entity->SetSweptCollisionMode(record.swept != 0);
         entity->SetPhysicsMode(record.physicsmode);
-        entity->charactercontrollerangle = record.characterangle;
+        entity->SetCharacterControllerAngle(record.characterangle);
         if (record.mass > 0) entity->SetMass(record.mass);
-        entity->navigationmode = record.navigation != 0;
+        entity->SetNavigationMode(record.navigation != 0, false);
     }
 
+    // A named shape file stands in for the primitive even when it fails to load: the
+    // record's shape is then left out.
     void Map::ApplyShape(const SceneRecord& record, Entity* entity)
     {
+        const auto set = [entity](Shape* shape) { entity->SetShape(shape); };
+        const std::string& file = Text(record.shapefile);
+        if (!file.empty() && HasExtension(file, "phy"))
+        {
+            if (SafePath(file)) Give(Shape::Load(file, 0), set);
+            return;
+        }
         typedef Shape* (*Builder)(float, float, float, float, float, float, float, float, float);
         static const Builder builders[] = {&Shape::Box, &Shape::Cylinder, &Shape::Cone, &Shape::Sphere};
         if (record.shapetype < 1 || record.shapetype > 4) return;
         const float* const s = record.shape;
-        Give(builders[record.shapetype - 1](s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]),
-             [entity](Shape* shape) { entity->SetShape(shape); });
+        Give(builders[record.shapetype - 1](s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]), set);
     }
 
     void Map::ReadChildren(const SceneRecord& record, Entity* entity, const int index)
@@ -507,7 +515,7 @@ namespace Veltrane
         }
         Model* const model = Model::Create(nullptr);
         model->SetCollisionType(brush->collisiontype);
-        model->navigationmode = brush->navigationmode;
+        model->SetNavigationMode(brush->navigationmode, false);
         model->group = brush->group;
         mergedmodels.push_back(model);
         return model;
@@ -567,6 +575,7 @@ namespace Veltrane
                 surface->UpdateAABB();
                 surface->Update(false);
             }
+            model->BuildShape();
             model->UpdateAABB(Entity::LocalAABB | Entity::GlobalAABB | Entity::RecursiveAABB);
             model->UpdateOctreeNode(false);
         }

@@ -236,6 +236,7 @@ namespace VeltraneFixtures
             scene.lightmapcount = 1;
             scene.trailing = version == 10 ? 3 : 0;
             SceneRecord pivot = scene.Record(1, 1, "pivot");
+            pivot.shapefile = scene.Intern("Shapes/crate.phy");
             SceneRecord light = scene.Record(6, 2, "light");
             Veltrane::SceneScript script;
             script.path = scene.Intern("Scripts/Door.lua");

@@ -1,5 +1,5 @@
 // Writes the seed corpus of the scene file fuzzer: a scene of every version holding
-// every class, scripts, connections and a lightmap.
+// every class, scripts, connections, a shape file and a lightmap.
 #include <cstdio>
 #include <string>
 

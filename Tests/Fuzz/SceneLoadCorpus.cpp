@@ -1,5 +1,5 @@
-// Loads every file of a folder as a scene through the OpenGL 2 driver, scripts and all,
-// the whole way a game does. Run over the scene fuzzer's corpus, so that what the parse
+// Loads every file of a folder as a scene through the OpenGL 2 and Bullet drivers,
+// scripts, shapes and all, the whole way a game does. Run over the scene fuzzer's corpus, so that what the parse
 // accepts is shown to build without a crash or a read outside the file. The fatal errors
 // a scene may rightly raise (a string index out of range, a script that is no Lua file)
 // end that file's load only; the run counts them.
@@ -13,6 +13,7 @@
 #include "Foundation/System.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
+#include "Physics/Bullet/BulletPhysicsDriver.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Scene/Map.h"
 #include "World/World.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     SetLogMode(false);
     OpenGL2GraphicsDriver::Install();
     SDLWindow::Install();
+    BulletPhysicsDriver::Install();
     if (!GraphicsDriver::GetCurrent())
     {
         std::fprintf(stderr, "SceneLoadCorpus: no graphics driver\n");

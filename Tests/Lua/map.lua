@@ -1,6 +1,7 @@
 dofile("testlib.lua")
 
--- A small scene writer: version-10 pivots, each with an optional script.
+-- A small scene writer: version-10 pivots, each with an optional script, shape file,
+-- character angle and navigation mode.
 local function int(n)
     if n < 0 then n = n + 4294967296 end
     local bytes = {}
@@ -32,8 +33,9 @@ local function write(path, pivots)
     for id, pivot in ipairs(pivots) do
         local body = int(1) .. int(id) .. int(0) .. int(0) .. float(id) .. float(0) .. float(0)
         body = body .. float(0):rep(3) .. float(1):rep(3) .. int(0) .. str(pivot.name)
-        body = body .. float(1):rep(12) .. str("") .. int(0) .. int(0) .. int(1) .. float(0) .. int(0)
-        body = body .. float(0):rep(9) .. str("") .. int(0) .. int(1) .. float(0)
+        body = body .. float(1):rep(12) .. str("") .. int(0) .. int(pivot.navigation and 1 or 0) .. int(1)
+        body = body .. float(0) .. int(0) .. float(0):rep(9) .. str(pivot.shapefile or "") .. int(0) .. int(1)
+        body = body .. float(pivot.angle or 0)
         local blocks = int(pivot.script and 1 or 0)
         if pivot.script then
             local properties = pivot.properties or {}
@@ -62,7 +64,7 @@ local function save(path, text)
 end
 
 World:Create()
-os.execute("mkdir -p Scripts Prefabs")
+os.execute("mkdir -p Scripts Prefabs Shapes")
 save("Scripts/Mark.lua", "function Script:Start() started = (started or '') .. 's' end\n")
 write("scene.map", {{name = "one", script = "Scripts/Mark.lua"}, {name = "two"}})
 write("Prefabs/box.pfb", {{name = "box"}})
@@ -134,6 +136,25 @@ equal(getmetatable(vectors.tint), Vec4, "color property")
 equal(vectors.tint.y, 0.25, "color value")
 equal(getmetatable(vectors.size), Vec2, "vec2 property")
 equal(vectors.size.y, 5, "vec2 value")
+
+-- A record's shape file, character angle and navigation mode reach its entity.
+local corners = {}
+for i = 0, 7 do
+    for axis = 0, 2 do corners[#corners + 1] = float(math.floor(i / 2 ^ axis) % 2 - 0.5) end
+end
+save("Shapes/cube.phy", "PHY\0" .. int(2) .. int(1) .. int(5) .. int(8) .. table.concat(corners))
+write("shaped.map", {{name = "shaped", shapefile = "Shapes/cube.phy", angle = 30, navigation = true}, {name = "plain"}})
+seen = {}
+function hook(entity) seen[#seen + 1] = entity end
+equal(Map:Load("shaped.map", "hook"), true, "shaped loaded")
+local shape = seen[1]:GetShape()
+equal(getmetatable(shape), Shape, "shape from the file")
+equal(shape.path:sub(-15), "Shapes/cube.phy", "shape path")
+equal(seen[1]:GetCharacterControllerAngle(), 30, "character angle")
+equal(seen[1]:GetNavigationMode(), true, "navigation on")
+equal(seen[2]:GetShape(), nil, "no shape")
+equal(seen[2]:GetNavigationMode(), false, "navigation off")
+for _, entity in ipairs(seen) do entity:Release() end
 
 -- Prefabs: an Entity and the path, or nil and the path.
 local box, path = Prefab:Load("Prefabs/box.pfb")

@@ -8,14 +8,17 @@
 #include "Entities/Brush.h"
 #include "Entities/Camera.h"
 #include "Entities/Model.h"
+#include "Entities/Pivot.h"
 #include "Fixtures/ModelFileFixture.h"
 #include "Fixtures/SceneFileFixture.h"
 #include "Fixtures/ScriptedSceneFixture.h"
+#include "Fixtures/ShapeFileFixture.h"
 #include "Foundation/FileSystem.h"
 #include "Geometry/Face.h"
 #include "Graphics/Texture.h"
 #include "Particles/Attractor.h"
 #include "Particles/Emitter.h"
+#include "Physics/Shape.h"
 #include "Scene/Map.h"
 #include "Support/Fatal.h"
 
@@ -107,6 +110,8 @@ TEST_F(MapLoadTest, RecordsBecomeEntitiesWithTheirSettings)
         parent.mass = 2;
         parent.hidden = 1;
         parent.colors[0][1] = 0.25f;
+        parent.characterangle = 30;
+        parent.navigation = 1;
         for (int i = 0; i < 3; ++i) parent.children.push_back(scene.Record(6, 10 + i, "kid" + std::to_string(i)));
         SceneRecord camera = scene.Record(3, 2, "eye");
         camera.fov = 60;
@@ -123,6 +128,9 @@ TEST_F(MapLoadTest, RecordsBecomeEntitiesWithTheirSettings)
         EXPECT_TRUE(loaded->Hidden());
         EXPECT_EQ(loaded->GetColor(0).y, 0.25f);
         EXPECT_EQ(loaded->group, version >= 9 ? 7 : 0) << version;
+        EXPECT_EQ(loaded->GetCharacterControllerAngle(), version >= 8 ? 30 : 0) << version;
+        EXPECT_TRUE(loaded->GetNavigationMode());
+        EXPECT_FALSE(seen[1]->GetNavigationMode());
         ASSERT_EQ(loaded->CountChildren(), 3);
         // Kids are kept newest first: read as 0, 1, 2 they stand as 2, 1, 0.
         EXPECT_EQ(loaded->kids.front()->GetKeyValue("name"), "kid2");
@@ -244,6 +252,7 @@ TEST_F(MapLoadTest, StaticBrushesMergeIntoSharedModels)
     SceneRecord first = scene.Box(1, "first", 1, "Materials/wall.mat");
     SceneRecord second = scene.Box(2, "second", 1, "Materials/wall.mat");
     second.position[0] = 4;
+    first.navigation = second.navigation = 1;
     second.children.push_back(scene.Record(1, 5, "riding"));
     SceneRecord heavy = scene.Box(3, "heavy", 1);
     heavy.mass = 0.001f;
@@ -258,14 +267,23 @@ TEST_F(MapLoadTest, StaticBrushesMergeIntoSharedModels)
     for (Entity* const entity : seen) names.push_back(entity->GetKeyValue("name"));
     EXPECT_EQ(names, (std::vector<std::string>{"riding", "heavy", "scripted"}));
     // The two plain brushes share a model and a surface; the other collision type has its own.
-    int models = 0;
+    // Each model collides as the mesh of its brushes, placed where they stood.
+    std::vector<Model*> models;
     for (Entity* const entity : world->entities.items)
     {
-        if (entity->GetClass() != Object::ModelClass) continue;
-        ++models;
-        EXPECT_EQ(static_cast<Model*>(entity)->CountSurfaces(), 1);
+        if (entity->GetClass() == Object::ModelClass) models.push_back(static_cast<Model*>(entity));
     }
-    EXPECT_EQ(models, 2);
+    ASSERT_EQ(models.size(), 2u);
+    for (Model* const model : models)
+    {
+        EXPECT_EQ(model->CountSurfaces(), 1);
+        ASSERT_NE(model->GetShape(), nullptr);
+        EXPECT_EQ(model->GetShape()->type, Shape::PolyMeshType);
+    }
+    Model* const shared = models[0]->collisiontype == 3 ? models[1] : models[0];
+    EXPECT_TRUE(shared->GetNavigationMode());
+    EXPECT_NEAR(shared->GetShape()->aabb.min.x, -0.5f, 1e-4f);
+    EXPECT_NEAR(shared->GetShape()->aabb.max.x, 4.5f, 1e-4f);
     EXPECT_EQ(seen[0]->GetParent(), nullptr);
     EXPECT_EQ(seen[0]->GetPosition(true).x, 4);
 }
@@ -448,4 +466,69 @@ TEST_F(MapLoadTest, ModelRecordsLoadTheirFileAndFindItsLimbs)
     EXPECT_EQ(seen[2]->GetClass(), Object::BoneClass);
     EXPECT_EQ(seen[2]->GetPosition().y, 5);
     loaded->Release();
+}
+
+TEST_F(MapLoadTest, ShapesComeFromTheirFileOrTheRecordsPrimitive)
+{
+    using VeltraneFixtures::ShapeFileFixture;
+    const std::string hull = ShapeFileFixture::Header(1) + ShapeFileFixture::Hull(ShapeFileFixture::BoxCorners(0.5f));
+    game.Write("Shapes/crate.phy", hull);
+    game.Write("Shapes/Upper.PHY", hull);
+    const std::string crate = FileSystem::RealPath("Shapes/crate.phy");
+    struct Case
+    {
+        const char* file;
+        int type;
+        // The shape's path, "box" for the primitive, "" for none.
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Shapes/crate.phy", 0, crate},
+        {"./Shapes/../Shapes/crate.phy", 4, crate},
+        {"Shapes/Upper.PHY", 0, FileSystem::RealPath("Shapes/Upper.PHY")},
+        // Another extension counts as no file at all.
+        {"Shapes/crate.txt", 1, "box"},
+        // A named file that cannot be had leaves the record without a shape.
+        {"../outside.phy", 1, ""},
+        {"Shapes/missing.phy", 1, ""},
+        {"", 7, ""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SceneRecord record = scene.Record(1, static_cast<int>(i) + 1, cases[i].file);
+        record.shapefile = scene.Intern(cases[i].file);
+        record.shapetype = cases[i].type;
+        record.shape[6] = 2;
+        record.shape[7] = 3;
+        record.shape[8] = 4;
+        scene.records.push_back(record);
+    }
+    ASSERT_TRUE(Load(0));
+    const auto lines = log.Take();
+    ASSERT_EQ(seen.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        Shape* const shape = seen[i]->GetShape();
+        if (cases[i].expected.empty()) EXPECT_EQ(shape, nullptr) << cases[i].file;
+        else if (cases[i].expected != "box") EXPECT_EQ(shape ? shape->path : "", cases[i].expected) << cases[i].file;
+        else
+        {
+            ASSERT_NE(shape, nullptr);
+            EXPECT_TRUE(shape->path.empty());
+            VeltraneTest::ExpectNear(shape->size, Vec3(2, 3, 4));
+        }
+    }
+    // One file read for both records naming it.
+    Shape* const shared = seen[0]->GetShape();
+    EXPECT_EQ(seen[1]->GetShape(), shared);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Loading shape \"" + crate + "...\""), 1);
+    const std::vector<std::string> refused = {
+        "Error: Map file path \"" + FileSystem::RealPath("../outside.phy") + "\" is outside the working folder.",
+        "Error: Failed to load shape \"" + FileSystem::RealPath("Shapes/missing.phy") + "\""};
+    for (const std::string& line : refused) EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    // Two entities given the shape by hand hold as much as the two loaded ones did.
+    const int loaded = shared->GetRefCount();
+    for (int i = 0; i < 2; ++i) Pivot::Create(nullptr)->SetShape(shared);
+    EXPECT_EQ(shared->GetRefCount(), 2 * loaded);
+    for (Entity* const entity : seen) entity->Release();
 }
