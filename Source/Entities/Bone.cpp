@@ -86,6 +86,7 @@ namespace Veltrane
             aabb.size = Vec3(0, 0, 0);
             aabb.radius = 0;
             recursiveaabbdirty = true;
+            UpdateNavigation();
         }
         Entity::UpdateAABB(flags & ~GlobalAABB);
     }

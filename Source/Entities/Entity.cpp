@@ -854,7 +854,10 @@ namespace Veltrane
             recursiveaabb.Update();
             recursiveaabbdirty = false;
         }
-        UpdateNavigation();
+        // Navigation reads the entity's own box, which a recompute of the recursive box
+        // alone leaves as it was. Queueing then would rebuild, after an entity's first
+        // octree placement, the tiles its first update had just queued.
+        if (flags != RecursiveAABB) UpdateNavigation();
     }
 
     AABB Entity::GetAABB(const int kind)

@@ -33,6 +33,15 @@ namespace
 
     Thread* NoThread(Thread::EntryFunction, Object*) { return nullptr; }
 
+    // Real threads, each tile they build noted.
+    Thread* CountedThread(Thread::EntryFunction entry, Object* tile)
+    {
+        started.push_back(static_cast<NavTile*>(tile));
+        return Thread::Create(entry, tile);
+    }
+
+    int finalized = 0;
+
     // Real threads that begin their build only once the test lets them.
     std::atomic<bool> go{false};
     Thread::EntryFunction build = nullptr;
@@ -77,10 +86,7 @@ protected:
         Pivot* const pivot = Pivot::Create();
         pivot->SetShape(box);
         pivot->SetPosition(x, -0.5f, z);
-        pivot->navigationmode = true;
-        pivot->UpdateNavigation();
-        // Placed now, so that the gathering's placement does not queue it once more.
-        world->UpdateOctree();
+        pivot->SetNavigationMode(true);
         return pivot;
     }
 
@@ -125,6 +131,34 @@ TEST_F(NavMeshBuildTest, HooksRunAtEveryFinalizeEvenOfAnEmptyTile)
     BuildTile(tile, {Floor(1, 1, 30, 30)});
     EXPECT_EQ(calls, 2);
     System::hooks.erase(System::CALLBACK_NAVTILEUPDATE);
+}
+
+// As a game makes it: no placement before the world runs, so the gathering's own octree
+// placement is the entity's first.
+TEST_F(NavMeshBuildTest, ANewFloorBuildsEachTileItCoversOnce)
+{
+    NavMesh::StartThread = CountedThread;
+    finalized = 0;
+    System::AddHook(System::CALLBACK_NAVTILEUPDATE, [](char*) { ++finalized; });
+    Shape* const box = Shape::Box(0, 0, 0, 0, 0, 0, 10, 1, 10);
+    shapes.push_back(box);
+    Pivot* const floor = Pivot::Create();
+    floor->SetShape(box);
+    floor->SetPosition(2, -0.5f, 10);
+    floor->SetNavigationMode(true);
+    for (int step = 0; step < 8; ++step) world->Update();
+    Settle();
+    System::hooks.erase(System::CALLBACK_NAVTILEUPDATE);
+    std::vector<NavTile*> covered;
+    AABB grown = floor->aabb;
+    grown.min -= Vec3(1, 0, 1);
+    grown.max += Vec3(1, 0, 1);
+    for (NavTile* const tile : mesh->tiles)
+        if (tile->box.IntersectsAABB(grown, 0)) covered.push_back(tile);
+    ASSERT_EQ(covered.size(), 2u);
+    EXPECT_EQ(started, covered);
+    EXPECT_EQ(finalized, 2);
+    for (NavTile* const tile : covered) EXPECT_GT(PolygonsOf(tile), 0);
 }
 
 TEST_F(NavMeshBuildTest, ABoxFloorAcrossTwoTilesIsWalkedEndToEnd)
