@@ -321,12 +321,12 @@ namespace Veltrane
     // The queries issued are counted by the query step itself.
     void Camera::ResetStats() { cullingchecks = batchesdrawn = instancesdrawn = polygonsdrawn = octreenodesvisited = 0; }
 
-    // A surface without a material keeps the colour of the one before it.
+    // Each surface is drawn in its own material's colour: one without a material is
+    // white, never tinted by the surface drawn before it.
     void Camera::DrawNavMeshes()
     {
         NavMesh* const mesh = world ? world->navmesh : nullptr;
         if (!mesh) return;
-        Vec4 color(1, 1, 1, 1);
         const int side = mesh->CountTilesPerSide();
         for (int x = 0; x < side; ++x)
         {
@@ -336,7 +336,8 @@ namespace Veltrane
                 if (!tile) continue;
                 for (Surface* const surface : tile->GetDebugSurfaces())
                 {
-                    if (Material* const material = surface->GetMaterial()) color = material->GetColor(COLOR_DIFFUSE);
+                    Material* const material = surface->GetMaterial();
+                    const Vec4 color = material ? material->GetColor(COLOR_DIFFUSE) : Vec4(1, 1, 1, 1);
                     if (surface->batch) surface->batch->AddInstance(this, Mat4(), color, nullptr);
                 }
             }

@@ -17,8 +17,8 @@ class NavigationViewTest : public VeltraneTest::NavigationTest
 {
 };
 
-// The camera walks the tiles x first, then z; a surface without a material keeps the
-// colour of the one before it.
+// The camera walks the tiles x first, then z; a surface without a material is white even
+// after one in a colour.
 TEST_F(NavigationViewTest, DebugSurfacesJoinTheBatchesInTheirMaterialsColours)
 {
     Camera* const camera = Camera::Create();
@@ -34,7 +34,7 @@ TEST_F(NavigationViewTest, DebugSurfacesJoinTheBatchesInTheirMaterialsColours)
     camera->DrawNavMeshes();
     const std::vector<Batch*> listed(camera->batches.begin(), camera->batches.end());
     ASSERT_EQ(listed, (std::vector<Batch*>{surfaces[0]->batch, surfaces[1]->batch, surfaces[2]->batch}));
-    const Vec4 expected[] = {Vec4(1, 1, 1, 1), Vec4(1, 0, 0, 1), Vec4(1, 0, 0, 1)};
+    const Vec4 expected[] = {Vec4(1, 1, 1, 1), Vec4(1, 0, 0, 1), Vec4(1, 1, 1, 1)};
     for (int n = 0; n < 3; ++n)
     {
         Batch& batch = *surfaces[n]->batch;
