@@ -4,10 +4,9 @@
 
 #include <DetourNavMesh.h>
 
-#include <unistd.h>
-
 #include <vector>
 
+#include "Fixtures/NavigationSettle.h"
 #include "Foundation/Thread.h"
 #include "Geometry/Surface.h"
 #include "Math/Mat4.h"
@@ -91,16 +90,6 @@ namespace VeltraneTest
             return mesh->navmesh->getTilesAt(tile->x, tile->z, found, 4);
         }
 
-        // Runs the world's navigation until no tile is pending or building.
-        void Settle()
-        {
-            for (int n = 0; n < 100000; ++n)
-            {
-                world->UpdateNavigation();
-                if (world->NavMeshFinished() && mesh->pendingtiles.empty() && mesh->buildingtiles.empty()) return;
-                if (n % 16 == 15) usleep(1000);
-            }
-            FAIL() << "the navigation never settled";
-        }
+        void Settle() { SettleNavigation(world); }
     };
 }
