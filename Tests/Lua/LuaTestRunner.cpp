@@ -20,6 +20,9 @@
 //   testscreenshot(name)  saves the current context's picture as the PNG file name in
 //                         the build's screenshot folder; returns its path
 //   testaddcomponent(entity, path)  the entity's AddComponent: the component, or nil
+//   testclock()           from now on the engine's clock stands still but for Time:Delay,
+//                         which moves it on at once: an unpaused Time:Step is one frame
+//                         of 16 ms, however long the frame took
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
@@ -27,6 +30,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +43,7 @@
 #include "Foundation/Object.h"
 #include "Foundation/Stream.h"
 #include "Foundation/System.h"
+#include "Foundation/Time.h"
 #include "Graphics/Context.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/GluePrelude.h"
@@ -196,6 +201,24 @@ namespace
         return 1;
     }
 
+    int32_t clock = 0;
+
+    int ClockMillisecs() { return clock; }
+
+    void ClockDelay(const int ms)
+    {
+        if (ms > 0) clock += ms;
+    }
+
+    // The clock goes on from the wall clock's reading, so that a started clock sees no jump.
+    int TestClock(lua_State*)
+    {
+        clock = Time::Millisecs();
+        Time::MillisecsSource = ClockMillisecs;
+        Time::DelaySource = ClockDelay;
+        return 0;
+    }
+
     int TestLeaks(lua_State* L)
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -259,7 +282,7 @@ namespace
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
             {"testlive", TestLive}, {"testcollected", TestCollected}, {"testwatch", TestWatch},
             {"testdeleted", TestDeleted}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
-            {"testsoundupdate", TestSoundUpdate}, {"testleaks", TestLeaks},
+            {"testsoundupdate", TestSoundUpdate}, {"testclock", TestClock}, {"testleaks", TestLeaks},
             {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}, {"testpixel", TestPixel},
             {"testaddcomponent", TestAddComponent}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);

@@ -9,3 +9,100 @@ math.randomseed(42)
 local world = World:Create()
 equal(math.random(), after, "a world draws 3 x 1025 random numbers")
 world:Release()
+
+-- Characters on a floor of the navigation mesh: a 20 x 1 x 20 box whose top lies at 0, so
+-- that the walkable polygons reach 9.5 from the centre, short of the edge by the agents'
+-- radius of 0.5.
+world = World:Create()
+local slab = Shape:Box(0, 0, 0, 0, 0, 0, 20, 1, 20)
+local floor = Pivot:Create()
+floor:SetShape(slab)
+floor:SetPosition(0, -0.5, 0)
+floor:SetNavigationMode(true)
+local function character(x, z)
+    local entity = Pivot:Create()
+    entity:SetPosition(x, 0, z)
+    entity:SetMass(1)
+    entity:SetPhysicsMode(Entity.CharacterPhysics)
+    return entity
+end
+local walker = character(-6, -6)
+local leader = character(-6, 6)
+local function frames(count)
+    for i = 1, count do
+        Time:Step()
+        world:Update()
+    end
+end
+local function distance(entity, x, z)
+    local p = entity:GetPosition(true)
+    return math.sqrt((p.x - x) ^ 2 + (p.z - z) ^ 2)
+end
+
+-- The tiles build on threads while the frames go by; until the floor's tiles stand, no
+-- point is on the mesh.
+Time:Pause()
+local waited = 0
+while not walker:GoToPoint(4, 0, -6) do
+    check(waited < 2000, "the floor never became walkable")
+    frames(1)
+    Time:Delay(1)
+    waited = waited + 1
+end
+
+-- From here each frame moves the clock on by 16 ms, so that followers re-plan.
+testclock()
+Time:Resume()
+
+-- Ten units at no more than 1.4 a second, one physics step a frame.
+local function arrival(entity, x, z, limit)
+    for frame = 1, limit do
+        frames(1)
+        if distance(entity, x, z) < 0.1 then return frame end
+    end
+end
+local frame = arrival(walker, 4, -6, 600)
+check(frame, "the walker never reached its point: " .. distance(walker, 4, -6) .. " away")
+check(frame >= 9.9 / 1.4 * 60 and frame <= 540, "the default top speed of 1.4: " .. frame .. " frames")
+
+-- Points off the mesh: within the agents' reach of a polygon the nearest point of it is
+-- the destination; farther, above the floor or under an entity off the mesh they are
+-- refused, and the refused character rests where it stands.
+equal(walker:GoToPoint(9.8, 0, -6), true, "0.3 beyond the polygons")
+check(arrival(walker, 9.5, -6, 600), "stops at the polygons' edge: " .. walker:GetPosition(true).x)
+local beyond = Pivot:Create()
+beyond:SetPosition(30, 0, 0)
+local refused = {
+    {"1.5 beyond the polygons", function() return walker:GoToPoint(11, 0, -6) end},
+    {"beyond the floor", function() return walker:GoToPoint(30, 0, 0) end},
+    {"above the floor", function() return walker:GoToPoint(Vec3(4, 6, -6)) end},
+    {"following an entity off the mesh", function() return walker:Follow(beyond, 1.4, 1) end},
+    {"following nothing", function() return walker:Follow(nil, 1.4, 1) end},
+}
+local rest = walker:GetPosition(true)
+for _, case in ipairs(refused) do
+    equal(case[2](), false, case[1])
+    frames(30)
+    same(xyz(walker:GetPosition(true)), xyz(rest), case[1] .. ": rests")
+end
+
+-- A follower goes after the leader as it walks, and no longer once stopped. The two
+-- crowd agents keep apart, and the follower nudges the leader off its point.
+equal(walker:Follow(leader, 1.4, 1), true, "following the leader")
+equal(walker:Follow(leader, 1.4, 1), false, "following it again")
+equal(leader:GoToPoint(4, 0, 6), true, "the leader's point")
+frames(900)
+check(distance(leader, 4, 6) < 1, "the leader near its point")
+local there = leader:GetPosition(true)
+-- It was sent first where the leader stood, 10 units back.
+local apart = distance(walker, there.x, there.z)
+check(apart < 2, "the follower beside the leader: " .. apart)
+walker:Stop()
+frames(60)
+rest = walker:GetPosition(true)
+equal(leader:GoToPoint(4, 0, -6), true, "the leader walks away")
+frames(900)
+check(distance(leader, 4, -6) < 0.1, "the leader arrived again")
+check(distance(walker, rest.x, rest.z) < 0.01, "the stopped follower stays: " .. distance(walker, rest.x, rest.z))
+slab:Release()
+world:Release()
