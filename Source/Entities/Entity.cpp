@@ -1134,7 +1134,25 @@ namespace Veltrane
         if (!DrawCallbacks(camera)) return;
         if (lit && lightingdirty) UpdateLighting();
         if (camera && camera->debugentityboxesmode) camera->DrawAABB(aabb, true);
+        if (camera && camera->debugphysicsmode && body) DrawPhysics(camera);
         if (drawkids) DrawKids(camera, kidsflag);
+    }
+
+    void Entity::DrawPhysics(Camera* camera)
+    {
+        const Vec4 moving(1, 0.5f, 0, 0), resting(0.5f, 0.5f, 1, 1);
+        if (physicsmode == RigidBodyPhysics)
+        {
+            if (body->shape) body->shape->DebugDraw(camera, mat, body->Active() ? moving : resting, this);
+            return;
+        }
+        // Without physics the entity has no controller and nothing to show.
+        CharacterController* const controller = charactercontroller;
+        if (!controller) return;
+        Shape* const shape = controller->crouched ? controller->crouchingshape : controller->standingshape;
+        Mat4 upright;
+        upright.t = mat.t;
+        if (shape) shape->DebugDraw(camera, upright, controller->sleeping ? resting : moving, this);
     }
 
     bool Entity::DrawCallbacks(Camera* camera)

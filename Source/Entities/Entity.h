@@ -423,6 +423,9 @@ namespace Veltrane
         // The draw functions and hooks of the entity's components; false when one of
         // them destroyed the entity.
         bool DrawCallbacks(Camera* camera);
+        // The body's shape, or the character's upright cylinder, for the camera's
+        // debug-physics mode.
+        void DrawPhysics(Camera* camera);
 
     private:
         // Expires when the entity dies: a walk over its components stops there. Made by

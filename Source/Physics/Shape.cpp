@@ -7,6 +7,9 @@
 #include "Foundation/Stream.h"
 #include "Foundation/System.h"
 #include "Geometry/Surface.h"
+#include "Graphics/Batch.h"
+#include "Math/Mat4.h"
+#include "Math/Vec4.h"
 #include "Physics/PhysicsDriver.h"
 #include "Physics/ShapeFile.h"
 
@@ -50,6 +53,11 @@ namespace Veltrane
         if (surface) surface->Release();
         if (outlinesurface) outlinesurface->Release();
         surface = outlinesurface = nullptr;
+    }
+
+    void Shape::DebugDraw(Camera* camera, const Mat4& matrix, const Vec4& color, Entity* entity)
+    {
+        if (outlinesurface && outlinesurface->batch) outlinesurface->batch->AddInstance(camera, matrix, color, entity);
     }
 
     void Shape::Reset()

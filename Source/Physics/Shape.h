@@ -9,8 +9,12 @@
 
 namespace Veltrane
 {
+    class Camera;
+    class Entity;
+    class Mat4;
     class PickInfo;
     class Surface;
+    class Vec4;
 
     // A collision shape: one or more collisions of the physics library, made by the
     // current physics driver. Its local box widens the global box of an entity whose
@@ -42,6 +46,9 @@ namespace Veltrane
         void Reset() override;
 
         virtual Surface* GetSurface();
+        // The edges of every collision polygon join the camera's pass at the matrix, in
+        // the colour; without a graphics driver there are none to show.
+        virtual void DebugDraw(Camera* camera, const Mat4& matrix, const Vec4& color, Entity* entity);
         // Rebuilds the two surfaces and the bounds from the collisions.
         virtual void Finalize() = 0;
         // A line (radius zero) or an ellipsoid swept from p0 to p1 in the shape's space,

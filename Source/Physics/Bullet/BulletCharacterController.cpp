@@ -7,6 +7,7 @@
 
 #include "Entities/Entity.h"
 #include "Math/Math.h"
+#include "Math/Transform.h"
 #include "Navigation/Agent.h"
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletConvert.h"
@@ -103,22 +104,18 @@ namespace Veltrane
             return true;
         }
 
+        btVector3 WorldNormal(const btCollisionObject* object, const btVector3& normal, const bool inworld)
+        {
+            return inworld ? normal : object->getWorldTransform().getBasis() * normal;
+        }
+
         // The nearest hits of a sweep, all of them: the closest fraction is never
         // lowered, so a step the cast starts inside does not hide the floor.
-        struct GroundHits : public btCollisionWorld::ConvexResultCallback
+        struct SweepHits : public btCollisionWorld::ConvexResultCallback
         {
-            struct Hit
-            {
-                btVector3 point;
-                btVector3 normal;
-                const btCollisionObject* object;
-                btScalar fraction;
-            };
-            const BulletCharacterController& controller;
-            Hit hits[BulletCharacterController::MaxGroundHits];
-            int count = 0;
+            BulletCharacterController& controller;
 
-            explicit GroundHits(const BulletCharacterController& c) : controller(c) {}
+            explicit SweepHits(BulletCharacterController& c) : controller(c) {}
 
             bool needsCollision(btBroadphaseProxy* proxy) const override
             {
@@ -129,24 +126,45 @@ namespace Veltrane
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool inworld) override
             {
                 const btCollisionObject* const object = result.m_hitCollisionObject;
-                btVector3 normal =
-                    inworld ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                btVector3 normal = WorldNormal(object, result.m_hitNormalLocal, inworld);
                 // A cast starting inside a mesh triangle reports tilted normals: a
                 // triangle counts with its own face, turned out of the ground.
                 btVector3 face;
                 if (FaceNormal(object, result.m_localShapeInfo, face)) normal = face.dot(normal) < 0 ? -face : face;
-                const Hit hit{result.m_hitPointLocal, normal, object, result.m_hitFraction};
-                if (count < BulletCharacterController::MaxGroundHits)
-                {
-                    hits[count++] = hit;
-                }
-                else
-                {
-                    Hit* const farthest = std::max_element(
-                        hits, hits + count, [](const Hit& a, const Hit& b) { return a.fraction < b.fraction; });
-                    if (hit.fraction < farthest->fraction) *farthest = hit;
-                }
+                controller.KeepNearestHit({BulletConvert::Vector(result.m_hitPointLocal), BulletConvert::Vector(normal),
+                                           object, result.m_hitFraction});
                 return m_closestHitFraction;
+            }
+        };
+
+        // The hits of one vertical ray, each placed on the centre line at its own
+        // parameter. Bullet's normal faces the ray, out of the ground.
+        struct RayHits : public btCollisionWorld::RayResultCallback
+        {
+            BulletCharacterController& controller;
+            const Vec3 from;
+            const Vec3 to;
+
+            RayHits(BulletCharacterController& c, const Vec3& f, const Vec3& t) : controller(c), from(f), to(t) {}
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return RayResultCallback::needsCollision(proxy) &&
+                       controller.Probes(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool inworld) override
+            {
+                if (controller.groundhitcount >= BulletCharacterController::MaxRayHits) return m_closestHitFraction;
+                const btCollisionObject* const object = result.m_collisionObject;
+                const float t = result.m_hitFraction;
+                controller.groundhits[controller.groundhitcount++] = {
+                    from * (1 - t) + to * t, BulletConvert::Vector(WorldNormal(object, result.m_hitNormalLocal, inworld)),
+                    object, t};
+                // Farther hits of this ray are of no more use.
+                m_collisionObject = object;
+                m_closestHitFraction = t;
+                return t;
             }
         };
 
@@ -248,6 +266,11 @@ namespace Veltrane
 
     Vec3 BulletCharacterController::GetVelocity() { return velocity; }
 
+    Vec3 BulletCharacterController::GetVelocity(const bool local)
+    {
+        return local ? Transform::Vector(velocity, nullptr, entity) : velocity;
+    }
+
     void BulletCharacterController::Update()
     {
         CharacterController::Update();
@@ -333,27 +356,67 @@ namespace Veltrane
     bool BulletCharacterController::AlignToGround()
     {
         const Vec3 p = Feet();
-        const Vec3 from(p.x, p.y + stepheight * 1.05f, p.z);
-        const Vec3 to(p.x, p.y - 0.1f, p.z);
         probedepth = 0.1f;
-        btCylinderShape* const cylinder = crouched ? crouching : standing;
-        GroundHits hits(*this);
-        GetSimulation()->dynamics->convexSweepTest(cylinder, Standing(*cylinder, from), Standing(*cylinder, to), hits);
-        // The highest walkable hit between the two ends.
-        const GroundHits::Hit* ground = nullptr;
-        for (int n = 0; n < hits.count; ++n)
-        {
-            const GroundHits::Hit& hit = hits.hits[n];
-            const float y = hit.point.y();
-            if (!BodyOf(hit.object) || y < to.y || y > from.y || hit.normal.y() <= 0) continue;
-            if (90 - Math::ASin(std::min(btScalar(1), hit.normal.y())) > maxslope) continue;
-            if (!ground || y > ground->point.y()) ground = &hit;
-        }
-        if (!ground) return false;
-        matrix.t.y = ground->point.y();
+        if (!PickGroundConvex(Vec3(p.x, p.y + stepheight * 1.05f, p.z), Vec3(p.x, p.y - 0.1f, p.z), groundpick))
+            return false;
+        matrix.t.y = groundpick.position.y;
         airborne = false;
         velocity.y = std::max(velocity.y, 0.0f);
-        groundvelocity = BodyOf(ground->object)->entity->GetPointVelocity(BulletConvert::Vector(ground->point));
+        groundvelocity = groundpick.entity->GetPointVelocity(groundpick.position);
+        return true;
+    }
+
+    bool BulletCharacterController::PickGroundConvex(const Vec3& from, const Vec3& to, PickInfo& pick)
+    {
+        groundhitcount = 0;
+        btCylinderShape* const cylinder = crouched ? crouching : standing;
+        SweepHits hits(*this);
+        GetSimulation()->dynamics->convexSweepTest(cylinder, Standing(*cylinder, from), Standing(*cylinder, to), hits);
+        return ProcessCollisions(from, to, pick);
+    }
+
+    bool BulletCharacterController::PickGround(const Vec3& from, const Vec3& to, PickInfo& pick)
+    {
+        groundhitcount = 0;
+        const Vec3 offsets[] = {Vec3(), Vec3(radius, 0, 0), Vec3(0, 0, radius), Vec3(-radius, 0, 0), Vec3(0, 0, -radius)};
+        for (const Vec3& offset : offsets)
+        {
+            RayHits hits(*this, from, to);
+            GetSimulation()->dynamics->rayTest(BulletConvert::Vector(from + offset), BulletConvert::Vector(to + offset),
+                                               hits);
+        }
+        return ProcessCollisions(from, to, pick);
+    }
+
+    void BulletCharacterController::KeepNearestHit(const GroundHit& hit)
+    {
+        if (groundhitcount < MaxGroundHits)
+        {
+            groundhits[groundhitcount++] = hit;
+            return;
+        }
+        GroundHit* const farthest =
+            std::max_element(groundhits, groundhits + groundhitcount,
+                             [](const GroundHit& a, const GroundHit& b) { return a.fraction < b.fraction; });
+        if (hit.fraction < farthest->fraction) *farthest = hit;
+    }
+
+    // The highest walkable hit between the two ends; its normal stays out of the ground.
+    bool BulletCharacterController::ProcessCollisions(const Vec3& from, const Vec3& to, PickInfo& pick)
+    {
+        const GroundHit* ground = nullptr;
+        for (int n = 0; n < groundhitcount; ++n)
+        {
+            const GroundHit& hit = groundhits[n];
+            const float y = hit.point.y;
+            if (!BodyOf(hit.object) || y < to.y || y > from.y || hit.normal.y <= 0) continue;
+            if (90 - Math::ASin(std::min(1.0f, hit.normal.y)) > maxslope) continue;
+            if (!ground || y > ground->point.y) ground = &hit;
+        }
+        if (!ground) return false;
+        pick.entity = BodyOf(ground->object)->entity;
+        pick.position = ground->point;
+        pick.normal = ground->normal;
         return true;
     }
 

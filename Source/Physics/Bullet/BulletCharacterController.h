@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Geometry/PickInfo.h"
 #include "Physics/CharacterController.h"
 
 class btCollisionObject;
@@ -22,6 +23,7 @@ namespace Veltrane
         // Most contacts taken from one pair, most hits kept by the ground probe.
         static constexpr int MaxContacts = 100;
         static constexpr int MaxGroundHits = 10;
+        static constexpr int MaxRayHits = 9;
 
         // A contact of a part of the cylinder with a body: the point, the normal towards
         // the character and the penetration.
@@ -33,6 +35,16 @@ namespace Veltrane
             bool feet;
         };
 
+        // A hit of a ground probe: the point, the normal out of the ground, what was hit
+        // and how far along the probe.
+        struct GroundHit
+        {
+            Vec3 point;
+            Vec3 normal;
+            const btCollisionObject* object;
+            float fraction;
+        };
+
         // Per axis, the most negative and the most positive push-out of the step.
         Vec3 lowercorrection;
         Vec3 uppercorrection;
@@ -41,6 +53,9 @@ namespace Veltrane
         // The velocity of the ground point stood on; zero while airborne.
         Vec3 groundvelocity;
         btCollisionObject* query = nullptr;
+        // The hits of the latest ground probe.
+        GroundHit groundhits[MaxGroundHits];
+        int groundhitcount = 0;
 
         BulletCharacterController(Entity* entity, const float radius, const float height, const float stepheight,
                                   const float maxslope, const float crouchheight);
@@ -50,9 +65,20 @@ namespace Veltrane
         // An immediate change of velocity by the force over the entity's mass.
         void AddForce(const Vec3& force) override;
         Vec3 GetVelocity() override;
+        // In the entity's own space when local.
+        virtual Vec3 GetVelocity(const bool local);
 
         // Places the feet on walkable ground found below them; false when there is none.
         bool AlignToGround();
+        // Ground probes from `from` down to `to`: the cylinder swept, or five vertical
+        // rays (the centre line and the lines a radius off it along x and z). Both fill
+        // the pick with the highest walkable ground between the two ends.
+        bool PickGroundConvex(const Vec3& from, const Vec3& to, PickInfo& pick);
+        bool PickGround(const Vec3& from, const Vec3& to, PickInfo& pick);
+        // Chooses the ground among the probe's hits.
+        bool ProcessCollisions(const Vec3& from, const Vec3& to, PickInfo& pick);
+        // Into the ten nearest hits: once full, the farthest gives way.
+        void KeepNearestHit(const GroundHit& hit);
         void GetAdjacentBodies();
         void UpdateCollision();
         // Whether the ground probe looks at the object: another entity's body that
@@ -79,6 +105,7 @@ namespace Veltrane
         void PlaceQuery(btCylinderShape* shape, const float bottom);
         // Kept from step to step: a step allocates nothing once they have grown.
         std::vector<Contact> contacts;
+        PickInfo groundpick;
 
         void GatherContacts(const btCollisionObject* other, btCylinderShape* part, const float bottom,
                             const bool isfeet);

@@ -3,12 +3,17 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
+#include "Entities/Camera.h"
 #include "Entities/Pivot.h"
+#include "Geometry/Surface.h"
+#include "Graphics/Batch.h"
 #include "Fixtures/CharacterFixture.h"
 #include "Fixtures/CollisionListener.h"
 #include "Fixtures/SteppedWorld.h"
+#include "Geometry/PickInfo.h"
 #include "Physics/Body.h"
 #include "Physics/Bullet/BulletCharacterController.h"
 #include "Physics/Bullet/BulletShape.h"
@@ -335,4 +340,111 @@ TEST_F(BulletCharacterTest, AMeshWallAsHighAsTheCylinderPartsMeetStopsTheCharact
     Walk(90, 2, 0, 120);
     EXPECT_NEAR(Feet().y, 0.4f, 0.02f);
     EXPECT_GT(Feet().x, 1.5f);
+}
+
+// The camera's debug-physics mode shows a character as its cylinder standing upright at
+// the feet, whatever the entity's turn; awake orange, asleep blue. Without physics the
+// entity keeps its body but has no controller: nothing is drawn.
+TEST_F(BulletCharacterTest, DebugPhysicsDrawsTheCharactersUprightCylinder)
+{
+    Camera* const camera = Camera::Create();
+    ASSERT_NE(camera, nullptr);
+    camera->SetDebugPhysicsMode(true);
+    Pivot* const crate = Box(3, 1, 0, 1, Vec3(1, 1, 1));
+    walker->SetRotation(0, 30, 0, true);
+    walker->SetPosition(1, 0, 2, true);
+    const Vec4 awake(1, 0.5f, 0, 0), asleep(0.5f, 0.5f, 1, 1);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> set;
+        Entity* entity;
+        Shape* shape;
+        Vec4 color;
+    };
+    CharacterController* const controller = Controller();
+    const Case cases[] = {
+        {"awake", [] {}, walker, controller->standingshape, awake},
+        {"crouched", [&] { controller->crouched = true; }, walker, controller->crouchingshape, awake},
+        {"asleep", [&] { controller->sleeping = true; }, walker, controller->crouchingshape, asleep},
+        {"box", [] {}, crate, crate->body->shape, crate->body->Active() ? awake : asleep},
+    };
+    for (const Case& c : cases)
+    {
+        c.set();
+        c.entity->Draw(camera, false, false);
+        ASSERT_EQ(camera->batches.size(), 1u) << c.name;
+        Batch& batch = *camera->batches.front();
+        EXPECT_EQ(batch.surface, c.shape->outlinesurface) << c.name;
+        ASSERT_EQ(batch.instancecount, 1) << c.name;
+        EXPECT_EQ(batch.instanceentities[0], c.entity);
+        const Mat4& m = batch.instancematrices[0];
+        EXPECT_EQ(Vec4(m.i.w, m.j.w, m.k.w, m.t.w), c.color) << c.name;
+        const Mat4& global = c.entity->GetMatrix(true);
+        EXPECT_EQ(m.GetTranslation(), global.GetTranslation()) << c.name;
+        const Vec3 x = c.entity == walker ? Vec3(1, 0, 0) : Vec3(global.i.x, global.i.y, global.i.z);
+        EXPECT_EQ(Vec3(m.i.x, m.i.y, m.i.z), x) << c.name;
+        batch.Clear();
+        camera->batches.clear();
+    }
+    walker->SetPhysicsMode(0);
+    walker->Draw(camera, false, false);
+    EXPECT_TRUE(camera->batches.empty());
+    camera->Release();
+}
+
+// The ray probe takes the highest walkable hit of its five rays, placed on the centre
+// line, with the normal out of the ground; triggers and the empty space give nothing.
+TEST_F(BulletCharacterTest, TheRayProbeFindsTheHighestGroundUnderTheCylinder)
+{
+    struct Case
+    {
+        const char* name;
+        Vec3 feet;
+        bool found;
+        float y;
+        bool onstep;
+    };
+    // A 0.4 step whose edge is at x = 0.2: a ray a radius off the centre meets its top.
+    Pivot* const step = Box(2.2f, 0.2f, 0, 0, Vec3(4, 0.4f, 4));
+    Pivot* const trigger = Box(-3, 0.1f, 0, 0, Vec3(2, 0.2f, 2));
+    trigger->SetCollisionType(Collision::Trigger);
+    // The bodies reach Bullet's world as the step begins.
+    Steps(1);
+    const Case cases[] = {
+        {"floor", Vec3(-1, 0, 0), true, 0, false},
+        {"step edge", Vec3(0, 0, 0), true, 0.4f, true},
+        {"trigger over the floor", Vec3(-3, 0, 0), true, 0, false},
+        {"nothing below", Vec3(30, 0, 0), false, 0, false},
+    };
+    auto* const controller = static_cast<BulletCharacterController*>(Controller());
+    for (const Case& c : cases)
+    {
+        PickInfo pick;
+        const Vec3 from = c.feet + Vec3(0, 0.525f, 0), to = c.feet - Vec3(0, 0.1f, 0);
+        ASSERT_EQ(controller->PickGround(from, to, pick), c.found) << c.name;
+        if (!c.found) continue;
+        EXPECT_NEAR(pick.position.y, c.y, 1e-4f) << c.name;
+        EXPECT_NEAR(pick.position.x, c.feet.x, 1e-4f) << c.name;
+        EXPECT_NEAR(pick.position.z, c.feet.z, 1e-4f) << c.name;
+        EXPECT_NEAR((pick.normal - Vec3(0, 1, 0)).Length(), 0, 1e-5f) << c.name;
+        if (c.onstep) EXPECT_EQ(pick.entity, step) << c.name;
+        else EXPECT_NE(pick.entity, step) << c.name;
+        EXPECT_NE(pick.entity, trigger) << c.name;
+    }
+}
+
+TEST_F(BulletCharacterTest, TheVelocityTurnsIntoTheEntitysOwnSpace)
+{
+    Walk(90, 1, 0, 60);
+    walker->InterpolatePhysics(1);
+    auto* const controller = static_cast<BulletCharacterController*>(Controller());
+    const Vec3 global = controller->GetVelocity(false);
+    EXPECT_EQ(global, controller->GetVelocity());
+    EXPECT_NEAR(global.x, 0.985f, 0.02f);
+    EXPECT_NEAR(global.z, 0, 1e-3f);
+    const Vec3 local = controller->GetVelocity(true);
+    EXPECT_NEAR(local.z, global.x, 1e-3f);
+    EXPECT_NEAR(local.x, 0, 1e-3f);
+    EXPECT_NEAR(local.y, global.y, 1e-3f);
 }
