@@ -1268,8 +1268,6 @@ namespace Veltrane
         target->isprefab = isprefab;
         target->navigationmode = navigationmode;
         Hold(target->material, material);
-        // The shape setter comes with the physics; the reference is what it keeps.
-        Hold(target->shape, shape);
         // Bones cut off by a shorter array no longer count as registered there.
         target->ReleaseBones(bones.size());
         target->bones.resize(bones.size(), nullptr);
@@ -1292,10 +1290,19 @@ namespace Veltrane
         std::vector<std::string> paths;
         for (const auto& entry : components) paths.push_back(entry.second->base->path);
         for (const std::string& path : paths) target->AddComponent(path);
-        // The mass, physics-mode and controller-angle setters come with the physics.
-        target->mass = mass;
-        target->physicsmode = physicsmode;
+        // Through the setters, so that the copy's body has the shape and mass too: a copy
+        // of a falling crate falls. The mode goes last, as it takes a character's mass off
+        // its body.
         target->charactercontrollerangle = charactercontrollerangle;
+        target->SetShape(shape);
+        target->SetMass(mass);
+        target->SetPhysicsMode(physicsmode);
+        // The body starts where the copy stands, not where a new body is made.
+        if (target->body)
+        {
+            target->body->SetMatrix(mat);
+            target->body->SetScale(scale);
+        }
     }
 
     Entity* Entity::Duplicate(Entity* fresh, const bool recursive, const int mode)

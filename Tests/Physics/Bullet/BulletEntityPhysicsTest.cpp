@@ -75,6 +75,30 @@ TEST_F(EntityPhysicsTest, CharacterModeTakesTheMassAwayAndRigidModeGivesItBack)
     EXPECT_NE(outcome.output.find("Error: Invalid physics mode."), std::string::npos);
 }
 
+TEST_F(EntityPhysicsTest, CopiesAndInstancesHaveTheBodyOfTheOriginalWhereTheyStand)
+{
+    Shape* const box = Shape::Box(0, 0, 0, 0, 0, 0, 1, 1, 1);
+    pivot->SetShape(box);
+    pivot->SetMass(2);
+    pivot->SetPosition(3, 5, 0, true);
+    Pivot* const walker = Pivot::Create();
+    walker->SetMass(1);
+    walker->SetPhysicsMode(Entity::CharacterPhysics);
+    for (Entity* const copy : {pivot->Copy(true), pivot->Instance(true)})
+    {
+        ASSERT_NE(copy->body, nullptr);
+        EXPECT_EQ(copy->body->shape, box);
+        EXPECT_EQ(copy->body->mass, 2.0f);
+        EXPECT_EQ(copy->body->matrix.GetTranslation(), Vec3(3, 5, 0));
+    }
+    // A character's copy walks too, with no mass on its body.
+    Entity* const other = walker->Copy(true);
+    EXPECT_NE(other->charactercontroller, nullptr);
+    EXPECT_EQ(other->body->mass, 0.0f);
+    EXPECT_EQ(other->GetMass(), 1.0f);
+    box->Release();
+}
+
 TEST_F(EntityPhysicsTest, APointForceAddsOneForceAndTheTorqueOfItsLever)
 {
     pivot->SetMass(1);
