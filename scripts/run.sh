@@ -11,7 +11,7 @@ run=()
 args=()
 if [ -z "${DISPLAY:-}" ]; then
   run=(xvfb-run -a)
-  args=(+frames 120)
+  args=(+frames 200)
 fi
 # Without a sound device OpenAL Soft cannot start, and the first sound would end the
 # game: its null output plays silently instead.

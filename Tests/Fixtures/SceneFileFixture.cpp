@@ -77,9 +77,21 @@ namespace VeltraneFixtures
     SceneRecord SceneFileFixture::Box(const int objectid, const std::string& text, const float size,
         const std::string& material)
     {
-        SceneRecord record = Record(13, objectid, text);
         const float h = size / 2;
-        for (int i = 0; i < 8; ++i) record.vertices.push_back({i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h});
+        return Box(objectid, text, size, size, size, {-h, -h, -h}, material);
+    }
+
+    SceneRecord SceneFileFixture::Box(const int objectid, const std::string& text, const float width,
+        const float height, const float depth, const std::array<float, 3>& corner, const std::string& material)
+    {
+        SceneRecord record = Record(13, objectid, text);
+        const float size[3] = {width, height, depth};
+        for (int i = 0; i < 8; ++i)
+        {
+            std::array<float, 3> vertex = corner;
+            for (int axis = 0; axis < 3; ++axis) vertex[axis] += i & (1 << axis) ? size[axis] : 0;
+            record.vertices.push_back(vertex);
+        }
         // Each face's corners counter-clockwise seen from outside.
         const int loops[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& loop : loops)
@@ -107,7 +119,7 @@ namespace VeltraneFixtures
             int level = 0;
             for (int s = lightmapsize; s >= 1; s /= 2, ++level)
             {
-                for (int b = 0; b < s * s * 4; ++b) out += static_cast<char>(Pixel(i, level, b));
+                for (int b = 0; b < s * s * 4; ++b) out += static_cast<char>(pixel(i, level, b));
                 if (s == 1) break;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ namespace VeltraneFixtures
         std::vector<std::string> strings;
         int lightmapsize = 0;
         int lightmapcount = 0;
+        // The byte of a lightmap, level and byte index; the pattern below unless replaced.
+        unsigned char (*pixel)(int lightmap, int level, int index) = &Pixel;
         std::vector<Veltrane::SceneRecord> records;
         // Bytes a version-10 record carries past what the reader knows, before its children.
         int trailing = 0;
@@ -44,6 +47,9 @@ namespace VeltraneFixtures
         // A box brush of the size centred at the origin, each face with the material.
         Veltrane::SceneRecord Box(const int objectid, const std::string& name, const float size,
             const std::string& material = "");
+        // A box brush of width, height and depth with its lower corner at the given point.
+        Veltrane::SceneRecord Box(const int objectid, const std::string& name, const float width, const float height,
+            const float depth, const std::array<float, 3>& corner, const std::string& material = "");
 
         static std::string Int(const int32_t value);
         static std::string Float(const float value);

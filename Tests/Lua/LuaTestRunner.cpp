@@ -15,8 +15,9 @@
 //   testsilentport()      a loopback UDP port held but never answered
 //   testsounds()          the current sound driver's channels in use and sources
 //   testsoundupdate()     runs the current sound driver's update, as a world update does
-//   testgamecontent()     copies the sample game (its scripts and shaders) and the default
-//                         font into the working folder, as a shipped game carries them
+//   testgamecontent()     copies the sample game (its scripts, shaders and the content the
+//                         build writes for it) and the default font into the working
+//                         folder, as a shipped game carries them
 //   testscreenshot(name)  saves the current context's picture as the PNG file name in
 //                         the build's screenshot folder; returns its path
 //   testaddcomponent(entity, path)  the entity's AddComponent: the component, or nil
@@ -231,8 +232,11 @@ namespace
 
     int TestGameContent(lua_State*)
     {
-        std::filesystem::copy(VELTRANE_SAMPLE_GAME, ".",
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        for (const char* const folder : {VELTRANE_SAMPLE_GAME, VELTRANE_SAMPLE_CONTENT})
+        {
+            std::filesystem::copy(folder, ".",
+                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        }
         std::filesystem::create_directories("Fonts");
         std::filesystem::copy_file(VELTRANE_DEFAULT_FONT, "Fonts/Arial.ttf");
         return 0;

@@ -1,28 +1,48 @@
 dofile("testlib.lua")
--- The sample game as its program runs it, for long enough that its boxes come to rest on
--- the floor, and a picture of its last frame.
+-- The sample game as its program runs it with +frames: the clock stepped a frame at a
+-- time, its map loaded, its crates dropped, its walker sent by the click it makes on its
+-- own, and a picture of its last frame.
 testgamecontent()
-App = {}
+App = {framelimit = 200}
 assert(loadstring(read("Scripts/App.lua"), "App.lua"))()
 check(App:Start(), "Start")
-for frame = 1, 150 do check(App:Loop(), "frame " .. frame) end
+-- The hum holds one channel all along; a knock holds another while it sounds.
+local frames, channels = 0, 0
+repeat
+    local going = App:Loop()
+    frames = frames + 1
+    channels = math.max(channels, (testsounds()))
+until not going
+equal(frames, 200, "frames run")
 App:Draw()
 local path = testscreenshot("SampleGame.png")
 equal(read(path):sub(1, 8), "\137PNG\r\n\26\n", "a PNG file")
 
--- What the game said: every box came down onto the floor (the tall one stands on its
--- end), the hum loaded, and nothing went wrong.
+-- What the game said: the map and its content loaded, every crate came down onto the
+-- floor with a knock, the walker reached the goal of the click and on its way entered
+-- the trigger, whose output opened the door; nothing went wrong.
 local output = log()
-check(output:find("Window of 800 x 600", 1, true), "start line")
-check(output:find('hum.wav...', 1, true), "the hum loaded")
-for _, line in ipairs({"Box 1 landed at height 0.50.", "Box 2 landed at height 1.00.", "Box 3 landed at height 0.50."}) do
-    check(output:find(line, 1, true), line .. " in:\n" .. output)
+local function said(line) check(output:find(line, 1, true), line .. " in:\n" .. output) end
+said("Window of 800 x 600")
+for _, file in ipairs({"Maps/start.map", "Prefabs/crate.pfb", "Models/pillar.mdl", "Scripts/Objects/Door.lua",
+    "Sounds/knock.wav", "Sounds/hum.wav"}) do
+    said(file)
 end
+for n = 1, 3 do
+    said("Box " .. n .. " knocked.")
+    said("Box " .. n .. " landed at height 0.50.")
+end
+said("Walker sent to 4.0, 7.0.")
+said("Trigger entered by Walker.")
+said("Walker reached its goal at 4.0, 7.0.")
+said("Door opened.")
+check(output:find("Trigger entered", 1, true) < output:find("Door opened", 1, true), "the door opens after the trigger")
+said("Ran 200 frames.")
 check(not output:find("Error", 1, true) and not output:find("Warning", 1, true), "no error line in:\n" .. output)
-check(testsounds() >= 1, "the hum is playing within the listener's range")
+check(channels >= 2, "a knock played beside the hum: " .. channels .. " channels at most")
 
 -- Pixels of the picture: the camera's clear colour above the walls, the floor in front,
--- and the tall box's face lit by the sun well beyond the ambient light alone.
+-- and a pillar's face lit by the sun well beyond the ambient light alone.
 local function pixel(x, y, expected, what)
     local actual = {testpixel(x, y)}
     for i = 1, 3 do
@@ -30,7 +50,7 @@ local function pixel(x, y, expected, what)
             what .. ": expected " .. table.concat(expected, ", ") .. " got " .. table.concat(actual, ", "))
     end
 end
-pixel(400, 150, {115, 166, 230}, "sky")
-pixel(400, 500, {122, 136, 109}, "floor")
-pixel(400, 300, {208, 131, 33}, "lit box")
+pixel(400, 100, {115, 166, 230}, "sky")
+pixel(400, 450, {122, 136, 109}, "floor")
+pixel(622, 250, {208, 131, 33}, "lit pillar")
 App.window:Release()

@@ -1,12 +1,13 @@
--- A small game: a lit room with boxes that fall onto its floor, a fire of particles
--- that hums, and the player's camera moving through it; text and a frame counter are
--- drawn over the picture. It reports what the keyboard and the mouse do and ends on
--- Escape or when the window is closed. With +frames N on the command line it also ends
--- by itself after N frames.
+-- A small game: a room loaded from a map, whose crates fall onto its floor and knock as
+-- they land, a fire of particles that hums, a sign swinging on a hinge, and a walker that
+-- goes where the player clicks on the floor; on its way it passes a trigger wired to a
+-- door, which swings open. The player's camera moves through it; text and a frame counter
+-- are drawn over the picture. It reports what the keyboard and the mouse do and ends on
+-- Escape or when the window is closed. With +frames N on the command line it also ends by
+-- itself after N frames, and clicks on its own where a player would send the walker.
 --
--- Arrows or W A S D move the camera, Q and E turn it, Space pushes the boxes away from it.
-
-local framelimit = tonumber((System:GetProperty("frames", "0"))) or 0
+-- Arrows or W A S D move the camera, Q and E turn it, Space pushes the crates away from
+-- it, a left click sends the walker.
 
 -- Keys worth a line of their own, besides letters and digits.
 local namedkeys = {
@@ -47,38 +48,59 @@ local function reportmouse(game, window)
     end
 end
 
--- A solid box of the room: a model to see and a shape of the same size that stays put.
-local function block(width, height, depth, x, y, z, r, g, b)
-    local model = Model:Box(width, height, depth)
+-- The room's own collision: the map's brushes are drawn merged, so the floor, on which
+-- the walker finds its way, and the walls get shapes of their own here.
+local function solid(width, height, depth, x, y, z, navigation)
+    local pivot = Pivot:Create()
     local shape = Shape:Box(0, 0, 0, 0, 0, 0, width, height, depth)
-    model:SetShape(shape)
+    pivot:SetShape(shape)
     shape:Release()
-    model:SetPosition(x, y, z)
-    model:SetColor(r, g, b)
-    return model
+    pivot:SetPosition(x, y, z)
+    pivot:SetNavigationMode(navigation)
+    return pivot
 end
 
-local function room()
-    block(20, 1, 20, 0, -0.5, 0, 0.45, 0.5, 0.4)
-    block(20, 3, 0.5, 0, 1.5, 10, 0.7, 0.65, 0.6)
-    block(0.5, 3, 20, -10, 1.5, 0, 0.7, 0.65, 0.6)
-    block(0.5, 3, 20, 10, 1.5, 0, 0.7, 0.65, 0.6)
+local function walls()
+    solid(20, 1, 20, 0, -0.5, 0, true)
+    solid(20, 3, 0.5, 0, 1.5, 9.75, false)
+    solid(0.5, 3, 20, -9.75, 1.5, 0, false)
+    solid(0.5, 3, 20, 9.75, 1.5, 0, false)
 end
 
--- Boxes held up in the air when the game starts; physics drops them onto the floor.
-local function crates()
-    local list = {}
-    local layout = {
-        {1, 1, 1, -2, 3, 2, 0.9, 0.3, 0.2},
-        {1, 2, 1, 0, 5, 3, 0.95, 0.6, 0.15},
-        {1, 1, 1, 2, 7, 2, 0.3, 0.45, 0.9},
-    }
-    for i, row in ipairs(layout) do
-        local crate = block(unpack(row))
-        crate:SetMass(1)
-        list[i] = {entity = crate, start = row[5], name = "Box " .. i}
+-- What the map hands over besides its merged brushes: the crates of the prefab, which get
+-- names and colours of their own, and the walker.
+local cratecolors = {{0.9, 0.3, 0.2}, {0.95, 0.6, 0.15}, {0.3, 0.45, 0.9}}
+
+function SampleLoaded(entity, game)
+    local self = App
+    if entity.crate then
+        local n = #self.crates + 1
+        local name = "Box " .. n
+        entity:SetKeyValue("name", name)
+        entity:SetColor(unpack(cratecolors[(n - 1) % #cratecolors + 1]))
+        self.crates[n] = {entity = entity, start = entity:GetPosition(true).y, name = name}
+    elseif entity:GetKeyValue("name") == "Walker" then
+        self.walker = entity
     end
-    return list
+end
+
+-- A sign hanging from a hinge on the left wall, set swinging.
+local function sign()
+    local bracket = Pivot:Create()
+    local shape = Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 0.2, 0.2)
+    bracket:SetShape(shape)
+    shape:Release()
+    bracket:SetPosition(-8, 2.6, 6)
+    local board = Model:Box(1.2, 0.6, 0.1)
+    shape = Shape:Box(0, 0, 0, 0, 0, 0, 1.2, 0.6, 0.1)
+    board:SetShape(shape)
+    shape:Release()
+    board:SetPosition(-8, 2.2, 6)
+    board:SetColor(0.85, 0.8, 0.3)
+    board:SetMass(1)
+    Joint:Hinge(-8, 2.6, 6, 1, 0, 0, board, bracket)
+    board:AddForce(0, 0, 150)
+    return board
 end
 
 -- A small fire: warm particles rising and fading, and a hum that loops where it burns.
@@ -114,25 +136,58 @@ local function watchlanding(crate)
     end
 end
 
+-- Where the walker goes on its own in a run of a set number of frames: in front of the
+-- door, past the trigger.
+local ScriptedClickFrame, ScriptedGoal = 10, {4, 0, 7}
+-- How fast the walker goes, in metres a second, and how near its goal it has arrived.
+local WalkSpeed, Arrived = 4, 0.3
+
 function App:Start()
+    self.framelimit = self.framelimit or tonumber((System:GetProperty("frames", "0"))) or 0
     self.window = Window:Create("Veltrane Sample", 0, 0, 800, 600, Window.Titlebar + Window.Center)
     self.context = Context:Create(self.window)
     self.world = World:Create()
     self.world:SetAmbientLight(0.3)
     self.camera = Camera:Create()
     self.camera:SetClearColor(0.45, 0.65, 0.9)
-    self.camera:SetPosition(0, 3, -5)
-    self.camera:SetRotation(18, 0, 0)
+    self.camera:SetPosition(0, 5, -5)
+    self.camera:SetRotation(30, 0, 0)
     Listener:Create(self.camera)
-    local sun = DirectionalLight:Create()
-    sun:SetRotation(50, 30, 0)
-    room()
-    self.crates = crates()
+    self.crates = {}
+    if not Map:Load("Maps/start.map", "SampleLoaded") then return false end
+    walls()
+    self.sign = sign()
     self.fire = fire()
     self.frame = 0
     say("Window of " .. self.window:GetClientWidth() .. " x " .. self.window:GetClientHeight() ..
-        ": arrows or WASD move, Q and E turn, Space pushes the boxes; Escape ends.")
+        ": arrows or WASD move, Q and E turn, Space pushes the crates, a click sends the walker; Escape ends.")
     return true
+end
+
+-- A click on the floor sends the walker there. The floor's navigation is built in the
+-- background after the map loads: a goal that it cannot take yet is kept and tried again.
+function App:Click(x, y)
+    local pick = PickInfo()
+    if not self.camera:Pick(x, y, pick, 0, true) then return end
+    local p = pick.position
+    self.goal = Vec3(p.x, p.y, p.z)
+    self.reached = false
+    say(string.format("Walker sent to %.1f, %.1f.", p.x, p.z))
+end
+
+function App:Walk()
+    local walker, goal = self.walker, self.goal
+    if not walker or not goal then return end
+    if not self.walking then self.walking = walker:GoToPoint(goal, WalkSpeed, 4) end
+    if self.walking and not self.reached then
+        local there = walker:GetPosition(true)
+        if math.abs(there.x - goal.x) < Arrived and math.abs(there.z - goal.z) < Arrived then
+            self.reached = true
+            self.walking = false
+            self.goal = nil
+            say(string.format("Walker reached its goal at %.1f, %.1f.", goal.x, goal.z))
+        end
+    end
 end
 
 -- The player's controls, in the camera's own frame.
@@ -150,9 +205,14 @@ function App:Steer()
     if window:KeyDown(Key.Q) then camera:Turn(0, -TurnRate, 0, true) end
     if window:KeyDown(Key.E) then camera:Turn(0, TurnRate, 0, true) end
     if window:KeyHit(Key.Space) then self:Shove() end
+    if window:MouseHit(1) then self:Click(window:MouseX(), window:MouseY()) end
+    if self.framelimit > 0 and self.frame == ScriptedClickFrame then
+        local screen = self.camera:Project(Vec3(unpack(ScriptedGoal)))
+        self:Click(screen.x, screen.y)
+    end
 end
 
--- Space pushes every box along the camera's view, level with the floor.
+-- Space pushes every crate along the camera's view, level with the floor.
 function App:Shove()
     local yaw = math.rad(self.camera:GetRotation(true).y)
     for _, crate in ipairs(self.crates) do
@@ -178,12 +238,13 @@ function App:Loop()
     -- machine.
     Time:Step()
     self.world:Update()
+    self:Walk()
     for _, crate in ipairs(self.crates) do watchlanding(crate) end
     self:Draw()
     self.context:Sync()
 
     self.frame = self.frame + 1
-    if framelimit > 0 and self.frame >= framelimit then
+    if self.framelimit > 0 and self.frame >= self.framelimit then
         say("Ran " .. self.frame .. " frames.")
         return false
     end
@@ -203,7 +264,7 @@ function App:Draw()
     context:DrawText("Frame " .. self.frame .. "    Mouse " .. self.window:MouseX() .. ", " .. self.window:MouseY(),
         40, 70)
     context:SetColor(1, 1, 1, 0.8)
-    context:DrawText("Arrows or WASD move, Q and E turn, Space pushes the boxes; Escape ends.", 40,
+    context:DrawText("Arrows or WASD move, Q and E turn, Space pushes the crates, a click sends the walker; Escape ends.", 40,
         context:GetHeight() - 40)
     context:SetBlendMode(Solid)
 end
