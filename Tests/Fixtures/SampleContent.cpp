@@ -17,6 +17,7 @@
 #include "Fixtures/SceneFileFixture.h"
 #include "Fixtures/WaveFixture.h"
 #include "Foundation/Object.h"
+#include "Physics/Collision.h"
 
 using Veltrane::SceneRecord;
 using VeltraneFixtures::ModelChunk;
@@ -114,6 +115,7 @@ namespace
         const float d, const std::array<float, 3>& corner, const std::string& material)
     {
         SceneRecord brush = scene.Box(id, name, w, h, d, corner, material);
+        brush.collisiontype = Veltrane::Collision::Scene;
         for (Veltrane::SceneFace& face : brush.faces) face.lightmap = 0;
         return brush;
     }
@@ -126,7 +128,10 @@ namespace
         scene.pixel = &Baked;
         const std::string floor = "Materials/Sample/floor.mat";
         const std::string wall = "Materials/Sample/wall.mat";
-        scene.records.push_back(Brush(scene, 1, "Floor", 20, 1, 20, {-10, -1, -10}, floor));
+        // The floor is where the walker finds its way.
+        SceneRecord ground = Brush(scene, 1, "Floor", 20, 1, 20, {-10, -1, -10}, floor);
+        ground.navigation = 1;
+        scene.records.push_back(ground);
         scene.records.push_back(Brush(scene, 2, "Far wall", 20, 3, 0.5f, {-10, 0, 9.5f}, wall));
         scene.records.push_back(Brush(scene, 3, "Left wall", 0.5f, 3, 20, {-10, 0, -10}, wall));
         scene.records.push_back(Brush(scene, 4, "Right wall", 0.5f, 3, 20, {9.5f, 0, -10}, wall));
@@ -162,6 +167,7 @@ namespace
         Place(walker, 5, 0, 1);
         walker.physicsmode = 2;
         walker.mass = 1;
+        walker.collisiontype = Veltrane::Collision::Character;
         SceneRecord figure = Model(scene, 40, "Figure", "Models/walker.mdl");
         Paint(figure, 0.2f, 0.35f, 0.85f);
         walker.children.push_back(figure);
@@ -191,6 +197,7 @@ namespace
         SceneFileFixture scene;
         SceneRecord crate = Model(scene, 1, "Crate", "Models/crate.mdl");
         crate.mass = 1;
+        crate.collisiontype = Veltrane::Collision::Prop;
         Paint(crate, 0.9f, 0.3f, 0.2f);
         crate.scripts.push_back(Script(scene, "Scripts/Objects/Crate.lua"));
         scene.records.push_back(crate);

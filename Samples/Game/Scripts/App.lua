@@ -48,30 +48,11 @@ local function reportmouse(game, window)
     end
 end
 
--- The room's own collision: the map's brushes are drawn merged, so the floor, on which
--- the walker finds its way, and the walls get shapes of their own here.
-local function solid(width, height, depth, x, y, z, navigation)
-    local pivot = Pivot:Create()
-    local shape = Shape:Box(0, 0, 0, 0, 0, 0, width, height, depth)
-    pivot:SetShape(shape)
-    shape:Release()
-    pivot:SetPosition(x, y, z)
-    pivot:SetNavigationMode(navigation)
-    return pivot
-end
-
-local function walls()
-    solid(20, 1, 20, 0, -0.5, 0, true)
-    solid(20, 3, 0.5, 0, 1.5, 9.75, false)
-    solid(0.5, 3, 20, -9.75, 1.5, 0, false)
-    solid(0.5, 3, 20, 9.75, 1.5, 0, false)
-end
-
 -- What the map hands over besides its merged brushes: the crates of the prefab, which get
 -- names and colours of their own, and the walker.
 local cratecolors = {{0.9, 0.3, 0.2}, {0.95, 0.6, 0.15}, {0.3, 0.45, 0.9}}
 
-function SampleLoaded(entity, game)
+function SampleLoaded(entity)
     local self = App
     if entity.crate then
         local n = #self.crates + 1
@@ -98,8 +79,8 @@ local function sign()
     board:SetPosition(-8, 2.2, 6)
     board:SetColor(0.85, 0.8, 0.3)
     board:SetMass(1)
-    Joint:Hinge(-8, 2.6, 6, 1, 0, 0, board, bracket)
-    board:AddForce(0, 0, 150)
+    Joint:Hinge(-8, 2.6, 6, 0, 0, 1, board, bracket)
+    board:AddForce(150, 0, 0)
     return board
 end
 
@@ -155,7 +136,6 @@ function App:Start()
     Listener:Create(self.camera)
     self.crates = {}
     if not Map:Load("Maps/start.map", "SampleLoaded") then return false end
-    walls()
     self.sign = sign()
     self.fire = fire()
     self.frame = 0

@@ -3,7 +3,7 @@
 local knock = Sound:Load("Sounds/knock.wav")
 
 -- A crate that falls slower than this, in metres a second, makes no sound.
-local Audible = 1
+local Audible = 2
 
 function Script:Start()
     local shape = Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1)
