@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "Foundation/Bank.h"
 #include "Foundation/Debug.h"
@@ -31,8 +32,10 @@ namespace Veltrane
         // Flag 1 marks walkable polygons; queries and agents include nothing else.
         constexpr unsigned short WalkableFlag = 1;
 
+        using Indices = std::vector<int, CopyAllocator<int>>;
+
         // Indices are little-endian shorts or ints, as the surface's bank writes them.
-        void ReadIndices(const char* bytes, const int width, const int count, std::vector<int, CopyAllocator<int>>& out)
+        void ReadIndices(const char* bytes, const int width, const int count, Indices& out)
         {
             out.resize(static_cast<size_t>(count));
             if (width == 4)
@@ -40,20 +43,67 @@ namespace Veltrane
                 std::memcpy(out.data(), bytes, 4 * static_cast<size_t>(count));
                 return;
             }
-            const unsigned char* const data = reinterpret_cast<const unsigned char*>(bytes);
-            for (int n = 0; n < count; ++n) out[n] = data[2 * n] | data[2 * n + 1] << 8;
+            for (int n = 0; n < count; ++n)
+            {
+                uint16_t index;
+                std::memcpy(&index, bytes + 2 * n, 2);
+                out[n] = index;
+            }
         }
 
-        // Read as signed, an index past 2^31 is negative: outside too.
-        bool Inside(const int index, const int count) { return index >= 0 && index < count; }
-
-        // The point carried from the matrix's space into world space.
-        void Place(const Mat4& m, const float* p, float* out)
+        // Read as unsigned, a negative index (one past 2^31 in the bank) is outside too.
+        bool Inside(const int index, const int count)
         {
-            out[0] = p[0] * m.i.x + p[1] * m.j.x + p[2] * m.k.x + m.t.x;
-            out[1] = p[0] * m.i.y + p[1] * m.j.y + p[2] * m.k.y + m.t.y;
-            out[2] = p[0] * m.i.z + p[1] * m.j.z + p[2] * m.k.z + m.t.z;
+            return static_cast<unsigned int>(index) < static_cast<unsigned int>(count);
         }
+
+        // One pass without branches for the common surface, all of whose indices are
+        // in range; only a faulty one pays for the second. Eight independent lanes let
+        // the compiler use vector instructions.
+        bool AllInside(const Indices& indices, const int count)
+        {
+            const int* const index = indices.data();
+            const size_t size = indices.size();
+            const size_t whole = size & ~static_cast<size_t>(7);
+            unsigned int outside[8] = {};
+            for (size_t n = 0; n < whole; n += 8)
+                for (size_t k = 0; k < 8; ++k) outside[k] |= !Inside(index[n + k], count);
+            bool any = false;
+            for (size_t n = whole; n < size; ++n) any |= !Inside(index[n], count);
+            for (const unsigned int lane : outside) any |= lane != 0;
+            return !any;
+        }
+
+        void DropTrianglesOutside(Indices& triangles, const int count)
+        {
+            size_t kept = 0;
+            for (size_t t = 0; t < triangles.size(); t += 3)
+            {
+                const int* const corner = &triangles[t];
+                if (!Inside(corner[0], count) || !Inside(corner[1], count) || !Inside(corner[2], count)) continue;
+                for (int k = 0; k < 3; ++k) triangles[kept + k] = corner[k];
+                kept += 3;
+            }
+            triangles.resize(kept);
+        }
+
+        // A matrix carrying points from its space into world space. Its rows are held
+        // by value: read through the matrix, they would be fetched again for every point.
+        struct Placement
+        {
+            const float i[3], j[3], k[3], t[3];
+
+            explicit Placement(const Mat4& m)
+                : i{m.i.x, m.i.y, m.i.z}, j{m.j.x, m.j.y, m.j.z}, k{m.k.x, m.k.y, m.k.z}, t{m.t.x, m.t.y, m.t.z}
+            {
+            }
+
+            void operator()(const float* p, float* out) const
+            {
+                for (int axis = 0; axis < 3; ++axis)
+                    out[axis] = p[0] * i[axis] + p[1] * j[axis] + p[2] * k[axis] + t[axis];
+            }
+        };
 
         float Lowest(const float (&c)[3][3], const int axis)
         {
@@ -73,7 +123,8 @@ namespace Veltrane
             const float x = a[1] * b[2] - a[2] * b[1];
             const float y = a[2] * b[0] - a[0] * b[2];
             const float z = a[0] * b[1] - a[1] * b[0];
-            const float length = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
+            // The float root equals the double one rounded to float.
+            const float length = std::sqrt(x * x + y * y + z * z);
             return length == 0 ? 0 : y / length;
         }
 
@@ -133,15 +184,7 @@ namespace Veltrane
         positions.resize(3 * static_cast<size_t>(vertices));
         std::memcpy(positions.data(), surface->arrays[Surface::Position]->bank->buf, 12 * static_cast<size_t>(vertices));
         ReadIndices(surface->indices->bank->buf, width, 3 * count, triangles);
-        size_t kept = 0;
-        for (size_t t = 0; t < triangles.size(); t += 3)
-        {
-            const int* const corner = &triangles[t];
-            if (!Inside(corner[0], vertices) || !Inside(corner[1], vertices) || !Inside(corner[2], vertices)) continue;
-            for (int k = 0; k < 3; ++k) triangles[kept + k] = corner[k];
-            kept += 3;
-        }
-        triangles.resize(kept);
+        if (!AllInside(triangles, vertices)) DropTrianglesOutside(triangles, vertices);
     }
 
     NavTile::NavTile() : config(new rcConfig), context(new rcContext(false)), debugger(new NavMeshDebugger)
@@ -198,26 +241,41 @@ namespace Veltrane
         for (NavGeom& piece : geometry) piece.CopyCorners();
     }
 
-    // The per-triangle work stays in plain floats: a terrain tile rasterises tens of
-    // thousands of triangles. The tests are those of the tile's box against the
-    // triangle's box grown in x and z, and of the slope of cross(c2 - c1, c0 - c1).
+    // The per-triangle work stays in plain floats and locals: a terrain tile rasterises
+    // tens of thousands of triangles. The tests are those of the tile's box against the
+    // triangle's box grown in x and z, and of the slope of cross(c2 - c1, c0 - c1). The
+    // triangles kept go to Recast a batch at a time, corners in the order 0, 2, 1, in
+    // the order they come.
     void NavTile::AddSurface(const NavGeom& piece)
     {
+        constexpr int Batch = 256;
+        float batch[Batch][3][3];
+        unsigned char areas[Batch];
+        int batched = 0;
+        const Placement place(piece.matrix);
         const float margin = 2 * mesh->agentradius;
         const float least = LeastWalkableNormalY(mesh->maxslope);
+        const float lowx = box.min.x, lowy = box.min.y, lowz = box.min.z;
+        const float highx = box.max.x, highy = box.max.y, highz = box.max.z;
         const float* const positions = piece.positions.data();
-        for (size_t t = 0; t + 3 <= piece.triangles.size(); t += 3)
+        const int* const triangles = piece.triangles.data();
+        const size_t count = piece.triangles.size() / 3;
+        for (size_t t = 0; t < count; ++t)
         {
-            float c[3][3];
-            for (int k = 0; k < 3; ++k) Place(piece.matrix, positions + 3 * piece.triangles[t + k], c[k]);
-            if (Lowest(c, 0) - margin > box.max.x || Highest(c, 0) + margin < box.min.x || Lowest(c, 1) > box.max.y ||
-                Highest(c, 1) < box.min.y || Lowest(c, 2) - margin > box.max.z || Highest(c, 2) + margin < box.min.z)
+            float(&c)[3][3] = batch[batched];
+            for (int k = 0; k < 3; ++k) place(positions + 3 * triangles[3 * t + k], c[k]);
+            if (Lowest(c, 0) - margin > highx || Highest(c, 0) + margin < lowx || Lowest(c, 1) > highy ||
+                Highest(c, 1) < lowy || Lowest(c, 2) - margin > highz || Highest(c, 2) + margin < lowz)
                 continue;
             const float y = NormalY(c);
             // Exactly the maximum is not walkable, nor is a face turned down.
-            const unsigned char area = y >= least && y <= 1 ? RC_WALKABLE_AREA : RC_NULL_AREA;
-            rcRasterizeTriangle(context, c[0], c[2], c[1], area, *heightfield, 1);
+            areas[batched] = y >= least && y <= 1 ? RC_WALKABLE_AREA : RC_NULL_AREA;
+            std::swap(c[1], c[2]);
+            if (++batched < Batch) continue;
+            rcRasterizeTriangles(context, &batch[0][0][0], areas, batched, *heightfield, 1);
+            batched = 0;
         }
+        if (batched > 0) rcRasterizeTriangles(context, &batch[0][0][0], areas, batched, *heightfield, 1);
     }
 
     bool NavTile::Build()

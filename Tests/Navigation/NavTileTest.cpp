@@ -78,6 +78,62 @@ TEST_F(NavigationTest, ARebuildReplacesTheTileAndAnEmptyOneLosesItsPolygons)
     EXPECT_TRUE(tile->GetDebugSurfaces().empty());
 }
 
+// A triangle naming a vertex the surface lacks is dropped, whether its index lies among
+// the first eight the check takes at once or in the rest, in either index width.
+TEST_F(NavigationTest, TheCopyDropsExactlyTheTrianglesNamingAMissingVertex)
+{
+    struct Case
+    {
+        bool wide;
+        int bad;  // the triangle whose last corner goes missing
+        int vertex;
+    };
+    for (const Case& c : {Case{false, 1, 6}, Case{false, 4, 65535}, Case{true, 1, 65540}, Case{true, 4, -1}})
+    {
+        Surface* const surface = Surface::Create();
+        made.push_back(surface);
+        const int vertices = c.wide ? 65540 : 6;
+        for (int v = 0; v < vertices; ++v) surface->AddVertex(static_cast<float>(v), 0, 1);
+        const std::vector<int> triangles = {0, 1, vertices - 1, 1, 2, 3, 2, 3, 4, 3, 4, 5, 0, 2, 4};
+        for (size_t n = 0; n < triangles.size(); n += 3) surface->AddTriangle(triangles[n], triangles[n + 1], triangles[n + 2]);
+        ASSERT_EQ(surface->bytesperindice, c.wide ? 4 : 2);
+        surface->SetIndiceVertex(3 * c.bad + 2, c.vertex);
+        NavGeom piece(surface, Mat4());
+        piece.CopyCorners();
+        std::vector<int> kept = triangles;
+        kept.erase(kept.begin() + 3 * c.bad, kept.begin() + 3 * c.bad + 3);
+        EXPECT_EQ(std::vector<int>(piece.triangles.begin(), piece.triangles.end()), kept) << c.vertex;
+        ASSERT_EQ(piece.positions.size(), 3u * vertices);
+        EXPECT_EQ(piece.positions[3 * (vertices - 1)], vertices - 1.0f);
+        EXPECT_EQ(piece.positions[3 * (vertices - 1) + 2], 1.0f);
+        surface->Release();
+    }
+}
+
+// Recast takes the kept triangles a few hundred at a time: a floor of many more must
+// stand whole, whichever batch each part of it came in.
+TEST_F(NavigationTest, AFloorOfManySmallTrianglesIsWalkableCornerToCorner)
+{
+    std::vector<Vec3> corners;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+        {
+            const float x0 = 1 + 1.5f * i, z0 = 1 + 1.5f * j, x1 = x0 + 1.5f, z1 = z0 + 1.5f;
+            for (const Vec3& v : {Vec3(x0, 0, z0), Vec3(x0, 0, z1), Vec3(x1, 0, z0), Vec3(x1, 0, z0), Vec3(x0, 0, z1),
+                                  Vec3(x1, 0, z1)})
+                corners.push_back(v);
+        }
+    ASSERT_TRUE(BuildTile(mesh->GetTile(16, 16), {Triangles(corners)}));
+    for (const Vec3& end : {Vec3(29, 0, 29), Vec3(3, 0, 29), Vec3(29, 0, 3), Vec3(16, 0, 16)})
+    {
+        NavPath* const path = mesh->FindPath(Vec3(3, 0, 3), end);
+        ASSERT_NE(path, nullptr) << end.x << ", " << end.z;
+        EXPECT_NEAR(path->points.back().x, end.x, 0.01f);
+        EXPECT_NEAR(path->points.back().z, end.z, 0.01f);
+        delete path;
+    }
+}
+
 TEST_F(NavigationTest, ATileWithoutHeightfieldBuildsNothing)
 {
     NavTile* const tile = mesh->GetTile(16, 16);
