@@ -332,12 +332,17 @@ namespace Veltrane
 
     void BulletCharacterController::GetAdjacentBodies()
     {
+        const Vec3 p = Feet();
         for (CharacterController* const other : world->charactercontrollers)
         {
             Entity* const e = other->entity;
-            if (e && e != entity && e->physicsmode == Entity::CharacterPhysics) adjacent.push_back(e);
+            if (!e || e == entity || e->physicsmode != Entity::CharacterPhysics) continue;
+            // Nothing moves either character sideways before the collision pass, so one
+            // out of reach now cannot touch this one there: the pass is spared the pair.
+            const float dx = p.x - other->matrix.t.x, dz = p.z - other->matrix.t.z;
+            const float reach = (radius + other->radius) * 1.001f + 0.001f;
+            if (dx * dx + dz * dz < reach * reach) adjacent.push_back(e);
         }
-        const Vec3 p = Feet();
         const btVector3 low(p.x - radius - 1, p.y - 1, p.z - radius - 1);
         const btVector3 high(p.x + radius + 1, p.y + height + 1, p.z + radius + 1);
         Candidates candidates(adjacent);

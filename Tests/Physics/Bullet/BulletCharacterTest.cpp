@@ -294,6 +294,26 @@ TEST_F(BulletCharacterTest, OverlappingCharactersPushEachOtherApart)
     EXPECT_NEAR(apart.z, 0, 0.01f);
 }
 
+// Characters meet when their distance is below the sum of their radii, and only then
+// push each other apart.
+TEST_F(BulletCharacterTest, CharactersMeetWithinTheSumOfTheirRadii)
+{
+    struct Case
+    {
+        float distance;
+        bool meet;
+    };
+    for (const Case c : {Case{0.79f, true}, Case{0.81f, false}})
+    {
+        TearDown();
+        SetUp();
+        Pivot* const other = VeltraneTest::MakeCharacter(c.distance, 0, 0);
+        Steps(5);
+        EXPECT_EQ(other->charactercontroller->GetPosition().x > c.distance, c.meet) << c.distance;
+        EXPECT_EQ(Feet().x < 0, c.meet) << c.distance;
+    }
+}
+
 TEST_F(BulletCharacterTest, SetPositionLeavesNoSlideAndTheEntityFollowsTheController)
 {
     Walk(90, 2, 0, 10);
