@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Entities/Entity.h"
-#include "Foundation/Thread.h"
 #include "Foundation/Time.h"
 #include "Navigation/NavMesh.h"
 #include "Physics/Body.h"
@@ -41,10 +40,9 @@ namespace Veltrane
 
     void Simulation::JoinWorker()
     {
-        if (!worker) return;
-        worker->Wait();
-        worker->Release();
-        worker = nullptr;
+        if (!stepping) return;
+        worker.Wait();
+        stepping = false;
     }
 
     void Simulation::Update()
@@ -77,15 +75,10 @@ namespace Veltrane
         }
         BeginStep();
         begun = true;
-        worker = Thread::Create(RunWorker, this);
-        // Without a thread the step runs here; the frame only loses the overlap.
-        if (!worker) StepLibrary();
-    }
-
-    Object* Simulation::RunWorker(Object* simulation)
-    {
-        static_cast<Simulation*>(simulation)->StepLibrary();
-        return nullptr;
+        // A step too small to be worth a hand-over, or one without a thread, runs here;
+        // the frame only loses the overlap.
+        stepping = !Quiet() && worker.Begin();
+        if (!stepping) StepLibrary();
     }
 
     void Simulation::RecordCollision(Body* first, Body* second, const Vec3& position, const Vec3& normal,

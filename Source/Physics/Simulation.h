@@ -5,12 +5,12 @@
 
 #include "Foundation/Object.h"
 #include "Physics/Collision.h"
+#include "Physics/StepWorker.h"
 
 namespace Veltrane
 {
     class Entity;
     class PhysicsDriver;
-    class Thread;
     class World;
 
     // The stepped physics of one world: fixed steps of 1/60 s on the engine clock. The
@@ -55,6 +55,9 @@ namespace Veltrane
         virtual void StepLibrary() = 0;
         // Hands queued body changes to the library before a step.
         virtual void PushBodies() {}
+        // Whether the step begun is so small (no moving bodies) that waking the worker
+        // would take longer than stepping here.
+        virtual bool Quiet() { return false; }
         // Reads the step's results back into the bodies, after the collisions went out.
         virtual void PullBodies() {}
         // Places moving entities between the previous and the newest step: t is 0 just
@@ -65,7 +68,9 @@ namespace Veltrane
         void JoinWorker();
 
     private:
-        Thread* worker = nullptr;
+        StepWorker worker{[this] { StepLibrary(); }};
+        // The worker is stepping the library.
+        bool stepping = false;
         bool begun = false;
         // Entries past the count stay for reuse: a busy step allocates nothing.
         std::vector<Collision> collisions;
@@ -88,6 +93,5 @@ namespace Veltrane
         void ReportCollisions();
         void ReportCollision(const Collision& collision);
         void Interpolate();
-        static Object* RunWorker(Object* simulation);
     };
 }

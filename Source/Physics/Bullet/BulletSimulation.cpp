@@ -64,6 +64,9 @@ namespace Veltrane
 
     void BulletSimulation::StepLibrary() { dynamics->stepSimulation(StepSeconds, 0); }
 
+    // Static bodies alone: Bullet has nothing to move or solve.
+    bool BulletSimulation::Quiet() { return dynamics->getNonStaticRigidBodies().size() == 0; }
+
     void BulletSimulation::PushBodies()
     {
         while (!updatelist.empty())

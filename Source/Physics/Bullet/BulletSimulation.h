@@ -51,6 +51,7 @@ namespace Veltrane
 
     protected:
         void StepLibrary() override;
+        bool Quiet() override;
         void PushBodies() override;
         void PullBodies() override;
         void InterpolateBodies(const float t) override;
