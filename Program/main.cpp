@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "App.h"
 #include "App/Window.h"
@@ -9,11 +10,14 @@
 #include "Foundation/Package.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
+#include "Graphics/Context.h"
+#include "Graphics/OpenGL2/OpenGL2Context.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/LuaInterface.h"
 #include "Navigation/NavMesh.h"
 #include "Network/ENet/ENetNetworkDriver.h"
 #include "Physics/Bullet/BulletPhysicsDriver.h"
+#include "PngFile.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Script/Interpreter.h"
 #include "Sound/OpenAL/OpenALSoundDriver.h"
@@ -76,6 +80,27 @@ namespace Veltrane
             const std::string folder = FileSystem::ExtractDir(program);
             FileSystem::SetDir(folder.empty() ? "/" : folder);
         }
+
+        // With +screenshot FILE the picture the game showed last is saved as a PNG file
+        // when its loop ends, while its window is still open. The back buffer is read:
+        // the front buffer of a window under a virtual X server reads black, and Mesa
+        // keeps the back buffer's picture after the swap.
+        void SaveScreenshot()
+        {
+            const std::string path = System::GetProperty("screenshot");
+            if (path.empty()) return;
+            // The driver's own hidden context shows nothing of the game's.
+            Context* const context = Context::GetCurrent();
+            if (!context) return;
+            const auto* const driver = static_cast<OpenGL2GraphicsDriver*>(GraphicsDriver::GetCurrent());
+            if (context == static_cast<Context*>(driver->backgroundcontext)) return;
+            const int width = context->GetWidth();
+            const int height = context->GetHeight();
+            std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+            context->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
+            if (WritePng(path, pixels.data(), width, height)) System::Print("Saved screenshot \"" + path + "\".");
+            else System::Print("Error: Failed to save screenshot \"" + path + "\".");
+        }
     }
 
     // The engine's main routine. Its status is the program's: 1 when the game cannot
@@ -97,6 +122,7 @@ namespace Veltrane
         while (app->Loop())
         {
         }
+        SaveScreenshot();
         Interpreter::Disconnect(5000);
         delete app;
         return 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the sample game from its own folder.
+# Installs what is missing, builds, and runs the sample game from its own folder, saving
+# its last frame as build/SampleGame.png.
 # Without a display it runs under a virtual X server and ends by itself after a few
 # seconds (+frames); extra arguments go to the program.
 set -euo pipefail
@@ -8,10 +9,11 @@ bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 build="${VELTRANE_BUILD:-$root/build}"
 run=()
-args=()
+# The last frame shown is saved beside the build, for a look after a run without a display.
+args=(+screenshot "$build/SampleGame.png")
 if [ -z "${DISPLAY:-}" ]; then
   run=(xvfb-run -a)
-  args=(+frames 200)
+  args+=(+frames 200)
 fi
 # Without a sound device OpenAL Soft cannot start, and the first sound would end the
 # game: its null output plays silently instead.

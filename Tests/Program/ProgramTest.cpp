@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -376,4 +378,79 @@ TEST(Program, LoadsAGeneratedSceneEntityByEntity)
     }
     expected.push_back("true");
     EXPECT_EQ(expected, shown);
+}
+
+namespace
+{
+    // The first pixel of a PNG file the program wrote (8-bit RGBA, no interlace), and its
+    // size; an empty result when the file is not one.
+    std::vector<int> FirstPixelOfPng(const std::string& file, int& width, int& height)
+    {
+        const std::string bytes = VeltraneTest::ReadFile(file);
+        if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {};
+        const auto big = [&](const size_t at) {
+            uint32_t value = 0;
+            for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+            return value;
+        };
+        std::string packed;
+        for (size_t at = 8; at + 12 <= bytes.size();)
+        {
+            const uint32_t length = big(at);
+            if (at + 12 + length > bytes.size()) return {};
+            const std::string type = bytes.substr(at + 4, 4);
+            if (type == "IHDR")
+            {
+                width = static_cast<int>(big(at + 8));
+                height = static_cast<int>(big(at + 12));
+            }
+            if (type == "IDAT") packed += bytes.substr(at + 8, length);
+            at += 12 + length;
+        }
+        std::vector<Bytef> raw(static_cast<size_t>(width) * 4 + 1);
+        uLongf size = raw.size();
+        // The first row alone: inflating stops with a full buffer.
+        const int status = uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size());
+        if (status != Z_OK && status != Z_BUF_ERROR) return {};
+        return {raw[1], raw[2], raw[3], raw[4]};
+    }
+}
+
+TEST(Program, ScreenshotSavesTheLastFrameShownWhenTheLoopEnds)
+{
+    GameFolder game;
+    game.Write("Scripts/App.lua",
+               "function App:Start()\n"
+               "  self.window = Window:Create('shot', 0, 0, 64, 32, Window.Hidden)\n"
+               "  self.context = Context:Create(self.window)\n"
+               "  return true\n"
+               "end\n"
+               "function App:Loop()\n"
+               "  self.context:SetColor(0.2, 0.4, 0.6, 1)\n"
+               "  self.context:Clear()\n"
+               "  self.context:Sync()\n"
+               "  return false\n"
+               "end\n");
+    const std::string shot = game.path + "/shot.png";
+    const Outcome run = game.Start({"+screenshot", shot});
+    EXPECT_EQ(0, run.status);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ("Saved screenshot \"" + shot + "\".", run.lines.back());
+    int width = 0, height = 0;
+    EXPECT_EQ((std::vector<int>{51, 102, 153, 255}), FirstPixelOfPng(shot, width, height));
+    EXPECT_EQ(64, width);
+    EXPECT_EQ(32, height);
+
+    // A folder that does not exist cannot take the file; a game without a window has no
+    // picture to save and says nothing.
+    const std::string nowhere = game.path + "/missing/shot.png";
+    const Outcome failed = game.Start({"+screenshot", nowhere});
+    EXPECT_EQ(0, failed.status);
+    ASSERT_FALSE(failed.lines.empty());
+    EXPECT_EQ("Error: Failed to save screenshot \"" + nowhere + "\".", failed.lines.back());
+    game.Write("Scripts/App.lua", "function App:Loop() return false end\n");
+    const Outcome windowless = game.Start({"+screenshot", shot + ".none"});
+    EXPECT_EQ(0, windowless.status);
+    for (const std::string& line : windowless.lines) EXPECT_EQ(std::string::npos, line.find("screenshot")) << line;
+    EXPECT_FALSE(std::filesystem::exists(shot + ".none"));
 }
