@@ -3,7 +3,8 @@
 // alone against that read, and Map::Load against a hand-written loop that makes the same
 // entities with the same calls and merges the brushes the same way, with the merged
 // model's mesh shape on the Bullet driver as a game has it. Each round builds into a
-// fresh world, released outside the timing; the table gives the medians.
+// fresh world, released outside the timing, and the four measures take turns; the
+// table gives the medians.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,20 +50,29 @@ namespace
         return scene;
     }
 
-    // Median seconds of the work, each round after a fresh world and before its release.
-    double Median(const std::function<void()>& work)
+    // Median seconds of each work, timed in rounds that run them back to back (so that a
+    // busy machine slows both alike), each after a fresh world and before its release.
+    std::vector<double> Medians(const std::vector<std::function<void()>>& works)
     {
-        std::vector<double> times;
+        std::vector<std::vector<double>> times(works.size());
         for (int round = 0; round < Rounds; ++round)
         {
-            World* const world = World::Create();
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            world->Release();
+            for (size_t w = 0; w < works.size(); ++w)
+            {
+                World* const world = World::Create();
+                const auto start = std::chrono::steady_clock::now();
+                works[w]();
+                times[w].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                world->Release();
+            }
         }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
+        std::vector<double> medians;
+        for (std::vector<double>& each : times)
+        {
+            std::sort(each.begin(), each.end());
+            medians.push_back(each[each.size() / 2]);
+        }
+        return medians;
     }
 
     std::vector<unsigned char> ReadBytes(const std::string& path)
@@ -166,14 +176,15 @@ int main()
     std::vector<std::string> names;
     for (const SceneRecord& record : scene.records) names.push_back(scene.strings[static_cast<size_t>(record.name)]);
 
-    const double read = Median([] { ReadBytes("scene.map"); });
-    const double load = Median([] { Map::Load("scene.map", Asset::LoadQuiet); });
     const std::vector<unsigned char> bytes = ReadBytes("scene.map");
-    const double parse = Median([&] {
-        SceneFile file;
-        file.Parse(bytes.data(), bytes.size(), false);
-    });
-    const double hand = Median([&] { ByHand(scene.records, names); });
+    const std::vector<double> medians = Medians({[] { ReadBytes("scene.map"); },
+                                                 [] { Map::Load("scene.map", Asset::LoadQuiet); },
+                                                 [&] {
+                                                     SceneFile file;
+                                                     file.Parse(bytes.data(), bytes.size(), false);
+                                                 },
+                                                 [&] { ByHand(scene.records, names); }});
+    const double read = medians[0], load = medians[1], parse = medians[2], hand = medians[3];
 
     std::printf("scene of %d records, %.2f MB\n", Count, static_cast<double>(scene.Bytes().size()) / 1e6);
     std::printf("| measure | now | reference | ratio |\n|---|---|---|---|\n");
