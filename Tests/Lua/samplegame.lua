@@ -24,6 +24,7 @@ equal(read(path):sub(1, 8), "\137PNG\r\n\26\n", "a PNG file")
 local output = log()
 local function said(line) check(output:find(line, 1, true), line .. " in:\n" .. output) end
 said("Window of 800 x 600")
+said("Network driver ready.")
 for _, file in ipairs({"Maps/start.map", "Prefabs/crate.pfb", "Models/pillar.mdl", "Scripts/Objects/Door.lua",
     "Sounds/knock.wav", "Sounds/hum.wav"}) do
     said(file)

@@ -134,6 +134,9 @@ function App:Start()
     self.camera:SetPosition(0, 5, -5)
     self.camera:SetRotation(30, 0, 0)
     Listener:Create(self.camera)
+    -- Networking reaches scripts through its driver, which the remote debugger link
+    -- (+debuggerhostname) shares.
+    if NetworkDriver:GetCurrent() then say("Network driver ready.") end
     self.crates = {}
     if not Map:Load("Maps/start.map", "SampleLoaded") then return false end
     self.sign = sign()
