@@ -1,6 +1,8 @@
 #include "Physics/Simulation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Entities/Entity.h"
 #include "Foundation/Time.h"
@@ -34,6 +36,9 @@ namespace Veltrane
         }
 
         Entity* EntityOf(Body* body) { return body ? body->entity : nullptr; }
+
+        // Neither a script nor a native hook of the entity can hear a collision.
+        bool Deaf(const Entity* entity) { return entity->components.empty() && !entity->hooks; }
     }
 
     Simulation::~Simulation() { JoinWorker(); }
@@ -84,12 +89,21 @@ namespace Veltrane
     void Simulation::RecordCollision(Body* first, Body* second, const Vec3& position, const Vec3& normal,
                                      const float speed)
     {
-        const Collision record(first, second, position, normal, speed);
-        if (collisioncount < static_cast<int>(collisions.size()))
-            collisions[collisioncount] = record;
-        else
-            collisions.push_back(record);
-        ++collisioncount;
+        const float p[3] = {position.x, position.y, position.z};
+        const float n[3] = {normal.x, normal.y, normal.z};
+        RecordCollision(first, second, p, n, speed);
+    }
+
+    void Simulation::RecordCollision(Body* first, Body* second, const float* position, const float* normal,
+                                     const float speed)
+    {
+        if (collisioncount == static_cast<int>(collisions.size())) collisions.emplace_back();
+        Record& record = collisions[collisioncount++];
+        record.first = first;
+        record.second = second;
+        std::copy(position, position + 3, record.position);
+        std::copy(normal, normal + 3, record.normal);
+        record.speed = speed;
     }
 
     void Simulation::BeginStep()
@@ -149,17 +163,22 @@ namespace Veltrane
 
     // An entity freed since the contact was recorded, or by an earlier call of this
     // pull, is gone from its body and hears nothing more.
-    void Simulation::ReportCollision(const Collision& c)
+    void Simulation::ReportCollision(const Record& r)
     {
-        Entity* const a = EntityOf(c.first);
-        Entity* const b = EntityOf(c.second);
-        const auto alive = [&] { return a && b && EntityOf(c.first) == a && EntityOf(c.second) == b; };
+        Entity* const a = EntityOf(r.first);
+        Entity* const b = EntityOf(r.second);
+        // Most contacts are between entities without scripts or hooks: nothing to call.
+        if (!a || !b || (Deaf(a) && Deaf(b))) return;
+        const auto alive = [&] { return EntityOf(r.first) == a && EntityOf(r.second) == b; };
+        const Vec3 position(r.position[0], r.position[1], r.position[2]);
+        const Vec3 normal(r.normal[0], r.normal[1], r.normal[2]);
+        static const std::string name = "Collision";
         // Scripts get the normal as recorded; each hook gets one pointing away from its
         // own entity.
-        if (alive()) a->CallFunction("Collision", b, c.position, c.normal, c.speed);
-        if (alive()) b->CallFunction("Collision", a, c.position, c.normal, c.speed);
-        if (alive()) CallCollisionHooks(a, b, c.position, c.normal, c.speed, alive);
-        if (alive()) CallCollisionHooks(b, a, c.position, -c.normal, c.speed, alive);
+        a->CallFunction(name, b, position, normal, r.speed);
+        if (alive()) b->CallFunction(name, a, position, normal, r.speed);
+        if (alive()) CallCollisionHooks(a, b, position, normal, r.speed, alive);
+        if (alive()) CallCollisionHooks(b, a, position, -normal, r.speed, alive);
     }
 
     void Simulation::Interpolate()

@@ -39,13 +39,26 @@ namespace Veltrane
 
         // Advances to the engine clock; the world calls it at the start of its update.
         virtual void Update();
+        // One contact or trigger overlap as kept until the step's end: plain floats, for a
+        // busy step makes tens of thousands of them on the stepping thread.
+        struct Record
+        {
+            Body* first;
+            Body* second;
+            float position[3];
+            float normal[3];
+            float speed;
+        };
+
         // Keeps a contact or trigger overlap for the step's end. The library calls back
         // from the thread that steps it; the lists are this simulation's own, so worlds
         // stepping at once never share them.
         void RecordCollision(Body* first, Body* second, const Vec3& position, const Vec3& normal, const float speed);
+        // The same from three floats each.
+        void RecordCollision(Body* first, Body* second, const float* position, const float* normal, const float speed);
         // The records of the step in progress or just finished.
         int CountCollisions() const { return collisioncount; }
-        const Collision& GetCollision(const int index) const { return collisions[index]; }
+        const Record& GetCollision(const int index) const { return collisions[index]; }
         // A character pair's "Collision" call on the entity's scripts: it waits until
         // every controller has stepped, for scripts may free what the loop is using.
         void QueueCollisionCall(Entity* entity, Entity* other, const Vec3& position, const Vec3& normal);
@@ -73,7 +86,7 @@ namespace Veltrane
         bool stepping = false;
         bool begun = false;
         // Entries past the count stay for reuse: a busy step allocates nothing.
-        std::vector<Collision> collisions;
+        std::vector<Record> collisions;
         int collisioncount = 0;
 
         struct CollisionCall
@@ -91,7 +104,7 @@ namespace Veltrane
         void BeginStep();
         void EndStep();
         void ReportCollisions();
-        void ReportCollision(const Collision& collision);
+        void ReportCollision(const Record& record);
         void Interpolate();
     };
 }

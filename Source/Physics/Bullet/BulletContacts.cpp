@@ -5,10 +5,9 @@
 #include <algorithm>
 
 #include "Physics/Bullet/BulletBody.h"
-#include "Physics/Bullet/BulletConvert.h"
+#include "Physics/Bullet/BulletSimulation.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
-#include "Physics/Simulation.h"
 
 namespace Veltrane
 {
@@ -40,8 +39,11 @@ namespace Veltrane
                 manifolds[m]->clearManifold();
             }
             if (!touching) return;
-            b0->simulation->RecordCollision(b0, b1, Vec3(), Vec3(), 0);
+            BulletSimulation* const simulation = static_cast<BulletSimulation*>(b0->simulation);
+            static const float zero[3] = {0, 0, 0};
+            simulation->RecordCollision(b0, b1, zero, zero, 0);
             b0->triggertouched = b1->triggertouched = true;
+            simulation->triggertouched = true;
         }
 
         void RecordContacts(btPersistentManifold* manifold)
@@ -61,8 +63,8 @@ namespace Veltrane
                 const float slip = (relative - normal * relative.dot(normal)).length();
                 point.m_combinedRestitution = restitution;
                 point.m_combinedFriction = slip < BulletContacts::SlipSpeed ? grip : slide;
-                first->simulation->RecordCollision(first, second, BulletConvert::Vector(point.getPositionWorldOnB()),
-                                                   -BulletConvert::Vector(normal), closing);
+                const btVector3 outward = -normal;
+                first->simulation->RecordCollision(first, second, point.getPositionWorldOnB(), outward, closing);
             }
         }
     }

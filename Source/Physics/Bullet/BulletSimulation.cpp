@@ -98,7 +98,7 @@ namespace Veltrane
     void BulletSimulation::PullBodies()
     {
         // A body that touched a trigger gets an update, and with it a wake-up, next step.
-        for (int n = 0; n < CountCollisions(); ++n)
+        for (int n = 0; triggertouched && n < CountCollisions(); ++n)
         {
             for (Body* const body : {GetCollision(n).first, GetCollision(n).second})
             {
@@ -108,6 +108,7 @@ namespace Veltrane
                 if (bulletbody->world) bulletbody->AddToUpdateList();
             }
         }
+        triggertouched = false;
         interpolation.clear();
         for (BulletBody* const body : moved)
         {

@@ -40,6 +40,8 @@ namespace Veltrane
         // Constraints of joints gone while Bullet may still step them: they go at the
         // next pull, before the deferred bodies.
         std::vector<btTypedConstraint*> deadconstraints;
+        // A trigger overlap was recorded in the step in progress.
+        bool triggertouched = false;
         // The world's gravity as the step in progress began.
         Vec3 stepgravity;
 
