@@ -16,6 +16,13 @@ namespace Veltrane
             return *Transform::EntityMatrix(entity);
         }
 
+        // World space is one side of most conversions: its inverse is made once.
+        Mat4 Inverted(const Mat4& m)
+        {
+            static const Mat4 world = IDENTITY.Inverse();
+            return &m == &IDENTITY ? world : m.Inverse();
+        }
+
         // The matrix with its translation taken out (x, y and z of row t set to 0).
         Mat4 WithoutTranslation(Mat4 m)
         {
@@ -50,7 +57,7 @@ namespace Veltrane
         }
     }
 
-    Vec3 TFormPoint(const Vec3& p, const Mat4& src, const Mat4& dst) { return dst.Inverse() * (src * p); }
+    Vec3 TFormPoint(const Vec3& p, const Mat4& src, const Mat4& dst) { return Inverted(dst) * (src * p); }
 
     Vec3 TFormPoint(const float x, const float y, const float z, const Mat4& src, const Mat4& dst)
     {
@@ -61,7 +68,7 @@ namespace Veltrane
     {
         Vec3 result = p;
         if (src) result = *src * result;
-        if (dst) result = dst->Inverse() * result;
+        if (dst) result = Inverted(*dst) * result;
         return result;
     }
 
@@ -104,7 +111,7 @@ namespace Veltrane
         Mat4 m = WithoutTranslation(src) * rotation;
         const Quat world(m.GetRotation());
         rotation.MakeRotation(world);
-        m = WithoutTranslation(dst.Inverse()) * rotation;
+        m = WithoutTranslation(Inverted(dst)) * rotation;
         return Quat(m.GetRotation());
     }
 
@@ -124,7 +131,7 @@ namespace Veltrane
         rotation.MakeRotation(q);
         Mat4 m = WithoutTranslation(src) * rotation;
         rotation.MakeRotation(m.GetQuaternion());
-        m = WithoutTranslation(dst.Inverse()) * rotation;
+        m = WithoutTranslation(Inverted(dst)) * rotation;
         return m.GetQuaternion();
     }
 

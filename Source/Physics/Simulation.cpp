@@ -158,17 +158,25 @@ namespace Veltrane
 
     void Simulation::ReportCollisions()
     {
-        for (int n = 0; n < collisioncount; ++n) ReportCollision(collisions[n]);
+        // The points of one pair come in a row: while nobody is called nothing can change,
+        // so the rest of a pair that had no listener is passed over.
+        const Record* unheard = nullptr;
+        for (int n = 0; n < collisioncount; ++n)
+        {
+            const Record& r = collisions[n];
+            if (unheard && r.first == unheard->first && r.second == unheard->second) continue;
+            unheard = ReportCollision(r) ? nullptr : &r;
+        }
     }
 
     // An entity freed since the contact was recorded, or by an earlier call of this
-    // pull, is gone from its body and hears nothing more.
-    void Simulation::ReportCollision(const Record& r)
+    // pull, is gone from its body and hears nothing more. False when nobody was called.
+    bool Simulation::ReportCollision(const Record& r)
     {
         Entity* const a = EntityOf(r.first);
         Entity* const b = EntityOf(r.second);
         // Most contacts are between entities without scripts or hooks: nothing to call.
-        if (!a || !b || (Deaf(a) && Deaf(b))) return;
+        if (!a || !b || (Deaf(a) && Deaf(b))) return false;
         const auto alive = [&] { return EntityOf(r.first) == a && EntityOf(r.second) == b; };
         const Vec3 position(r.position[0], r.position[1], r.position[2]);
         const Vec3 normal(r.normal[0], r.normal[1], r.normal[2]);
@@ -179,6 +187,7 @@ namespace Veltrane
         if (alive()) b->CallFunction(name, a, position, normal, r.speed);
         if (alive()) CallCollisionHooks(a, b, position, normal, r.speed, alive);
         if (alive()) CallCollisionHooks(b, a, position, -normal, r.speed, alive);
+        return true;
     }
 
     void Simulation::Interpolate()

@@ -104,7 +104,7 @@ namespace Veltrane
         void BeginStep();
         void EndStep();
         void ReportCollisions();
-        void ReportCollision(const Record& record);
+        bool ReportCollision(const Record& record);
         void Interpolate();
     };
 }
