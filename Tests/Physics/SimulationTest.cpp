@@ -229,6 +229,32 @@ TEST_F(SimulationTest, ARecordWhoseEntityIsGoneReachesNoHook)
     EXPECT_TRUE(heard.empty());
 }
 
+// A pair nobody heard has the rest of its points passed over, but only until somebody is
+// called: here the hook of a third entity gives the first one a listener.
+TEST_F(SimulationTest, AnUnheardPairIsHeardOnceAHookGivesItAListener)
+{
+    Pivot* const a = Pivot::Create();
+    Pivot* const b = Pivot::Create();
+    Pivot* const c = Pivot::Create();
+    static Entity* woken;
+    woken = a;
+    const Simulation::CollisionHook wake = [](Entity*, Entity*, float*, float*, float) {
+        woken->AddHook(Entity::CollisionHook, ListenHook());
+    };
+    c->AddHook(Entity::CollisionHook, reinterpret_cast<Object::Hook>(reinterpret_cast<void (*)()>(wake)));
+    for (Pivot* const other : {b, b, c, b, b})
+        simulation->contacts.emplace_back(a->body, other->body, Vec3(), Vec3(0, 1, 0), 1.0f);
+    stepmode__ = 1;
+    UpdateAt(0);
+    UpdateAt(0);
+    ASSERT_EQ(heard.size(), 2u);
+    for (const Heard& h : heard)
+    {
+        EXPECT_EQ(h.entity, a);
+        EXPECT_EQ(h.other, b);
+    }
+}
+
 TEST(SimulationWorldsTest, TwoWorldsSteppingAtOnceKeepTheirOwnRecords)
 {
     CountingPhysicsDriver driver;
