@@ -120,7 +120,7 @@ namespace Veltrane
     {
         driver = GraphicsDriver::GetCurrent();
         world = World::GetCurrent();
-        if (world) worldlink = world->entities.PushFront(this);
+        if (world) world->entities.PushFront(this, worldlink);
         graphicsdriver = GraphicsDriver::GetCurrent();
         physicsdriver = PhysicsDriver::GetCurrent();
         if (world)
@@ -131,9 +131,9 @@ namespace Veltrane
                 body->entity = this;
                 body->SetCollisionType(collisiontype);
             }
-            updateworldlink = world->updateworldentities.PushFront(this);
-            updatephysicslink = world->updatephysicsentities.PushFront(this);
-            postrenderlink = world->postrenderentities.PushFront(this);
+            world->updateworldentities.PushFront(this, updateworldlink);
+            world->updatephysicsentities.PushFront(this, updatephysicslink);
+            world->postrenderentities.PushFront(this, postrenderlink);
         }
         Entity::UpdateOctreeNode(false);
     }
@@ -814,7 +814,7 @@ namespace Veltrane
     {
         if (!world || navigationqueued) return;
         navigationqueued = true;
-        navigationqueuelink = world->navigationqueue.PushFront(this);
+        world->navigationqueue.PushFront(this, navigationqueuelink);
     }
 
     // Bounds, visibility and placement
@@ -933,7 +933,7 @@ namespace Veltrane
         {
             if (!world || octreequeued) return;
             octreequeued = true;
-            octreequeuelink = world->octreequeue.PushFront(this);
+            world->octreequeue.PushFront(this, octreequeuelink);
             return;
         }
         if (recursiveaabbdirty) UpdateAABB(RecursiveAABB);
@@ -1634,12 +1634,12 @@ namespace Veltrane
         if (hook == UpdateWorldHook && !inupdateworldlist)
         {
             inupdateworldlist = true;
-            updateworldlink = world->updateworldentities.PushFront(this);
+            world->updateworldentities.PushFront(this, updateworldlink);
         }
         if (hook == UpdatePhysicsHook && !inupdatephysicslist)
         {
             inupdatephysicslist = true;
-            updatephysicslink = world->updatephysicsentities.PushFront(this);
+            world->updatephysicsentities.PushFront(this, updatephysicslink);
         }
     }
 
@@ -1720,10 +1720,33 @@ namespace Veltrane
         return life;
     }
 
+    namespace
+    {
+        template <typename Field> void PrefetchField(const Field& field)
+        {
+            const char* const first = reinterpret_cast<const char*>(&field);
+            __builtin_prefetch(first);
+            __builtin_prefetch(first + sizeof(Field) - 1);
+        }
+    }
+
+    // Only the lines that culling and drawing read: the whole entity spans dozens of
+    // lines, and asking for all of them fills the processor's miss queue, so the walk
+    // would wait on its own prefetches.
     void Entity::Prefetch() const
     {
-        const char* const bytes = reinterpret_cast<const char*>(this);
-        for (std::size_t offset = 0; offset < sizeof(Entity); offset += 64) __builtin_prefetch(bytes + offset);
+        __builtin_prefetch(this);
+        PrefetchField(hidden);
+        PrefetchField(world);
+        PrefetchField(mat);
+        PrefetchField(color);
+        PrefetchField(intensity);
+        PrefetchField(recursiveaabb);
+        PrefetchField(parent);
+        PrefetchField(occlusioncullingmode);
+        PrefetchField(components);
+        PrefetchField(lastdrawnframe);
+        PrefetchField(renderableentitycount);
     }
 
     bool Entity::CallComponents(const std::function<bool(Component*)>& call)

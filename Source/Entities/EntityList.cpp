@@ -1,49 +1,90 @@
 #include "Entities/EntityList.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace Veltrane
 {
-    EntityList::Walk::Walk(EntityList& list) : list(list), current(list.items.end()), next(list.items.begin())
+    namespace
     {
-        list.walks.push_back(this);
+        // Fewer holes than this are left alone: squeezing a short list gains nothing.
+        constexpr std::size_t FewHoles = 16;
+    }
+
+    EntityList::Items::const_iterator::const_iterator(const std::vector<Entity*>& slots, const int index)
+        : slots(&slots), index(index)
+    {
+        while (this->index >= 0 && !slots[this->index]) --this->index;
+    }
+
+    EntityList::Items::const_iterator& EntityList::Items::const_iterator::operator++()
+    {
+        --index;
+        while (index >= 0 && !(*slots)[index]) --index;
+        return *this;
+    }
+
+    EntityList::Walk::Walk(EntityList& list) : list(list), current(static_cast<int>(list.items.slots.size()))
+    {
+        ++list.walks;
     }
 
     EntityList::Walk::~Walk()
     {
-        std::vector<Walk*>& walks = list.walks;
-        walks.erase(std::find(walks.begin(), walks.end(), this));
+        if (--list.walks == 0) list.Squeeze();
     }
 
     bool EntityList::Walk::Next()
     {
-        if (next == list.items.end()) return false;
-        current = next++;
-        gone = false;
-        return true;
-    }
-
-    Entity* EntityList::Walk::Ahead() const
-    {
-        if (next == list.items.end()) return nullptr;
-        const Link after = std::next(next);
-        if (after != list.items.end()) __builtin_prefetch(&*after);
-        return *next;
+        const std::vector<Entity*>& slots = list.items.slots;
+        do
+            --current;
+        while (current >= 0 && !slots[current]);
+        return current >= 0;
     }
 
     void EntityList::Walk::EraseCurrent()
     {
-        if (!gone) list.Erase(current);
+        if (!Gone()) list.Erase(*list.items.owners[current]);
     }
 
-    void EntityList::Erase(const Link link)
+    void EntityList::PushFront(Entity* entity, Link& link)
     {
-        for (Walk* const walk : walks)
+        link.index = static_cast<int>(items.slots.size());
+        items.slots.push_back(entity);
+        items.owners.push_back(&link);
+    }
+
+    void EntityList::Erase(Link& link)
+    {
+        if (link.index < 0) return;
+        items.slots[link.index] = nullptr;
+        items.owners[link.index] = nullptr;
+        link.index = -1;
+        ++holes;
+        Squeeze();
+    }
+
+    void EntityList::Squeeze()
+    {
+        if (walks > 0 || holes == 0) return;
+        std::vector<Entity*>& slots = items.slots;
+        std::vector<Link*>& owners = items.owners;
+        while (!slots.empty() && !slots.back())
         {
-            if (walk->next == link) ++walk->next;
-            if (!walk->gone && walk->current == link) walk->gone = true;
+            slots.pop_back();
+            owners.pop_back();
+            --holes;
         }
-        items.erase(link);
+        if (holes < FewHoles || holes < slots.size() - holes) return;
+        std::size_t kept = 0;
+        for (std::size_t n = 0; n < slots.size(); ++n)
+        {
+            if (!slots[n]) continue;
+            slots[kept] = slots[n];
+            owners[kept] = owners[n];
+            owners[kept]->index = static_cast<int>(kept);
+            ++kept;
+        }
+        slots.resize(kept);
+        owners.resize(kept);
+        holes = 0;
     }
 }

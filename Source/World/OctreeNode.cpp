@@ -11,6 +11,11 @@ namespace Veltrane
 {
     namespace
     {
+        // How many entities ahead of the one culled and drawn the walk asks for the
+        // fields of: they lie far apart in memory, and one entity's work is too short to
+        // hide the wait for the next one's.
+        constexpr int PrefetchDistance = 4;
+
         bool IsPlacedLight(Entity* entity)
         {
             const int id = entity->GetClass();
@@ -94,7 +99,7 @@ namespace Veltrane
     {
         Count(entity, 1);
         if (IsPlacedLight(entity)) lights.push_front(entity);
-        entity->octreelink = entities[entity->viewrange].PushFront(entity);
+        entities[entity->viewrange].PushFront(entity, entity->octreelink);
         entity->octreenode = this;
     }
 
@@ -148,9 +153,7 @@ namespace Veltrane
             while (walk.Next())
             {
                 Entity* const entity = walk.Current();
-                // The entities lie far apart in memory; the next one's fields load while
-                // this one is culled and drawn.
-                if (Entity* const ahead = walk.Ahead()) ahead->Prefetch();
+                if (Entity* const ahead = walk.Ahead(PrefetchDistance)) ahead->Prefetch();
                 if (entity->renderableentitycount > 0 && !entity->Hidden() && !camera->CullsEntity(entity))
                     callback(camera, entity, extra);
             }

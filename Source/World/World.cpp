@@ -90,7 +90,7 @@ namespace Veltrane
         while (!octreequeue.Empty())
         {
             Entity* const entity = octreequeue.items.front();
-            octreequeue.Erase(octreequeue.items.begin());
+            octreequeue.Erase(entity->octreequeuelink);
             entity->octreequeued = false;
             entity->UpdateOctreeNode(true);
         }
@@ -145,7 +145,7 @@ namespace Veltrane
         while (!navigationqueue.Empty())
         {
             Entity* const entity = navigationqueue.items.front();
-            navigationqueue.Erase(navigationqueue.items.begin());
+            navigationqueue.Erase(entity->navigationqueuelink);
             entity->navigationqueued = false;
             for (NavTile* const tile : entity->navtiles) tile->Invalidate();
             entity->navtiles.clear();
