@@ -10,6 +10,7 @@
 #include "Entities/Bone.h"
 #include "Entities/Camera.h"
 #include "Entities/Chunk.h"
+#include "Entities/EntityHeap.h"
 #include "Entities/EntitySounds.h"
 #include "Entities/Light.h"
 #include "Entities/Model.h"
@@ -114,6 +115,26 @@ namespace Veltrane
     Quat TFormQuaternion(const Quat& q, Entity* src, Entity* dst)
     {
         return TFormQuaternion(q, SpaceOf(src), SpaceOf(dst));
+    }
+
+    // The address sanitizer watches only the ordinary heap: under it entities stay
+    // there, so that their misuse and leaks are still seen.
+    void* Entity::operator new(const std::size_t size)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return ::operator new(size);
+#else
+        return EntityHeap::Allocate(size);
+#endif
+    }
+
+    void Entity::operator delete(void* block, const std::size_t size)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ::operator delete(block, size);
+#else
+        EntityHeap::Free(block, size);
+#endif
     }
 
     Entity::Entity()

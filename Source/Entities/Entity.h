@@ -161,6 +161,9 @@ namespace Veltrane
 
         Entity();
         ~Entity() override;
+        // Every kind lives in the entity heap (see EntityHeap).
+        static void* operator new(std::size_t size);
+        static void operator delete(void* block, std::size_t size);
         Entity(const Entity&) = delete;
         Entity& operator=(const Entity&) = delete;
 
