@@ -229,8 +229,10 @@ namespace Veltrane
         }
         for (int list = 0; list < 4; ++list)
         {
-            for (Entity* const entity : entities[list].items)
+            EntityList::Walk walk(entities[list]);
+            while (walk.Next())
             {
+                Entity* const entity = walk.Current();
                 if (!entity->PickableBy(collisiontype)) continue;
                 if (entity->recursiveaabbdirty) entity->UpdateAABB(Entity::RecursiveAABB);
                 if (!entity->recursiveaabb.IntersectsLine(p0, end, radius)) continue;
