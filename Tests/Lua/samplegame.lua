@@ -30,7 +30,7 @@ local function said(line) check(output:find(line, 1, true), line .. " in:\n" .. 
 said("Window of 800 x 600")
 said("Network driver ready.")
 for _, file in ipairs({"Maps/start.map", "Prefabs/crate.pfb", "Models/pillar.mdl", "Scripts/Objects/Door.lua",
-    "Sounds/knock.wav", "Sounds/hum.wav"}) do
+    "Sounds/knock.wav", "Sounds/hum.wav", "Materials/Sample/fire.mat", "Shaders/Effects/glow.shader"}) do
     said(file)
 end
 for n = 1, 3 do

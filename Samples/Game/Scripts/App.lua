@@ -96,6 +96,12 @@ local function fire()
     emitter:SetVelocity(0.3, 0.5, 0.3, 1)
     emitter:SetParticleColor(1, 0.9, 0.4, 1, 0)
     emitter:SetParticleColor(1, 0.4, 0.1, 0, 1)
+    -- Fire gives light rather than taking it: unlit, added to what lies behind it.
+    local glow = Material:Load("Materials/Sample/fire.mat")
+    if glow then
+        emitter:SetMaterial(glow)
+        glow:Release()
+    end
     local hum = Sound:Load("Sounds/hum.wav")
     if hum then emitter:EmitSound(hum, 20, 0.6, 1, true) end
     return emitter
