@@ -1,6 +1,7 @@
 // The cost of crossing into the engine through the bound interface, against a plain
 // Lua C function doing the same work. Each benchmark times both loops of one script
 // and reports the bound time per call with the ratio bound / plain as a counter.
+// Calls that return a value (a vector made in its userdata) are measured in HotPaths.cpp.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -35,35 +36,14 @@ namespace
         return 1;
     }
 
-    int PlainNumber(lua_State* L)
-    {
-        lua_pushnumber(L, 1.0);
-        return 1;
-    }
-
-    // What the glue does for a value result: a heap copy that Lua collects.
-    int CollectedCopy(lua_State* L)
-    {
-        Object* const self = static_cast<Object*>(tolua_tousertype(L, 1, nullptr));
-        tolua_pushusertype(L, new Object(*self), "Object");
-        tolua_register_gc(L, lua_gettop(L));
-        return 1;
-    }
-
     void StartInterpreter()
     {
         if (!VeltraneBench::StartInterpreter()) return;
         lua_register(Interpreter::L, "PlainGetCurrent", PlainGetCurrent);
         lua_register(Interpreter::L, "PlainGetRefCount", PlainGetRefCount);
-        lua_register(Interpreter::L, "PlainNumber", PlainNumber);
-        lua_State* const L = Interpreter::L;
-        luaL_getmetatable(L, "Object");
-        lua_pushcfunction(L, CollectedCopy);
-        lua_setfield(L, -2, "CollectedCopy");
-        lua_pop(L, 1);
         Object* const object = new Object;
         object->Push(false);
-        lua_setglobal(L, "object");
+        lua_setglobal(Interpreter::L, "object");
     }
 
     double Seconds(const std::string& loop)
@@ -90,9 +70,7 @@ namespace
 
     void StaticCall(benchmark::State& state) { Compare(state, "Time:GetCurrent()", "PlainGetCurrent(Time)"); }
     void MethodCall(benchmark::State& state) { Compare(state, "object:GetRefCount()", "PlainGetRefCount(object)"); }
-    void ValueResult(benchmark::State& state) { Compare(state, "object:CollectedCopy()", "PlainNumber(object)"); }
 }
 
 BENCHMARK(StaticCall)->UseManualTime()->Iterations(5);
 BENCHMARK(MethodCall)->UseManualTime()->Iterations(5);
-BENCHMARK(ValueResult)->UseManualTime()->Iterations(5);
