@@ -104,7 +104,8 @@ namespace Veltrane
     }
 
     // The engine's main routine. Its status is the program's: 1 when the game cannot
-    // start or the debugger cannot be reached, 0 after a normal end.
+    // start or the debugger cannot be reached, 0 after a normal end. A game that ends
+    // either way closes its sound devices; a fatal error ends the process at once.
     int main_(int, const char**)
     {
         System::AddHook(System::DebugErrorHook, DebugErrorHook);
@@ -113,19 +114,18 @@ namespace Veltrane
         const std::string host = System::GetProperty("debuggerhostname");
         if (!host.empty() && !ConnectDebugger(host)) return 1;
 
-        App* const app = new App;
-        if (!app->Start())
+        App app;
+        const bool started = app.Start();
+        if (started)
         {
-            Interpreter::Disconnect(5000);
-            return 1;
+            while (app.Loop())
+            {
+            }
+            SaveScreenshot();
         }
-        while (app->Loop())
-        {
-        }
-        SaveScreenshot();
         Interpreter::Disconnect(5000);
-        delete app;
-        return 0;
+        OpenALSoundDriver::CloseAll();
+        return started ? 0 : 1;
     }
 }
 

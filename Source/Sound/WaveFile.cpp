@@ -49,7 +49,15 @@ namespace Veltrane
             if (Left(stream) < ChunkHeaderSize) break;
             const int id = stream.ReadInt();
             const int64_t size = stream.ReadUInt();
-            if (size > Left(stream)) return false;
+            if (size > Left(stream))
+            {
+                // The format and the samples are read only when all their bytes are there.
+                // Any other chunk that runs past the end ends the walk: that is what the
+                // walk finds one byte early after an odd data chunk and its pad byte, as
+                // ordinary tools write them; the sound loads when its samples were read.
+                if (id == Id("fmt ") || id == Id("data")) return false;
+                break;
+            }
             const int body = stream.GetPos();
             if (id == Id("fmt "))
             {

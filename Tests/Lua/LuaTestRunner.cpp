@@ -26,6 +26,13 @@
 //                         of 16 ms, however long the frame took
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
+//   testkey(window, key)  strikes the key (an engine key code) on the window: a press and
+//                         a release, put into SDL's queue, which the window back end reads
+//                         as it reads what the display sends
+//   testclick(window, button, x, y)  moves the pointer to the client point (x, y) of the
+//                         window and clicks the button there (1 left, 2 right), the same way
+// Once testkey or testclick has run, only the input they make reaches windows: real
+// pointer moves and focus changes are kept out.
 // The script fails by raising an error; the runner exits 1 when ExecuteFile fails.
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -52,6 +59,7 @@
 #include "Navigation/NavMesh.h"
 #include "Network/ENet/ENetNetworkDriver.h"
 #include "Physics/Bullet/BulletPhysicsDriver.h"
+#include "Platform/SDL/SDLKeys.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Script/Interpreter.h"
 #include "Sound/OpenAL/OpenALSoundDriver.h"
@@ -59,6 +67,7 @@
 #include "Support/Fatal.h"
 #include "Support/PngFile.h"
 #include "Support/SilentPort.h"
+#include "Support/SyntheticInput.h"
 #include "Support/TempFolder.h"
 
 using namespace Veltrane;
@@ -230,6 +239,42 @@ namespace
         return 1;
     }
 
+    Window* CheckWindow(lua_State* L, const char* caller)
+    {
+        auto* const window = dynamic_cast<SDLWindow*>(Interpreter::ToObject(1));
+        if (!window) luaL_error(L, "%s needs a window", caller);
+        SDL_SetEventFilter(VeltraneTest::KeepSyntheticInput, nullptr);
+        return window;
+    }
+
+    int TestKey(lua_State* L)
+    {
+        Window* const window = CheckWindow(L, "testkey");
+        const int key = static_cast<int>(luaL_checkinteger(L, 2));
+        for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+        {
+            if (TranslateScancode(scancode) != key) continue;
+            VeltraneTest::PushKey(window, SDL_KEYDOWN, static_cast<SDL_Scancode>(scancode));
+            VeltraneTest::PushKey(window, SDL_KEYUP, static_cast<SDL_Scancode>(scancode));
+            return 0;
+        }
+        return luaL_error(L, "testkey: no scancode gives key %d", key);
+    }
+
+    int TestClick(lua_State* L)
+    {
+        Window* const window = CheckWindow(L, "testclick");
+        const int button = static_cast<int>(luaL_checkinteger(L, 2));
+        const int x = static_cast<int>(luaL_checkinteger(L, 3));
+        const int y = static_cast<int>(luaL_checkinteger(L, 4));
+        if (button != 1 && button != 2) return luaL_error(L, "testclick: no button %d", button);
+        const uint8_t native = button == 1 ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+        VeltraneTest::PushMotion(window, x, y);
+        VeltraneTest::PushButton(window, SDL_MOUSEBUTTONDOWN, native, x, y);
+        VeltraneTest::PushButton(window, SDL_MOUSEBUTTONUP, native, x, y);
+        return 0;
+    }
+
     int TestGameContent(lua_State*)
     {
         for (const char* const folder : {VELTRANE_SAMPLE_GAME, VELTRANE_SAMPLE_CONTENT})
@@ -288,7 +333,7 @@ namespace
             {"testdeleted", TestDeleted}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
             {"testsoundupdate", TestSoundUpdate}, {"testclock", TestClock}, {"testleaks", TestLeaks},
             {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}, {"testpixel", TestPixel},
-            {"testaddcomponent", TestAddComponent}};
+            {"testaddcomponent", TestAddComponent}, {"testkey", TestKey}, {"testclick", TestClick}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Fixtures/SceneFileFixture.h"
+#include "Fixtures/WaveFixture.h"
 #include "Script/TestDebugger.h"
 #include "Support/Fatal.h"
 #include "Support/SilentPort.h"
@@ -49,6 +50,9 @@ namespace
     class GameFolder : public VeltraneTest::GameFolder
     {
     public:
+        // Standard error joins the output lines: libraries speak there.
+        bool witherrors = false;
+
         GameFolder()
         {
             const auto tests = std::filesystem::canonical("/proc/self/exe").parent_path();
@@ -83,6 +87,7 @@ namespace
                 for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
                 pointers.push_back(nullptr);
                 if (chdir(cwd.c_str()) != 0) _exit(126);
+                if (witherrors) dup2(STDOUT_FILENO, STDERR_FILENO);
                 // A program that hangs is ended, so the test fails instead of waiting.
                 alarm(60);
                 execv(executable.c_str(), pointers.data());
@@ -323,6 +328,34 @@ TEST(Program, ASoundDriverWithoutADeviceIsFatal)
         setenv("ALSOFT_DRIVERS", kept.c_str(), 1);
     else
         unsetenv("ALSOFT_DRIVERS");
+}
+
+// OpenAL Soft reports on standard error every device still open when the process ends
+// ("AL lib: (EE) alc_cleanup: 1 device not closed"); a game that made its sound driver
+// closes it however it ends, unless a fatal error ends it at once.
+TEST(Program, ClosesTheSoundDeviceWhenTheGameEnds)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    const struct
+    {
+        const char* ending;
+        int status;
+    } cases[] = {
+        {"function App:Loop() return false end\n", 0},
+        {"function App:Start() return false end\n", 1},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.ending);
+        GameFolder game;
+        game.witherrors = true;
+        game.Write("tone.wav", VeltraneFixtures::WaveFixture::Tone(1, 8000, 16, 800));
+        game.Write("Scripts/App.lua", std::string("System:Print(tostring(Sound:Load('tone.wav') ~= nil))\n") + entry.ending);
+        const Outcome run = game.Start();
+        EXPECT_EQ(entry.status, run.status);
+        // Nothing else on either stream: the library's report, or any other, would show.
+        EXPECT_EQ(game.Expect({"Loading sound \"" + game.path + "/tone.wav...\"", "true"}), run.lines);
+    }
 }
 
 // A scene with one record of every kind, loaded by a game script whose hook prints each

@@ -79,6 +79,14 @@ TEST(WaveFileTest, ReadsTheChunksOfEveryFormatAndRefusesHostileFiles)
         {"a pad byte at the end holds no chunk", Riff(fmt8 + Chunk("data", Bytes(3)) + Bytes(1, 0)), true,
             Sound::Mono8, 8000, 3, 3 / 8000.0f},
         {"an empty data chunk", Riff(fmt8 + Chunk("data", "")), true, Sound::Mono8, 8000, 0, 0.0f},
+        // As ordinary tools write them: odd samples, their pad byte, then notes; the walk
+        // meets the notes one byte early and reads a size past the end.
+        {"odd samples, a pad byte and a list chunk",
+            Riff(fmt8 + Chunk("data", Bytes(7)) + Bytes(1, 0) + Chunk("LIST", "INFO" + Chunk("ISFT", Bytes(14, 't')))),
+            true, Sound::Mono8, 8000, 7, 7 / 8000.0f},
+        {"odd samples, a pad byte and a junk chunk",
+            Riff(fmt8 + Chunk("data", Bytes(4001)) + Bytes(1, 0) + Chunk("JUNK", Bytes(28, 0))), true, Sound::Mono8,
+            8000, 4001, 4001 / 8000.0f},
         {"no data chunk", Riff(fmt8 + Chunk("LIST", Bytes(4))), false, 0, 0, 0, 0},
         {"no format chunk", Riff(Chunk("data", Bytes(8))), false, 0, 0, 0, 0},
         {"not RIFF", "RIFX" + WaveFixture::Tone(1, 8000, 8, 8).substr(4), false, 0, 0, 0, 0},

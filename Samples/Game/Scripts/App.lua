@@ -16,6 +16,12 @@ local namedkeys = {
     {Key.F1, "F1"}, {Key.F12, "F12"},
 }
 
+-- Every key the game reports, in the order it reports them, with its name.
+local reportedkeys = {}
+for code = Key.A, Key.Z do reportedkeys[#reportedkeys + 1] = {code, string.char(code)} end
+for code = Key.D0, Key.D9 do reportedkeys[#reportedkeys + 1] = {code, string.char(code)} end
+for _, key in ipairs(namedkeys) do reportedkeys[#reportedkeys + 1] = key end
+
 -- Blend modes of the context.
 local Solid, Alpha = 0, 1
 
@@ -26,22 +32,26 @@ local function say(text)
     System:Print(text)
 end
 
-local function reportkeys(window)
-    for code = Key.A, Key.Z do
-        if window:KeyHit(code) then say("Key " .. string.char(code)) end
-    end
-    for code = Key.D0, Key.D9 do
-        if window:KeyHit(code) then say("Key " .. string.char(code)) end
-    end
-    for _, key in ipairs(namedkeys) do
-        if window:KeyHit(key[1]) then say("Key " .. key[2]) end
+-- What the keyboard and the mouse were hit with since the last frame, and where the
+-- pointer was. Reading a hit takes it from the window, so each is read once, here, and
+-- handed to the report and to the controls alike.
+local function readhits(window)
+    local hits = {keys = {}, x = window:MouseX(), y = window:MouseY()}
+    for _, key in ipairs(reportedkeys) do hits.keys[key[1]] = window:KeyHit(key[1]) end
+    hits.left, hits.right = window:MouseHit(1), window:MouseHit(2)
+    return hits
+end
+
+local function reportkeys(hits)
+    for _, key in ipairs(reportedkeys) do
+        if hits.keys[key[1]] then say("Key " .. key[2]) end
     end
 end
 
-local function reportmouse(game, window)
-    local x, y = window:MouseX(), window:MouseY()
-    if window:MouseHit(1) then say("Left button at " .. x .. ", " .. y) end
-    if window:MouseHit(2) then say("Right button at " .. x .. ", " .. y) end
+local function reportmouse(game, hits)
+    local x, y = hits.x, hits.y
+    if hits.left then say("Left button at " .. x .. ", " .. y) end
+    if hits.right then say("Right button at " .. x .. ", " .. y) end
     if x ~= game.mousex or y ~= game.mousey then
         game.mousex, game.mousey = x, y
         if game.frame > 0 then say("Mouse at " .. x .. ", " .. y) end
@@ -179,8 +189,8 @@ function App:Walk()
     end
 end
 
--- The player's controls, in the camera's own frame.
-function App:Steer()
+-- The player's controls, in the camera's own frame, with this frame's hits.
+function App:Steer(hits)
     local window, camera = self.window, self.camera
     local function axis(plus, altplus, minus, altminus)
         local value = 0
@@ -193,8 +203,8 @@ function App:Steer()
     camera:Move(aside * Stride, 0, ahead * Stride)
     if window:KeyDown(Key.Q) then camera:Turn(0, -TurnRate, 0, true) end
     if window:KeyDown(Key.E) then camera:Turn(0, TurnRate, 0, true) end
-    if window:KeyHit(Key.Space) then self:Shove() end
-    if window:MouseHit(1) then self:Click(window:MouseX(), window:MouseY()) end
+    if hits.keys[Key.Space] then self:Shove() end
+    if hits.left then self:Click(hits.x, hits.y) end
     if self.framelimit > 0 and self.frame == ScriptedClickFrame then
         local screen = self.camera:Project(Vec3(unpack(ScriptedGoal)))
         self:Click(screen.x, screen.y)
@@ -219,9 +229,10 @@ function App:Loop()
         say("Escape pressed.")
         return false
     end
-    reportkeys(window)
-    reportmouse(self, window)
-    self:Steer()
+    local hits = readhits(window)
+    reportkeys(hits)
+    reportmouse(self, hits)
+    self:Steer(hits)
 
     -- The clock goes a whole frame at a time, so that the boxes fall the same way on any
     -- machine.

@@ -3,6 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Foundation/Debug.h"
 #include "Math/Mat4.h"
 #include "Sound/OpenAL/OpenALValues.h"
@@ -19,6 +22,14 @@ namespace Veltrane
         const int MaxChannels = 16;
 
         SoundDriver* MakeDriver() { return OpenALSoundDriver::Create(); }
+
+        // Every driver alive, current or not. Never destroyed, so that a driver may
+        // still go while the process ends.
+        std::vector<OpenALSoundDriver*>& Drivers()
+        {
+            static auto* const drivers = new std::vector<OpenALSoundDriver*>;
+            return *drivers;
+        }
     }
 
     void OpenALSoundDriver::Install() { SoundDriver::Backend = MakeDriver; }
@@ -39,16 +50,32 @@ namespace Veltrane
         alcCheckError(device);
         alDistanceModel(AL_LINEAR_DISTANCE);
         alCheckError();
+        Drivers().push_back(this);
     }
 
     OpenALSoundDriver::~OpenALSoundDriver()
     {
+        std::vector<OpenALSoundDriver*>& drivers = Drivers();
+        drivers.erase(std::find(drivers.begin(), drivers.end(), this));
         // Everything that holds a name of the library goes while the context exists.
         Activate();
         DeleteAll();
+        Close();
+    }
+
+    void OpenALSoundDriver::CloseAll()
+    {
+        for (OpenALSoundDriver* const driver : Drivers()) driver->Close();
+    }
+
+    void OpenALSoundDriver::Close()
+    {
+        if (!device) return;
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context);
         alcCloseDevice(device);
+        context = nullptr;
+        device = nullptr;
     }
 
     void OpenALSoundDriver::Activate()

@@ -32,5 +32,13 @@ namespace Veltrane
         // current context for the whole process, and each driver's voices and samples
         // exist in its own context only.
         void Activate();
+
+        // Closes the context and the device of every driver alive, for the program's
+        // normal end: the library reports a device left open when the process ends. The
+        // drivers and what they made stay, but nothing may play through them after.
+        static void CloseAll();
+
+    private:
+        void Close();
     };
 }

@@ -10,36 +10,17 @@
 #include "Platform/SDL/SDLKeys.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "Support/DisplayEnvironment.h"
+#include "Support/SyntheticInput.h"
 
 using namespace Veltrane;
 
 namespace
 {
-    // Test programs share one display and run side by side: another program's window
-    // may take the focus or pass under the pointer at any moment. Input is therefore
-    // made here, marked, and real input and focus changes are kept out.
-    const uint32_t Synthetic = 0x7e57;
-
-    int KeepSyntheticInput(void*, SDL_Event* event)
-    {
-        switch (event->type)
-        {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: return event->key.keysym.unused == Synthetic;
-        case SDL_MOUSEMOTION: return event->motion.which == Synthetic;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: return event->button.which == Synthetic;
-        case SDL_WINDOWEVENT:
-            switch (event->window.event)
-            {
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-            case SDL_WINDOWEVENT_CLOSE: return event->window.data2 == static_cast<int>(Synthetic);
-            default: return 1;
-            }
-        default: return 1;
-        }
-    }
+    using VeltraneTest::IdOf;
+    using VeltraneTest::PushButton;
+    using VeltraneTest::PushKey;
+    using VeltraneTest::PushMotion;
+    using VeltraneTest::Synthetic;
 
     std::vector<Event> TakeEvents()
     {
@@ -48,47 +29,7 @@ namespace
         return events;
     }
 
-    uint32_t IdOf(Window* window) { return static_cast<SDLWindow*>(window)->nativeid; }
-
     uint32_t FlagsOf(Window* window) { return SDL_GetWindowFlags(static_cast<SDLWindow*>(window)->native); }
-
-    void PushKey(Window* window, const uint32_t type, const SDL_Scancode scancode, const uint16_t modifiers = 0,
-                 const bool repeat = false)
-    {
-        SDL_Event event = {};
-        event.type = type;
-        event.key.windowID = IdOf(window);
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.repeat = repeat ? 1 : 0;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.mod = modifiers;
-        event.key.keysym.unused = Synthetic;
-        SDL_PushEvent(&event);
-    }
-
-    void PushButton(Window* window, const uint32_t type, const uint8_t button, const int x, const int y)
-    {
-        SDL_Event event = {};
-        event.type = type;
-        event.button.windowID = IdOf(window);
-        event.button.button = button;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.x = x;
-        event.button.y = y;
-        event.button.which = Synthetic;
-        SDL_PushEvent(&event);
-    }
-
-    void PushMotion(Window* window, const int x, const int y)
-    {
-        SDL_Event event = {};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.windowID = IdOf(window);
-        event.motion.x = x;
-        event.motion.y = y;
-        event.motion.which = Synthetic;
-        SDL_PushEvent(&event);
-    }
 
     void PushWindowEvent(Window* window, const uint8_t id)
     {
@@ -116,7 +57,7 @@ namespace
         {
             window = Window::Create("Test", 10, 20, 320, 240, Window::Titlebar);
             ASSERT_NE(nullptr, window);
-            SDL_SetEventFilter(KeepSyntheticInput, nullptr);
+            SDL_SetEventFilter(VeltraneTest::KeepSyntheticInput, nullptr);
             window->Update();
             FlushEvents();
         }
