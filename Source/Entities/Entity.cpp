@@ -31,6 +31,7 @@
 #include "Physics/Joint.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
+#include "Physics/PhysicsInput.h"
 #include "Physics/Shape.h"
 #include "Script/BoundObjects.h"
 #include "Script/Interpreter.h"
@@ -1353,6 +1354,7 @@ namespace Veltrane
 
     void Entity::SetMass(const float m)
     {
+        if (!PhysicsInput::Amounts({m})) return;
         mass = m;
         if (body) body->SetMass(m);
     }
@@ -1412,6 +1414,7 @@ namespace Veltrane
     void Entity::AddForce(const Vec3& force, const bool global)
     {
         const Vec3 inworld = global ? force : Transform::Vector(force, this, nullptr);
+        if (!PhysicsInput::Finite(inworld)) return;
         if (physicsmode != RigidBodyPhysics)
         {
             if (charactercontroller) charactercontroller->AddForce(inworld);
@@ -1429,7 +1432,9 @@ namespace Veltrane
 
     void Entity::AddTorque(const Vec3& torque, const bool global)
     {
-        if (body) body->AddTorque(global ? torque : Transform::Vector(torque, this, nullptr));
+        if (!body) return;
+        const Vec3 inworld = global ? torque : Transform::Vector(torque, this, nullptr);
+        if (PhysicsInput::Finite(inworld)) body->AddTorque(inworld);
     }
 
     void Entity::AddPointForce(const float fx, const float fy, const float fz, const float px, const float py,
@@ -1447,8 +1452,11 @@ namespace Veltrane
             return;
         }
         const Vec3 r = point - body->matrix.GetTranslation();
+        const Vec3 torque = r.Cross(force) * Math::Degrees(1.0f);
+        // Both or neither: a force whose torque overflows is not half applied.
+        if (!PhysicsInput::Finite(force) || !PhysicsInput::Finite(torque)) return;
         AddForce(force, true);
-        AddTorque(r.Cross(force) * Math::Degrees(1.0f), true);
+        AddTorque(torque, true);
     }
 
     Vec3 Entity::GetVelocity(const bool global)
@@ -1484,6 +1492,7 @@ namespace Veltrane
         Vec3 d = (Vec3(x, y, z) - body->matrix.GetTranslation()) * 60.0f;
         d -= GetVelocity(true);
         d *= static_cast<float>(static_cast<double>(GetMass()) * 60.0 * static_cast<double>(strength));
+        if (!PhysicsInput::Finite(d)) return;
         body->force = Vec3();
         body->AddForce(d);
     }
@@ -1494,6 +1503,7 @@ namespace Veltrane
         const Quat target(Vec3(pitch, yaw, roll));
         Vec3 omega = target.GetAverageOmega(body->quaternion, strength);
         omega *= static_cast<float>(static_cast<double>(GetMass()) * 60.0);
+        if (!PhysicsInput::Finite(omega)) return;
         body->AddTorque(omega);
         body->SetOmega(0, 0, 0);
     }
@@ -1561,13 +1571,21 @@ namespace Veltrane
         if (charactercontrollerangle != 0) Turn(0, charactercontrollerangle, 0, false);
     }
 
-    void Entity::SetCharacterControllerAngle(const float angle) { charactercontrollerangle = angle; }
+    // A non-finite angle would make every later heading, and the drawn character, NaN.
+    void Entity::SetCharacterControllerAngle(const float angle)
+    {
+        if (PhysicsInput::Finite({angle})) charactercontrollerangle = angle;
+    }
 
     float Entity::GetCharacterControllerAngle() { return charactercontrollerangle; }
 
     void Entity::SetInput(const float angle, const float move, const float strafe, const float jump,
                           const bool crouch, const float maxacceleration)
     {
+        // The heading the controller will take, checked as it will take it.
+        if (!PhysicsInput::Finite({angle + charactercontrollerangle, move, strafe, jump}) ||
+            !PhysicsInput::Amounts({maxacceleration}))
+            return;
         if (CharacterControl()) charactercontroller->SetInput(angle, move, strafe, jump, crouch, maxacceleration);
     }
 
@@ -1578,7 +1596,7 @@ namespace Veltrane
     bool Entity::GoToPoint(const float x, const float y, const float z, const float maxspeed,
                            const float maxacceleration)
     {
-        if (!CharacterControl()) return false;
+        if (!CharacterControl() || !PhysicsInput::Amounts({maxspeed, maxacceleration})) return false;
         // A destination as good as the current one issues nothing.
         const CharacterController* const controller = charactercontroller;
         if (controller->navigating && controller->destination.DistanceToPoint(Vec3(x, y, z)) < 0.1f) return true;
@@ -1592,7 +1610,8 @@ namespace Veltrane
 
     bool Entity::Follow(Entity* target, const float maxspeed, const float maxacceleration)
     {
-        return CharacterControl() && charactercontroller->Follow(target, maxspeed, maxacceleration);
+        return CharacterControl() && PhysicsInput::Amounts({maxspeed, maxacceleration}) &&
+               charactercontroller->Follow(target, maxspeed, maxacceleration);
     }
 
     void Entity::Stop()

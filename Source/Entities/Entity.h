@@ -316,7 +316,9 @@ namespace Veltrane
         virtual void CopyKids(Entity* target, const int mode);
 
         // Physics: settings reach the body, which hands them to the simulation's next
-        // step; without a body setters do nothing and getters give false or zero.
+        // step; without a body setters do nothing and getters give false or zero. A call
+        // given a number PhysicsInput refuses changes nothing (GoToPoint and Follow answer
+        // false).
         virtual void SetMass(const float mass);
         virtual float GetMass();
         // Keeps a reference to the shape, taken before the old one is given up.

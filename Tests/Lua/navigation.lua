@@ -28,12 +28,7 @@ local function character(x, z)
 end
 local walker = character(-6, -6)
 local leader = character(-6, 6)
-local function frames(count)
-    for i = 1, count do
-        Time:Step()
-        world:Update()
-    end
-end
+local function frames(count) runframes(world, count) end
 local function distance(entity, x, z)
     local p = entity:GetPosition(true)
     return math.sqrt((p.x - x) ^ 2 + (p.z - z) ^ 2)

@@ -64,3 +64,11 @@ end
 
 -- The components of a vector as a list.
 function xyz(v) return {v.x, v.y, v.z} end
+
+-- Moves the clock on by one step and updates the world, count times.
+function runframes(world, count)
+    for i = 1, count do
+        Time:Step()
+        world:Update()
+    end
+end
