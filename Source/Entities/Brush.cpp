@@ -3,7 +3,6 @@
 #include "Entities/Camera.h"
 #include "Graphics/Batch.h"
 #include "Graphics/Material.h"
-#include "Graphics/Texture.h"
 #include "Geometry/ConvexHull.h"
 #include "Geometry/Face.h"
 #include "Geometry/PickInfo.h"
@@ -415,7 +414,9 @@ namespace Veltrane
                 if (face->Hidden() || !face->surface || !Faces(camera, face, eye, axis)) continue;
                 Vec4 facecolor = color;
                 if (face->selected) facecolor.w -= 10;
-                DrawFace(camera, face, facecolor, now);
+                // The face's surface carries the face's lightmap to the batch, which may
+                // draw long after this call.
+                DrawSurface(camera, face->surface, facecolor, now);
             }
         }
     }
@@ -424,24 +425,6 @@ namespace Veltrane
     {
         if (camera->projectionmode == Camera::Orthographic) return axis.Dot(face->plane.GetNormal()) < 0;
         return face->plane.DistanceToPoint(eye) > 0;
-    }
-
-    // The face's lightmap is lent to its material's lightmap slot for this one call; a
-    // face surface without a material has no slot to lend it to.
-    void Brush::DrawFace(Camera* camera, Face* face, const Vec4& color, const bool now)
-    {
-        Material* const material = face->surface->GetMaterial();
-        if (!face->lightmap || camera->lightingmode != 1 || !material)
-        {
-            DrawSurface(camera, face->surface, color, now);
-            return;
-        }
-        Texture* const previous = material->GetTexture(Texture::Lightmap);
-        if (previous) previous->AddRef();
-        material->SetTexture(face->lightmap, Texture::Lightmap);
-        DrawSurface(camera, face->surface, color, now);
-        material->SetTexture(previous, Texture::Lightmap);
-        if (previous) previous->Release();
     }
 
     void Brush::DrawSurface(Camera* camera, Surface* surface, const Vec4& color, const bool now)

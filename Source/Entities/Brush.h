@@ -89,7 +89,6 @@ namespace Veltrane
         // Whether the face turns towards the camera, whose position and viewing axis
         // are given in this brush's space.
         bool Faces(Camera* camera, Face* face, const Vec3& eye, const Vec3& axis);
-        void DrawFace(Camera* camera, Face* face, const Vec4& color, const bool now);
         void DrawSurface(Camera* camera, Surface* surface, const Vec4& color, const bool now);
     };
 }

@@ -30,6 +30,7 @@ namespace Veltrane
         if (texture) texture->AddRef();
         if (lightmap) lightmap->Release();
         lightmap = texture;
+        if (surface) surface->SetLightmap(lightmap);
     }
 
     Surface* Face::VisibleSurface()
@@ -168,6 +169,8 @@ namespace Veltrane
             if (k >= 2) surface->AddTriangle(0, k - 1, k);
         }
         surface->SetMaterial(material);
+        // Clearing gave the lightmap up; the surface is what draws it.
+        surface->SetLightmap(lightmap);
         BuildTexCoords(mat);
     }
 

@@ -108,6 +108,13 @@ namespace Veltrane
         if (material) material->AddRef();
     }
 
+    void Surface::SetLightmap(Texture* texture)
+    {
+        if (texture) texture->AddRef();
+        if (lightmap) lightmap->Release();
+        lightmap = texture;
+    }
+
     void Surface::ReleasePickShape()
     {
         if (pickshape) pickshape->Release();

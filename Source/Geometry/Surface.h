@@ -91,7 +91,8 @@ namespace Veltrane
         GraphicsDriver* driver;
         Material* material = nullptr;
         int primitivetype = Triangles;
-        // Counted; set by the scene reader, bound to the lightmap unit while drawing.
+        // Counted; a face's own surface carries the face's, a merged scene surface the
+        // one its faces share; bound to the lightmap unit while drawing.
         Texture* lightmap = nullptr;
         VertexArray* arrays[SlotCount] = {};
         VertexArray* skinnedpositions = nullptr;
@@ -121,6 +122,8 @@ namespace Veltrane
         virtual Vec3 GetVertexTangent(const int vertex);
         virtual void Clear();
         virtual void SetMaterial(Material* material);
+        // The same texture again keeps its count.
+        void SetLightmap(Texture* texture);
         virtual int CountVertices();
         virtual void Lock();
         virtual void Unlock();

@@ -320,9 +320,10 @@ TEST_F(BrushTest, OrthographicViewsFaceTheAxisAndMarkTheCorners)
     camera->Release();
 }
 
-// A face's lightmap is lent to its material's lightmap slot and given back; a face
-// surface without a material is drawn without the loan.
-TEST_F(BrushTest, LightmapsAreLentToTheFaceMaterialOnly)
+// A face's lightmap reaches the batch on the face's own surface, whether or not the
+// surface has a material; the material's own lightmap slot is left alone, as the batch
+// draws after the brush's call.
+TEST_F(BrushTest, FaceLightmapsTravelOnTheFaceSurface)
 {
     Camera* const camera = Camera::Create();
     Brush* const brush = Brush::Box(2, 2, 2);
@@ -334,6 +335,7 @@ TEST_F(BrushTest, LightmapsAreLentToTheFaceMaterialOnly)
     face->surface->SetMaterial(nullptr);
     brush->Draw(camera, false, false);
     EXPECT_EQ(OnlyBatch(camera).batch, face->surface->batch);
+    EXPECT_EQ(face->surface->lightmap, lightmap);
     Forget(camera);
 
     Material* const material = Material::Create();

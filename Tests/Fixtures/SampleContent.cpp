@@ -5,6 +5,7 @@
 // The room, in metres: a floor whose top is at height 0 between -10 and 10 on x and z,
 // walls on the far side and both ends, a door in front of the far wall and a trigger
 // before it that opens the door when the walker comes near.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -111,12 +112,40 @@ namespace
         return static_cast<unsigned char>(255 * fall * tint[channel]);
     }
 
+    // Each face of the box spans the whole lightmap: a corner's lightmap coordinates are
+    // its place across the face along the two axes the face lies in.
+    void SpanLightmap(SceneRecord& box, Veltrane::SceneFace& face)
+    {
+        face.lightmap = 0;
+        float lo[3], hi[3];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            lo[axis] = hi[axis] = box.vertices[static_cast<size_t>(face.corners[0].index)][axis];
+            for (const Veltrane::SceneCorner& corner : face.corners)
+            {
+                const float p = box.vertices[static_cast<size_t>(corner.index)][axis];
+                lo[axis] = std::min(lo[axis], p);
+                hi[axis] = std::max(hi[axis], p);
+            }
+        }
+        std::vector<int> across;
+        for (int axis = 0; axis < 3; ++axis)
+            if (hi[axis] > lo[axis]) across.push_back(axis);
+        for (Veltrane::SceneCorner& corner : face.corners)
+        {
+            const std::array<float, 3>& p = box.vertices[static_cast<size_t>(corner.index)];
+            const int u = across[0], v = across[1];
+            corner.u = (p[u] - lo[u]) / (hi[u] - lo[u]);
+            corner.v = (p[v] - lo[v]) / (hi[v] - lo[v]);
+        }
+    }
+
     SceneRecord Brush(SceneFileFixture& scene, const int id, const std::string& name, const float w, const float h,
         const float d, const std::array<float, 3>& corner, const std::string& material)
     {
         SceneRecord brush = scene.Box(id, name, w, h, d, corner, material);
         brush.collisiontype = Veltrane::Collision::Scene;
-        for (Veltrane::SceneFace& face : brush.faces) face.lightmap = 0;
+        for (Veltrane::SceneFace& face : brush.faces) SpanLightmap(brush, face);
         return brush;
     }
 

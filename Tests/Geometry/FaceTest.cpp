@@ -123,17 +123,24 @@ TEST_F(FaceTest, EditsReachEverySurfaceOfTheFace)
     box->Release();
 }
 
+// The face's own surface carries the lightmap, which is what draws it: the face and the
+// surface hold one reference each, through a rebuild of the surface too.
 TEST_F(FaceTest, LightmapIsCountedAndCopiesLeaveItOut)
 {
     Face* const face = Square(Vec3(0, 0, 1));
     Texture* const texture = GraphicsDriver::GetCurrent()->CreateTexture();
     face->SetLightmap(texture);
     face->SetLightmap(texture);
-    EXPECT_EQ(texture->GetRefCount(), 2u);
+    EXPECT_EQ(face->surface->lightmap, texture);
+    EXPECT_EQ(texture->GetRefCount(), 3u);
+    face->BuildSurface(IDENTITY);
+    EXPECT_EQ(face->surface->lightmap, texture);
+    EXPECT_EQ(texture->GetRefCount(), 3u);
     face->lightmapcoords = {Vec2(1, 1)};
     face->SetSmoothGroups(3);
     Face* const copy = face->Copy();
     EXPECT_EQ(copy->GetLightmap(), nullptr);
+    EXPECT_EQ(copy->surface->lightmap, nullptr);
     EXPECT_TRUE(copy->lightmapcoords.empty());
     EXPECT_EQ(copy->GetSmoothGroups(), 3);
     EXPECT_EQ(copy->indices, face->indices);
@@ -141,6 +148,7 @@ TEST_F(FaceTest, LightmapIsCountedAndCopiesLeaveItOut)
     EXPECT_EQ(copy->visiblesurfaceindex, -1);
     delete copy;
     face->SetLightmap(nullptr);
+    EXPECT_EQ(face->surface->lightmap, nullptr);
     EXPECT_EQ(texture->GetRefCount(), 1u);
     texture->Release();
 }

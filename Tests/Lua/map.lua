@@ -1,7 +1,8 @@
 dofile("testlib.lua")
 
 -- A small scene writer: version-10 pivots, each with an optional script, shape file,
--- character angle and navigation mode.
+-- character angle and navigation mode, and unit box brushes, each with a place, a mass,
+-- a material and the lightmap of its faces; lightmaps of one grey level each.
 local function int(n)
     if n < 0 then n = n + 4294967296 end
     local bytes = {}
@@ -19,7 +20,32 @@ local function float(x)
     return int(sign * 2147483648 + (e + 126) * 8388608 + math.floor((m * 2 - 1) * 8388608 + 0.5))
 end
 
-local function write(path, pivots)
+-- The corners of a unit box (bit 0 of the index is x, bit 1 y, bit 2 z) and its faces,
+-- each counter-clockwise seen from outside.
+local boxloops = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}
+
+local function boxdata(brush, str)
+    local data = {int(8)}
+    for i = 0, 7 do
+        for axis = 0, 2 do data[#data + 1] = float(math.floor(i / 2 ^ axis) % 2 - 0.5) end
+    end
+    data[#data + 1] = int(#boxloops)
+    for _, loop in ipairs(boxloops) do
+        data[#data + 1] = int(#loop)
+        for k, corner in ipairs(loop) do data[#data + 1] = int(corner) .. float(k % 2) .. float(math.floor(k / 2) % 2) end
+        data[#data + 1] = int(0) .. float(0):rep(4) .. float(1):rep(2) .. int(0) .. int(brush.lightmap) .. str(brush.material)
+    end
+    return table.concat(data)
+end
+
+-- Each lightmap of the list is a grey level, in levels of size 2 and 1.
+local function lightmaptable(greys)
+    local table_ = {int(2), int(#greys)}
+    for _, grey in ipairs(greys) do table_[#table_ + 1] = (string.char(grey):rep(3) .. "\255"):rep(5) end
+    return table.concat(table_)
+end
+
+local function write(path, pivots, greys)
     local strings, index = {}, {}
     local function str(text)
         if text == "" then return int(-1) end
@@ -31,10 +57,12 @@ local function write(path, pivots)
     end
     local records = {}
     for id, pivot in ipairs(pivots) do
-        local body = int(1) .. int(id) .. int(0) .. int(0) .. float(id) .. float(0) .. float(0)
+        local place = pivot.place or {id, 0, 0}
+        local body = int(pivot.brush and 13 or 1) .. int(id) .. int(0) .. int(0)
+        body = body .. float(place[1]) .. float(place[2]) .. float(place[3])
         body = body .. float(0):rep(3) .. float(1):rep(3) .. int(0) .. str(pivot.name)
         body = body .. float(1):rep(12) .. str("") .. int(0) .. int(pivot.navigation and 1 or 0) .. int(1)
-        body = body .. float(0) .. int(0) .. float(0):rep(9) .. str(pivot.shapefile or "") .. int(0) .. int(1)
+        body = body .. float(pivot.mass or 0) .. int(0) .. float(0):rep(9) .. str(pivot.shapefile or "") .. int(0) .. int(1)
         body = body .. float(pivot.angle or 0)
         local blocks = int(pivot.script and 1 or 0)
         if pivot.script then
@@ -44,12 +72,13 @@ local function write(path, pivots)
         end
         blocks = blocks .. int(0):rep(3) .. int(0)
         body = body .. int(#blocks) .. blocks
+        if pivot.brush then body = body .. boxdata(pivot.brush, str) end
         records[#records + 1] = int(#body) .. body .. int(0)
     end
     local table_ = {int(#strings)}
     for _, text in ipairs(strings) do table_[#table_ + 1] = text .. "\0" end
     local stringtable = table.concat(table_)
-    local lightmaps = int(0) .. int(0)
+    local lightmaps = lightmaptable(greys or {})
     local objects = int(#records) .. table.concat(records)
     local header = "SCEN" .. int(10) .. int(20) .. int(20 + #stringtable + #lightmaps) .. int(20 + #stringtable)
     local file = assert(io.open(path, "wb"))
@@ -167,3 +196,49 @@ equal(missing, "Prefabs/none.pfb", "missing prefab path")
 raises(function() Prefab:Load("Prefabs/box.pfb", "hook") end, argerror("Load", 3, "string", "number"),
     "Prefab has one form")
 box:Release()
+
+-- A map's lightmaps reach the picture face by face, for a brush drawn on its own (its mass
+-- keeps it out of the merge) and for brushes merged into one model. Every box has the same
+-- lightmapped material; a face dark in its lightmap reads that much darker than the same
+-- face with a white one.
+testgamecontent()
+local window = Window:Create("lightmaps", 0, 0, 160, 40, Window.Hidden)
+local context = Context:Create(window)
+local world = World:Create()
+world:SetAmbientLight(0.25)
+local camera = Camera:Create()
+local sun = DirectionalLight:Create()
+sun:SetColor(0.5, 0.5, 0.5)
+save("Materials/lit.mat", 'diffuse=1,1,1,1\nshader="Shaders/Dynamic/lightmapped.shader"\n')
+local Dark, White = 0, 1
+local boxes = {
+    {name = "own dark", place = {-3, 0, 4}, mass = 1, brush = {lightmap = Dark}},
+    {name = "own white", place = {-1, 0, 4}, mass = 1, brush = {lightmap = White}},
+    {name = "merged dark", place = {1, 0, 4}, brush = {lightmap = Dark}},
+    {name = "merged white", place = {3, 0, 4}, brush = {lightmap = White}},
+}
+for _, box in ipairs(boxes) do box.brush.material = "Materials/lit.mat" end
+write("lightmaps.map", boxes, {64, 255})
+seen = {}
+function hook(entity) seen[#seen + 1] = entity end
+equal(Map:Load("lightmaps.map", "hook"), true, "lightmapped map loaded")
+equal(#seen, 2, "the merged brushes are not handed over")
+world:Render()
+testscreenshot("Lightmaps.png")
+local function grey(box)
+    local p = camera:Project(Vec3(box.place[1], box.place[2], box.place[3] - 0.5))
+    local r, g, b = testpixel(math.floor(p.x), math.floor(p.y))
+    equal(r, g, box.name .. " is grey")
+    equal(g, b, box.name .. " is grey")
+    return r
+end
+-- Ambient and the sun head-on light the face at three quarters of white.
+for _, pair in ipairs({{boxes[1], boxes[2]}, {boxes[3], boxes[4]}}) do
+    local dark, white = grey(pair[1]), grey(pair[2])
+    check(math.abs(white - 191) <= 2, pair[2].name .. ": " .. white)
+    check(math.abs(dark - 191 * 64 / 255) <= 2, pair[1].name .. ": " .. dark)
+end
+for _, entity in ipairs(seen) do entity:Release() end
+world:Release()
+context:Release()
+window:Release()

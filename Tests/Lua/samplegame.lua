@@ -47,7 +47,9 @@ check(not output:find("Error", 1, true) and not output:find("Warning", 1, true),
 check(channels >= 2, "a knock played beside the hum: " .. channels .. " channels at most")
 
 -- Pixels of the picture: the camera's clear colour above the walls, the floor in front,
--- and a pillar's face lit by the sun well beyond the ambient light alone.
+-- and a pillar's face lit by the sun well beyond the ambient light alone. The floor is
+-- drawn with its lightmap, warm and brightest in its middle; the sun lights the flat floor
+-- evenly, so the floor darkens along a row towards its edge by the lightmap alone.
 local function pixel(x, y, expected, what)
     local actual = {testpixel(x, y)}
     for i = 1, 3 do
@@ -56,6 +58,10 @@ local function pixel(x, y, expected, what)
     end
 end
 pixel(400, 100, {115, 166, 230}, "sky")
-pixel(400, 450, {122, 136, 109}, "floor")
+pixel(400, 450, {113, 116, 81}, "floor")
+pixel(60, 450, {93, 95, 66}, "floor towards its edge")
+local middle = testpixel(400, 450)
+local edge = testpixel(60, 450)
+check(middle - edge >= 12, "the floor's lightmap shows: " .. middle .. " in the middle, " .. edge .. " towards the edge")
 pixel(622, 250, {208, 131, 33}, "lit pillar")
 App.window:Release()

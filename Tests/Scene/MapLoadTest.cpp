@@ -406,8 +406,9 @@ TEST_F(MapLoadTest, LightmapsReloadFromTheSceneAndLiveWithTheirUsers)
         Texture* const lightmap = brush->GetFace(0)->GetLightmap();
         ASSERT_NE(lightmap, nullptr);
         EXPECT_EQ(brush->GetFace(1)->GetLightmap(), nullptr);
-        // The reader gave back the reference of its creation: the face holds the only one.
-        EXPECT_EQ(lightmap->GetRefCount(), 1);
+        // The reader gave back the reference of its creation: the face and the surface
+        // that draws it hold the only ones.
+        EXPECT_EQ(lightmap->GetRefCount(), 2);
         EXPECT_EQ(lightmap->path, "scene.map");
         EXPECT_EQ(lightmap->dataoffset, scene.LightmapTableOffset() + 8 +
                                             static_cast<int>(SceneFile::LightmapBytes(size)));
