@@ -23,7 +23,7 @@ equal(path, "flat.shader", "path returned")
 equal(shader:GetClassName(), "Shader", "class")
 equal(Shader:Load("flat.shader"), shader, "cached")
 shader:Release()
-local real = testlog()[1]:match('^Loading shader "(.*/flat.shader)..."$')
+local real = testlog()[1]:match('^Loading shader "(.*/flat%.shader)"%.%.%.$')
 check(real, "loading line")
 
 -- Setters return whether the value was taken, then the name.
