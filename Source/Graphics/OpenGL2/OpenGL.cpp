@@ -9,7 +9,7 @@ namespace Veltrane
     void glCheckError()
     {
         const GLenum code = glGetError();
-        if (code != GL_NO_ERROR) Debug::Error("OpenGL error " + glErrorName(static_cast<int>(code)));
+        if (code != GL_NO_ERROR) Debug::Error("Error: OpenGL error " + glErrorName(static_cast<int>(code)));
     }
 
     std::string glErrorName(const int code)
