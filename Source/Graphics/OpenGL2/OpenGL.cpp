@@ -35,6 +35,12 @@ namespace Veltrane
         return value;
     }
 
+    int glTextureUnits()
+    {
+        static const int units = glGetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+        return units;
+    }
+
     unsigned int glClearBits(const int mask)
     {
         GLbitfield bits = 0;

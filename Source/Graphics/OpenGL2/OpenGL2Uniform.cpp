@@ -70,7 +70,11 @@ namespace Veltrane
 
     bool OpenGL2Uniform::SetInt(const int value)
     {
-        return AcceptsInt() && Send([&] { glUniform1i(location, value); });
+        if (!AcceptsInt()) return false;
+        // A sampler's value is a texture unit, and one the GPU lacks would be a fatal
+        // OpenGL error: a script's number must not end the game.
+        if (type != GL_INT && (value < 0 || value >= glTextureUnits())) return false;
+        return Send([&] { glUniform1i(location, value); });
     }
 
     bool OpenGL2Uniform::SetFloat(const float value)
