@@ -21,6 +21,7 @@ namespace Veltrane
         int type = 0;
         int size = 0;
         std::string name;
+        // Whether the program holds cachedfloat; any upload to the variable clears it.
         bool cached = false;
         float cachedfloat = 0;
         Vec2 cachedvec2;

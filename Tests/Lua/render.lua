@@ -55,7 +55,28 @@ world:Render()
 equal(shader:GetInt("ameraprojectionmode"), 1, "a hidden camera does not render")
 equal(shader:GetFloat("camerazoom"), 3, "zoom of the camera left")
 
+-- A user value named like a built-in uniform of another type is not sent: each material
+-- says so once for the name, however many frames draw it.
+local plain = {}
+for n = 1, 2 do
+    plain[n] = Material:Create()
+    plain[n]:SetFloat("materialcolordiffuse", 2)
+    local drawn = Model:Box()
+    drawn:SetMaterial(plain[n])
+    drawn:SetPosition(n - 1.5, 0, 3)
+end
+testlog()
+for frame = 1, 5 do world:Render() end
+local refused = {}
+for _, line in ipairs(testlog()) do
+    if line:find("^Error:") then table.insert(refused, line) end
+end
+local line = "Error: Uniform /qmaterialcolordiffuse/q is not a float value."
+same(refused, {line, line}, "one line for each material")
+
 world:Release()
+plain[1]:Release()
+plain[2]:Release()
 material:Release()
 shader:Release()
 context:Release()

@@ -12,7 +12,8 @@ uniform mat4 m4;
 void main() { gl_Position = m4 * vec4(vertex_position * v3 * f * one[0] * float(i), 1.0); }
 @OpenGL2.Fragment
 #version 120
-void main() { gl_FragColor = vec4(1.0); }
+uniform sampler2D texture0;
+void main() { gl_FragColor = texture2D(texture0, vec2(0.5)); }
 ]])
 
 GraphicsDriver:GetCurrent()
@@ -23,7 +24,7 @@ equal(path, "flat.shader", "path returned")
 equal(shader:GetClassName(), "Shader", "class")
 equal(Shader:Load("flat.shader"), shader, "cached")
 shader:Release()
-local real = testlog()[1]:match('^Loading shader "(.*/flat.shader)..."$')
+local real = testlog()[1]:match('^Loading shader "(.*/flat%.shader)"%.%.%.$')
 check(real, "loading line")
 
 -- Setters return whether the value was taken, then the name.
@@ -48,6 +49,17 @@ raises(function() shader:SetVec3("v3", nil) end, argerror("SetVec3", 3, "nil", "
 equal(shader:SetInt("i", -2.7), true, "int")
 equal(shader:GetInt("i"), -2, "truncated int")
 equal(shader:SetMat4("m4", Mat4()), true, "mat4")
+-- A sampler takes only a texture unit the GPU has; any other number is refused quietly.
+testlog()
+equal(shader:SetInt("texture0", 2), true, "sampler unit")
+equal(shader:SetInt("texture0", -1), false, "negative sampler unit")
+equal(shader:SetInt("texture0", 100000), false, "sampler unit past the GPU's")
+same(testlog(), {}, "refused units print nothing")
+-- Whatever upload reaches a float, the value it held is no longer taken for the one sent.
+equal(shader:SetFloat("f", 2), true, "float again")
+equal(shader:SetFloat("f", 5, 1), true, "the same float as an array of one")
+equal(shader:SetFloat("f", 2), true, "the first value once more")
+equal(shader:GetFloat("f"), 2, "the float holds the value reported as set")
 equal(shader:SetInt("f", 1), false, "int on a float")
 same(testlog(), {'Error: Uniform "f" is not an integer value.'}, "int line")
 equal(shader:SetVec3("f", Vec3(1, 2, 3)), false, "vec3 on a float")

@@ -226,6 +226,31 @@ TEST(Program, FatalErrorInAFramePrintsTheBareMessageAndEndsWithOne)
     EXPECT_EQ(game.Expect({"before", "Broken frame."}), run.lines);
 }
 
+// An OpenGL error is fatal, and the program prints its message as it stands, "Error: "
+// and all. The program runs with an error query that always finds one pending: no script
+// can make one.
+TEST(Program, AnOpenGLErrorIsReportedWithItsPrefix)
+{
+    const auto tests = std::filesystem::canonical("/proc/self/exe").parent_path();
+    const char* const asan = std::getenv("ASAN_OPTIONS");
+    const std::string kept = asan ? asan : "";
+    // The sanitizer's runtime would refuse to come after a preloaded library.
+    setenv("ASAN_OPTIONS", (kept + ":verify_asan_link_order=0").c_str(), 1);
+    setenv("LD_PRELOAD", (tests / VELTRANE_GL_ERROR_PRELOAD).c_str(), 1);
+    GameFolder game;
+    game.Write("Scripts/App.lua", "function App:Start() System:Print('start') GraphicsDriver:GetCurrent() end\n");
+    const Outcome run = game.Start();
+    unsetenv("LD_PRELOAD");
+    if (asan)
+        setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(game.Expect({"start", "Initializing OpenGL2 graphics driver...", "Initializing OpenGL...",
+                  "Error: OpenGL error GL_INVALID_VALUE"}),
+        run.lines);
+}
+
 TEST(Program, MissingErrorHandlerIsFatal)
 {
     GameFolder game;

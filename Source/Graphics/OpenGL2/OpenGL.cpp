@@ -9,7 +9,7 @@ namespace Veltrane
     void glCheckError()
     {
         const GLenum code = glGetError();
-        if (code != GL_NO_ERROR) Debug::Error("OpenGL error " + glErrorName(static_cast<int>(code)));
+        if (code != GL_NO_ERROR) Debug::Error("Error: OpenGL error " + glErrorName(static_cast<int>(code)));
     }
 
     std::string glErrorName(const int code)
@@ -33,6 +33,12 @@ namespace Veltrane
         GLint value = 0;
         glGetIntegerv(name, &value);
         return value;
+    }
+
+    int glTextureUnits()
+    {
+        static const int units = glGetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+        return units;
     }
 
     unsigned int glClearBits(const int mask)

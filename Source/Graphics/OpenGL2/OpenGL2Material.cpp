@@ -11,6 +11,7 @@
 #include "Graphics/OpenGL2/OpenGL.h"
 #include "Graphics/Shader.h"
 #include "Graphics/Texture.h"
+#include "Graphics/Uniform.h"
 
 namespace Veltrane
 {
@@ -33,6 +34,20 @@ namespace Veltrane
             default: glDisable(GL_BLEND); return;
             }
             glEnable(GL_BLEND);
+        }
+
+        // The uniform type a user value of the type goes to; 0 for those never sent.
+        unsigned int UniformType(const int valuetype)
+        {
+            switch (valuetype)
+            {
+            case MaterialValue::Float: return GL_FLOAT;
+            case MaterialValue::Vector2: return GL_FLOAT_VEC2;
+            case MaterialValue::Vector3: return GL_FLOAT_VEC3;
+            case MaterialValue::Vector4: return GL_FLOAT_VEC4;
+            case MaterialValue::Matrix4: return GL_FLOAT_MAT4;
+            default: return 0;
+            }
         }
     }
 
@@ -67,7 +82,7 @@ namespace Veltrane
             shader->SetVec4("materialcolorspecular", colors[COLOR_SPECULAR]);
             // User values reach the program as uniforms of their names; names the
             // program lacks are passed over.
-            for (const auto& entry : values) entry.second.Update(*shader);
+            for (const auto& entry : values) SendValue(*shader, entry.second);
         }
         glCheckError();
         if (bindtextures) BindTextures();
@@ -80,6 +95,18 @@ namespace Veltrane
         if (blendmode != Blend::Solid) SetBlendFunction(blendmode);
         Material::Enable(mode, SHADER_DEFAULT);
         glCheckError();
+    }
+
+    // A value named like a variable of another type (a built-in one, say) would be
+    // refused, and its line printed, on every draw: the setter says it once for this
+    // material and name, and then the value is passed over.
+    void OpenGL2Material::SendValue(Shader& shader, const MaterialValue& value)
+    {
+        const unsigned int type = UniformType(value.type);
+        const Uniform* const uniform = type ? shader.GetUniform(value.name) : nullptr;
+        if (!uniform) return;
+        const bool fits = static_cast<unsigned int>(uniform->type) == type && uniform->size == 1;
+        if (fits || refusedvalues.insert(value.name).second) value.Update(shader);
     }
 
     // Units beyond what the GPU offers are skipped: binding there is an OpenGL error.

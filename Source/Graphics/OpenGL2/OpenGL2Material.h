@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "Graphics/Material.h"
 
 namespace Veltrane
@@ -25,5 +28,10 @@ namespace Veltrane
         Shader* ReplacementShader(bool& bindtextures);
         void BindTextures();
         void SetRenderState();
+        // Sends a user value to the program's uniform of its name when that has its type.
+        void SendValue(Shader& shader, const MaterialValue& value);
+
+        // The user values whose uniform has another type, each reported once.
+        std::set<std::string> refusedvalues;
     };
 }

@@ -124,7 +124,7 @@ namespace Veltrane
         if (path.empty()) return false;
         Reset();
         glCheckError();
-        System::Print("Loading shader \"" + path + "...\"");
+        System::Print("Loading shader \"" + path + "\"...");
         Stream* const stream = FileSystem::ReadFile(path);
         if (!stream) return false;
         ReadFile(*stream);

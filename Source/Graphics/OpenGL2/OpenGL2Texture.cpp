@@ -57,7 +57,7 @@ namespace Veltrane
         // are left alone rather than raising a GL error.
         int UsableUnits()
         {
-            static const int units = glGetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+            const int units = glTextureUnits();
             return units < Texture::Units ? units : Texture::Units;
         }
 

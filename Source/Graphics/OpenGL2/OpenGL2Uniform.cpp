@@ -11,10 +11,13 @@ namespace Veltrane
     {
         std::string Named(const std::string& name) { return "Error: Uniform /q" + name + "/q "; }
 
-        // Every setter checks for a pending error before and after its upload.
-        template <typename Upload> bool Send(Upload upload)
+        // Every setter checks for a pending error before and after its upload. After any
+        // upload the program no longer holds the single float the cache remembers: the
+        // array form writes the same variable.
+        template <typename Upload> bool Send(Uniform& uniform, Upload upload)
         {
             glCheckError();
+            uniform.cached = false;
             upload();
             glCheckError();
             return true;
@@ -70,7 +73,11 @@ namespace Veltrane
 
     bool OpenGL2Uniform::SetInt(const int value)
     {
-        return AcceptsInt() && Send([&] { glUniform1i(location, value); });
+        if (!AcceptsInt()) return false;
+        // A sampler's value is a texture unit, and one the GPU lacks would be a fatal
+        // OpenGL error: a script's number must not end the game.
+        if (type != GL_INT && (value < 0 || value >= glTextureUnits())) return false;
+        return Send(*this, [&] { glUniform1i(location, value); });
     }
 
     bool OpenGL2Uniform::SetFloat(const float value)
@@ -79,45 +86,49 @@ namespace Veltrane
         glCheckError();
         // An ordered comparison: a NaN is never taken for the value held.
         if (cached && cachedfloat == value) return true;
+        Send(*this, [&] { glUniform1f(location, value); });
         cachedfloat = value;
         cached = true;
-        return Send([&] { glUniform1f(location, value); });
+        return true;
     }
 
     bool OpenGL2Uniform::SetFloat(const float* values, const int count)
     {
-        return AcceptsArray(GL_FLOAT, "float", count) && Send([&] { glUniform1fv(location, count, values); });
+        return AcceptsArray(GL_FLOAT, "float", count) && Send(*this, [&] { glUniform1fv(location, count, values); });
     }
 
     bool OpenGL2Uniform::SetVec2(const Vec2& value)
     {
-        return Accepts(GL_FLOAT_VEC2, "vec2") && Send([&] { glUniform2f(location, value.x, value.y); });
+        return Accepts(GL_FLOAT_VEC2, "vec2") && Send(*this, [&] { glUniform2f(location, value.x, value.y); });
     }
 
     bool OpenGL2Uniform::SetVec2(const float* values, const int count)
     {
-        return AcceptsArray(GL_FLOAT_VEC2, "vec2", count) && Send([&] { glUniform2fv(location, count, values); });
+        return AcceptsArray(GL_FLOAT_VEC2, "vec2", count) &&
+            Send(*this, [&] { glUniform2fv(location, count, values); });
     }
 
     bool OpenGL2Uniform::SetVec3(const Vec3& value)
     {
-        return Accepts(GL_FLOAT_VEC3, "vec3") && Send([&] { glUniform3f(location, value.x, value.y, value.z); });
+        return Accepts(GL_FLOAT_VEC3, "vec3") && Send(*this, [&] { glUniform3f(location, value.x, value.y, value.z); });
     }
 
     bool OpenGL2Uniform::SetVec3(const float* values, const int count)
     {
-        return AcceptsArray(GL_FLOAT_VEC3, "vec3", count) && Send([&] { glUniform3fv(location, count, values); });
+        return AcceptsArray(GL_FLOAT_VEC3, "vec3", count) &&
+            Send(*this, [&] { glUniform3fv(location, count, values); });
     }
 
     bool OpenGL2Uniform::SetVec4(const Vec4& value)
     {
         return Accepts(GL_FLOAT_VEC4, "vec4") &&
-            Send([&] { glUniform4f(location, value.x, value.y, value.z, value.w); });
+            Send(*this, [&] { glUniform4f(location, value.x, value.y, value.z, value.w); });
     }
 
     bool OpenGL2Uniform::SetVec4(const float* values, const int count)
     {
-        return AcceptsArray(GL_FLOAT_VEC4, "vec4", count) && Send([&] { glUniform4fv(location, count, values); });
+        return AcceptsArray(GL_FLOAT_VEC4, "vec4", count) &&
+            Send(*this, [&] { glUniform4fv(location, count, values); });
     }
 
     bool OpenGL2Uniform::SetMat3(const Mat3& value)
@@ -125,7 +136,7 @@ namespace Veltrane
         if (!Accepts(GL_FLOAT_MAT3, "mat3")) return false;
         const float m[9] = {value.i.x, value.i.y, value.i.z, value.j.x, value.j.y, value.j.z, value.k.x, value.k.y,
             value.k.z};
-        return Send([&] { glUniformMatrix3fv(location, 1, GL_FALSE, m); });
+        return Send(*this, [&] { glUniformMatrix3fv(location, 1, GL_FALSE, m); });
     }
 
     bool OpenGL2Uniform::SetMat4(const Mat4& value)
@@ -140,6 +151,6 @@ namespace Veltrane
             m[4 * row + 2] = rows[row]->z;
             m[4 * row + 3] = rows[row]->w;
         }
-        return Send([&] { glUniformMatrix4fv(location, 1, GL_FALSE, m); });
+        return Send(*this, [&] { glUniformMatrix4fv(location, 1, GL_FALSE, m); });
     }
 }

@@ -188,7 +188,7 @@ TEST_F(DrawingTest, ACubeMapIsDrawnThroughItsOwnShader)
     VeltraneTest::LogCapture log;
     context->DrawImage(cube, 0, 0, 4, 4);
     EXPECT_EQ(log.Take(), (std::vector<std::string>{
-        "Loading shader \"" + folder / "Shaders/Drawing/DrawImageCubemap.shader" + "...\""}));
+        "Loading shader \"" + folder / "Shaders/Drawing/DrawImageCubemap.shader" + "\"..."}));
     EXPECT_EQ(At(Rgba(), 1, 1), (std::vector<int>{0, 255, 0, 255}));
     cube->Release();
     glCheckError();
@@ -264,5 +264,5 @@ TEST_F(DrawingTest, MissingShadersSkipRectanglesAndEndLines)
         VeltraneTest::RunInChild([&] { context->DrawLine(0, 0, 10, 10, false); });
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.output,
-        "Loading shader \"" + folder / "Shaders/Drawing/DrawPrimitive.shader" + "...\"\nError: Assert failed.\n");
+        "Loading shader \"" + folder / "Shaders/Drawing/DrawPrimitive.shader" + "\"...\nError: Assert failed.\n");
 }

@@ -88,7 +88,7 @@ TEST_F(ShaderLoading, SectionsSplitTheFileIntoStages)
     for (const int stage : {Shader::Geometry, Shader::Evaluation, Shader::Control})
         EXPECT_EQ(shader->GetSource(stage), "");
     EXPECT_NE(shader->program, 0u);
-    EXPECT_EQ(log.Take(), std::vector<std::string>{"Loading shader \"" + folder / "sections.shader" + "...\""});
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"Loading shader \"" + folder / "sections.shader" + "\"..."});
 }
 
 TEST_F(ShaderLoading, TheCacheAndMissingFiles)
@@ -100,7 +100,7 @@ TEST_F(ShaderLoading, TheCacheAndMissingFiles)
     EXPECT_EQ(first->GetRefCount(), 2);
     log.Take();
     EXPECT_EQ(Shader::Load("missing.shader"), nullptr);
-    EXPECT_EQ(log.Take(), std::vector<std::string>{"Loading shader \"" + folder / "missing.shader" + "...\""});
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"Loading shader \"" + folder / "missing.shader" + "\"..."});
 }
 
 // A stage that does not compile leaves a shader without a program that still loads:
@@ -146,7 +146,7 @@ TEST_F(ShaderLoading, OneStageGivesNoProgram)
     OpenGL2Shader* const half = Load("half.shader", Vertex + "void main() { gl_Position = vec4(0.0); }\n");
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->program, 0u);
-    EXPECT_EQ(log.Take(), std::vector<std::string>{"Loading shader \"" + folder / "half.shader" + "...\""});
+    EXPECT_EQ(log.Take(), std::vector<std::string>{"Loading shader \"" + folder / "half.shader" + "\"..."});
     good->Enable();
     half->Enable();
     EXPECT_EQ(ActiveProgram(), static_cast<GLint>(good->program));
@@ -201,6 +201,9 @@ TEST_F(UniformSetters, EachSetterChecksTypeAndSize)
         {"float", [&] { return shader->SetFloat("f", 2.5f); }, true, ""},
         {"int", [&] { return shader->SetInt("i", -3); }, true, ""},
         {"sampler", [&] { return shader->SetInt("texture3", 5); }, true, ""},
+        {"last sampler unit", [&] { return shader->SetInt("texture3", glTextureUnits() - 1); }, true, ""},
+        {"sampler unit past the GPU's", [&] { return shader->SetInt("texture3", glTextureUnits()); }, false, ""},
+        {"int past the units", [&] { return shader->SetInt("i", glTextureUnits()); }, true, ""},
         {"vec2", [&] { return shader->SetVec2("v2", Vec2(1, 2)); }, true, ""},
         {"vec3", [&] { return shader->SetVec3("v3", Vec3(1, 2, 3)); }, true, ""},
         {"vec4", [&] { return shader->SetVec4("v4", Vec4(1, 2, 3, 4)); }, true, ""},
@@ -464,7 +467,7 @@ TEST(DefaultShader, IsRetriedWhileMissing)
     ASSERT_NE(driver, nullptr);
     VeltraneTest::ShaderFolder folder(false);
     VeltraneTest::LogCapture log;
-    const std::string line = "Loading shader \"" + folder / "Shaders/Dynamic/default.shader" + "...\"";
+    const std::string line = "Loading shader \"" + folder / "Shaders/Dynamic/default.shader" + "\"...";
     EXPECT_EQ(driver->GetDefaultShader(), nullptr);
     EXPECT_EQ(driver->GetDefaultShader(), nullptr);
     EXPECT_EQ(log.Take(), (std::vector<std::string>{line, line}));
