@@ -43,7 +43,7 @@ namespace Veltrane
     std::string Asset::Debug() { return "{path=" + Quoted(path) + "}"; }
     std::string Asset::GetClassName() { return "Asset"; }
 
-    Asset* Asset::Load(const std::string& path, const int flags, const Loader& loader)
+    Asset* Asset::Load(const std::string& path, const int flags, const Loader& loader, bool (*kind)(Asset*))
     {
         const std::string real = FileSystem::RealPath(path);
         const std::string key = String::Lower(real);
@@ -52,6 +52,7 @@ namespace Veltrane
         if (managed && loader.driver)
         {
             Asset* const cached = loader.driver->FindAsset(key);
+            if (cached && !kind(cached)) return Fail(loader, real);
             if (cached)
             {
                 cached->AddRef();
@@ -72,10 +73,16 @@ namespace Veltrane
             return asset;
         }
 
-        if (!loader.failureline.empty()) Print(loader.failureline + Quoted(real));
+        Fail(loader, real);
         // An emptied path keeps the destructor away from the cache and its deleting line.
         asset->path.clear();
         asset->Release();
+        return nullptr;
+    }
+
+    Asset* Asset::Fail(const Loader& loader, const std::string& real)
+    {
+        if (!loader.failureline.empty()) Print(loader.failureline + Quoted(real));
         return nullptr;
     }
 

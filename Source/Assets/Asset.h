@@ -4,12 +4,11 @@
 #include <list>
 #include <string>
 
+#include "Foundation/Driver.h"
 #include "Foundation/Object.h"
 
 namespace Veltrane
 {
-    class Driver;
-
     // Base of every resource that is loaded from a file and shared through its driver's
     // cache. An asset leaves the cache itself when it dies.
     class Asset : public Object
@@ -52,11 +51,35 @@ namespace Veltrane
         std::string GetClassName() override;
 
         // The cached asset of the path with one more reference, or a new one filled by
-        // Reload; null when that fails (unless CreateNew) or the factory makes nothing.
-        static Asset* Load(const std::string& path, const int flags, const Loader& loader);
+        // Reload; null when that fails (unless CreateNew), when the factory makes nothing
+        // or when the cache holds an asset of another kind under the path.
+        template <class Kind>
+        static Kind* Load(const std::string& path, const int flags, const Loader& loader)
+        {
+            return static_cast<Kind*>(Load(path, flags, loader, &IsKind<Kind>));
+        }
+
+        // What the driver caches under the key, when it is of the kind. The cache is keyed
+        // by path alone, so it may hold an asset of another kind there: `other` then tells
+        // the loader to fail as for a file of the wrong format and to leave that asset be.
+        template <class Kind>
+        static Kind* Cached(Driver* driver, const std::string& key, bool& other)
+        {
+            Asset* const asset = driver ? driver->FindAsset(key) : nullptr;
+            Kind* const kind = dynamic_cast<Kind*>(asset);
+            other = asset && !kind;
+            return kind;
+        }
 
     protected:
         // The line a kind's destructor prints for a loaded asset ("Deleting texture ").
         void PrintDeleting(const std::string& text);
+
+    private:
+        template <class Kind> static bool IsKind(Asset* asset) { return dynamic_cast<Kind*>(asset) != nullptr; }
+
+        static Asset* Load(const std::string& path, const int flags, const Loader& loader, bool (*kind)(Asset*));
+        // Prints the kind's failure line, if it has one; null.
+        static Asset* Fail(const Loader& loader, const std::string& real);
     };
 }

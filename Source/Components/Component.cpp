@@ -45,7 +45,13 @@ namespace Veltrane
             System::Print(failure);
             return nullptr;
         }
-        if (auto* const cached = dynamic_cast<ComponentBase*>(driver->FindAsset(key))) return cached->Instance();
+        bool other = false;
+        if (ComponentBase* const cached = Asset::Cached<ComponentBase>(driver, key, other)) return cached->Instance();
+        if (other)
+        {
+            System::Print(failure);
+            return nullptr;
+        }
 
         System::Print("Loading component \"" + real + "...\"");
         ComponentBase* const base = new ComponentBase;

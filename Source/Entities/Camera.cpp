@@ -201,7 +201,9 @@ namespace Veltrane
 
     void Camera::CopyTo(Entity* target, const int mode)
     {
-        Camera* const camera = static_cast<Camera*>(target);
+        // A script may name an entity of any kind as the target: it gets the entity's part.
+        Camera* const camera = dynamic_cast<Camera*>(target);
+        if (!camera) return Entity::CopyTo(target, mode);
         camera->clearcolor = clearcolor;
         camera->clearmode = clearmode;
         camera->range = range;

@@ -62,7 +62,9 @@ namespace Veltrane
     void Light::CopyTo(Entity* target, const int mode)
     {
         Entity::CopyTo(target, mode);
-        Light* const light = static_cast<Light*>(target);
+        // A script may name an entity of any kind as the target: it gets the entity's part.
+        Light* const light = dynamic_cast<Light*>(target);
+        if (!light) return;
         light->coneangles = coneangles;
         light->SetRange(range);
     }

@@ -72,10 +72,11 @@ namespace Veltrane
         const std::string real = FileSystem::RealPath(path);
         const std::string key = String::Lower(real);
         const bool managed = (flags & Asset::Unmanaged) == 0;
-        ModelFactory* const cached = graphics && managed ? dynamic_cast<ModelFactory*>(graphics->FindAsset(key)) : nullptr;
+        bool other = false;
+        ModelFactory* const cached = managed ? Asset::Cached<ModelFactory>(graphics, key, other) : nullptr;
         if (cached) return static_cast<Model*>(cached->Instance());
         Entity* instance = nullptr;
-        if (graphics)
+        if (graphics && !other)
         {
             ModelFactory* const factory = new ModelFactory;
             factory->graphicsdriver = graphics;

@@ -586,6 +586,13 @@ namespace Veltrane
         return record;
     }
 
+    bool Surface::Stray(const int index)
+    {
+        if (index < 3 * CountTriangles()) return false;
+        const int vertex = GetIndiceVertex(index);
+        return vertex < 0 || vertex >= CountVertices();
+    }
+
     void Surface::DeleteVertexArrays()
     {
         for (VertexArray*& array : arrays)
@@ -741,7 +748,9 @@ namespace Veltrane
         PositionKeys positions;
         std::vector<std::vector<Vertex>> lists;
         std::vector<int> keyof;
-        const int count = CountVertices();
+        // The corners come first; the vertices of indices after the last whole triangle
+        // belong to no face and keep their normals.
+        const int count = 3 * CountTriangles();
         for (int vertex = 0; vertex < count; ++vertex)
         {
             const Vertex record = GetVertex(vertex);
@@ -769,6 +778,7 @@ namespace Veltrane
         const int count = CountIndices();
         for (int index = 0; index < count; ++index)
         {
+            if (Stray(index)) continue;
             Vertex record = GetVertex(GetIndiceVertex(index));
             int key = grid.Find(record.position, [&](const int candidate) {
                 return SameKey(OptimizeCompare, record, lists[candidate].front());
@@ -818,7 +828,8 @@ namespace Veltrane
         Unlock();
         std::vector<Vertex> records;
         int counter = 0;
-        for (int triangle = 0; triangle < CountTriangles(); ++triangle)
+        const int triangles = CountTriangles();
+        for (int triangle = 0; triangle < triangles; ++triangle)
         {
             const Vec3 normal = GetTriangleNormal(triangle);
             for (int corner = 0; corner < 3; ++corner)
@@ -828,6 +839,15 @@ namespace Veltrane
                 records.push_back(record);
                 SetTriangleVertex(triangle, corner, counter++);
             }
+        }
+        // An index after the last whole triangle keeps a vertex of its own, as it was, so
+        // that it still names one once the arrays are rebuilt.
+        const int count = CountIndices();
+        for (int index = 3 * triangles; index < count; ++index)
+        {
+            if (Stray(index)) continue;
+            records.push_back(GetVertex(GetIndiceVertex(index)));
+            SetIndiceVertex(index, counter++);
         }
         DeleteVertexArrays();
         AddVertices(records);
@@ -839,7 +859,8 @@ namespace Veltrane
         const int count = CountIndices();
         for (int index = 0; index < count; ++index)
         {
-            records.push_back(GetVertex(GetIndiceVertex(index)));
+            // A stray index gets a new vertex of the defaults, as one added for it would be.
+            records.push_back(Stray(index) ? Vertex() : GetVertex(GetIndiceVertex(index)));
             SetIndiceVertex(index, index);
         }
         DeleteVertexArrays();

@@ -227,6 +227,9 @@ namespace Veltrane
         void WriteIndice(const int index, const int vertex);
         IndiceArray* RequireIndices();
         Vertex GetVertex(const int vertex);
+        // An index after the last whole triangle that names no vertex (a script may add
+        // the vertex later). Such an index is no face and the passes do not read it.
+        bool Stray(const int index);
         // Deletes every vertex attribute array, the skinned copies too; the indices stay.
         void DeleteVertexArrays();
         // Adds the vertices in order with their bone slots whose weight is above 0.

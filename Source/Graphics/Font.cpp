@@ -55,13 +55,17 @@ namespace Veltrane
         const std::string keytext = real + "|" + String(size) + "|" + String(style) + "|" + String(family);
         const std::string key = String::Lower(keytext);
         const bool managed = (flags & Unmanaged) == 0;
-        if (managed)
+        const std::string failure = "Error: Failed to load font " + Quoted(real);
+        bool other = false;
+        if (Font* const cached = managed ? Cached<Font>(graphics, key, other) : nullptr)
         {
-            if (Asset* const cached = graphics->FindAsset(key))
-            {
-                cached->AddRef();
-                return static_cast<Font*>(cached);
-            }
+            cached->AddRef();
+            return cached;
+        }
+        if (other)
+        {
+            System::Print(failure);
+            return nullptr;
         }
         Font* const font = Make(size, style, family);
         font->path = keytext;
@@ -70,7 +74,7 @@ namespace Veltrane
             if (managed) graphics->assetcache[key] = font;
             return font;
         }
-        System::Print("Error: Failed to load font " + Quoted(real));
+        System::Print(failure);
         font->path.clear();
         font->Release();
         return nullptr;

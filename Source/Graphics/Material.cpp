@@ -352,7 +352,7 @@ namespace Veltrane
         loader.create = [graphics]() -> Asset* { return graphics ? graphics->CreateMaterial() : nullptr; };
         loader.loadingline = "Loading material ";
         loader.failureline = "Error: Failed to load material ";
-        return static_cast<Material*>(Asset::Load(path, flags, loader));
+        return Asset::Load<Material>(path, flags, loader);
     }
 
     Material* Material::Create()

@@ -109,7 +109,7 @@ namespace Veltrane
         loader.driver = graphics;
         loader.create = [graphics]() -> Asset* { return graphics ? graphics->CreateShader() : nullptr; };
         loader.passflags = false;
-        return static_cast<Shader*>(Asset::Load(path, flags, loader));
+        return Asset::Load<Shader>(path, flags, loader);
     }
 
     Shader* Shader::Create()

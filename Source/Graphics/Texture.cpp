@@ -109,7 +109,7 @@ namespace Veltrane
         loader.driver = graphics;
         loader.create = [graphics]() -> Asset* { return graphics ? graphics->CreateTexture() : nullptr; };
         loader.failureline = "Error: Failed to load texture ";
-        return static_cast<Texture*>(Asset::Load(path, flags, loader));
+        return Asset::Load<Texture>(path, flags, loader);
     }
 
     Texture* Texture::Create(const int width, const int height, const int format, const int flags, const int frames,

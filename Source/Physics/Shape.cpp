@@ -139,7 +139,7 @@ namespace Veltrane
         loader.create = [driver]() -> Asset* { return driver ? driver->CreateShape() : nullptr; };
         loader.loadingline = "Loading shape ";
         loader.failureline = "Error: Failed to load shape ";
-        return static_cast<Shape*>(Asset::Load(path, flags, loader));
+        return Asset::Load<Shape>(path, flags, loader);
     }
 
     std::vector<Vec3> Shape::Positions(Surface* surface)

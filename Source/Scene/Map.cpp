@@ -21,6 +21,7 @@
 #include "Foundation/Stream.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
+#include "Foundation/ToInteger.h"
 #include "Geometry/Face.h"
 #include "Geometry/Surface.h"
 #include "Graphics/GraphicsDriver.h"
@@ -244,8 +245,8 @@ namespace Veltrane
         emitter->ClearScaleControlPoints();
         for (const auto& point : e.scalepoints) emitter->AddScaleControlPoint(point[0], point[1]);
         emitter->SetReleaseQuantity(e.releasequantity);
-        emitter->SetAnimationColumns(static_cast<int>(e.columns));
-        emitter->SetAnimationRows(static_cast<int>(e.rows));
+        emitter->SetAnimationColumns(ToInteger<int>(e.columns));
+        emitter->SetAnimationRows(ToInteger<int>(e.rows));
         emitter->SetAnimationCycles(e.cycles);
         return emitter;
     }

@@ -26,10 +26,11 @@ namespace Veltrane
         const std::string key = String::Lower(real);
         if (PrefabBase::Reading(key)) return Fail(real);
         const bool managed = (flags & Asset::Unmanaged) == 0;
-        if (managed && driver)
+        if (managed)
         {
-            Asset* const cached = driver->FindAsset(key);
-            if (cached) return static_cast<PrefabBase*>(cached)->Instance();
+            bool other = false;
+            if (PrefabBase* const cached = Asset::Cached<PrefabBase>(driver, key, other)) return cached->Instance();
+            if (other) return Fail(real);
         }
         PrefabBase* const base = new PrefabBase;
         base->driver = driver;

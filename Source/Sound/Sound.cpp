@@ -26,7 +26,7 @@ namespace Veltrane
         loader.create = [driver]() -> Asset* { return driver ? driver->CreateSound() : nullptr; };
         loader.loadingline = "Loading sound ";
         loader.failureline = "Error: Failed to load sound ";
-        return static_cast<Sound*>(Asset::Load(path, flags, loader));
+        return Asset::Load<Sound>(path, flags, loader);
     }
 
     SoundDriver* Sound::GetDriver() { return static_cast<SoundDriver*>(driver); }

@@ -45,7 +45,7 @@ namespace
             loader.loadingline = "Loading note ";
             loader.failureline = "Error: Failed to load note ";
             loader.passflags = passflags;
-            return static_cast<Note*>(Asset::Load(path, flags, loader));
+            return Asset::Load<Note>(path, flags, loader);
         }
     };
 
@@ -169,7 +169,7 @@ TEST_F(AssetTest, NothingMadeIsNothingLoaded)
     Asset::Loader loader;
     loader.driver = driver;
     loader.create = [] { return static_cast<Asset*>(nullptr); };
-    EXPECT_EQ(Asset::Load("Notes/Rock.note", 0, loader), nullptr);
+    EXPECT_EQ(Asset::Load<Note>("Notes/Rock.note", 0, loader), nullptr);
     EXPECT_TRUE(driver->assetcache.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "Geometry/PickInfo.h"
 #include "Geometry/Surface.h"
@@ -460,5 +461,49 @@ TEST_F(SurfaceMeshTest, IndicesPastTheVerticesStopAtTheBanksError)
         const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild(operation);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.output, "Error: Illegal bank offset.\n");
+    }
+}
+
+// Indices after the last whole triangle are no face. The passes that rebuild the arrays
+// keep each naming a vertex of its own, unchanged; one that names no vertex yet is left
+// as it is, but Unweld, which gives every index its vertex, gives it one of the defaults.
+TEST_F(SurfaceMeshTest, IndicesAfterTheLastWholeTriangleStayUsable)
+{
+    const auto build = [&](const int last) {
+        surface->Clear();
+        for (int vertex = 0; vertex < 10; ++vertex) surface->AddVertex(vertex, vertex * vertex % 7, 0, 0, 1, 0);
+        for (const int vertex : {0, 1, 2, 9}) surface->AddIndice(vertex);
+        surface->SetIndiceVertex(3, last);
+    };
+    struct Pass
+    {
+        const char* name;
+        std::function<void()> run;
+        int vertices;
+    };
+    const Pass passes[] = {{"Facet", [&] { surface->Facet(); }, 4},
+                           {"Unweld", [&] { surface->Unweld(); }, 4},
+                           {"Optimize", [&] { surface->Optimize(0); }, 4},
+                           {"crease", [&] { surface->UpdateNormals(true, 0.01f, 45); }, 4}};
+    for (const Pass& pass : passes)
+    {
+        build(9);
+        pass.run();
+        EXPECT_EQ(surface->CountIndices(), 4) << pass.name;
+        EXPECT_EQ(surface->CountVertices(), pass.vertices) << pass.name;
+        EXPECT_EQ(surface->GetIndiceVertex(3), 3) << pass.name;
+        EXPECT_EQ(surface->GetVertexPosition(3), Vec3(9, 4, 0)) << pass.name;
+        EXPECT_EQ(surface->GetVertexNormal(3), Vec3(0, 1, 0)) << pass.name;
+        for (const Pass& later : passes) later.run();
+        EXPECT_EQ(surface->GetVertexPosition(surface->GetIndiceVertex(3)), Vec3(9, 4, 0)) << pass.name;
+
+        build(50);
+        pass.run();
+        const bool unwelded = std::string(pass.name) == "Unweld";
+        EXPECT_EQ(surface->CountVertices(), unwelded ? 4 : 3) << pass.name;
+        EXPECT_EQ(surface->GetIndiceVertex(3), unwelded ? 3 : 50) << pass.name;
+        for (const Pass& later : passes) later.run();
+        EXPECT_EQ(surface->GetIndiceVertex(3), 3) << pass.name;
+        EXPECT_EQ(surface->GetVertexPosition(3), Vec3(0, 0, 0)) << pass.name;
     }
 }

@@ -18,6 +18,9 @@ raises(function() Context.Plot(window, 1, 2) end, argerror("Plot", 1, "Window", 
 local texture = Texture:Create(4, 4)
 context:DrawImage(texture, 1, 2)
 context:DrawImage(texture, 1, 2, 8, 8)
+-- Sizes that no int holds become ints as every script number does: NaN counts as 0.
+context:DrawImage(texture, 1, 2, 0/0, 4)
+context:DrawImage(texture, 1, 2, 3e9, -1e300)
 texture:Draw(10, 20)
 texture:Draw(10, 20, 64)
 raises(function() context:DrawImage(texture, 1) end, argerror("DrawImage", 4, "[no object]", "number"), "DrawImage")

@@ -114,3 +114,22 @@ for _, source in ipairs({camera, box, sprite, parent, made[2][1], made[3][1]}) d
     equal(source:Instance(false):GetClassName(), source:GetClassName(), source:GetClassName() .. " instance")
 end
 equal(parent:Copy(true):CountChildren(), parent:CountChildren() - 1, "every child but the listener is copied")
+
+-- CopyTo onto an entity of another kind gives it the entity's part only; a target of the
+-- source's own kind takes that kind's part too.
+local spot = made[4][1]
+for _, pair in ipairs({{camera, Pivot:Create()}, {spot, Pivot:Create()}, {spot, Camera:Create()}, {camera, spot:Copy()}}) do
+    local source, target = pair[1], pair[2]
+    local name = source:GetClassName() .. " onto " .. target:GetClassName()
+    source:CopyTo(target, 1)
+    same(xyz(target:GetPosition(true)), xyz(source:GetPosition(true)), name)
+    target:Release()
+end
+local lens = Camera:Create()
+camera:CopyTo(lens, 1)
+equal(lens:GetZoom(), camera:GetZoom(), "a camera onto a camera")
+lens:Release()
+local cone = SpotLight:Create()
+spot:CopyTo(cone, 1)
+equal(cone:GetRange(), spot:GetRange(), "a light onto a light")
+cone:Release()

@@ -3,15 +3,7 @@ dofile("testlib.lua")
 -- A small scene writer: version-10 pivots, each with an optional script, shape file,
 -- character angle and navigation mode, and unit box brushes, each with a place, a mass,
 -- a material and the lightmap of its faces; lightmaps of one grey level each.
-local function int(n)
-    if n < 0 then n = n + 4294967296 end
-    local bytes = {}
-    for i = 1, 4 do
-        bytes[i] = string.char(n % 256)
-        n = math.floor(n / 256)
-    end
-    return table.concat(bytes)
-end
+local int = int32
 
 local function float(x)
     if x == 0 then return int(0) end

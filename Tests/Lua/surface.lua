@@ -105,3 +105,38 @@ raises(function() s:Pick(Vec3(0, 0, 0), Vec3(0, 0, 1), pick, nil) end, argerror(
 raises(function() s:Add(Vec3(0, 0, 0), Mat4()) end, argerror("Add", 2, "Vec3", "Surface"), "target not a surface")
 raises(function() Surface.CountVertices(Vec3(0, 0, 0)) end, argerror("CountVertices", 1, "Vec3", "Surface"), "self")
 s:Release()
+
+-- Indices after the last whole triangle belong to no face: the passes over triangles
+-- pass them by, and each keeps naming a vertex, so that any later pass and a frame
+-- still work. Ten vertices, indices 0 1 2 9.
+local window = Window:Create("surface", 0, 0, 32, 32, Window.Hidden)
+local context = Context:Create(window)
+local world = World:Create()
+Camera:Create()
+local passes = {
+    {"crease angle", function(t) t:UpdateNormals(true, 0.01, 45) end, 4},
+    {"shared vertices", function(t) t:UpdateNormals() end, 10},
+    {"coincident positions", function(t) t:UpdateNormals(true, 0.01, 180) end, 10},
+    {"flat", function(t) t:UpdateNormals(true, 0.01, 0) end, 4},
+    {"tangents", function(t) t:UpdateTangentsAndBinormals() end, 10},
+    {"flipped", function(t) t:FlipNormals() end, 10},
+}
+for _, pass in ipairs(passes) do
+    local name, run, vertices = pass[1], pass[2], pass[3]
+    local model = Model:Create()
+    model:SetPosition(0, 0, 20)
+    local t = model:AddSurface()
+    for i = 0, 9 do t:AddVertex(i, i * i % 7, 0, 0, 1, 0) end
+    for _, vertex in ipairs({0, 1, 2, 9}) do t:AddIndice(vertex) end
+    run(t)
+    equal(t:CountVertices(), vertices, name .. ": vertices")
+    same(xyz(t:GetVertexPosition(vertices - 1)), {9, 4, 0}, name .. ": the last index's vertex")
+    if vertices == 4 then same(xyz(t:GetVertexNormal(3)), {0, 1, 0}, name .. ": its own normal") end
+    for _, later in ipairs(passes) do later[2](t) end
+    equal(t:CountTriangles(), 1, name .. ": one triangle")
+    world:Render()
+    model:Release()
+end
+world:Release()
+context:Release()
+window:Release()

@@ -42,6 +42,18 @@ function read(path)
     return text
 end
 
+-- A number as the four bytes of a little-endian 32-bit integer, as files hold them;
+-- a negative one in two's complement.
+function int32(value)
+    if value < 0 then value = value + 4294967296 end
+    local bytes = {}
+    for i = 1, 4 do
+        bytes[i] = string.char(value % 256)
+        value = math.floor(value / 256)
+    end
+    return table.concat(bytes)
+end
+
 -- The log since the last call, as one text of lines.
 function log()
     return table.concat(testlog(), "\n")

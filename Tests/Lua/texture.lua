@@ -89,14 +89,7 @@ small:Draw(10, 20, 64)
 small:Release()
 
 -- Files through the asset cache.
-local function int(value)
-    local bytes = {}
-    for i = 1, 4 do
-        bytes[i] = string.char(value % 256)
-        value = math.floor(value / 256)
-    end
-    return table.concat(bytes)
-end
+local int = int32
 local header = "TEX\0" .. int(1) .. int(1) .. int(2) .. int(2) .. int(2) .. int(1) .. int(1) .. int(0) .. int(0) .. int(0) .. int(1) .. int(1)
 write("Rock.tex", header .. int(2) .. int(2) .. int(16) .. "0123456789abcdef")
 testlog()

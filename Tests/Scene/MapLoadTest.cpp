@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Fixtures/ScriptedSceneFixture.h"
 #include "Fixtures/ShapeFileFixture.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/ToInteger.h"
 #include "Geometry/Face.h"
 #include "Graphics/Texture.h"
 #include "Particles/Attractor.h"
@@ -386,6 +388,23 @@ TEST_F(MapLoadTest, ParticleRecordsTakeTheirSettingsInTheUsualOrder)
     EXPECT_EQ(attractor->GetRange(), 7);
     EXPECT_TRUE(attractor->GetAlphaMode());
     for (Entity* const entity : seen) entity->Release();
+}
+
+// The sheet's counts are floats in the file: NaN and values no int holds convert as a
+// script's numbers do.
+TEST_F(MapLoadTest, EmitterSheetCountsBeyondAnIntLoad)
+{
+    SceneRecord sheet = scene.Record(14, 1, "sheet");
+    sheet.emitter->columns = std::nanf("");
+    sheet.emitter->rows = 3e9f;
+    scene.records = {sheet};
+    ASSERT_TRUE(Load(0));
+    ASSERT_EQ(seen.size(), 1u);
+    auto* const emitter = dynamic_cast<Emitter*>(seen[0]);
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(emitter->GetAnimationColumns(), 0);
+    EXPECT_EQ(emitter->GetAnimationRows(), ToInteger<int>(3e9f));
+    seen[0]->Release();
 }
 
 TEST_F(MapLoadTest, LightmapsReloadFromTheSceneAndLiveWithTheirUsers)

@@ -10,6 +10,7 @@
 #include "Foundation/Debug.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
+#include "Foundation/ToInteger.h"
 #include "Geometry/Surface.h"
 #include "Graphics/Blend.h"
 #include "Graphics/OpenGL2/OpenGL2Buffer.h"
@@ -401,8 +402,8 @@ namespace Veltrane
     void OpenGL2GraphicsDriver::DrawImage(Texture* texture, const float x, const float y, const float width,
         const float height)
     {
-        int w = static_cast<int>(width);
-        int h = static_cast<int>(height);
+        int w = ToInteger<int>(width);
+        int h = ToInteger<int>(height);
         if (w == 0) w = texture->GetWidth(0);
         if (h == 0) h = texture->GetHeight(0);
         bool set = false;
