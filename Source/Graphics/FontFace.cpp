@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Foundation/Bank.h"
 #include "Foundation/Stream.h"
@@ -57,49 +59,59 @@ namespace Veltrane
                 return rows == 0 || width == 0 || (bitmap.buffer && rowbytes <= pitch);
             }
 
-            // Channel k of pixel (x, y); a one-channel bitmap answers the same for each k.
-            int At(const int x, const int y, const int k) const
+            // The coverages of row y, channels bytes a pixel; mono bits are spread into the
+            // scratch row, one byte each.
+            const unsigned char* Row(const int y, std::vector<unsigned char>& scratch) const
             {
                 const int pitch = source->pitch;
                 // A negative pitch means the rows run upwards from the start of the buffer.
                 const unsigned char* const row =
                     source->buffer + (pitch >= 0 ? y * pitch : (rows - 1 - y) * -pitch);
-                switch (source->pixel_mode)
-                {
-                case FT_PIXEL_MODE_MONO: return (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
-                case FT_PIXEL_MODE_GRAY: return row[x];
-                default: return row[3 * x + (channels == 3 ? k : 0)];
-                }
-            }
-
-            int Mean(const int x, const int y) const
-            {
-                return channels == 1 ? At(x, y, 0) : (At(x, y, 0) + At(x, y, 1) + At(x, y, 2)) / 3;
+                if (source->pixel_mode != FT_PIXEL_MODE_MONO) return row;
+                scratch.resize(static_cast<size_t>(width));
+                for (int x = 0; x < width; ++x) scratch[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                return scratch.data();
             }
 
         private:
             const FT_Bitmap* source = nullptr;
         };
 
-        // Pixel fonts keep hard edges, smooth ones the coverage, LCD ones the three
-        // sub-pixel coverages inverted.
+        // Pixel fonts keep hard edges, smooth ones the coverage (the mean of an LCD
+        // bitmap's three), LCD ones the three sub-pixel coverages inverted (one coverage
+        // three times over for a bitmap of one channel). A row at a time, as this runs
+        // over every pixel of every glyph.
         Bank* StorePixels(const Coverage& coverage, const int style)
         {
+            const int width = coverage.width;
             const int bytes = style == StyleLCD ? 3 : 1;
-            Bank* const pixels = Bank::Create(coverage.width * coverage.rows * bytes);
+            Bank* const pixels = Bank::Create(width * coverage.rows * bytes);
+            // The rows of an empty bitmap may have no buffer.
+            if (width == 0) return pixels;
+            std::vector<unsigned char> scratch;
             for (int y = 0; y < coverage.rows; ++y)
             {
-                for (int x = 0; x < coverage.width; ++x)
+                const unsigned char* const in = coverage.Row(y, scratch);
+                unsigned char* const out = reinterpret_cast<unsigned char*>(pixels->buf) + y * width * bytes;
+                if (style == StyleLCD && coverage.channels == 3)
                 {
-                    char* const out = pixels->buf + (x + y * coverage.width) * bytes;
-                    if (style == StyleLCD)
+                    for (int i = 0; i < 3 * width; ++i) out[i] = static_cast<unsigned char>(255 - in[i]);
+                }
+                else if (style == StyleLCD)
+                {
+                    for (int x = 0; x < width; ++x)
+                        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = static_cast<unsigned char>(255 - in[x]);
+                }
+                else if (coverage.channels == 1 && style != StylePixel)
+                {
+                    std::memcpy(out, in, static_cast<size_t>(width));
+                }
+                else
+                {
+                    for (int x = 0; x < width; ++x)
                     {
-                        for (int k = 0; k < 3; ++k) out[k] = static_cast<char>(255 - coverage.At(x, y, k));
-                    }
-                    else
-                    {
-                        const int value = coverage.Mean(x, y);
-                        out[0] = static_cast<char>(style == StylePixel ? (value >= 128 ? 255 : 0) : value);
+                        const int value = coverage.channels == 1 ? in[x] : (in[3 * x] + in[3 * x + 1] + in[3 * x + 2]) / 3;
+                        out[x] = static_cast<unsigned char>(style == StylePixel ? (value >= 128 ? 255 : 0) : value);
                     }
                 }
             }
