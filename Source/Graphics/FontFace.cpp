@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "Foundation/Bank.h"
 #include "Foundation/Stream.h"
 #include "Graphics/Character.h"
+#include "Graphics/GlyphAtlas.h"
 
 namespace Veltrane
 {
@@ -17,9 +19,6 @@ namespace Veltrane
     {
         const int StylePixel = 0;
         const int StyleLCD = 2;
-        // No glyph larger than the largest atlas; the byte counts of larger ones would
-        // not fit an int.
-        const long long MaxGlyphSide = 16384;
 
         // A glyph bitmap read by its own pixel mode: every coverage a byte from 0 to 255,
         // three per pixel (one per sub-pixel) for LCD bitmaps, one otherwise.
@@ -30,8 +29,9 @@ namespace Veltrane
             int rows = 0;
             int channels = 1;
 
-            // False for the modes no style can use (vertical LCD, colour, 2 and 4 bits).
-            bool Read(const FT_Bitmap& bitmap)
+            // False for the modes no style can use (vertical LCD, colour, 2 and 4 bits) and
+            // for a bitmap wider or higher than the limit.
+            bool Read(const FT_Bitmap& bitmap, const int limit)
             {
                 source = &bitmap;
                 rows = static_cast<int>(bitmap.rows);
@@ -54,7 +54,7 @@ namespace Veltrane
                     break;
                 default: return false;
                 }
-                if (width > MaxGlyphSide || rows > MaxGlyphSide) return false;
+                if (width > limit || rows > limit) return false;
                 // Every read stays inside rows x pitch.
                 return rows == 0 || width == 0 || (bitmap.buffer && rowbytes <= pitch);
             }
@@ -118,6 +118,17 @@ namespace Veltrane
             return pixels;
         }
 
+        // The bitmap of an outline spans its control box, less a pixel at most where
+        // rendering rounds the box's edges to the nearest.
+        bool Exceeds(const FT_Outline& outline, const int limit)
+        {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&outline, &box);
+            const double most = 64.0 * (limit + 1);
+            return static_cast<double>(box.xMax) - static_cast<double>(box.xMin) > most ||
+                static_cast<double>(box.yMax) - static_cast<double>(box.yMin) > most;
+        }
+
         FT_Render_Mode RenderMode(const int style)
         {
             if (style == StylePixel) return FT_RENDER_MODE_MONO;
@@ -146,6 +157,9 @@ namespace Veltrane
         // A size in points whose 26.6 form overflows is no size at all.
         if (size <= 0 || size > 0xFFFF) return Size;
         if (FT_Set_Char_Size(opened, 0, static_cast<FT_F26Dot6>(size) * 64, 0, 96) != 0) return Size;
+        // No glyph larger than the atlas could hold it; the byte counts of the largest fit
+        // an int.
+        limit = GlyphAtlas::LargestSide(size);
         return None;
     }
 
@@ -162,9 +176,11 @@ namespace Veltrane
         const FT_UInt index = FT_Get_Char_Index(ftface, static_cast<FT_ULong>(code));
         if (index == 0 || FT_Load_Glyph(ftface, index, flags) != 0) return nullptr;
         FT_GlyphSlot const slot = ftface->glyph;
+        // Measured before FreeType renders whatever extent a damaged outline claims.
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && Exceeds(slot->outline, limit)) return nullptr;
         if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, RenderMode(style)) != 0) return nullptr;
         Coverage coverage;
-        if (!coverage.Read(slot->bitmap)) return nullptr;
+        if (!coverage.Read(slot->bitmap, limit)) return nullptr;
         Character* const character = new Character;
         character->code = code;
         character->bearingx = static_cast<int>(slot->metrics.horiBearingX / 64);
