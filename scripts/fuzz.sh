@@ -44,6 +44,19 @@ for name, data in [("text", b"hello hello hello"), ("zeros", bytes(4096)), ("not
 with open(os.path.join(corpus, "script", "door.lua"), "wb") as f:
     f.write(b'Script.speed = 2.5 --float Speed\r\nScript.target = nil --Entity\n--Script.off = 1 --int\n'
             b'Script.pair = "a=b" --string\nScript.q = "x--y" --string\nfunction Script:Start() end\n')
+# The default font with fewer units per em, every glyph the larger for it: a quarter
+# makes glyphs that each fit the largest atlas at 200 points but together do not; a
+# 128th makes glyphs that outgrow it at 200 points and fill it in a few at 12.
+with open(os.path.join(corpus, "font", "LiberationSans-Regular.ttf"), "rb") as f:
+    font = f.read()
+tables = range(12, 12 + 16 * struct.unpack(">H", font[4:6])[0], 16)
+head = next(struct.unpack(">I", font[t + 8:t + 12])[0] for t in tables if font[t:t + 4] == b"head")
+units = struct.unpack(">H", font[head + 18:head + 20])[0]
+for divisor in (4, 128):
+    damaged = bytearray(font)
+    struct.pack_into(">H", damaged, head + 18, units // divisor)
+    with open(os.path.join(corpus, "font", "units-%d.ttf" % divisor), "wb") as f:
+        f.write(damaged)
 PY
 
 run=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1)
@@ -54,7 +67,13 @@ cd "$build"
 "$build/Tests/Fuzz/WaveFileFuzz" "${run[@]}" "$corpus/wave"
 "$build/Tests/Fuzz/SurfaceBlockFuzz" "${run[@]}" "$corpus/surface"
 # A font file is larger than the other inputs; a size limit below it would only cut it.
-"$build/Tests/Fuzz/FontFuzz" "${run[@]}" -max_len=400000 "$corpus/font"
+# Each of an input's four loads costs at most what the largest atlas for its size holds
+# (2048 pixels a side up to 200 points): under half a second of this build's time and a
+# few tens of megabytes, whatever the file claims. Ten seconds leave room for a busy
+# machine; 256 MB is the bound on memory, with a quarantine of freed memory small enough
+# that the atlases and glyphs of earlier inputs do not count against it.
+ASAN_OPTIONS=quarantine_size_mb=64 "$build/Tests/Fuzz/FontFuzz" "${run[@]}" -max_len=400000 -timeout=10 \
+  -rss_limit_mb=256 "$corpus/font"
 "$build/Tests/Fuzz/ScriptPropertiesFuzz" "${run[@]}" "$corpus/script"
 "$build/Tests/Fuzz/ModelFileFuzz" "${run[@]}" "$corpus/model"
 # "Invalid class id N" is thrown out of the entity reader, which leaves what it made.

@@ -151,7 +151,14 @@ namespace Veltrane
     {
         // A reload must not measure its glyphs by the face it replaces.
         vertical = false;
-        for (const char* c = GlyphSet; *c; ++c) LoadChar(static_cast<unsigned char>(*c), false);
+        // Glyphs that no atlas of the size can hold make the atlas fail; a damaged face
+        // is not rasterised any further than that.
+        GlyphAtlas room(size);
+        for (const char* c = GlyphSet; *c; ++c)
+        {
+            const Character* const character = LoadChar(static_cast<unsigned char>(*c), false);
+            if (character && !room.Take(*character)) return;
+        }
     }
 
     Character* Font::LoadChar(const int code, const bool)
@@ -168,7 +175,7 @@ namespace Veltrane
 
     bool Font::BuildAtlas()
     {
-        GlyphAtlas atlas;
+        GlyphAtlas atlas(size);
         if (!atlas.Pack(characters)) return false;
         packx = atlas.packx;
         packy = atlas.packy;

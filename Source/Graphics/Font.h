@@ -45,7 +45,7 @@ namespace Veltrane
         // Rasterises the glyph of the code and keeps it, replacing an earlier one; null
         // when the face cannot give it. The flag is not used.
         virtual Character* LoadChar(const int code, const bool flag);
-        // False when the glyphs do not fit the largest atlas.
+        // False when the glyphs do not fit the largest atlas for the size.
         virtual bool BuildAtlas();
         // A spacing of 0 counts as 1; it multiplies the advances, not the glyphs.
         virtual void DrawText(const std::string& text, const float x, const float y, const float spacing);

@@ -2,12 +2,16 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "Foundation/Bank.h"
 #include "Foundation/Stream.h"
 #include "Graphics/Character.h"
+#include "Graphics/GlyphAtlas.h"
 
 namespace Veltrane
 {
@@ -15,9 +19,6 @@ namespace Veltrane
     {
         const int StylePixel = 0;
         const int StyleLCD = 2;
-        // No glyph larger than the largest atlas; the byte counts of larger ones would
-        // not fit an int.
-        const long long MaxGlyphSide = 16384;
 
         // A glyph bitmap read by its own pixel mode: every coverage a byte from 0 to 255,
         // three per pixel (one per sub-pixel) for LCD bitmaps, one otherwise.
@@ -28,8 +29,9 @@ namespace Veltrane
             int rows = 0;
             int channels = 1;
 
-            // False for the modes no style can use (vertical LCD, colour, 2 and 4 bits).
-            bool Read(const FT_Bitmap& bitmap)
+            // False for the modes no style can use (vertical LCD, colour, 2 and 4 bits) and
+            // for a bitmap wider or higher than the limit.
+            bool Read(const FT_Bitmap& bitmap, const int limit)
             {
                 source = &bitmap;
                 rows = static_cast<int>(bitmap.rows);
@@ -52,58 +54,79 @@ namespace Veltrane
                     break;
                 default: return false;
                 }
-                if (width > MaxGlyphSide || rows > MaxGlyphSide) return false;
+                if (width > limit || rows > limit) return false;
                 // Every read stays inside rows x pitch.
                 return rows == 0 || width == 0 || (bitmap.buffer && rowbytes <= pitch);
             }
 
-            // Channel k of pixel (x, y); a one-channel bitmap answers the same for each k.
-            int At(const int x, const int y, const int k) const
+            // The coverages of row y, channels bytes a pixel; mono bits are spread into the
+            // scratch row, one byte each.
+            const unsigned char* Row(const int y, std::vector<unsigned char>& scratch) const
             {
                 const int pitch = source->pitch;
                 // A negative pitch means the rows run upwards from the start of the buffer.
                 const unsigned char* const row =
                     source->buffer + (pitch >= 0 ? y * pitch : (rows - 1 - y) * -pitch);
-                switch (source->pixel_mode)
-                {
-                case FT_PIXEL_MODE_MONO: return (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
-                case FT_PIXEL_MODE_GRAY: return row[x];
-                default: return row[3 * x + (channels == 3 ? k : 0)];
-                }
-            }
-
-            int Mean(const int x, const int y) const
-            {
-                return channels == 1 ? At(x, y, 0) : (At(x, y, 0) + At(x, y, 1) + At(x, y, 2)) / 3;
+                if (source->pixel_mode != FT_PIXEL_MODE_MONO) return row;
+                scratch.resize(static_cast<size_t>(width));
+                for (int x = 0; x < width; ++x) scratch[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                return scratch.data();
             }
 
         private:
             const FT_Bitmap* source = nullptr;
         };
 
-        // Pixel fonts keep hard edges, smooth ones the coverage, LCD ones the three
-        // sub-pixel coverages inverted.
+        // Pixel fonts keep hard edges, smooth ones the coverage (the mean of an LCD
+        // bitmap's three), LCD ones the three sub-pixel coverages inverted (one coverage
+        // three times over for a bitmap of one channel). A row at a time, as this runs
+        // over every pixel of every glyph.
         Bank* StorePixels(const Coverage& coverage, const int style)
         {
+            const int width = coverage.width;
             const int bytes = style == StyleLCD ? 3 : 1;
-            Bank* const pixels = Bank::Create(coverage.width * coverage.rows * bytes);
+            Bank* const pixels = Bank::Create(width * coverage.rows * bytes);
+            // The rows of an empty bitmap may have no buffer.
+            if (width == 0) return pixels;
+            std::vector<unsigned char> scratch;
             for (int y = 0; y < coverage.rows; ++y)
             {
-                for (int x = 0; x < coverage.width; ++x)
+                const unsigned char* const in = coverage.Row(y, scratch);
+                unsigned char* const out = reinterpret_cast<unsigned char*>(pixels->buf) + y * width * bytes;
+                if (style == StyleLCD && coverage.channels == 3)
                 {
-                    char* const out = pixels->buf + (x + y * coverage.width) * bytes;
-                    if (style == StyleLCD)
+                    for (int i = 0; i < 3 * width; ++i) out[i] = static_cast<unsigned char>(255 - in[i]);
+                }
+                else if (style == StyleLCD)
+                {
+                    for (int x = 0; x < width; ++x)
+                        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = static_cast<unsigned char>(255 - in[x]);
+                }
+                else if (coverage.channels == 1 && style != StylePixel)
+                {
+                    std::memcpy(out, in, static_cast<size_t>(width));
+                }
+                else
+                {
+                    for (int x = 0; x < width; ++x)
                     {
-                        for (int k = 0; k < 3; ++k) out[k] = static_cast<char>(255 - coverage.At(x, y, k));
-                    }
-                    else
-                    {
-                        const int value = coverage.Mean(x, y);
-                        out[0] = static_cast<char>(style == StylePixel ? (value >= 128 ? 255 : 0) : value);
+                        const int value = coverage.channels == 1 ? in[x] : (in[3 * x] + in[3 * x + 1] + in[3 * x + 2]) / 3;
+                        out[x] = static_cast<unsigned char>(style == StylePixel ? (value >= 128 ? 255 : 0) : value);
                     }
                 }
             }
             return pixels;
+        }
+
+        // The bitmap of an outline spans its control box, less a pixel at most where
+        // rendering rounds the box's edges to the nearest.
+        bool Exceeds(const FT_Outline& outline, const int limit)
+        {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&outline, &box);
+            const double most = 64.0 * (limit + 1);
+            return static_cast<double>(box.xMax) - static_cast<double>(box.xMin) > most ||
+                static_cast<double>(box.yMax) - static_cast<double>(box.yMin) > most;
         }
 
         FT_Render_Mode RenderMode(const int style)
@@ -134,6 +157,9 @@ namespace Veltrane
         // A size in points whose 26.6 form overflows is no size at all.
         if (size <= 0 || size > 0xFFFF) return Size;
         if (FT_Set_Char_Size(opened, 0, static_cast<FT_F26Dot6>(size) * 64, 0, 96) != 0) return Size;
+        // No glyph larger than the atlas could hold it; the byte counts of the largest fit
+        // an int.
+        limit = GlyphAtlas::LargestSide(size);
         return None;
     }
 
@@ -150,9 +176,11 @@ namespace Veltrane
         const FT_UInt index = FT_Get_Char_Index(ftface, static_cast<FT_ULong>(code));
         if (index == 0 || FT_Load_Glyph(ftface, index, flags) != 0) return nullptr;
         FT_GlyphSlot const slot = ftface->glyph;
+        // Measured before FreeType renders whatever extent a damaged outline claims.
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && Exceeds(slot->outline, limit)) return nullptr;
         if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, RenderMode(style)) != 0) return nullptr;
         Coverage coverage;
-        if (!coverage.Read(slot->bitmap)) return nullptr;
+        if (!coverage.Read(slot->bitmap, limit)) return nullptr;
         Character* const character = new Character;
         character->code = code;
         character->bearingx = static_cast<int>(slot->metrics.horiBearingX / 64);

@@ -30,7 +30,8 @@ namespace Veltrane
         // dots per inch.
         Failure Open(Stream& stream, const int size);
         // The glyph of the character in the style (the font's style constants), or null
-        // when the face has none or its bitmap is of a kind the style cannot use.
+        // when the face has none, its bitmap is of a kind the style cannot use, or it is
+        // wider or higher than the largest atlas for the size.
         Character* Rasterize(const int code, const int style);
         // The face declares vertical metrics.
         bool Vertical() const;
@@ -39,6 +40,8 @@ namespace Veltrane
         static std::string Describe(const Failure failure);
 
     private:
+        // The largest atlas side for the size, set by Open.
+        int limit = 0;
         void* library = nullptr;
         void* face = nullptr;
         std::vector<unsigned char> bytes;

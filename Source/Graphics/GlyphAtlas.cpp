@@ -10,9 +10,35 @@ namespace Veltrane
 {
     const int GlyphAtlas::MaxSide;
 
+    namespace
+    {
+        const int SmallestSide = 128;
+        // Any font up to 200 points may have the atlas the default face takes at 200
+        // points; a larger one's grows with its size, by 7.68 ems on a side at 96 dots
+        // per inch, a quarter more than the default face's glyph set takes at the sizes
+        // that need more.
+        const long long CommonSide = 2048;
+        const long long CommonSize = 200;
+    }
+
+    GlyphAtlas::GlyphAtlas(const int size) : largest(LargestSide(size)) {}
+
+    int GlyphAtlas::LargestSide(const int size)
+    {
+        long long largest = CommonSide;
+        while (largest < MaxSide && largest * CommonSize < CommonSide * size) largest *= 2;
+        return static_cast<int>(largest);
+    }
+
+    bool GlyphAtlas::Take(const Character& glyph)
+    {
+        taken += static_cast<long long>(glyph.width) * glyph.height;
+        return taken <= static_cast<long long>(largest) * largest;
+    }
+
     bool GlyphAtlas::Pack(const std::map<int, Character*>& characters)
     {
-        for (side = 128; side <= MaxSide; side *= 2)
+        for (side = SmallestSide; side <= largest; side *= 2)
             if (TryPack(characters)) return true;
         side = 0;
         return false;

@@ -2,7 +2,8 @@
 // the face at a small and a large size in each style, every glyph of the glyph set, and
 // the atlas packed and filled. Only the GPU upload is left out. Any fatal error or read
 // outside a glyph bitmap or the atlas ends the process, which the fuzzer counts as a
-// failure.
+// failure; so does an input slower or larger than the largest atlas for each size lets
+// a load be (the limits scripts/fuzz.sh gives it).
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -24,14 +25,18 @@ namespace
         BankStream* const stream = BankStream::Create(bank, true);
         FontFace face;
         std::map<int, Character*> characters;
+        GlyphAtlas atlas(points);
         if (face.Open(*stream, points) == FontFace::None)
         {
             for (int code = 9; code < 127; ++code)
             {
                 if (code > 9 && code < 32) continue;
-                if (Character* const character = face.Rasterize(code, style)) characters[code] = character;
+                Character* const character = face.Rasterize(code, style);
+                if (!character) continue;
+                characters[code] = character;
+                // As a font's load, which stops where no atlas could hold the glyphs.
+                if (!atlas.Take(*character)) break;
             }
-            GlyphAtlas atlas;
             if (atlas.Pack(characters))
             {
                 // Every glyph inside the atlas.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Foundation/Bank.h"
@@ -13,8 +16,69 @@
 #include "Graphics/OpenGL2/DrawingFixture.h"
 #include "Graphics/Texture.h"
 #include "Support/LogCapture.h"
+#include "Support/TempFolder.h"
 
 using namespace Veltrane;
+
+namespace
+{
+    // The default face's bytes, to be damaged in place as a file can be: big-endian
+    // numbers at offsets into its tables.
+    class FaceBytes
+    {
+    public:
+        std::string bytes = VeltraneTest::ReadFile(VELTRANE_DEFAULT_FONT);
+
+        unsigned Get16(const size_t at) const
+        {
+            return static_cast<unsigned char>(bytes.at(at)) << 8 | static_cast<unsigned char>(bytes.at(at + 1));
+        }
+        size_t Get32(const size_t at) const { return static_cast<size_t>(Get16(at)) << 16 | Get16(at + 2); }
+        void Set16(const size_t at, const unsigned value)
+        {
+            bytes.at(at) = static_cast<char>(value >> 8);
+            bytes.at(at + 1) = static_cast<char>(value);
+        }
+
+        size_t Table(const std::string& tag) const
+        {
+            for (size_t entry = 12; entry < 12 + 16 * Get16(4); entry += 16)
+                if (bytes.compare(entry, 4, tag) == 0) return Get32(entry + 8);
+            throw std::runtime_error("no table " + tag);
+        }
+
+        // Through the segments of the Unicode subtable of segment mapping (format 4).
+        unsigned GlyphIndex(const unsigned code) const
+        {
+            const size_t cmap = Table("cmap");
+            for (size_t record = cmap + 4; record < cmap + 4 + 8 * Get16(cmap + 2); record += 8)
+            {
+                const size_t subtable = cmap + Get32(record + 4);
+                if (Get16(record) != 3 || Get16(record + 2) != 1 || Get16(subtable) != 4) continue;
+                const unsigned segments = Get16(subtable + 6) / 2;
+                const size_t ends = subtable + 14;
+                for (unsigned i = 0; i < segments; ++i)
+                {
+                    const size_t start = ends + 2 * segments + 2 + 2 * i;
+                    if (code > Get16(ends + 2 * i) || code < Get16(start)) continue;
+                    const size_t delta = start + 2 * segments;
+                    const size_t range = delta + 2 * segments;
+                    const unsigned mapped = Get16(range) == 0 ? code : Get16(range + Get16(range) + 2 * (code - Get16(start)));
+                    return mapped == 0 ? 0 : (mapped + Get16(delta)) & 0xFFFF;
+                }
+            }
+            throw std::runtime_error("no glyph for " + std::to_string(code));
+        }
+
+        // Where the glyph's outline starts, by the short or long offsets of loca.
+        size_t Glyph(const unsigned index) const
+        {
+            const size_t loca = Table("loca");
+            const size_t offset = Get16(Table("head") + 50) == 0 ? 2 * Get16(loca + 2 * index) : Get32(loca + 4 * index);
+            return Table("glyf") + offset;
+        }
+    };
+}
 
 class FontTest : public VeltraneTest::DrawingFixture
 {
@@ -83,15 +147,93 @@ TEST_F(FontTest, IsCachedByPathSizeStyleAndFamily)
 
 TEST_F(FontTest, LargeSizesGrowTheAtlasAroundEveryGlyph)
 {
-    for (const int style : {Font::Pixel, Font::Smooth, Font::LCD})
+    // The default face takes the largest atlas its size allows at 200 points, and at
+    // 400 (in its widest style alone, as that atlas is large).
+    const struct
     {
-        Font* const font = Font::Load("Fonts/Arial.ttf", 200, style);
-        ASSERT_NE(font, nullptr) << style;
-        EXPECT_GT(font->GetTexture()->GetWidth(), 256) << style;
-        EXPECT_EQ(font->GetTexture()->GetFilter(), style == Font::Smooth ? Texture::Smooth : Texture::Pixel);
+        int size;
+        int style;
+        int side;
+    } cases[] = {{200, Font::Pixel, 2048}, {200, Font::Smooth, 2048}, {200, Font::LCD, 2048}, {400, Font::LCD, 4096}};
+    for (const auto& c : cases)
+    {
+        Font* const font = Font::Load("Fonts/Arial.ttf", c.size, c.style);
+        ASSERT_NE(font, nullptr) << c.size << ", " << c.style;
+        EXPECT_EQ(font->characters.size(), 95u) << c.size << ", " << c.style;
+        EXPECT_EQ(font->GetTexture()->GetWidth(), c.side) << c.size << ", " << c.style;
+        EXPECT_EQ(font->GetTexture()->GetFilter(), c.style == Font::Smooth ? Texture::Smooth : Texture::Pixel);
         ExpectPackedApart(font);
         font->Release();
     }
+}
+
+TEST_F(FontTest, AGlyphLargerThanTheLargestAtlasOfTheSizeIsLeftOut)
+{
+    // The W made over into two I's 32767 units apart: 4266 pixels across at 200 points,
+    // where no atlas may be larger than 2048, and 256 at 12.
+    FaceBytes face;
+    const unsigned index = face.GlyphIndex('W');
+    const size_t w = face.Glyph(index);
+    const unsigned i = face.GlyphIndex('I');
+    // No contours but components, then two of them: offsets in words, the first with
+    // more to come.
+    const unsigned composite[] = {0xFFFF, 0, 0, 0, 0, 0x23, i, 0, 0, 0x03, i, 0x7FFF, 0x7FFF};
+    ASSERT_GE(face.Glyph(index + 1) - w, 2 * std::size(composite));
+    for (size_t k = 0; k < std::size(composite); ++k) face.Set16(w + 2 * k, composite[k]);
+    folder.Write("Fonts/Damaged.ttf", face.bytes);
+    for (const int style : {Font::Pixel, Font::Smooth, Font::LCD})
+    {
+        Font* const sound = Font::Load("Fonts/Arial.ttf", 200, style);
+        Font* const damaged = Font::Load("Fonts/Damaged.ttf", 200, style);
+        ASSERT_NE(damaged, nullptr) << style;
+        EXPECT_EQ(damaged->characters.count('W'), 0u) << style;
+        EXPECT_EQ(damaged->characters.size(), 94u) << style;
+        // Every other glyph as the sound face has it.
+        for (const auto& entry : damaged->characters)
+        {
+            const Character& g = *entry.second;
+            const Character& s = *sound->characters.at(entry.first);
+            EXPECT_EQ(std::make_tuple(g.width, g.height, g.bearingx, g.bearingy, g.advance),
+                std::make_tuple(s.width, s.height, s.bearingx, s.bearingy, s.advance))
+                << style << ": " << entry.first;
+        }
+        EXPECT_EQ(damaged->GetHeight(), sound->GetHeight()) << style;
+        EXPECT_EQ(damaged->GetTexture()->GetWidth(), 2048) << style;
+        sound->Release();
+        damaged->Release();
+    }
+    Font* const small = Font::Load("Fonts/Damaged.ttf", 12);
+    ASSERT_NE(small, nullptr);
+    EXPECT_GT(small->characters.at('W')->width, 256);
+    ExpectPackedApart(small);
+    small->Release();
+}
+
+TEST_F(FontTest, GlyphsThatNoAtlasOfTheSizeCanHoldFailTheLoad)
+{
+    // A quarter of the units per em makes every glyph four times as large: each well
+    // inside the largest atlas at 200 points, all of them many times over it.
+    FaceBytes face;
+    const size_t head = face.Table("head");
+    face.Set16(head + 18, face.Get16(head + 18) / 4);
+    folder.Write("Fonts/Damaged.ttf", face.bytes);
+    const std::string real = FileSystem::RealPath("Fonts/Damaged.ttf");
+    VeltraneTest::LogCapture log;
+    for (const int style : {Font::Pixel, Font::Smooth, Font::LCD})
+    {
+        EXPECT_EQ(Font::Load("Fonts/Damaged.ttf", 200, style), nullptr) << style;
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{
+            "Loading font \"" + real + "\" (200, " + std::to_string(style) + ", 0)...",
+            "Error: Failed to load font.",
+            "Error: Failed to load font \"" + real + "\"",
+        })) << style;
+    }
+    // At 12 points they fit an atlas of 512.
+    Font* const small = Font::Load("Fonts/Damaged.ttf", 12);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->characters.size(), 95u);
+    EXPECT_EQ(small->GetTexture()->GetWidth(), 512);
+    small->Release();
 }
 
 TEST_F(FontTest, TheAtlasHoldsEachStylesCoverage)
