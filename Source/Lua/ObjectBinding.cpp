@@ -26,7 +26,11 @@ int tolua_luacommands_Object_Release00(lua_State* L)
         tolua_pushnumber(L, 0);
         return 1;
     }
-    if (self->GetRefCount() == 1) Veltrane::BoundObjects::Invalidate(L, 1, self);
-    tolua_pushnumber(L, static_cast<lua_Number>(static_cast<unsigned int>(self->Release())));
+    const int count = self->Release();
+    // Emptied only now, so that what the destruction calls (the "Delete" function of an
+    // entity's components) still reaches the object through this userdata; while it
+    // runs, the userdata is on this stack and the collector cannot take it.
+    if (count == 0) Veltrane::BoundObjects::Invalidate(L, 1, self);
+    tolua_pushnumber(L, static_cast<lua_Number>(static_cast<unsigned int>(count)));
     return 1;
 }
