@@ -29,7 +29,7 @@ namespace Veltrane
         while (!inputs.empty()) delete inputs.front();
         while (!outputs.empty()) delete outputs.front();
         ForgetInstance();
-        if (base) base->Release();
+        if (base) base->ReleaseHold();
         base = nullptr;
     }
 

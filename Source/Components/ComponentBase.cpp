@@ -133,7 +133,7 @@ namespace Veltrane
                 lua_pop(L, 1);
             }
         }
-        AddRef();
+        AddHold();
         return component;
     }
 }

@@ -174,7 +174,7 @@ namespace Veltrane
         delete frustum;
         delete boxsurface;
         delete wireboxsurface;
-        if (colortable) colortable->Release();
+        if (colortable) colortable->ReleaseHold();
     }
 
     void Camera::LeaveWorld()
@@ -315,8 +315,8 @@ namespace Veltrane
     // must not free it in between.
     void Camera::SetColorTable(Texture* texture)
     {
-        if (texture) texture->AddRef();
-        if (colortable) colortable->Release();
+        if (texture) texture->AddHold();
+        if (colortable) colortable->ReleaseHold();
         colortable = texture;
     }
 

@@ -77,13 +77,13 @@ namespace Veltrane
             return 0;
         }
 
-        // Points the slot at the object with a reference of its own. The new reference
-        // first: the old object may be the same one, held by this slot alone.
+        // Points the slot at the object with a hold of its own. The new hold first: the
+        // old object may be the same one, held by this slot alone.
         template <typename Counted>
         void Hold(Counted*& slot, Counted* object)
         {
-            if (object) object->AddRef();
-            if (slot) slot->Release();
+            if (object) object->AddHold();
+            if (slot) slot->ReleaseHold();
             slot = object;
         }
 
@@ -176,9 +176,9 @@ namespace Veltrane
         navtiles.clear();
         if (body) body->Free();
         body = nullptr;
-        if (shape) shape->Release();
+        if (shape) shape->ReleaseHold();
         shape = nullptr;
-        if (material) material->Release();
+        if (material) material->ReleaseHold();
         material = nullptr;
         RemoveOctreeNode();
         for (int n = CountChildren(); n > 0; --n)
@@ -189,7 +189,7 @@ namespace Veltrane
         }
         SetParent(nullptr, false);
         RemoveOctreeNode();
-        if (prefabhold) prefabhold->Release();
+        if (prefabhold) prefabhold->ReleaseHold();
         prefabhold = nullptr;
         if (world)
         {
@@ -201,7 +201,7 @@ namespace Veltrane
         navigationqueued = octreequeued = false;
         world = nullptr;
         life.reset();
-        for (const auto& entry : components) entry.second->Release();
+        for (const auto& entry : components) entry.second->ReleaseHold();
         components.clear();
         PickInfo::Forget(this);
     }
@@ -1363,9 +1363,7 @@ namespace Veltrane
 
     void Entity::SetShape(Shape* s)
     {
-        if (s) s->AddRef();
-        if (shape) shape->Release();
-        shape = s;
+        Hold(shape, s);
         if (body) body->SetShape(s, Mat4());
     }
 
@@ -1715,6 +1713,7 @@ namespace Veltrane
             component->Release();
             return nullptr;
         }
+        component->AdoptHold();
         components[key] = component;
         LinkComponent(component, key);
         if (!renderable && (component->ContainsFunction("Draw") || component->ContainsFunction("DrawEach")))

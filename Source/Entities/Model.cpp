@@ -44,10 +44,10 @@ namespace Veltrane
 
     Model::~Model()
     {
-        for (Surface* const surface : surfaces) surface->Release();
+        for (Surface* const surface : surfaces) surface->ReleaseHold();
         surfaces.clear();
         if (world) world->models.erase(modellink);
-        if (factory) factory->Release();
+        if (factory) factory->ReleaseHold();
         factory = nullptr;
     }
 
@@ -106,7 +106,7 @@ namespace Veltrane
             System::Print("Graphics driver does not exist.");
             return nullptr;
         }
-        Surface* const surface = Surface::Create();
+        Surface* const surface = Adopted(Surface::Create());
         surfaces.push_back(surface);
         return surface;
     }
@@ -198,18 +198,18 @@ namespace Veltrane
         {
             if (factory)
             {
-                factory->AddRef();
+                factory->AddHold();
                 target->factory = factory;
             }
             for (Surface* const surface : surfaces)
             {
-                surface->AddRef();
+                surface->AddHold();
                 target->surfaces.push_back(surface);
             }
         }
         else
         {
-            for (Surface* const surface : surfaces) target->surfaces.push_back(surface->Copy());
+            for (Surface* const surface : surfaces) target->surfaces.push_back(Adopted(surface->Copy()));
         }
         Entity::CopyTo(target, mode);
     }

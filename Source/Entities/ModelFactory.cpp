@@ -108,7 +108,7 @@ namespace Veltrane
         Model* const root = static_cast<Model*>(prototype->Instance(true));
         if (!root) return nullptr;
         root->factory = this;
-        AddRef();
+        AddHold();
         return root;
     }
 

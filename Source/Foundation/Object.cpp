@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <unordered_map>
 
 #include "Foundation/Debug.h"
 #include "Foundation/Stream.h"
@@ -21,6 +22,15 @@ namespace Veltrane
             static std::map<int, Object::Factory> factories;
             return factories;
         }
+
+        // The holds of objects whose count in the header is full (one material on more
+        // than 65535 brush faces): exact, and paid for only by those objects. Never
+        // destroyed, as objects may die while the process ends.
+        std::unordered_map<const Object*, uint32_t>& ExtraHolds()
+        {
+            static auto* const extra = new std::unordered_map<const Object*, uint32_t>;
+            return *extra;
+        }
     }
 
     void Object::Destroy()
@@ -37,6 +47,8 @@ namespace Veltrane
             hooks = nullptr;
         }
         if (persistent) SetPersistence(false);
+        // Deleted outright while held past the header's range: the address may be reused.
+        if (holds == MaxHolds) ExtraHolds().erase(this);
     }
 
     int Object::GetClass() { return classid; }
@@ -107,6 +119,43 @@ namespace Veltrane
     }
 
     int Object::GetRefCount() { return static_cast<int>(refcount); }
+
+    int Object::AddHold()
+    {
+        const int count = AddRef();
+        AdoptHold();
+        return count;
+    }
+
+    int Object::AdoptHold()
+    {
+        if (holds < MaxHolds) ++holds;
+        else ++ExtraHolds()[this];
+        return static_cast<int>(refcount);
+    }
+
+    int Object::ReleaseHold()
+    {
+        if (holds == MaxHolds)
+        {
+            const auto extra = ExtraHolds().find(this);
+            if (extra == ExtraHolds().end()) --holds;
+            else if (--extra->second == 0) ExtraHolds().erase(extra);
+        }
+        // With no hold counted there is none to give back, but the reference still goes.
+        else if (holds > 0)
+        {
+            --holds;
+        }
+        return Release();
+    }
+
+    uint32_t Object::CountHolds() const
+    {
+        if (holds < MaxHolds) return holds;
+        const auto extra = ExtraHolds().find(this);
+        return holds + (extra == ExtraHolds().end() ? 0 : extra->second);
+    }
 
     std::string Object::GetAddress(Object* object)
     {

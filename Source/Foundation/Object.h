@@ -9,9 +9,10 @@ namespace Veltrane
 {
     class Stream;
 
-    // Root of nearly every engine class: an intrusive reference count (1 at birth),
-    // a class id, user data, a table of native hooks keyed by id, a guard against
-    // double destruction and the flag that anchors the object's Lua userdata.
+    // Root of nearly every engine class: an intrusive reference count (1 at birth) and
+    // the part of it that engine holders own, a class id, user data, a table of native
+    // hooks keyed by id, a guard against double destruction and the flag that anchors
+    // the object's Lua userdata.
     class Object
     {
     public:
@@ -47,17 +48,24 @@ namespace Veltrane
         static std::vector<Object*> Garbage;
 
         // Every math value carries this header, so it holds only what is read, widest
-        // first: no padding inside, and a derived class's floats start right after the flags.
+        // first: no padding inside, and a derived class's floats start right after the
+        // count of holds.
         void* userdata = nullptr;
         HookTable* hooks = nullptr;
         int classid = 0;
         uint32_t refcount = 1;
         bool persistent = false;
         bool deleted = false;
+        // How many references of refcount the engine's holders own (a surface's material,
+        // a context's font): a script may give up only the others. It fills the padding
+        // after the flags, so the math values keep their size; a count past its range
+        // goes on in a side table (see AddHold).
+        uint16_t holds = 0;
 
         Object() = default;
         // Copies are made of value objects only, so they are inline; a copy never shares
-        // the source's hooks, and the target of an assignment keeps its own table.
+        // the source's hooks, and the target of an assignment keeps its own table. Holds
+        // belong to the object, not to its value: a copy starts with none.
         Object(const Object& other)
             : userdata(other.userdata), hooks(nullptr), classid(other.classid), refcount(other.refcount),
               persistent(other.persistent), deleted(other.deleted)
@@ -76,7 +84,7 @@ namespace Veltrane
         // persistent, pay only for the marks; everything else takes the slow path.
         virtual ~Object()
         {
-            if (deleted || hooks || persistent) Destroy();
+            if (deleted || hooks || persistent || holds == MaxHolds) Destroy();
             // The marks must outlive the object: a member destroyed a second time reads
             // them. Plain stores here are dead to the optimizer (the object's lifetime
             // ends with this body), so they are made through volatile lvalues.
@@ -102,9 +110,27 @@ namespace Veltrane
         virtual int AddRef();
         virtual int GetRefCount();
 
+        // A holder (a place that keeps a counted reference for the engine, such as a
+        // surface's material) takes its reference with AddHold and gives it back with
+        // ReleaseHold; one that keeps the reference it got by making or loading the
+        // object counts it with AdoptHold instead. Each returns the reference count.
+        int AddHold();
+        int AdoptHold();
+        int ReleaseHold();
+        // The references that holders own; scripts may release only the rest.
+        uint32_t CountHolds() const;
+
         static std::string GetAddress(Object* object);
         static Object* CreateAndDeserialize(Stream* stream);
         static void RegisterFactory(const int classid, Factory factory);
+
+        // For a holder's slot filled straight from a Create or Load: the reference that
+        // made the object becomes the slot's hold.
+        template <typename Counted> static Counted* Adopted(Counted* made)
+        {
+            if (made) made->AdoptHold();
+            return made;
+        }
 
         // Seams the interpreter fills in: pushing an object as typed userdata and
         // storing a value in the Lua table "objecttable". Null until the interpreter exists.
@@ -112,6 +138,9 @@ namespace Veltrane
         static bool (*LuaSetPersistence)(Object* object, bool persistent);
 
     private:
+        // Where holds stops counting in the header and the side table takes over.
+        static constexpr uint16_t MaxHolds = UINT16_MAX;
+
         // The destruction steps beyond the marks: the double-destruction check, the
         // delete hooks and the Lua anchor.
         void Destroy();

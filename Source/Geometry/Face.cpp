@@ -17,9 +17,9 @@ namespace Veltrane
 {
     Face::~Face()
     {
-        if (lightmap) lightmap->Release();
+        if (lightmap) lightmap->ReleaseHold();
         if (surface) surface->Release();
-        if (material) material->Release();
+        if (material) material->ReleaseHold();
         PickInfo::Forget(this);
     }
 
@@ -27,8 +27,8 @@ namespace Veltrane
 
     void Face::SetLightmap(Texture* texture)
     {
-        if (texture) texture->AddRef();
-        if (lightmap) lightmap->Release();
+        if (texture) texture->AddHold();
+        if (lightmap) lightmap->ReleaseHold();
         lightmap = texture;
         if (surface) surface->SetLightmap(lightmap);
     }
@@ -74,9 +74,9 @@ namespace Veltrane
     void Face::SetMaterial(Material* value)
     {
         if (value == material) return;
-        if (material) material->Release();
+        if (material) material->ReleaseHold();
         material = value;
-        if (material) material->AddRef();
+        if (material) material->AddHold();
         if (surface) surface->SetMaterial(material);
         // The per-material grouping no longer holds.
         if (hull) hull->ClearVisibleSurfaces();

@@ -103,9 +103,9 @@ namespace Veltrane
     void Surface::SetMaterial(Material* value)
     {
         if (value == material) return;
-        if (material) material->Release();
+        if (material) material->ReleaseHold();
         material = value;
-        if (material) material->AddRef();
+        if (material) material->AddHold();
     }
 
     void Surface::SetLightmap(Texture* texture)
@@ -123,7 +123,7 @@ namespace Veltrane
 
     void Surface::Clear()
     {
-        if (lightmap) lightmap->Release();
+        if (lightmap) lightmap->ReleaseHold();
         lightmap = nullptr;
         for (VertexArray*& array : arrays)
         {

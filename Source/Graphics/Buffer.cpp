@@ -13,8 +13,8 @@ namespace Veltrane
     {
         if (driver) driver->Forget(this);
         for (Texture* const texture : colortextures)
-            if (texture) texture->Release();
-        if (depthtexture) depthtexture->Release();
+            if (texture) texture->ReleaseHold();
+        if (depthtexture) depthtexture->ReleaseHold();
     }
 
     int Buffer::CountColorTextures()

@@ -130,7 +130,7 @@ namespace Veltrane
     {
         GraphicsDriver* const current = GraphicsDriver::GetCurrent();
         if (!current) return nullptr;
-        if (!current->font) current->font = Font::Load(DefaultFont, 12, Font::Smooth, Font::English, 0);
+        if (!current->font) current->font = Adopted(Font::Load(DefaultFont, 12, Font::Smooth, Font::English, 0));
         return current->font;
     }
 
@@ -139,10 +139,10 @@ namespace Veltrane
         Debug::Assert(font != nullptr, "Assert failed.");
         GraphicsDriver* const current = GraphicsDriver::GetCurrent();
         if (!current || current->font == font) return;
-        if (current->font) current->font->Release();
+        if (current->font) current->font->ReleaseHold();
         current->font = nullptr;
         if (font->driver != current) return;
-        font->AddRef();
+        font->AddHold();
         current->font = font;
     }
 

@@ -63,19 +63,19 @@ namespace Veltrane
 
     void GraphicsDriver::Reset()
     {
-        if (font) font->Release();
+        if (font) font->ReleaseHold();
         font = nullptr;
         for (Shader*& shader : shaders)
         {
-            if (shader) shader->Release();
+            if (shader) shader->ReleaseHold();
             shader = nullptr;
         }
     }
 
     void GraphicsDriver::ReleaseDefaults()
     {
-        if (defaultmaterial) defaultmaterial->Release();
-        if (defaultshader) defaultshader->Release();
+        if (defaultmaterial) defaultmaterial->ReleaseHold();
+        if (defaultshader) defaultshader->ReleaseHold();
         defaultmaterial = nullptr;
         defaultshader = nullptr;
     }
@@ -83,20 +83,20 @@ namespace Veltrane
     Shader* GraphicsDriver::GetShader(const int slot)
     {
         if (slot < 0 || slot >= ShaderSlots) return nullptr;
-        if (!shaders[slot] && ShaderFiles[slot]) shaders[slot] = Shader::Load(ShaderFiles[slot], 0);
+        if (!shaders[slot] && ShaderFiles[slot]) shaders[slot] = Adopted(Shader::Load(ShaderFiles[slot], 0));
         return shaders[slot];
     }
 
     Shader* GraphicsDriver::GetDefaultShader()
     {
-        if (!defaultshader) defaultshader = Shader::Load(DefaultShaderFile, 0);
+        if (!defaultshader) defaultshader = Adopted(Shader::Load(DefaultShaderFile, 0));
         return defaultshader;
     }
 
     Material* GraphicsDriver::GetDefaultMaterial()
     {
         if (defaultmaterial) return defaultmaterial;
-        defaultmaterial = CreateMaterial();
+        defaultmaterial = Adopted(CreateMaterial());
         defaultmaterial->SetColor(0.5f, 0.5f, 0.5f, 1.0f, Material::COLOR_DIFFUSE);
         defaultmaterial->SetShader(GetDefaultShader(), Material::SHADER_DEFAULT);
         return defaultmaterial;
@@ -107,7 +107,9 @@ namespace Veltrane
         if (current || !Backend) return current;
         GraphicsDriver* const driver = Backend();
         // A failed start leaves no driver; the next request starts again from scratch.
+        // A driver that starts is the engine's for the rest of the run.
         if (!driver->Initialize()) delete driver;
+        else driver->AdoptHold();
         return current;
     }
 

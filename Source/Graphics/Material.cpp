@@ -193,8 +193,8 @@ namespace Veltrane
     {
         if (index < 0 || index >= Shaders) return;
         // The new reference first: the slot may already hold the same shader.
-        if (shader) shader->AddRef();
-        if (shaders[index]) shaders[index]->Release();
+        if (shader) shader->AddHold();
+        if (shaders[index]) shaders[index]->ReleaseHold();
         shaders[index] = shader;
     }
 
@@ -203,8 +203,8 @@ namespace Veltrane
     void Material::SetTexture(Texture* texture, const int index)
     {
         if (index < 0 || index >= Textures) Debug::Error("Texture index out of range.");
-        if (texture) texture->AddRef();
-        if (textures[index]) textures[index]->Release();
+        if (texture) texture->AddHold();
+        if (textures[index]) textures[index]->ReleaseHold();
         textures[index] = texture;
     }
 

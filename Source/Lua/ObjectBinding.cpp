@@ -14,6 +14,11 @@ int tolua_luacommands_Object_Release00(lua_State* L)
     }
     Veltrane::Object* const self = static_cast<Veltrane::Object*>(tolua_tousertype(L, 1, 0));
     if (!self) tolua_error(L, "invalid 'self' in function 'Release'", nullptr);
+    // A count of 0 goes on to the fatal error of Release itself.
+    if (self->refcount != 0 && self->refcount <= self->CountHolds())
+    {
+        tolua_error(L, "reference held by the engine in function 'Release'", nullptr);
+    }
     if (self->GetRefCount() == 1 && VeltraneLua::ValueUserdata::Holds(L, 1))
     {
         // A value that lives in its userdata: deleting it is running its destructor there.
@@ -21,7 +26,11 @@ int tolua_luacommands_Object_Release00(lua_State* L)
         tolua_pushnumber(L, 0);
         return 1;
     }
-    if (self->GetRefCount() == 1) Veltrane::BoundObjects::Invalidate(L, 1, self);
-    tolua_pushnumber(L, static_cast<lua_Number>(static_cast<unsigned int>(self->Release())));
+    const int count = self->Release();
+    // Emptied only now, so that what the destruction calls (the "Delete" function of an
+    // entity's components) still reaches the object through this userdata; while it
+    // runs, the userdata is on this stack and the collector cannot take it.
+    if (count == 0) Veltrane::BoundObjects::Invalidate(L, 1, self);
+    tolua_pushnumber(L, static_cast<lua_Number>(static_cast<unsigned int>(count)));
     return 1;
 }

@@ -166,7 +166,7 @@ namespace Veltrane
 
     NavGeom::NavGeom(Surface* surface, const Mat4& matrix) : surface(surface), matrix(matrix)
     {
-        surface->AddRef();
+        surface->AddHold();
     }
 
     // Read straight from the surface's banks: the copy is the main thread's share of a
@@ -405,7 +405,7 @@ namespace Veltrane
 
     void NavTile::ReleaseGeometry()
     {
-        for (NavGeom& piece : geometry) piece.surface->Release();
+        for (NavGeom& piece : geometry) piece.surface->ReleaseHold();
         geometry.clear();
     }
 

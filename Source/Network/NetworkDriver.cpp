@@ -21,8 +21,9 @@ namespace Veltrane
     {
         if (CurrentNetworkDriver) return CurrentNetworkDriver;
         if (!Backend) Debug::Error("No network back end is installed.");
-        // A new driver makes itself the current one.
-        Backend();
+        // A new driver makes itself the current one, and is the engine's for the rest
+        // of the run.
+        Adopted(Backend());
         return CurrentNetworkDriver;
     }
 

@@ -17,7 +17,7 @@ namespace Veltrane
     Body::~Body()
     {
         LeaveWorld();
-        if (shape) shape->Release();
+        if (shape) shape->ReleaseHold();
         shape = nullptr;
     }
 

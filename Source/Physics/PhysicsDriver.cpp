@@ -30,7 +30,8 @@ namespace Veltrane
 
     PhysicsDriver* PhysicsDriver::GetCurrent()
     {
-        if (!current && Backend) current = Backend();
+        // The engine's for the rest of the run.
+        if (!current && Backend) current = Adopted(Backend());
         return current;
     }
 

@@ -557,7 +557,7 @@ namespace Veltrane
                 surface = model->AddSurface();
                 surface->SetMaterial(face->GetMaterial());
                 surface->lightmap = face->GetLightmap();
-                if (surface->lightmap) surface->lightmap->AddRef();
+                if (surface->lightmap) surface->lightmap->AddHold();
             }
             drawn->Add(surface, matrix);
         }

@@ -67,7 +67,7 @@ namespace Veltrane
         Entity* const instance = root->Instance(true);
         // Kinds that cannot be instanced give nothing, and nothing is held for them.
         if (!instance) return nullptr;
-        AddRef();
+        AddHold();
         instance->prefabbase = this;
         instance->prefabhold = this;
         return instance;

@@ -64,7 +64,8 @@ namespace Veltrane
     {
         if (current) return current;
         if (!Backend) Debug::Error("No sound back end is installed.");
-        current = Backend();
+        // The engine's for the rest of the run.
+        current = Adopted(Backend());
         return current;
     }
 

@@ -164,8 +164,8 @@ namespace Veltrane
 
     void Source::SetSound(Sound* const sound)
     {
-        if (sound) sound->AddRef();
-        if (this->sound) this->sound->Release();
+        if (sound) sound->AddHold();
+        if (this->sound) this->sound->ReleaseHold();
         this->sound = sound;
     }
 

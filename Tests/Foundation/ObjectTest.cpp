@@ -120,6 +120,54 @@ TEST_F(ObjectTest, ReferenceCounting)
     EXPECT_EQ(Counted::destroyed, 1);
 }
 
+// Holds are part of the count: a holder's AddHold is a reference, its ReleaseHold gives
+// one back, and only the count of holds tells them apart from the rest.
+TEST_F(ObjectTest, HoldsArePartOfTheCount)
+{
+    Counted* const object = new Counted;
+    EXPECT_EQ(object->AddHold(), 2);
+    EXPECT_EQ(object->AdoptHold(), 2);
+    EXPECT_EQ(object->CountHolds(), 2u);
+    EXPECT_EQ(object->ReleaseHold(), 1);
+    EXPECT_EQ(object->CountHolds(), 1u);
+    Counted copy(*object);
+    EXPECT_EQ(copy.CountHolds(), 0u);
+    EXPECT_EQ(object->ReleaseHold(), 0);
+    EXPECT_EQ(Counted::destroyed, 1);
+
+    // A hold that was never counted still gives back its reference, and the count of
+    // holds does not wrap round.
+    Object* const plain = new Object;
+    plain->AddRef();
+    EXPECT_EQ(plain->ReleaseHold(), 1);
+    EXPECT_EQ(plain->CountHolds(), 0u);
+    plain->Release();
+}
+
+// Past what the header counts (one material on more than 65535 faces), holds stay
+// exact, in and out, and an object deleted outright while so held leaves no trace for
+// the next one at its address.
+TEST_F(ObjectTest, HoldsPastTheHeaderStayExact)
+{
+    const uint32_t many = UINT16_MAX + 3;
+    alignas(Object) unsigned char storage[sizeof(Object)];
+    Object* object = new (storage) Object;
+    for (uint32_t i = 0; i < many; ++i) object->AddHold();
+    EXPECT_EQ(object->CountHolds(), many);
+    EXPECT_EQ(object->GetRefCount(), static_cast<int>(many) + 1);
+    for (uint32_t i = 0; i < many; ++i) object->ReleaseHold();
+    EXPECT_EQ(object->CountHolds(), 0u);
+    EXPECT_EQ(object->GetRefCount(), 1);
+    for (uint32_t i = 0; i < many; ++i) object->AdoptHold();
+    EXPECT_EQ(object->CountHolds(), many);
+    object->~Object();
+    object = new (storage) Object;
+    object->holds = UINT16_MAX;
+    EXPECT_EQ(object->CountHolds(), static_cast<uint32_t>(UINT16_MAX));
+    object->holds = 0;
+    object->~Object();
+}
+
 TEST_F(ObjectTest, CountingFromZeroIsFatal)
 {
     for (int (Object::*count)() : {&Object::Release, &Object::AddRef})

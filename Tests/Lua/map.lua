@@ -177,6 +177,12 @@ equal(seen[2]:GetShape(), nil, "no shape")
 equal(seen[2]:GetNavigationMode(), false, "navigation off")
 for _, entity in ipairs(seen) do entity:Release() end
 
+-- A hook may release the entity it is given, at once.
+released = {}
+function hook(entity) released[#released + 1] = entity:Release() end
+equal(Map:Load("scene.map", "hook"), true, "loaded with a releasing hook")
+same(released, {0, 0}, "each entity released from its hook")
+
 -- Prefabs: an Entity and the path, or nil and the path.
 local box, path = Prefab:Load("Prefabs/box.pfb")
 equal(getmetatable(box), Entity, "prefab pushed as Entity")

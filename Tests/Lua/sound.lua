@@ -163,3 +163,19 @@ speaker:Release()
 ears:Release()
 head:Release()
 emitted:Release()
+
+-- A sound the script releases right after Play plays to its end: its source holds it.
+write("short.wav", wave(8000, 400))
+local short = Sound:Load("short.wav")
+short:Play()
+equal(short:Release(), 2, "the references of its source and channel are left")
+raises(function() short:Release() end, "reference held by the engine in function 'Release'")
+testsoundupdate()
+equal(testsounds(), 1, "it plays")
+local waited = 0
+while select(2, testsounds()) > 0 and waited < 5000 do
+    Time:Delay(10)
+    waited = waited + 10
+    testsoundupdate()
+end
+equal(select(2, testsounds()), 0, "it played to its end, and its source went")

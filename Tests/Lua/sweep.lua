@@ -1,4 +1,5 @@
 dofile("testlib.lua")
+dofile("Data/holders.lua")
 
 -- The standing hostile-argument sweep. Every entry of every engine class table, with
 -- every field getter and setter and the runtime's own entries, is called with argument
@@ -97,6 +98,23 @@ local function instance(class)
     return nil
 end
 
+-- Objects that getters hand out while an engine holder keeps them, each released once
+-- more than the script owns it: the Release is refused, and the holders, given back
+-- afterwards, find their objects whole. The drivers and the engine's context go on into
+-- the calls.
+local function borrowed()
+    local engine = {GraphicsDriver:GetCurrent(), PhysicsDriver:GetCurrent(), SoundDriver:GetCurrent(),
+        Context:GetCurrent()}
+    local scene = holders()
+    local list = {scene.material, scene.texture, scene.model:GetSurface(0), scene.shape, unpack(engine)}
+    for _, object in ipairs(list) do
+        for _ = 1, 2 do pcall(object.Release, object) end
+    end
+    scene.surface:Release()
+    scene.model:Release()
+    return engine
+end
+
 -- Fresh each round: the calls may release, empty or change any of them.
 local function hostile(names)
     local released = Vec3(1, 2, 3)
@@ -104,6 +122,10 @@ local function hostile(names)
     local values = {nil, 0, -1, 1e308, -1e308, 0 / 0, 2 ^ 31, 2 ^ 53, "", string.rep("x", 100 * 1024), {},
         function() end, coroutine.create(function() end), released, testobject(), Mat4()[1], Event(1, testobject())}
     local count = 17
+    for _, object in ipairs(borrowed()) do
+        count = count + 1
+        values[count] = object
+    end
     for _, class in ipairs(names) do
         local object = instance(class)
         if object then

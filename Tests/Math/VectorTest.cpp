@@ -19,6 +19,22 @@ namespace
     const float NaN = std::numeric_limits<float>::quiet_NaN();
 }
 
+// The object header's count of holds fills the padding after its flags: the
+// components start right after it, so the values are no larger for it.
+TEST(Vectors, ComponentsFollowTheHeaderWithoutPadding)
+{
+    const auto after = [](const Object& header) {
+        return reinterpret_cast<const char*>(&header.holds) + sizeof(header.holds);
+    };
+    const Vec2 v2;
+    const Vec3 v3;
+    const Vec4 v4;
+    EXPECT_EQ(reinterpret_cast<const char*>(&v2.deleted) + 1, reinterpret_cast<const char*>(&v2.holds));
+    EXPECT_EQ(after(v2), reinterpret_cast<const char*>(&v2.x));
+    EXPECT_EQ(after(v3), reinterpret_cast<const char*>(&v3.x));
+    EXPECT_EQ(after(v4), reinterpret_cast<const char*>(&v4.x));
+}
+
 TEST(Vectors, ConstructorsRepeatTheLastNumberGiven)
 {
     const Vec2 v2(7);

@@ -35,12 +35,12 @@ namespace Veltrane
         glCheckError();
         for (int index = 0; index < colorcount && index < MaxColorTextures; ++index)
         {
-            colortextures[index] = Texture::Create(width, height, Texture::RGBA, 0, 1, samples);
+            colortextures[index] = Adopted(Texture::Create(width, height, Texture::RGBA, 0, 1, samples));
             if (!colortextures[index] || !Attach(GL_COLOR_ATTACHMENT0 + index, colortextures[index], 0)) return Fail();
         }
         if (depth != 0)
         {
-            depthtexture = Texture::Create(width, height, Texture::Depth, 0, 1, samples);
+            depthtexture = Adopted(Texture::Create(width, height, Texture::Depth, 0, 1, samples));
             if (!depthtexture || !Attach(GL_DEPTH_ATTACHMENT, depthtexture, 0)) return Fail();
         }
         if (!Complete())
@@ -177,10 +177,10 @@ namespace Veltrane
         const bool attached = Attach(attachment, texture, face);
         if (attached && Complete())
         {
-            if (texture) texture->AddRef();
+            if (texture) texture->AddHold();
             slot = texture;
             if (texture && pixelfilter) texture->SetFilter(Texture::Pixel);
-            if (old) old->Release();
+            if (old) old->ReleaseHold();
             graphics->EnableCurrentContext();
             return true;
         }

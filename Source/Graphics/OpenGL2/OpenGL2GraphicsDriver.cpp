@@ -124,7 +124,9 @@ namespace Veltrane
             glCheckError();
             if (Window* const window = CreateHiddenWindow())
             {
-                backgroundcontext = static_cast<OpenGL2Context*>(CreateContext(window, 0));
+                // Current until a script's context is: a script may reach it, but never
+                // give it up. Its window deletes it whatever its count.
+                backgroundcontext = static_cast<OpenGL2Context*>(Adopted(CreateContext(window, 0)));
                 window->context = backgroundcontext;
                 made = true;
             }

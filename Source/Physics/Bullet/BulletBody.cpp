@@ -112,8 +112,8 @@ namespace Veltrane
 
     void BulletBody::SetShape(Shape* s, const Mat4&)
     {
-        if (s) s->AddRef();
-        if (shape) shape->Release();
+        if (s) s->AddHold();
+        if (shape) shape->ReleaseHold();
         shape = s;
         shapedirty = true;
         AddToUpdateList();
@@ -248,7 +248,7 @@ namespace Veltrane
             centre = bulletshape->centre * scale;
             // A scaled copy of a mesh shares the shape's tree, so the shape stays either way.
             collisionshape = bulletshape;
-            collisionshape->AddRef();
+            collisionshape->AddHold();
             if (scale == Vec3(1, 1, 1))
             {
                 collision = bulletshape->collision;
@@ -264,7 +264,7 @@ namespace Veltrane
             collision = new btEmptyShape;
             ownscollision = true;
         }
-        if (oldshape) oldshape->Release();
+        if (oldshape) oldshape->ReleaseHold();
         BulletShape::Destroy(oldcollision);
     }
 
@@ -353,7 +353,7 @@ namespace Veltrane
     void BulletBody::DestroyCollision()
     {
         if (ownscollision) BulletShape::Destroy(collision);
-        if (collisionshape) collisionshape->Release();
+        if (collisionshape) collisionshape->ReleaseHold();
         collision = nullptr;
         collisionshape = nullptr;
         ownscollision = false;
