@@ -110,8 +110,8 @@ namespace Veltrane
 
     void Surface::SetLightmap(Texture* texture)
     {
-        if (texture) texture->AddRef();
-        if (lightmap) lightmap->Release();
+        if (texture) texture->AddHold();
+        if (lightmap) lightmap->ReleaseHold();
         lightmap = texture;
     }
 

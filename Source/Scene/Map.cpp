@@ -556,8 +556,7 @@ namespace Veltrane
             {
                 surface = model->AddSurface();
                 surface->SetMaterial(face->GetMaterial());
-                surface->lightmap = face->GetLightmap();
-                if (surface->lightmap) surface->lightmap->AddHold();
+                surface->SetLightmap(face->GetLightmap());
             }
             drawn->Add(surface, matrix);
         }
