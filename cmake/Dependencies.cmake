@@ -40,7 +40,9 @@ list(TRANSFORM LUA_CORE_SOURCES PREPEND ${lua_copy}/)
 add_library(lua51 STATIC ${LUA_CORE_SOURCES})
 target_include_directories(lua51 SYSTEM PUBLIC ${lua_copy})
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
-target_compile_options(lua51 PRIVATE -w)
+# Lua's integer arithmetic relies on wrapping: a table key or a constant of -2^31 takes
+# one from the lowest int, and the sanitizer build must not stop a script for that.
+target_compile_options(lua51 PRIVATE -w -fwrapv)
 target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS})
 
 # tolua++'s runtime is a static archive that resolves its Lua symbols against lua51.
