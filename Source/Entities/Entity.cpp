@@ -1708,9 +1708,16 @@ namespace Veltrane
         return component;
     }
 
+    // Runs protected: the entity has taken the component on, and an error in the link
+    // must not leave it halfway.
     void Entity::LinkComponent(Component* component, const std::string& key)
     {
         const StackGuard guard;
+        Interpreter::Protect([this, component, &key] { LinkInstance(component, key); });
+    }
+
+    void Entity::LinkInstance(Component* component, const std::string& key)
+    {
         lua_State* const L = Interpreter::L;
         Interpreter::GetGlobal("LuaErrorHandler");
         const int handler = Interpreter::GetStackSize();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "Components/Component.h"
 #include "Components/ComponentBase.h"
@@ -587,15 +588,14 @@ namespace Veltrane
     {
         const std::string real = FileSystem::RealPath(path);
         if (!(flags & Asset::LoadQuiet)) System::Print("Loading map \"" + real + "\"...");
-        Stream* const stream = FileSystem::ReadFile(path);
+        // A script's error may leave through the load: the file goes with the frame.
+        const std::unique_ptr<Stream> stream(FileSystem::ReadFile(path));
         if (!stream)
         {
             System::Print("Error: Failed to read file \"" + real + "\".");
             return false;
         }
-        const bool result = Load(stream, callback, extra, flags, path);
-        delete stream;
-        return result;
+        return Load(stream.get(), callback, extra, flags, path);
     }
 
     bool Map::Load(const std::string& path, const std::string& functionname, Object* extra, const int flags)
