@@ -1789,10 +1789,14 @@ namespace Veltrane
             entry.second->AddRef();
             list.push_back(entry.second);
         }
+        // A component that releases the world during a walk ends the call: the walk calls
+        // no further script before the world goes.
+        const bool released = world && world->Released();
         bool result = false;
         for (Component* const component : list)
         {
-            if (!alive.expired() && call(component)) result = true;
+            if (alive.expired() || (!released && world && world->Released())) break;
+            if (call(component)) result = true;
         }
         for (Component* const component : list) component->Release();
         return result;

@@ -35,6 +35,7 @@
 #include "Physics/Shape.h"
 #include "Scene/Prefab.h"
 #include "World/LuaHookContainer.h"
+#include "World/World.h"
 
 namespace Veltrane
 {
@@ -399,6 +400,8 @@ namespace Veltrane
 
     bool Map::Alive(Entity* entity) const { return entity && dead.count(entity) == 0; }
 
+    bool Map::Halted() const { return world && world->Released(); }
+
     void Map::AttachScripts(Entity* entity, const SceneRecord& record)
     {
         for (const SceneScript& script : record.scripts)
@@ -476,6 +479,7 @@ namespace Veltrane
         }
         for (Entity* const entity : entities)
         {
+            if (Halted()) return;
             if (Alive(entity)) entity->CallFunction("Start", nullptr);
         }
     }
@@ -527,6 +531,7 @@ namespace Veltrane
         if (callback) Watch();
         for (size_t i = 0; i < entities.size(); ++i)
         {
+            if (Halted()) return;
             Entity* const entity = entities[i];
             if (!Alive(entity)) continue;
             if (entity->GetClass() == Object::BrushClass && entity->components.empty() && entity->GetMass() == 0)
@@ -607,9 +612,13 @@ namespace Veltrane
         return Load(path, &Map::LoadMapHook, &container, flags);
     }
 
+    // The load's scripts may release the world it loads into, which then stays until the
+    // load is over.
     bool Map::Load(Stream* stream, Callback callback, Object* extra, const int flags, const std::string& path)
     {
+        const World::Hold hold(World::GetCurrent());
         Map map(path, stream);
+        map.world = World::GetCurrent();
         const bool result = map.Read(flags);
         if (result) map.Merge(callback, extra);
         return result;
