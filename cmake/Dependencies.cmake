@@ -10,9 +10,10 @@ if(NOT EXISTS ${VELTRANE_LUA_SOURCE}/lapi.c)
   message(FATAL_ERROR "Lua sources missing: run scripts/install-deps.sh")
 endif()
 
-# Lua is compiled from a copy in the build folder whose configuration differs in two
-# places: a chunk id wide enough for whole script paths in Lua's own error positions, and
-# number-to-integer conversions defined for every number (cmake/LuaNumbers.h).
+# Lua is compiled from a copy in the build folder whose configuration differs in four
+# places: a chunk id wide enough for whole script paths in Lua's own error positions,
+# number-to-integer conversions defined for every number (cmake/LuaNumbers.h), internal
+# functions with C linkage, and protected calls that catch Lua's own errors alone.
 set(lua_copy ${CMAKE_BINARY_DIR}/lua5.1)
 file(GLOB lua_files RELATIVE ${VELTRANE_LUA_SOURCE} ${VELTRANE_LUA_SOURCE}/*.c ${VELTRANE_LUA_SOURCE}/*.h)
 list(FILTER lua_files EXCLUDE REGEX "^((lua|luac|print)\\.c|luaconf\\.h)$")
@@ -29,6 +30,20 @@ if(at EQUAL -1 OR NOT idsize)
 endif()
 string(REPLACE "${plain}" "${numbers}" luaconf "${luaconf}")
 string(REPLACE "${idsize}" "#define LUA_IDSIZE\t1024" luaconf "${luaconf}")
+# Lua is compiled as C++, so that an error is an exception: the engine's frames it leaves
+# (the bindings' strings, a map being loaded, a walk's holds) run their destructors, which
+# a longjmp would skip. Every function keeps the C linkage that tolua++'s C runtime and the
+# engine's declarations of Lua's headers expect. Lua's own try catches every exception;
+# here it catches its own errors alone, so that an engine exception is never taken for one.
+set(hidden "#define LUAI_FUNC\t__attribute__((visibility(\"hidden\"))) extern\n")
+set(catchall "try { a } catch(...)")
+string(FIND "${luaconf}" "${hidden}" at)
+string(FIND "${luaconf}" "${catchall}" catchat)
+if(at EQUAL -1 OR catchat EQUAL -1)
+  message(FATAL_ERROR "Lua sources in ${VELTRANE_LUA_SOURCE} are not the expected 5.1.5")
+endif()
+string(REPLACE "${hidden}" "#define LUAI_FUNC\textern \"C\" __attribute__((visibility(\"hidden\")))\n" luaconf "${luaconf}")
+string(REPLACE "${catchall}" "try { a } catch(struct lua_longjmp*)" luaconf "${luaconf}")
 file(WRITE ${CMAKE_BINARY_DIR}/luaconf.h.new "${luaconf}")
 configure_file(${CMAKE_BINARY_DIR}/luaconf.h.new ${lua_copy}/luaconf.h COPYONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -37,10 +52,13 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 set(LUA_CORE_SOURCES ${lua_files})
 list(FILTER LUA_CORE_SOURCES INCLUDE REGEX "\\.c$")
 list(TRANSFORM LUA_CORE_SOURCES PREPEND ${lua_copy}/)
+set_source_files_properties(${LUA_CORE_SOURCES} PROPERTIES LANGUAGE CXX)
 add_library(lua51 STATIC ${LUA_CORE_SOURCES})
 target_include_directories(lua51 SYSTEM PUBLIC ${lua_copy})
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
-target_compile_options(lua51 PRIVATE -w)
+# Lua's integer arithmetic relies on wrapping: a table key or a constant of -2^31 takes
+# one from the lowest int, and the sanitizer build must not stop a script for that.
+target_compile_options(lua51 PRIVATE -w -fwrapv)
 target_link_libraries(lua51 PUBLIC m ${CMAKE_DL_LIBS})
 
 # tolua++'s runtime is a static archive that resolves its Lua symbols against lua51.

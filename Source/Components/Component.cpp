@@ -85,43 +85,54 @@ namespace Veltrane
         return lua_istable(L, -1);
     }
 
+    // Destructors come here: the work is protected.
     void Component::ForgetInstance()
     {
         // No state, no table: a component that outlives the interpreter makes none.
         lua_State* const L = Interpreter::L;
         if (!L) return;
-        const int top = lua_gettop(L);
-        lua_getglobal(L, "componenttable");
-        if (lua_istable(L, -1))
-        {
+        Interpreter::Protect([this, L] {
+            lua_getglobal(L, "componenttable");
+            if (!lua_istable(L, -1)) return;
             Push(false);
             lua_pushnil(L);
             lua_rawset(L, -3);
-        }
-        lua_settop(L, top);
+        });
     }
 
+    // An entity asks this while it takes the component on: an error in the lookup
+    // answers no and leaves the entity whole.
     bool Component::ContainsFunction(const std::string& name)
     {
         const StackGuard guard;
-        if (!PushInstance()) return false;
-        Interpreter::GetField(name, -1);
-        return Interpreter::IsFunction(-1);
+        bool found = false;
+        Interpreter::Protect([&] {
+            if (!PushInstance()) return;
+            Interpreter::GetField(name, -1);
+            found = Interpreter::IsFunction(-1);
+        });
+        return found;
     }
 
+    // The lookups and pushes run protected with the call, for an entity's destructor
+    // calls its scripts too: a Lua error anywhere in them is that call's failure.
     bool Component::Call(const std::string& name, const std::function<int()>& arguments)
     {
         const StackGuard guard;
-        Interpreter::GetGlobal("LuaErrorHandler");
-        const int handler = Interpreter::GetStackSize();
-        if (!PushInstance()) return false;
-        Interpreter::GetField(name, -1);
-        if (!Interpreter::IsFunction(-1)) return false;
-        Interpreter::PushValue(-2);
-        const int count = arguments();
-        // The call may destroy this component: nothing below reads it.
-        Interpreter::Invoke(count + 1, 0, handler - Interpreter::GetStackSize() - 1);
-        return true;
+        bool found = false;
+        Interpreter::Protect([&] {
+            Interpreter::GetGlobal("LuaErrorHandler");
+            const int handler = Interpreter::GetStackSize();
+            if (!PushInstance()) return;
+            Interpreter::GetField(name, -1);
+            if (!Interpreter::IsFunction(-1)) return;
+            found = true;
+            Interpreter::PushValue(-2);
+            const int count = arguments();
+            // The call may destroy this component: nothing below reads it.
+            Interpreter::Invoke(count + 1, 0, handler - Interpreter::GetStackSize() - 1);
+        });
+        return found;
     }
 
     bool Component::CallFunction(const std::string& name, Object* extra)

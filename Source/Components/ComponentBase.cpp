@@ -57,23 +57,29 @@ namespace Veltrane
             System::Print("Error: Script class name \"" + classname + "\" is already a global.");
             return false;
         }
-        Interpreter::NewTable();
-        Interpreter::SetGlobal("Script");
-        if (!Interpreter::ExecuteFile(path)) return false;
-
-        Interpreter::GetGlobal("Script");
-        Interpreter::SetGlobal(classname);
-        Interpreter::PushNull();
-        Interpreter::SetGlobal("Script");
+        // An error in setting the class up fails the load, as a failed run of its file does.
+        bool defined = false;
+        Interpreter::Protect([&] {
+            Interpreter::NewTable();
+            Interpreter::SetGlobal("Script");
+            if (!Interpreter::ExecuteFile(path)) return;
+            Interpreter::GetGlobal("Script");
+            Interpreter::SetGlobal(classname);
+            defined = true;
+            Interpreter::PushNull();
+            Interpreter::SetGlobal("Script");
+        });
+        if (!defined) return false;
         globalstate = Interpreter::generation;
         Owners()[classname] = this;
         return true;
     }
 
+    // The class's destructor comes here, so each part runs protected: the global goes
+    // even when the cleanup could not run.
     void ComponentBase::Reset()
     {
-        {
-            const StackGuard guard;
+        Interpreter::Protect([this] {
             Interpreter::GetGlobal("LuaErrorHandler");
             const int handler = Interpreter::GetStackSize();
             Interpreter::GetGlobal(classname);
@@ -81,27 +87,32 @@ namespace Veltrane
             Interpreter::PushValue(-1);
             Interpreter::SetGlobal("Script");
             Interpreter::GetField("Cleanup", -1);
-            if (Interpreter::IsFunction(-1))
-            {
-                Interpreter::PushValue(-2);
-                Interpreter::Invoke(1, 0, handler - Interpreter::GetStackSize() - 1);
-            }
-        }
-        const StackGuard guard;
-        Interpreter::PushNull();
-        Interpreter::SetGlobal(classname);
+            if (!Interpreter::IsFunction(-1)) return;
+            Interpreter::PushValue(-2);
+            Interpreter::Invoke(1, 0, handler - Interpreter::GetStackSize() - 1);
+        });
+        Interpreter::Protect([this] {
+            Interpreter::PushNull();
+            Interpreter::SetGlobal(classname);
+        });
         globalstate = 0;
     }
 
     Component* ComponentBase::Instance()
     {
         const StackGuard guard;
-        lua_State* const L = Interpreter::L;
         Component* const component = new Component(this);
-        const std::string name = FileSystem::StripAll(path);
-
         // A script that replaced "componenttable" leaves the instance without a table:
-        // its calls then find nothing.
+        // its calls then find nothing. So does an error in making it.
+        Interpreter::Protect([this, component] { MakeInstanceTable(component); });
+        AddHold();
+        return component;
+    }
+
+    void ComponentBase::MakeInstanceTable(Component* component)
+    {
+        lua_State* const L = Interpreter::L;
+        const std::string name = FileSystem::StripAll(path);
         lua_getglobal(L, "componenttable");
         const int table = lua_gettop(L);
         const bool stored = lua_istable(L, table);
@@ -133,7 +144,5 @@ namespace Veltrane
                 lua_pop(L, 1);
             }
         }
-        AddHold();
-        return component;
     }
 }

@@ -28,6 +28,8 @@ namespace Veltrane
 
     private:
         bool HoldsGlobal() const;
+        // The instance's table in "componenttable", holding the class's fields.
+        void MakeInstanceTable(Component* component);
 
         // The interpreter state in which the class global was made, 0 for none: a class
         // that never made one, or whose state is gone, has nothing to clean up.

@@ -31,21 +31,27 @@ namespace Veltrane
         arguments[position] = Argument(component, name);
     }
 
+    // Runs protected, as the component's own calls do.
     bool Connection::Fire()
     {
         const StackGuard guard;
-        Interpreter::GetGlobal("LuaErrorHandler");
-        const int handler = Interpreter::GetStackSize();
         // An argument's function may destroy either end, and this connection with it:
         // the call works on copies.
         std::vector<Argument> values = arguments;
         const std::string function = functionname;
-        if (!target->PushInstance()) return false;
-        Interpreter::GetField(function, -1);
-        if (!Interpreter::IsFunction(-1)) return false;
-        Interpreter::PushValue(-2);
-        for (Argument& argument : values) argument.PushResult();
-        const int count = static_cast<int>(values.size());
-        return Interpreter::Invoke(count + 1, 0, handler - Interpreter::GetStackSize() - 1);
+        Component* const receiver = target;
+        bool called = false;
+        Interpreter::Protect([&] {
+            Interpreter::GetGlobal("LuaErrorHandler");
+            const int handler = Interpreter::GetStackSize();
+            if (!receiver->PushInstance()) return;
+            Interpreter::GetField(function, -1);
+            if (!Interpreter::IsFunction(-1)) return;
+            Interpreter::PushValue(-2);
+            for (Argument& argument : values) argument.PushResult();
+            const int count = static_cast<int>(values.size());
+            called = Interpreter::Invoke(count + 1, 0, handler - Interpreter::GetStackSize() - 1);
+        });
+        return called;
     }
 }

@@ -1726,9 +1726,16 @@ namespace Veltrane
         return component;
     }
 
+    // Runs protected: the entity has taken the component on, and an error in the link
+    // must not leave it halfway.
     void Entity::LinkComponent(Component* component, const std::string& key)
     {
         const StackGuard guard;
+        Interpreter::Protect([this, component, &key] { LinkInstance(component, key); });
+    }
+
+    void Entity::LinkInstance(Component* component, const std::string& key)
+    {
         lua_State* const L = Interpreter::L;
         Interpreter::GetGlobal("LuaErrorHandler");
         const int handler = Interpreter::GetStackSize();
@@ -1800,10 +1807,14 @@ namespace Veltrane
             entry.second->AddRef();
             list.push_back(entry.second);
         }
+        // A component that releases the world during a walk ends the call: the walk calls
+        // no further script before the world goes.
+        const bool released = world && world->Released();
         bool result = false;
         for (Component* const component : list)
         {
-            if (!alive.expired() && call(component)) result = true;
+            if (alive.expired() || (!released && world && world->Released())) break;
+            if (call(component)) result = true;
         }
         for (Component* const component : list) component->Release();
         return result;

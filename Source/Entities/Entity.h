@@ -452,6 +452,8 @@ namespace Veltrane
         // The entity's field named `key` refers to the component's instance table, and
         // the instance's field "entity" to the entity.
         void LinkComponent(Component* component, const std::string& key);
+        // LinkComponent's work, which runs protected.
+        void LinkInstance(Component* component, const std::string& key);
         void Attach(Entity* newparent, const bool global);
         void Detach(const bool global);
         void LeaveWorkLists();

@@ -50,8 +50,11 @@ namespace Veltrane
         stepping = false;
     }
 
+    bool Simulation::Halted() const { return world && world->Released(); }
+
     void Simulation::Update()
     {
+        const World::Hold hold(world);
         const int now = Time::GetCurrent();
         const int acc = now + remainder - laststeptime;
         if (!stepmode__ && begun && static_cast<double>(acc) < StepMilliseconds)
@@ -62,6 +65,7 @@ namespace Veltrane
         JoinWorker();
         const bool first = !begun;
         EndStep();
+        if (Halted()) return;
         // The update that begins the first step owes nothing: counting from clock 0, a
         // world made late in a session would run its whole past at once.
         int count = 0;
@@ -73,12 +77,15 @@ namespace Veltrane
             for (int n = 0; n < count; ++n)
             {
                 BeginStep();
+                if (Halted()) return;
                 StepLibrary();
                 EndStep();
+                if (Halted()) return;
             }
             remainder = static_cast<int>(d - count * StepMilliseconds);
         }
         BeginStep();
+        if (Halted()) return;
         begun = true;
         // A step too small to be worth a hand-over, or one without a thread, runs here;
         // the frame only loses the overlap.
@@ -118,6 +125,7 @@ namespace Veltrane
             }
             world->WalkWorkList(world->updatephysicsentities, "UpdatePhysics", Entity::UpdatePhysicsHook,
                                 &Entity::inupdatephysicslist);
+            if (Halted()) return;
         }
         PushBodies();
         collisioncount = 0;
@@ -126,7 +134,9 @@ namespace Veltrane
     void Simulation::EndStep()
     {
         UpdateCharacterControllers();
+        if (Halted()) return;
         ReportCollisions();
+        if (Halted()) return;
         PullBodies();
         laststeptime = Time::GetCurrent();
         Interpolate();
@@ -145,6 +155,7 @@ namespace Veltrane
         {
             CharacterController* const controller = *at++;
             controller->Update();
+            if (Halted()) return;
         }
         // The calls may free entities: each checks that both are still there.
         std::vector<CollisionCall> calls;
@@ -153,6 +164,7 @@ namespace Veltrane
         {
             if (call.entitylife.expired() || call.otherlife.expired()) continue;
             call.entity->CallFunction("Collision", call.other, call.position, call.normal, 0);
+            if (Halted()) return;
         }
     }
 
@@ -161,7 +173,7 @@ namespace Veltrane
         // The points of one pair come in a row: while nobody is called nothing can change,
         // so the rest of a pair that had no listener is passed over.
         const Record* unheard = nullptr;
-        for (int n = 0; n < collisioncount; ++n)
+        for (int n = 0; n < collisioncount && !Halted(); ++n)
         {
             const Record& r = collisions[n];
             if (unheard && r.first == unheard->first && r.second == unheard->second) continue;
@@ -170,23 +182,24 @@ namespace Veltrane
     }
 
     // An entity freed since the contact was recorded, or by an earlier call of this
-    // pull, is gone from its body and hears nothing more. False when nobody was called.
+    // pull, is gone from its body and hears nothing more; once a call released the
+    // world, nobody does. False when nobody was called.
     bool Simulation::ReportCollision(const Record& r)
     {
         Entity* const a = EntityOf(r.first);
         Entity* const b = EntityOf(r.second);
         // Most contacts are between entities without scripts or hooks: nothing to call.
         if (!a || !b || (Deaf(a) && Deaf(b))) return false;
-        const auto alive = [&] { return EntityOf(r.first) == a && EntityOf(r.second) == b; };
+        const auto heard = [&] { return EntityOf(r.first) == a && EntityOf(r.second) == b && !Halted(); };
         const Vec3 position(r.position[0], r.position[1], r.position[2]);
         const Vec3 normal(r.normal[0], r.normal[1], r.normal[2]);
         static const std::string name = "Collision";
         // Scripts get the normal as recorded; each hook gets one pointing away from its
         // own entity.
         a->CallFunction(name, b, position, normal, r.speed);
-        if (alive()) b->CallFunction(name, a, position, normal, r.speed);
-        if (alive()) CallCollisionHooks(a, b, position, normal, r.speed, alive);
-        if (alive()) CallCollisionHooks(b, a, position, -normal, r.speed, alive);
+        if (heard()) b->CallFunction(name, a, position, normal, r.speed);
+        if (heard()) CallCollisionHooks(a, b, position, normal, r.speed, heard);
+        if (heard()) CallCollisionHooks(b, a, position, -normal, r.speed, heard);
         return true;
     }
 
@@ -198,6 +211,7 @@ namespace Veltrane
         if (!world) return;
         for (CharacterController* const controller : world->charactercontrollers)
         {
+            if (Halted()) return;
             Entity* const entity = controller->entity;
             if (entity && entity->physicsmode == Entity::CharacterPhysics) entity->InterpolatePhysics(t);
         }

@@ -79,6 +79,9 @@ namespace Veltrane
         // Back ends join the worker in their destructors before their library world
         // goes; the worker may still be stepping it.
         void JoinWorker();
+        // A script released the world during the update: it calls no further script and
+        // returns at once, and the world goes when its update is over.
+        bool Halted() const;
 
     private:
         StepWorker worker{[this] { StepLibrary(); }};

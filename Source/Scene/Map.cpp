@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "Components/Component.h"
 #include "Components/ComponentBase.h"
@@ -35,6 +36,7 @@
 #include "Physics/Shape.h"
 #include "Scene/Prefab.h"
 #include "World/LuaHookContainer.h"
+#include "World/World.h"
 
 namespace Veltrane
 {
@@ -399,6 +401,8 @@ namespace Veltrane
 
     bool Map::Alive(Entity* entity) const { return entity && dead.count(entity) == 0; }
 
+    bool Map::Halted() const { return world && world->Released(); }
+
     void Map::AttachScripts(Entity* entity, const SceneRecord& record)
     {
         for (const SceneScript& script : record.scripts)
@@ -476,6 +480,7 @@ namespace Veltrane
         }
         for (Entity* const entity : entities)
         {
+            if (Halted()) return;
             if (Alive(entity)) entity->CallFunction("Start", nullptr);
         }
     }
@@ -527,6 +532,7 @@ namespace Veltrane
         if (callback) Watch();
         for (size_t i = 0; i < entities.size(); ++i)
         {
+            if (Halted()) return;
             Entity* const entity = entities[i];
             if (!Alive(entity)) continue;
             if (entity->GetClass() == Object::BrushClass && entity->components.empty() && entity->GetMass() == 0)
@@ -587,15 +593,14 @@ namespace Veltrane
     {
         const std::string real = FileSystem::RealPath(path);
         if (!(flags & Asset::LoadQuiet)) System::Print("Loading map \"" + real + "\"...");
-        Stream* const stream = FileSystem::ReadFile(path);
+        // A script's error may leave through the load: the file goes with the frame.
+        const std::unique_ptr<Stream> stream(FileSystem::ReadFile(path));
         if (!stream)
         {
             System::Print("Error: Failed to read file \"" + real + "\".");
             return false;
         }
-        const bool result = Load(stream, callback, extra, flags, path);
-        delete stream;
-        return result;
+        return Load(stream.get(), callback, extra, flags, path);
     }
 
     bool Map::Load(const std::string& path, const std::string& functionname, Object* extra, const int flags)
@@ -607,9 +612,13 @@ namespace Veltrane
         return Load(path, &Map::LoadMapHook, &container, flags);
     }
 
+    // The load's scripts may release the world it loads into, which then stays until the
+    // load is over.
     bool Map::Load(Stream* stream, Callback callback, Object* extra, const int flags, const std::string& path)
     {
+        const World::Hold hold(World::GetCurrent());
         Map map(path, stream);
+        map.world = World::GetCurrent();
         const bool result = map.Read(flags);
         if (result) map.Merge(callback, extra);
         return result;

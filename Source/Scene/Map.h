@@ -16,6 +16,7 @@ namespace Veltrane
     class Object;
     class Stream;
     class Texture;
+    class World;
 
     // The scene file reader. The file is parsed whole first (SceneFile); the build then
     // makes the entities in the current world, attaches scripts and connections, calls
@@ -83,9 +84,13 @@ namespace Veltrane
     private:
         // Entities that "Start" scripts or the callback freed while the load went on.
         std::set<Object*> dead;
+        // The world a load holds: once a script released it, the load calls no further
+        // script and returns.
+        World* world = nullptr;
         bool watching = false;
         static std::vector<Map*> Active;
 
+        bool Halted() const;
         bool ReadLightmaps(const unsigned char* data);
         Entity* MakeEntity(const SceneRecord& record, Entity* parent, const int index);
         Entity* ReadLimb(const SceneRecord& record, Entity* parent, const int index, const bool report);

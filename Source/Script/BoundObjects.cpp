@@ -1,6 +1,7 @@
 #include "Script/BoundObjects.h"
 
 #include "Foundation/Object.h"
+#include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 
 namespace Veltrane
@@ -178,6 +179,7 @@ namespace Veltrane
         }
     }
 
+    // A destructor's hook: the work is protected.
     void BoundObjects::Deleted(Object* object)
     {
         const auto it = watched.find(object);
@@ -185,35 +187,32 @@ namespace Veltrane
         void* const address = it->second;
         watched.erase(it);
         lua_State* const L = state;
-        if (!L) return;
+        if (L) Interpreter::Protect([=] { Empty(L, object, address); });
+    }
 
-        const int top = lua_gettop(L);
+    void BoundObjects::Empty(lua_State* L, Object* object, void* address)
+    {
         PushBoundTable(L);
         const int bound = lua_gettop(L);
         lua_pushlightuserdata(L, address);
         lua_rawget(L, bound);
-        if (lua_type(L, -1) == LUA_TUSERDATA)
+        if (lua_type(L, -1) != LUA_TUSERDATA) return;
+        const int userdata = lua_gettop(L);
+        // Emptied first, so that an error in what follows leaves nothing pointing here.
+        Invalidate(L, userdata, address);
+        lua_pushlightuserdata(L, address);
+        lua_pushnil(L);
+        lua_rawset(L, bound);
+        // The anchor of a persistent object goes with it; the destructor then has
+        // nothing left to release.
+        if (!object->persistent) return;
+        lua_getglobal(L, "objecttable");
+        if (lua_istable(L, -1))
         {
-            const int userdata = lua_gettop(L);
-            // The anchor of a persistent object goes with it; the destructor then has
-            // nothing left to release.
-            if (object->persistent)
-            {
-                lua_getglobal(L, "objecttable");
-                if (lua_istable(L, -1))
-                {
-                    lua_pushvalue(L, userdata);
-                    lua_pushnil(L);
-                    lua_rawset(L, -3);
-                }
-                lua_pop(L, 1);
-                object->persistent = false;
-            }
-            Invalidate(L, userdata, address);
-            lua_pushlightuserdata(L, address);
+            lua_pushvalue(L, userdata);
             lua_pushnil(L);
-            lua_rawset(L, bound);
+            lua_rawset(L, -3);
         }
-        lua_settop(L, top);
+        object->persistent = false;
     }
 }

@@ -49,6 +49,8 @@ namespace Veltrane
         static std::unordered_map<Object*, void*>& watched;
 
         static void Deleted(Object* object);
+        // Empties the userdata of a destroyed object, anchor and caches included.
+        static void Empty(lua_State* L, Object* object, void* address);
         static void Remember(lua_State* L, void* address);
     };
 }

@@ -1,5 +1,7 @@
 #include "Script/Interpreter.h"
 
+#include <cstdio>
+
 #include "Foundation/CaselessPath.h"
 #include "Foundation/Debug.h"
 #include "Foundation/FileSystem.h"
@@ -35,6 +37,53 @@ namespace Veltrane
 
         bool ScriptRunning() { return Interpreter::running; }
 
+        // Where the state keeps the runner of protected work: entering protection pushes
+        // it from the registry, since making a function allocates, and a collection step
+        // that an allocation runs may raise an error before the protection begins.
+        char protectedwork;
+
+        struct ProtectedWork
+        {
+            void (*run)(const void*);
+            const void* work;
+        };
+
+        int RunWork(lua_State* L)
+        {
+            const ProtectedWork& work = *static_cast<const ProtectedWork*>(lua_touserdata(L, 1));
+            lua_settop(L, 0);
+            work.run(work.work);
+            return 0;
+        }
+
+        // The text of the error value on top of the stack. Nothing is converted by Lua,
+        // which would make a string, and with it maybe run a collection step that raises
+        // again: a number is written out as Lua writes numbers.
+        std::string ErrorText(lua_State* L)
+        {
+            if (lua_type(L, -1) == LUA_TNUMBER)
+            {
+                char text[32];
+                std::snprintf(text, sizeof(text), LUA_NUMBER_FMT, lua_tonumber(L, -1));
+                return text;
+            }
+            size_t length = 0;
+            const char* const text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+            return text ? std::string(text, length) : "(error object is not a string)";
+        }
+
+        // The error's line, its own lines joined into one.
+        void PrintError(lua_State* L)
+        {
+            std::string joined;
+            for (std::string piece : String::Split(ErrorText(L), "\n"))
+            {
+                if (!joined.empty()) joined += "|";
+                joined += String::Trim(piece);
+            }
+            System::Print("Lua Error: " + joined);
+        }
+
         // Any Lua frame at all, whether or not Invoke started it.
         bool LuaCodeActive()
         {
@@ -50,23 +99,22 @@ namespace Veltrane
             BoundObjects::PushOwnClass(Interpreter::L, object, owned);
         }
 
+        // A destructor comes here to drop the anchor: the work is protected.
         bool SetLuaPersistence(Object* object, bool persistent)
         {
             lua_State* const L = Interpreter::L;
             if (!L) return false;
-            const int top = lua_gettop(L);
-            lua_getglobal(L, "objecttable");
-            if (!lua_istable(L, -1))
-            {
-                lua_settop(L, top);
-                return false;
-            }
-            object->Push(false);
-            if (persistent) lua_pushvalue(L, -1);
-            else lua_pushnil(L);
-            lua_rawset(L, -3);
-            lua_settop(L, top);
-            return true;
+            bool found = false;
+            Interpreter::Protect([&] {
+                lua_getglobal(L, "objecttable");
+                if (!lua_istable(L, -1)) return;
+                found = true;
+                object->Push(false);
+                if (persistent) lua_pushvalue(L, -1);
+                else lua_pushnil(L);
+                lua_rawset(L, -3);
+            });
+            return found;
         }
 
         std::string ReadWholeStream(Stream* stream)
@@ -171,6 +219,9 @@ namespace Veltrane
         InstallSeams();
 
         luaL_openlibs(L);
+        lua_pushlightuserdata(L, &protectedwork);
+        lua_pushcfunction(L, RunWork);
+        lua_rawset(L, LUA_REGISTRYINDEX);
         tolua_open(L);
         if (RegisterInterface) RegisterInterface(L);
         BoundObjects::InstallObjectCollectors(L);
@@ -433,20 +484,26 @@ namespace Veltrane
         return success;
     }
 
+    bool Interpreter::RunProtected(void (*run)(const void*), const void* work)
+    {
+        if (!L) GetStackSize();
+        const int top = lua_gettop(L);
+        if (!lua_checkstack(L, 2)) Debug::Error("Stack size error.");
+        ProtectedWork protectedrun = {run, work};
+        lua_pushlightuserdata(L, &protectedwork);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, &protectedrun);
+        // The error comes without the script error handler, so it may be of any type.
+        const bool done = lua_pcall(L, 1, 0, 0) == 0;
+        if (!done) PrintError(L);
+        lua_settop(L, top);
+        return done;
+    }
+
     void Interpreter::HandleError()
     {
         Debug::Assert(IsString(-1), "Assert failed.");
-        // A copy, so that a number error value stays a number on the stack.
-        lua_pushvalue(L, -1);
-        const std::string text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        std::string joined;
-        for (std::string piece : String::Split(text, "\n"))
-        {
-            if (!joined.empty()) joined += "|";
-            joined += String::Trim(piece);
-        }
-        System::Print("Lua Error: " + joined);
+        PrintError(L);
     }
 
     int Interpreter::CheckError()

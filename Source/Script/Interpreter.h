@@ -115,6 +115,17 @@ namespace Veltrane
 
         // Calls and errors.
         static bool Invoke(const int arguments, const int results, const int errorhandler);
+        // Runs engine work on the script stack in a protected frame of its own, for the
+        // work of destructors and of the engine's calls into scripts, whose callers go on
+        // whatever happens: a Lua error raised there (by a metamethod of a table the work
+        // reads, by a finalizer that a collection step of one of its pushes runs, by a
+        // call too deep) ends the work with its "Lua Error: " line instead of leaving
+        // through the caller. The frame's values go with it. False when the work failed.
+        template <typename Work>
+        static bool Protect(const Work& work)
+        {
+            return RunProtected([](const void* it) { (*static_cast<const Work*>(it))(); }, &work);
+        }
         static void HandleError();
         static int CheckError();
         static int PanicHook(lua_State* L);
@@ -142,6 +153,10 @@ namespace Veltrane
 
     private:
         enum class RunResult { Ran, Unreadable, CompileError, RuntimeError };
+
+        // Protect's work as a plain function of the work object: calls into scripts
+        // come here for every entity of every frame.
+        static bool RunProtected(void (*run)(const void*), const void* work);
 
         static std::string IndexFault(const int index, const bool slot);
         static std::string HeightFault(const int needed);

@@ -59,6 +59,7 @@ namespace Veltrane
         child->aabb.max = child->aabb.min + half;
         child->aabb.Update();
         child->driver = driver;
+        child->world = world;
         slot = child;
         return child;
     }
@@ -125,6 +126,7 @@ namespace Veltrane
 
     void OctreeNode::ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*), Object* extra)
     {
+        if (Halted()) return;
         ++camera->octreenodesvisited;
         aabb.Update();
         const double d = aabb.DistanceToPoint(camera->GetPosition(true), 0);
@@ -144,6 +146,7 @@ namespace Veltrane
         {
             if (child && camera->frustum->IntersectsAABB(child->aabb) && !child->Occluded(camera))
                 child->ForEachVisibleEntityDo(camera, callback, extra);
+            if (Halted()) return;
         }
         if (camera->debugoctreemode) camera->DrawAABB(aabb, true);
         for (int l = 0; l <= 4; ++l)
@@ -154,11 +157,14 @@ namespace Veltrane
             {
                 Entity* const entity = walk.Current();
                 if (Entity* const ahead = walk.Ahead(PrefetchDistance)) ahead->Prefetch();
-                if (entity->renderableentitycount > 0 && !entity->Hidden() && !camera->CullsEntity(entity))
-                    callback(camera, entity, extra);
+                if (entity->renderableentitycount == 0 || entity->Hidden() || camera->CullsEntity(entity)) continue;
+                callback(camera, entity, extra);
+                if (Halted()) return;
             }
         }
     }
+
+    bool OctreeNode::Halted() const { return world && world->Released(); }
 
     OcclusionQuery* OctreeNode::GetOcclusionQuery(Camera* camera)
     {
@@ -176,9 +182,11 @@ namespace Veltrane
 
     void OctreeNode::ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra)
     {
+        if (Halted()) return;
         for (OctreeNode* const child : children)
         {
             if (child && child->aabb.IntersectsAABB(box, 0)) child->ForEachEntityInAABBDo(box, callback, extra);
+            if (Halted()) return;
         }
         for (int list = 0; list < 4; ++list)
         {
@@ -187,7 +195,9 @@ namespace Veltrane
             {
                 Entity* const entity = walk.Current();
                 if (entity->recursiveaabbdirty) entity->UpdateAABB(Entity::RecursiveAABB);
-                if (entity->recursiveaabb.IntersectsAABB(box, 0)) callback(entity, extra);
+                if (!entity->recursiveaabb.IntersectsAABB(box, 0)) continue;
+                callback(entity, extra);
+                if (Halted()) return;
             }
         }
     }

@@ -15,6 +15,7 @@ namespace Veltrane
     class GraphicsDriver;
     class OcclusionQuery;
     class PickInfo;
+    class World;
 
     // A node of a world's scene octree. Top-level entities that are not hidden sit in
     // the node that best fits their recursive box, one list per view range; children are
@@ -24,6 +25,8 @@ namespace Veltrane
     public:
         AABB aabb;
         GraphicsDriver* driver = nullptr;
+        // The world whose tree this is: its walks stop once scripts released it.
+        World* world = nullptr;
         OctreeNode* parent = nullptr;
         int level = 0;
         EntityList entities[5];
@@ -57,6 +60,8 @@ namespace Veltrane
                           const int collisiontype);
 
     private:
+        // A script released the world: the walk calls nothing more.
+        bool Halted() const;
         // Whether the camera's query of this node found no sample of its box.
         bool Occluded(Camera* camera);
         template <typename Test>

@@ -2,6 +2,7 @@
 
 #include "Entities/Camera.h"
 #include "Entities/Entity.h"
+#include "Foundation/Debug.h"
 #include "Foundation/Event.h"
 #include "Foundation/Time.h"
 #include "Graphics/Context.h"
@@ -39,6 +40,20 @@ namespace Veltrane
         [[maybe_unused]] const bool statsseam = (Context::ReadWorldStats = ReadCurrentStats, true);
     }
 
+    World::Hold::Hold(World* world) : world(world && world->refcount > 0 ? world : nullptr)
+    {
+        if (!this->world) return;
+        ++this->world->holds;
+        this->world->Object::AddRef();
+    }
+
+    World::Hold::~Hold()
+    {
+        if (!world) return;
+        --world->holds;
+        world->Object::Release();
+    }
+
     World::World() = default;
 
     World* World::Create()
@@ -49,6 +64,7 @@ namespace Veltrane
         world->aabb.min.y -= 10;
         world->aabb.Update();
         world->octree = OctreeNode::Create(world->aabb, 7);
+        world->octree->world = world;
         if (NavMesh::Backend) world->navmesh = NavMesh::Backend(world, 1024, 1024, 1024, 0, 0, 0, 0.5f, 1.8f, 0.5f);
         world->driver = GraphicsDriver::GetCurrent();
         if (PhysicsDriver* const physics = PhysicsDriver::GetCurrent())
@@ -83,6 +99,24 @@ namespace Veltrane
     std::string World::Debug() { return "{ambientlight=" + ambientlight.Debug() + "}"; }
 
     std::string World::GetClassName() { return "World"; }
+
+    int World::Release()
+    {
+        if (holds == 0) return Object::Release();
+        if (Released()) Debug::Error("Object reference count error.");
+        Object::Release();
+        if (Released() && current == this) current = nullptr;
+        return GetRefCount();
+    }
+
+    int World::AddRef()
+    {
+        if (Released()) Debug::Error("Object reference count error.");
+        Object::AddRef();
+        return GetRefCount();
+    }
+
+    int World::GetRefCount() { return static_cast<int>(refcount) - holds; }
 
     void World::UpdateOctree()
     {
@@ -122,18 +156,21 @@ namespace Veltrane
     void World::WalkWorkList(EntityList& list, const std::string& function, const int hook,
                              bool Entity::*membership)
     {
+        const Hold hold(this);
         EntityList::Walk walk(list);
-        while (walk.Next())
+        while (!hold.Released() && walk.Next())
         {
             Entity* const entity = walk.Current();
             bool kept = entity->CallFunction(function, nullptr);
             if (walk.Gone()) continue;
             for (const Object::Hook callback : entity->GetHooks(hook))
             {
+                if (hold.Released()) return;
                 callback(entity);
                 kept = true;
                 if (walk.Gone()) break;
             }
+            if (hold.Released()) return;
             if (walk.Gone() || kept) continue;
             entity->*membership = false;
             walk.EraseCurrent();
@@ -155,9 +192,12 @@ namespace Veltrane
 
     int World::Update()
     {
+        const Hold hold(this);
         const int start = Clock();
         if (simulation) simulation->Update();
+        if (hold.Released()) return 0;
         WalkWorkList(updateworldentities, "UpdateWorld", Entity::UpdateWorldHook, &Entity::inupdateworldlist);
+        if (hold.Released()) return 0;
         ProcessNavigationQueue();
         if (UpdateSound) UpdateSound();
         updatetime = Clock() - start;
@@ -168,12 +208,14 @@ namespace Veltrane
     // whole frame.
     int World::Render()
     {
+        const Hold hold(this);
         const int start = Clock();
         ++frame;
         polygoncount = batchcount = 0;
         UpdateOctree();
         RenderCameras();
         if (driver) driver->SetShader(nullptr);
+        if (hold.Released()) return 0;
         WalkWorkList(postrenderentities, "PostRender", Entity::PostRenderHook, &Entity::inpostrenderlist);
         rendertime = Clock() - start;
         return rendertime;
@@ -189,6 +231,7 @@ namespace Veltrane
             if (pass.second.expired() || pass.first->Hidden()) continue;
             Camera* const camera = pass.first;
             camera->Render();
+            if (Released()) return;
             if (pass.second.expired()) continue;
             polygoncount += camera->polygonsdrawn;
             batchcount += camera->batchesdrawn;
@@ -212,6 +255,7 @@ namespace Veltrane
 
     void World::ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra)
     {
+        const Hold hold(this);
         UpdateOctree();
         octree->ForEachEntityInAABBDo(box, callback, extra);
     }
@@ -219,12 +263,14 @@ namespace Veltrane
     void World::ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*), Object* extra)
     {
         if (!camera) return;
+        const Hold hold(this);
         UpdateOctree();
         octree->ForEachVisibleEntityDo(camera, callback, extra);
     }
 
     void World::WalkNamed(const std::string& functionname, Object* extra, const std::function<void(Object*)>& walk)
     {
+        const Hold hold(this);
         UpdateOctree();
         LuaHookContainer container;
         container.SetUserData(extra);
@@ -291,7 +337,8 @@ namespace Veltrane
     {
         World* const world = current;
         if (!world) return;
+        const Hold hold(world);
         EntityList::Walk walk(world->entities);
-        while (walk.Next()) walk.Current()->CallFunction(name, a, b);
+        while (!hold.Released() && walk.Next()) walk.Current()->CallFunction(name, a, b);
     }
 }

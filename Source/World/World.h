@@ -35,6 +35,26 @@ namespace Veltrane
     class World : public Object
     {
     public:
+        // Keeps the world alive while a walk or an update calls scripts. A script may
+        // release the world from there (a game ending its level): the world then stays
+        // until the outermost hold ends, and the walk or update, which asks Released()
+        // after each call it makes, calls no further script and returns at once. The
+        // holds are no references of anyone's: scripts neither see nor release them.
+        class Hold
+        {
+        public:
+            // A world already being destroyed is not held.
+            explicit Hold(World* world);
+            ~Hold();
+            Hold(const Hold&) = delete;
+            Hold& operator=(const Hold&) = delete;
+
+            bool Released() const { return world && world->Released(); }
+
+        private:
+            World* const world;
+        };
+
         // The wall clock of Update and Render, replaceable by tests.
         static int (*Clock)();
         // The sound layer stands above this one and fills this in: the sound driver's
@@ -80,6 +100,15 @@ namespace Veltrane
 
         std::string Debug() override;
         std::string GetClassName() override;
+        // The counts leave the holds out. A release that leaves only holds stops what
+        // holds the world and takes it off as current; releasing or adding to a count
+        // that is then 0 is the fatal reference count error.
+        int Release() override;
+        int AddRef() override;
+        int GetRefCount() override;
+        // Only holds keep the world: it goes when they end, and nothing calls a script
+        // before.
+        bool Released() const { return holds > 0 && refcount == static_cast<uint32_t>(holds); }
 
         virtual void UpdateOctree();
         virtual int CountEntities();
@@ -121,6 +150,8 @@ namespace Veltrane
                           bool Entity::*membership);
 
     private:
+        int holds = 0;
+
         World();
         // Pushes the error handler for the walk's calls, runs the walk with a container
         // of the name and the extra object, and puts the stack back.

@@ -108,6 +108,23 @@ check(seen >= 1, "the walk visited")
 equal(world:ForEachVisibleEntityDo(nil, "visit"), "visit", "no camera sees nothing")
 raises(function() world:ForEachEntityInAABBDo(box, "visit", {}) end, argerror("ForEachEntityInAABBDo", 4, "table", "Object"))
 
+-- A script call fails whole, its lookups included, as an error of its function does: the
+-- error is printed and the caller goes on, the entity's destruction too. Here the
+-- instance refuses a name it lacks.
+write("Scripts/Picky.lua", [[
+function Script:Refuse() setmetatable(self, {__index = function(_, name) error("no field " .. name, 2) end}) end
+]])
+local picky = Pivot:Create()
+testaddcomponent(picky, "Scripts/Picky.lua")
+picky:CallFunction("Refuse")
+testlog()
+equal(picky:CallFunction("Missing"), false, "no function found")
+equal(log(), "Lua Error: no field Missing", "the lookup's error")
+picky:Release()
+local lines = testlog()
+equal(lines[1], "Lua Error: no field Delete", "the destruction's lookup error")
+check(#lines == 2 and lines[2]:find("^Deleting script ") ~= nil, "destroyed all the same: " .. tostring(lines[2]))
+
 copy:Release()
 instance:Release()
 pivot:Release()

@@ -240,3 +240,35 @@ for _, entity in ipairs(seen) do entity:Release() end
 world:Release()
 context:Release()
 window:Release()
+-- The Lua errors among the lines printed since the last call.
+local function errors()
+    local found = {}
+    for _, line in ipairs(testlog()) do
+        if line:find("^Lua Error: ") then found[#found + 1] = line end
+    end
+    return table.concat(found, "\n")
+end
+
+-- A hook that loads the map again nests loads until Lua's limit of nested calls: the
+-- innermost call fails with Lua's usual error, reported as any error of a hook is, and
+-- every load ends.
+write("one.map", {{name = "one"}})
+local depth = 0
+function hook() depth = depth + 1 Map:Load("one.map", "hook") end
+testlog()
+equal(Map:Load("one.map", "hook"), true, "the outermost load")
+check(depth > 50, "loads within loads: " .. depth)
+check(errors():match("^Lua Error: C stack overflow") ~= nil, "the innermost call's error")
+
+-- A Lua error that leaves an inner load (here the lookup of its hook, through globals
+-- that refuse an unknown name) goes to the hook that started that load, and the load
+-- lets go of what it held on the way: its entities die later without reaching it.
+depth = 0
+function hook() depth = depth + 1 Map:Load("one.map", depth < 3 and "hook" or "unknown") end
+setmetatable(_G, {__index = function(_, name) error("no global " .. name, 2) end})
+local loaded = Map:Load("one.map", "hook")
+setmetatable(_G, nil)
+equal(loaded, true, "the outermost load")
+equal(depth, 3, "hooks")
+equal(errors(), "Lua Error: no global unknown", "reported by the hook whose load failed")
+World:GetCurrent():Release()

@@ -3,10 +3,10 @@ dofile("testlib.lua")
 -- Every integer parameter and field of the interface takes any number a script passes:
 -- truncated toward zero to 64 bits, of which the low 32 are kept; NaN and numbers
 -- beyond the 64-bit range give 0. Each number, as an int and as an unsigned. The
--- lowest int is made at run time: Lua 5.1 overflows an int when it compiles that
--- constant.
-local two = 2
-local lowest = -two ^ 31
+-- lowest int as a constant and as a table key takes one from the lowest int inside Lua,
+-- which wraps as Lua expects.
+local lowest = -2147483648
+equal(({[-2147483648] = "lowest"})[-(2 ^ 31)], "lowest", "the lowest int as a key")
 local numbers = {
     {1e300, 0, 0},
     {-1e308, 0, 0},

@@ -92,7 +92,25 @@ local function entries(names)
     return list
 end
 
+-- A game may end its level by releasing the world from a script that the world's walk or
+-- update called: each round's world has an entity whose script releases it, and the
+-- hostile values name a global function that releases the world of what it is handed.
+write("Scripts/LevelEnd.lua", "function Script:UpdateWorld() sweepend(self.entity) end\n")
+function sweepend(...)
+    for _, value in ipairs({...}) do
+        local ok, world = pcall(function() return value.world end)
+        if ok and world then
+            world:Release()
+            return
+        end
+    end
+end
+
+-- Objects of the round that no constructor makes.
+local made = {}
+
 local function instance(class)
+    if made[class] then return made[class] end
     local ok, object = pcall(_G[class])
     if ok and type(object) == "userdata" then return object end
     return nil
@@ -119,9 +137,14 @@ end
 local function hostile(names)
     local released = Vec3(1, 2, 3)
     released:Release()
+    made.World = World:Create()
+    local pivot = Pivot:Create()
+    pivot:SetPickMode(Entity.SpherePick)
+    testaddcomponent(pivot, "Scripts/LevelEnd.lua")
     local values = {nil, 0, -1, 1e308, -1e308, 0 / 0, 2 ^ 31, 2 ^ 53, "", string.rep("x", 100 * 1024), {},
-        function() end, coroutine.create(function() end), released, testobject(), Mat4()[1], Event(1, testobject())}
-    local count = 17
+        function() end, coroutine.create(function() end), released, testobject(), Mat4()[1], Event(1, testobject()),
+        "sweepend"}
+    local count = 18
     for _, object in ipairs(borrowed()) do
         count = count + 1
         values[count] = object
@@ -164,6 +187,8 @@ function sweep()
                 calls = calls + 1
             end
         end
+        -- What the calls left of the round's world ends from inside its own walk.
+        pcall(World.ForEachEntityInAABBDo, made.World, AABB(Vec3(-1, -1, -1), Vec3(1, 1, 1)), "sweepend")
         if round % 4 == 0 then collectgarbage() end
     end
     collectgarbage()

@@ -86,3 +86,113 @@ raises(function() Transform:Plane(Vec3(), nil, nil) end, argerror("Plane", 2, "V
 e:Release()
 world:Release()
 equal(World:GetCurrent(), nil, "a released current world is current no more")
+
+-- A game may end its level by releasing the world from a script that the world's own
+-- walk or update called: the walk calls no further script and returns, and the world
+-- goes then, with its entities. Each case makes a level of a camera and three boxes, two
+-- of which fall onto the first, whose scripts report the calls.
+write("Scripts/Ender.lua", [[
+function Script:UpdateWorld() ending("UpdateWorld") if inner then inner() end end
+function Script:UpdatePhysics() ending("UpdatePhysics") end
+function Script:Collision() ending("Collision") end
+function Script:Render() ending("Render") end
+function Script:Draw() ending("Draw") end
+function Script:PostRender() ending("PostRender") end
+function Script:Delete() deleted = deleted + 1 end
+]])
+local window = Window:Create("release", 0, 0, 64, 32, Window.Hidden)
+local context = Context:Create(window)
+local level, camera, target, ended, late
+function ending(name)
+    if ended then
+        late = late .. name .. " "
+        return
+    end
+    if name ~= target then return end
+    ended = true
+    equal(level:Release(), 0, target .. ": the script's count")
+    equal(World:GetCurrent(), nil, target .. ": no longer current")
+    equal(deleted, 0, target .. ": the entities are whole while the walk runs")
+end
+function visit() ending("visit") end
+
+local function box(y, mass)
+    local model = Model:Box()
+    model:SetPosition(0, y, 3)
+    local shape = Shape:Box()
+    model:SetShape(shape)
+    shape:Release()
+    model:SetMass(mass)
+    testaddcomponent(model, "Scripts/Ender.lua")
+end
+
+local everything = AABB(Vec3(-100, -100, -100), Vec3(100, 100, 100))
+local cases = {
+    {"UpdateWorld", function() level:Update() end},
+    {"UpdatePhysics", function() level:Update() end},
+    {"Collision", function()
+        for i = 1, 300 do
+            Time:Step()
+            level:Update()
+            if ended then return end
+        end
+    end},
+    {"Render", function() level:Render() end},
+    {"Draw", function() level:Render() end},
+    {"PostRender", function() level:Render() end},
+    {"visit", function() level:ForEachEntityInAABBDo(everything, "visit") end},
+    {"visit", function() level:ForEachVisibleEntityDo(camera, "visit") end},
+    -- A walk inside an update: both end.
+    {"visit", function()
+        inner = function() level:ForEachEntityInAABBDo(everything, "visit") end
+        level:Update()
+        inner = nil
+    end},
+}
+Time:Pause()
+for _, case in ipairs(cases) do
+    target, ended, late, deleted = nil, false, "", 0
+    level = World:Create()
+    camera = Camera:Create()
+    testaddcomponent(camera, "Scripts/Ender.lua")
+    box(0, 0)
+    box(1.5, 1)
+    box(3, 1)
+    level:Render()
+    target = case[1]
+    case[2]()
+    check(ended, target .. ": called")
+    equal(late, "", target .. ": calls after the release")
+    equal(deleted, 4, target .. ": the world went when the walk returned")
+    raises(function() level:Update() end, "invalid 'self' in function 'Update'")
+end
+Time:Resume()
+
+-- A world held by another reference stays, and its walk goes on.
+level = World:Create()
+box(0, 0)
+box(2, 0)
+level:AddRef()
+local calls = 0
+deleted = 0
+function ending()
+    calls = calls + 1
+    if calls == 1 then equal(level:Release(), 1, "the other reference") end
+end
+level:ForEachEntityInAABBDo(everything, "visit")
+equal(calls, 2, "the walk went on")
+equal(World:GetCurrent(), level, "still current")
+level:Release()
+equal(deleted, 2, "gone with the last reference")
+
+-- A Lua error that leaves a walk (here the lookup of its function, through globals that
+-- refuse an unknown name) reaches the script that started the walk, which lets go of
+-- the world on the way.
+level = World:Create()
+box(0, 0)
+setmetatable(_G, {__index = function(_, name) error("no global " .. name, 2) end})
+raises(function() level:ForEachEntityInAABBDo(everything, "unknown") end, "no global unknown")
+setmetatable(_G, nil)
+equal(level:Release(), 0, "no walk holds the world")
+context:Release()
+window:Release()

@@ -249,6 +249,26 @@ TEST_F(MapLoadTest, ScriptsThatFreeLoadedEntitiesAreSafe)
     for (Entity* const entity : seen) entity->Release();
 }
 
+TEST_F(MapLoadTest, ACallbackThatReleasesTheWorldEndsTheLoad)
+{
+    // The first brush merges into a model before the callback releases the world; the
+    // last would merge into the same model. The world stays until the load is over, and
+    // the load merges and calls nothing more.
+    SceneRecord last = scene.Box(3, "last", 1);
+    last.position[0] = 4;
+    scene.records = {scene.Box(1, "first", 1), scene.Record(1, 2, "pivot"), last, scene.Record(1, 4, "after")};
+    static World* ending;
+    ending = world;
+    world = nullptr;
+    ASSERT_TRUE(Load(Map::LoadScripts, [](Entity* entity, Object*) {
+        seen.push_back(entity);
+        EXPECT_EQ(ending->Release(), 0);
+        EXPECT_EQ(World::GetCurrent(), nullptr);
+    }));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(World::GetCurrent(), nullptr);
+}
+
 TEST_F(MapLoadTest, StaticBrushesMergeIntoSharedModels)
 {
     SceneRecord first = scene.Box(1, "first", 1, "Materials/wall.mat");

@@ -73,3 +73,27 @@ TEST_F(NamedCallbackTest, AReplacedErrorHandlerEndsAWorldWalk)
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.output.find("Assert failed.\n"), std::string::npos) << outcome.output;
 }
+
+TEST_F(NamedCallbackTest, AnEventScriptThatReleasesTheWorldEndsTheEventsCalls)
+{
+    // The first entity's script releases the world: the others hear nothing, and the
+    // world goes when the calls are over. The pivots are held here beyond it.
+    game.Write("Scripts/Keys.lua", "function Script:OnKeyDown() heard = (heard or 0) + 1 endworld() end\n");
+    static World* ending;
+    ending = world;
+    world = nullptr;
+    lua_register(Interpreter::L, "endworld", [](lua_State*) {
+        EXPECT_EQ(ending->Release(), 0);
+        EXPECT_NE(ending->entities.Size(), 0u);
+        return 0;
+    });
+    for (Pivot* const pivot : pivots)
+    {
+        pivot->AddRef();
+        ASSERT_NE(pivot->AddComponent("Scripts/Keys.lua"), nullptr);
+    }
+    World::CallEntityScripts("OnKeyDown", 65, 0);
+    EXPECT_EQ(Global("heard"), "1");
+    EXPECT_EQ(World::GetCurrent(), nullptr);
+    for (Pivot* const pivot : pivots) EXPECT_EQ(pivot->world, nullptr);
+}

@@ -137,6 +137,7 @@ namespace Veltrane
     {
         for (BulletBody* const body : interpolation)
         {
+            if (Halted()) return;
             Entity* const entity = body->entity;
             if (entity && entity->physicsmode == Entity::RigidBodyPhysics) entity->InterpolatePhysics(t);
         }
