@@ -29,8 +29,13 @@ run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 # Leaks are faults too; only those inside system libraries are suppressed (the list says
 # which and why). The hostile-argument sweep (Lua.sweep) runs here with the rest.
+# The sanitizer's own record of dynamic thread-local blocks, kept by intercepting
+# __tls_get_addr, now and then holds a nonsense range for a block of the GL driver, and the
+# leak checker's tracer crashes reading it ("Tracer caught signal 11") after the test
+# passed. Without the interception the blocks are still found through the thread's own
+# block table, which is heap memory the static TLS points to.
 suite() {
-  (cd "$build" && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/Tests/lsan.supp" \
+  (cd "$build" && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$root/Tests/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 "${run[@]}" ctest --output-on-failure --timeout 300 "$@")
 }
 # The leak checker's own tracer now and then crashes at the end of a process that passed

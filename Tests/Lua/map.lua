@@ -253,6 +253,7 @@ end
 -- innermost call fails with Lua's usual error, reported as any error of a hook is, and
 -- every load ends.
 write("one.map", {{name = "one"}})
+local loadworld = World:Create()
 local depth = 0
 function hook() depth = depth + 1 Map:Load("one.map", "hook") end
 testlog()
@@ -271,4 +272,4 @@ setmetatable(_G, nil)
 equal(loaded, true, "the outermost load")
 equal(depth, 3, "hooks")
 equal(errors(), "Lua Error: no global unknown", "reported by the hook whose load failed")
-World:GetCurrent():Release()
+loadworld:Release()
