@@ -17,9 +17,48 @@ endif()
 set(lua_copy ${CMAKE_BINARY_DIR}/lua5.1)
 file(GLOB lua_files RELATIVE ${VELTRANE_LUA_SOURCE} ${VELTRANE_LUA_SOURCE}/*.c ${VELTRANE_LUA_SOURCE}/*.h)
 list(FILTER lua_files EXCLUDE REGEX "^((lua|luac|print)\\.c|luaconf\\.h)$")
+# The files patched below are written by their patch, so that an unchanged patch leaves
+# them as they are and nothing is compiled again.
+set(lua_patched lstrlib.c loslib.c)
 foreach(file ${lua_files})
-  configure_file(${VELTRANE_LUA_SOURCE}/${file} ${lua_copy}/${file} COPYONLY)
+  if(NOT file IN_LIST lua_patched)
+    configure_file(${VELTRANE_LUA_SOURCE}/${file} ${lua_copy}/${file} COPYONLY)
+  endif()
 endforeach()
+
+# Copies a file of Lua's into the build with each pair of texts replaced, the first of
+# each pair by the second; a text that is not there means other sources than 5.1.5.
+function(lua_patch file)
+  file(READ ${VELTRANE_LUA_SOURCE}/${file} text)
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET pairs ${i} from)
+    list(GET pairs ${j} to)
+    string(FIND "${text}" "${from}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "Lua sources in ${VELTRANE_LUA_SOURCE} are not the expected 5.1.5: ${file}")
+    endif()
+    string(REPLACE "${from}" "${to}" text "${text}")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/${file}.new "${text}")
+  configure_file(${CMAKE_BINARY_DIR}/${file}.new ${lua_copy}/${file} COPYONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELTRANE_LUA_SOURCE}/${file})
+endfunction()
+
+# string.format's integer items and the os library's times cast a script's number
+# straight to an integer type, undefined for NaN and for numbers out of range; they take
+# the defined conversions of cmake/LuaNumbers.h instead.
+lua_patch(lstrlib.c
+  "(int)luaL_checknumber(L, arg)" "luai_number2int(luaL_checknumber(L, arg))"
+  "(LUA_INTFRM_T)luaL_checknumber(L, arg)" "(LUA_INTFRM_T)luai_number2integer(luaL_checknumber(L, arg))"
+  "(unsigned LUA_INTFRM_T)luaL_checknumber(L, arg)" "(unsigned LUA_INTFRM_T)luai_number2unsigned(luaL_checknumber(L, arg))")
+lua_patch(loslib.c
+  "luaL_opt(L, (time_t)luaL_checknumber, 2, time(NULL))" "luaL_opt(L, luai_checktime, 2, time(NULL))"
+  "(time_t)(luaL_checknumber(L, 1))" "(time_t)luai_number2integer(luaL_checknumber(L, 1))"
+  "(time_t)(luaL_optnumber(L, 2, 0))" "(time_t)luai_number2integer(luaL_optnumber(L, 2, 0))")
 file(READ ${VELTRANE_LUA_SOURCE}/luaconf.h luaconf)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/LuaNumbers.h numbers)
 set(plain "#define lua_number2int(i,d)\t((i)=(int)(d))\n#define lua_number2integer(i,d)\t((i)=(lua_Integer)(d))\n")

@@ -68,3 +68,26 @@ for _, number in ipairs(numbers) do
     window:SetMousePosition(number[1], number[1])
     window:SetMousePosition(0, number[1], number[1])
 end
+window:Release()
+
+-- Lua's own library converts a script's number to an integer for string.format's integer
+-- items and for times: NaN and numbers out of range give the lowest value, an unsigned
+-- item every number it holds as it is and a negative one as the signed value's bits.
+local formats = {
+    {"%d", 0 / 0, "-9223372036854775808"},
+    {"%d", 1e300, "-9223372036854775808"},
+    {"%d", -2.9, "-2"},
+    {"%x", -1, "ffffffffffffffff"},
+    {"%x", 2 ^ 63, "8000000000000000"},
+    {"%x", 2 ^ 64 - 2 ^ 11, "fffffffffffff800"},
+    {"%x", 1 / 0, "8000000000000000"},
+    {"%u", 0 / 0, "9223372036854775808"},
+    {"%c", 65.5, "A"},
+    {"%c", 1e300, ""},
+}
+for _, case in ipairs(formats) do
+    equal(string.format(case[1], case[2]), case[3], case[1] .. " of " .. tostring(case[2]))
+end
+equal(os.date("!%Y", 0 / 0), nil, "a date of NaN")
+equal(os.date("!%Y", 86400 * 366), "1971", "a date")
+equal(os.difftime(0 / 0, 0), -(2 ^ 63), "a difference of NaN")
