@@ -115,14 +115,17 @@ namespace Veltrane
     }
 
     // The lookups and pushes run protected with the call, for an entity's destructor
-    // calls its scripts too: a Lua error anywhere in them is that call's failure.
+    // calls its scripts too: a Lua error anywhere in them is that call's failure. The
+    // handler is read raw, so that no metamethod of the globals runs outside that frame.
     bool Component::Call(const std::string& name, const std::function<int()>& arguments)
     {
         const StackGuard guard;
+        lua_State* const L = Interpreter::L;
+        lua_pushstring(L, "LuaErrorHandler");
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        const int handler = lua_gettop(L);
         bool found = false;
-        Interpreter::Protect([&] {
-            Interpreter::GetGlobal("LuaErrorHandler");
-            const int handler = Interpreter::GetStackSize();
+        Interpreter::ProtectCall(handler, [&] {
             if (!PushInstance()) return;
             Interpreter::GetField(name, -1);
             if (!Interpreter::IsFunction(-1)) return;
@@ -130,7 +133,7 @@ namespace Veltrane
             Interpreter::PushValue(-2);
             const int count = arguments();
             // The call may destroy this component: nothing below reads it.
-            Interpreter::Invoke(count + 1, 0, handler - Interpreter::GetStackSize() - 1);
+            lua_call(L, count + 1, 0);
         });
         return found;
     }

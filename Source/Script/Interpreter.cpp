@@ -484,18 +484,23 @@ namespace Veltrane
         return success;
     }
 
-    bool Interpreter::RunProtected(void (*run)(const void*), const void* work)
+    bool Interpreter::RunProtected(void (*run)(const void*), const void* work, const int errorhandler)
     {
         if (!L) GetStackSize();
         const int top = lua_gettop(L);
         if (!lua_checkstack(L, 2)) Debug::Error("Stack size error.");
+        if (errorhandler > 0) Debug::Assert(lua_isfunction(L, errorhandler), "Assert failed.");
         ProtectedWork protectedrun = {run, work};
         lua_pushlightuserdata(L, &protectedwork);
         lua_rawget(L, LUA_REGISTRYINDEX);
         lua_pushlightuserdata(L, &protectedrun);
-        // The error comes without the script error handler, so it may be of any type.
-        const bool done = lua_pcall(L, 1, 0, 0) == 0;
-        if (!done) PrintError(L);
+        const bool wasrunning = running;
+        if (errorhandler > 0) running = true;
+        const bool done = lua_pcall(L, 1, 0, errorhandler) == 0;
+        running = wasrunning;
+        // Without the script error handler the error may be of any type.
+        if (!done && errorhandler > 0) HandleError();
+        else if (!done) PrintError(L);
         lua_settop(L, top);
         return done;
     }

@@ -126,6 +126,16 @@ namespace Veltrane
         {
             return RunProtected([](const void* it) { (*static_cast<const Work*>(it))(); }, &work);
         }
+        // Protect's form for the engine's calls into scripts: the work looks the function
+        // up, pushes it with its arguments and calls it with lua_call, and an error on the
+        // way, the lookups' too, goes through the script error handler at that (positive)
+        // stack index and is reported as Invoke reports a failed call. One protected frame
+        // for the whole call, which runs for every scripted entity in every frame.
+        template <typename Work>
+        static bool ProtectCall(const int errorhandler, const Work& work)
+        {
+            return RunProtected([](const void* it) { (*static_cast<const Work*>(it))(); }, &work, errorhandler);
+        }
         static void HandleError();
         static int CheckError();
         static int PanicHook(lua_State* L);
@@ -156,7 +166,7 @@ namespace Veltrane
 
         // Protect's work as a plain function of the work object: calls into scripts
         // come here for every entity of every frame.
-        static bool RunProtected(void (*run)(const void*), const void* work);
+        static bool RunProtected(void (*run)(const void*), const void* work, const int errorhandler = 0);
 
         static std::string IndexFault(const int index, const bool slot);
         static std::string HeightFault(const int needed);
