@@ -78,7 +78,8 @@ namespace Veltrane
     bool Component::PushInstance()
     {
         lua_State* const L = Interpreter::L;
-        lua_getglobal(L, "componenttable");
+        Interpreter::PushName(Interpreter::Name::componenttable);
+        lua_gettable(L, LUA_GLOBALSINDEX);
         if (!lua_istable(L, -1)) return false;
         Push(false);
         lua_rawget(L, -2);
@@ -121,7 +122,7 @@ namespace Veltrane
     {
         const StackGuard guard;
         lua_State* const L = Interpreter::L;
-        lua_pushstring(L, "LuaErrorHandler");
+        Interpreter::PushName(Interpreter::Name::LuaErrorHandler);
         lua_rawget(L, LUA_GLOBALSINDEX);
         const int handler = lua_gettop(L);
         bool found = false;

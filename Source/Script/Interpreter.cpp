@@ -1,5 +1,6 @@
 #include "Script/Interpreter.h"
 
+#include <array>
 #include <cstdio>
 
 #include "Foundation/CaselessPath.h"
@@ -41,6 +42,11 @@ namespace Veltrane
         // it from the registry, since making a function allocates, and a collection step
         // that an allocation runs may raise an error before the protection begins.
         char protectedwork;
+
+        // The texts of Interpreter::Name, in its order, and their registry keys in the
+        // current state.
+        const std::array<const char*, 2> NameTexts = {"LuaErrorHandler", "componenttable"};
+        std::array<int, 2> namekeys = {};
 
         struct ProtectedWork
         {
@@ -222,6 +228,11 @@ namespace Veltrane
         lua_pushlightuserdata(L, &protectedwork);
         lua_pushcfunction(L, RunWork);
         lua_rawset(L, LUA_REGISTRYINDEX);
+        for (size_t i = 0; i < NameTexts.size(); ++i)
+        {
+            lua_pushstring(L, NameTexts[i]);
+            namekeys[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
         tolua_open(L);
         if (RegisterInterface) RegisterInterface(L);
         BoundObjects::InstallObjectCollectors(L);
@@ -482,6 +493,11 @@ namespace Veltrane
         if (!success) HandleError();
         running = wasrunning;
         return success;
+    }
+
+    void Interpreter::PushName(const Name name)
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, namekeys[static_cast<size_t>(name)]);
     }
 
     bool Interpreter::RunProtected(void (*run)(const void*), const void* work, const int errorhandler)

@@ -113,6 +113,11 @@ namespace Veltrane
         static std::string ToString(const int index = -1);
         static std::string GetVariableValue(const int index, const int depth, const bool quote);
 
+        // Names that the engine's calls into scripts look up for every call, kept interned
+        // in the registry for the life of the state, so that pushing one hashes nothing.
+        enum class Name { LuaErrorHandler, componenttable };
+        static void PushName(const Name name);
+
         // Calls and errors.
         static bool Invoke(const int arguments, const int results, const int errorhandler);
         // Runs engine work on the script stack in a protected frame of its own, for the
