@@ -311,13 +311,9 @@ namespace Veltrane
 
     Vec4 Camera::GetViewport() { return viewport; }
 
-    // The new table is counted before the old one goes: setting the same texture again
-    // must not free it in between.
     void Camera::SetColorTable(Texture* texture)
     {
-        if (texture) texture->AddHold();
-        if (colortable) colortable->ReleaseHold();
-        colortable = texture;
+        SetHeld(colortable, texture);
     }
 
     // The queries issued are counted by the query step itself.

@@ -77,16 +77,6 @@ namespace Veltrane
             return 0;
         }
 
-        // Points the slot at the object with a hold of its own. The new hold first: the
-        // old object may be the same one, held by this slot alone.
-        template <typename Counted>
-        void Hold(Counted*& slot, Counted* object)
-        {
-            if (object) object->AddHold();
-            if (slot) slot->ReleaseHold();
-            slot = object;
-        }
-
         void Widen(AABB& box, const AABB& other)
         {
             box.min = Math::Min(box.min, other.min);
@@ -1264,7 +1254,7 @@ namespace Veltrane
 
     void Entity::SetMaterial(Material* m, const bool recursive)
     {
-        Hold(material, m);
+        SetHeld(material, m);
         ForEachChild(recursive, [m](Entity* child) { child->SetMaterial(m, true); });
     }
 
@@ -1289,7 +1279,7 @@ namespace Veltrane
     {
         target->isprefab = isprefab;
         target->navigationmode = navigationmode;
-        Hold(target->material, material);
+        SetHeld(target->material, material);
         // Bones cut off by a shorter array no longer count as registered there.
         target->ReleaseBones(bones.size());
         target->bones.resize(bones.size(), nullptr);
@@ -1363,7 +1353,7 @@ namespace Veltrane
 
     void Entity::SetShape(Shape* s)
     {
-        Hold(shape, s);
+        SetHeld(shape, s);
         if (body) body->SetShape(s, Mat4());
     }
 

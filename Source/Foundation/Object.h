@@ -124,6 +124,15 @@ namespace Veltrane
         static Object* CreateAndDeserialize(Stream* stream);
         static void RegisterFactory(const int classid, Factory factory);
 
+        // Points a holder's slot at the object with a hold of its own. The new hold first:
+        // the old object may be the same one, held by this slot alone.
+        template <typename Counted> static void SetHeld(Counted*& slot, Counted* object)
+        {
+            if (object) object->AddHold();
+            if (slot) slot->ReleaseHold();
+            slot = object;
+        }
+
         // For a holder's slot filled straight from a Create or Load: the reference that
         // made the object becomes the slot's hold.
         template <typename Counted> static Counted* Adopted(Counted* made)

@@ -27,9 +27,7 @@ namespace Veltrane
 
     void Face::SetLightmap(Texture* texture)
     {
-        if (texture) texture->AddHold();
-        if (lightmap) lightmap->ReleaseHold();
-        lightmap = texture;
+        SetHeld(lightmap, texture);
         if (surface) surface->SetLightmap(lightmap);
     }
 

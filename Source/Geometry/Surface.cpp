@@ -110,9 +110,7 @@ namespace Veltrane
 
     void Surface::SetLightmap(Texture* texture)
     {
-        if (texture) texture->AddHold();
-        if (lightmap) lightmap->ReleaseHold();
-        lightmap = texture;
+        SetHeld(lightmap, texture);
     }
 
     void Surface::ReleasePickShape()

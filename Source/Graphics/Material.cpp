@@ -192,10 +192,7 @@ namespace Veltrane
     void Material::SetShader(Shader* shader, const int index)
     {
         if (index < 0 || index >= Shaders) return;
-        // The new reference first: the slot may already hold the same shader.
-        if (shader) shader->AddHold();
-        if (shaders[index]) shaders[index]->ReleaseHold();
-        shaders[index] = shader;
+        SetHeld(shaders[index], shader);
     }
 
     Shader* Material::GetShader(const int index) { return index >= 0 && index < Shaders ? shaders[index] : nullptr; }
@@ -203,9 +200,7 @@ namespace Veltrane
     void Material::SetTexture(Texture* texture, const int index)
     {
         if (index < 0 || index >= Textures) Debug::Error("Texture index out of range.");
-        if (texture) texture->AddHold();
-        if (textures[index]) textures[index]->ReleaseHold();
-        textures[index] = texture;
+        SetHeld(textures[index], texture);
     }
 
     Texture* Material::GetTexture(const int index)

@@ -17,9 +17,6 @@ namespace Veltrane
 
     void Channel::Hold(Sound* const sound)
     {
-        // The new reference first: the sound given may be the one already held.
-        if (sound) sound->AddHold();
-        if (this->sound) this->sound->ReleaseHold();
-        this->sound = sound;
+        SetHeld(this->sound, sound);
     }
 }

@@ -164,9 +164,7 @@ namespace Veltrane
 
     void Source::SetSound(Sound* const sound)
     {
-        if (sound) sound->AddHold();
-        if (this->sound) this->sound->ReleaseHold();
-        this->sound = sound;
+        SetHeld(this->sound, sound);
     }
 
     void Source::SetVolume(const float volume)

@@ -112,9 +112,7 @@ namespace Veltrane
 
     void BulletBody::SetShape(Shape* s, const Mat4&)
     {
-        if (s) s->AddHold();
-        if (shape) shape->ReleaseHold();
-        shape = s;
+        SetHeld(shape, s);
         shapedirty = true;
         AddToUpdateList();
     }
