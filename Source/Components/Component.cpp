@@ -118,7 +118,7 @@ namespace Veltrane
     // The lookups and pushes run protected with the call, for an entity's destructor
     // calls its scripts too: a Lua error anywhere in them is that call's failure. The
     // handler is read raw, so that no metamethod of the globals runs outside that frame.
-    bool Component::Call(const std::string& name, const std::function<int()>& arguments)
+    bool Component::Call(const std::string& name, const std::function<int()>& arguments, bool* ran)
     {
         const StackGuard guard;
         lua_State* const L = Interpreter::L;
@@ -126,7 +126,7 @@ namespace Veltrane
         lua_rawget(L, LUA_GLOBALSINDEX);
         const int handler = lua_gettop(L);
         bool found = false;
-        Interpreter::ProtectCall(handler, [&] {
+        const bool ok = Interpreter::ProtectCall(handler, [&] {
             if (!PushInstance()) return;
             Interpreter::GetField(name, -1);
             if (!Interpreter::IsFunction(-1)) return;
@@ -136,6 +136,7 @@ namespace Veltrane
             // The call may destroy this component: nothing below reads it.
             lua_call(L, count + 1, 0);
         });
+        if (ran) *ran = found && ok;
         return found;
     }
 

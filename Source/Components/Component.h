@@ -62,11 +62,15 @@ namespace Veltrane
         std::weak_ptr<const bool> Life() const;
 
     private:
+        // A flowgraph connection calls its target's function as the engine does.
+        friend class Connection;
+
         std::shared_ptr<const bool> life = std::make_shared<const bool>(true);
 
         // Calls the instance's function with self and what `arguments` pushes (it
-        // returns how many), under the script error handler; true when it exists.
-        bool Call(const std::string& name, const std::function<int()>& arguments);
+        // returns how many), under the script error handler; true when it exists, and
+        // `ran`, when given, tells whether the call went through without a Lua error.
+        bool Call(const std::string& name, const std::function<int()>& arguments, bool* ran = nullptr);
         // Sets the instance field to what `value` pushes.
         void Set(const std::string& name, const std::function<void()>& value);
         // Takes this component's entry out of "componenttable".

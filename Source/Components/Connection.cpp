@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "Components/Component.h"
-#include "Script/Interpreter.h"
-#include "Script/StackGuard.h"
 
 namespace Veltrane
 {
@@ -31,27 +29,17 @@ namespace Veltrane
         arguments[position] = Argument(component, name);
     }
 
-    // Runs protected, as the component's own calls do.
     bool Connection::Fire()
     {
-        const StackGuard guard;
         // An argument's function may destroy either end, and this connection with it:
         // the call works on copies.
         std::vector<Argument> values = arguments;
         const std::string function = functionname;
-        Component* const receiver = target;
-        bool called = false;
-        Interpreter::Protect([&] {
-            Interpreter::GetGlobal("LuaErrorHandler");
-            const int handler = Interpreter::GetStackSize();
-            if (!receiver->PushInstance()) return;
-            Interpreter::GetField(function, -1);
-            if (!Interpreter::IsFunction(-1)) return;
-            Interpreter::PushValue(-2);
+        bool ran = false;
+        target->Call(function, [&values] {
             for (Argument& argument : values) argument.PushResult();
-            const int count = static_cast<int>(values.size());
-            called = Interpreter::Invoke(count + 1, 0, handler - Interpreter::GetStackSize() - 1);
-        });
-        return called;
+            return static_cast<int>(values.size());
+        }, &ran);
+        return ran;
     }
 }
