@@ -43,14 +43,14 @@ namespace Veltrane
     World::Hold::Hold(World* world) : world(world && world->refcount > 0 ? world : nullptr)
     {
         if (!this->world) return;
-        ++this->world->holds;
+        ++this->world->walkholds;
         this->world->Object::AddRef();
     }
 
     World::Hold::~Hold()
     {
         if (!world) return;
-        --world->holds;
+        --world->walkholds;
         world->Object::Release();
     }
 
@@ -102,7 +102,7 @@ namespace Veltrane
 
     int World::Release()
     {
-        if (holds == 0) return Object::Release();
+        if (walkholds == 0) return Object::Release();
         if (Released()) Debug::Error("Object reference count error.");
         Object::Release();
         if (Released() && current == this) current = nullptr;
@@ -116,7 +116,7 @@ namespace Veltrane
         return GetRefCount();
     }
 
-    int World::GetRefCount() { return static_cast<int>(refcount) - holds; }
+    int World::GetRefCount() { return static_cast<int>(refcount) - walkholds; }
 
     void World::UpdateOctree()
     {

@@ -108,7 +108,7 @@ namespace Veltrane
         int GetRefCount() override;
         // Only holds keep the world: it goes when they end, and nothing calls a script
         // before.
-        bool Released() const { return holds > 0 && refcount == static_cast<uint32_t>(holds); }
+        bool Released() const { return walkholds > 0 && refcount == static_cast<uint32_t>(walkholds); }
 
         virtual void UpdateOctree();
         virtual int CountEntities();
@@ -150,7 +150,8 @@ namespace Veltrane
                           bool Entity::*membership);
 
     private:
-        int holds = 0;
+        // The Hold objects alive on this world, apart from the holds of engine holders.
+        int walkholds = 0;
 
         World();
         // Pushes the error handler for the walk's calls, runs the walk with a container
