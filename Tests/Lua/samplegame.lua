@@ -2,14 +2,7 @@ dofile("testlib.lua")
 -- The sample game as its program runs it with +frames: the clock stepped a frame at a
 -- time, its map loaded, its crates dropped, its walker sent by the click it makes on its
 -- own, and a picture of its last frame.
-testgamecontent()
--- Every frame is 16 ms of the engine's clock, however long it took: a slow machine would
--- otherwise run catch-up steps, and the crates could be falling through the line of the
--- game's own click.
-testclock()
-App = {framelimit = 200}
-assert(loadstring(read("Scripts/App.lua"), "App.lua"))()
-check(App:Start(), "Start")
+startsample(200)
 -- The hum holds one channel all along; a knock holds another while it sounds.
 local frames, channels = 0, 0
 repeat

@@ -2,11 +2,7 @@ dofile("testlib.lua")
 -- The sample game played by hand: keys and clicks reach its window as a player's do,
 -- through the window back end's event queue, and do what its help line says. Without a
 -- frame limit the game makes no click of its own and ends only when told to.
-testgamecontent()
-testclock()
-App = {framelimit = 0}
-assert(loadstring(read("Scripts/App.lua"), "App.lua"))()
-check(App:Start(), "Start")
+startsample(0)
 
 local output = {}
 local function printed(pattern)

@@ -84,3 +84,15 @@ function runframes(world, count)
         world:Update()
     end
 end
+
+-- The sample game started as its program starts it, on a copy of its content, with the
+-- frame limit given. Every frame is 16 ms of the engine's clock, however long it took: a
+-- slow machine would otherwise run catch-up steps, and the crates could be falling through
+-- the line of a click.
+function startsample(framelimit)
+    testgamecontent()
+    testclock()
+    App = {framelimit = framelimit}
+    assert(loadstring(read("Scripts/App.lua"), "App.lua"))()
+    check(App:Start(), "Start")
+end
