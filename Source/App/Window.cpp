@@ -32,9 +32,30 @@ namespace Veltrane
 
     Window::~Window()
     {
-        delete context;
-        context = nullptr;
+        DiscardContext();
         if (current == this) current = nullptr;
+    }
+
+    // The window's end is its context's: a render pass that keeps the context lets go of
+    // it when it is done.
+    void Window::Retire()
+    {
+        DiscardContext();
+        if (current == this) current = nullptr;
+    }
+
+    Keepable::Keep Window::Pump()
+    {
+        Keep keep(this);
+        Update();
+        return keep;
+    }
+
+    void Window::DiscardContext()
+    {
+        Keepable* const owned = context;
+        context = nullptr;
+        if (owned) owned->Discard();
     }
 
     Window* Window::GetCurrent() { return current; }
@@ -67,94 +88,94 @@ namespace Veltrane
 
     int Window::GetX()
     {
-        Update();
+        const Keep pumped = Pump();
         return x;
     }
 
     int Window::GetY()
     {
-        Update();
+        const Keep pumped = Pump();
         return y;
     }
 
     int Window::GetWidth()
     {
-        Update();
+        const Keep pumped = Pump();
         return width;
     }
 
     int Window::GetHeight()
     {
-        Update();
+        const Keep pumped = Pump();
         return height;
     }
 
     int Window::GetClientWidth()
     {
-        Update();
+        const Keep pumped = Pump();
         return clientwidth;
     }
 
     int Window::GetClientHeight()
     {
-        Update();
+        const Keep pumped = Pump();
         return clientheight;
     }
 
     void Window::Minimize()
     {
-        Update();
+        const Keep pumped = Pump();
         minimized = true;
         maximized = false;
     }
 
     void Window::Maximize()
     {
-        Update();
+        const Keep pumped = Pump();
         maximized = true;
         minimized = false;
     }
 
     void Window::Restore()
     {
-        Update();
+        const Keep pumped = Pump();
         minimized = false;
         maximized = false;
     }
 
     bool Window::Minimized()
     {
-        Update();
+        const Keep pumped = Pump();
         return minimized;
     }
 
     bool Window::Maximized()
     {
-        Update();
+        const Keep pumped = Pump();
         return maximized;
     }
 
     bool Window::Closed()
     {
-        Update();
+        const Keep pumped = Pump();
         return closed;
     }
 
     bool Window::Active()
     {
-        Update();
+        const Keep pumped = Pump();
         return active;
     }
 
     bool Window::KeyDown(const int key)
     {
-        Update();
+        const Keep pumped = Pump();
         return ValidKey(key) && keydown[key];
     }
 
     bool Window::KeyHit(const int key)
     {
-        Update();
+        const Keep pumped = Pump();
         if (!ValidKey(key)) return false;
         const bool hit = keyhit[key];
         keyhit[key] = false;
@@ -172,13 +193,13 @@ namespace Veltrane
 
     bool Window::MouseDown(const int button)
     {
-        Update();
+        const Keep pumped = Pump();
         return ValidButton(button) && mousedown[button - 1];
     }
 
     bool Window::MouseHit(const int button)
     {
-        Update();
+        const Keep pumped = Pump();
         if (!ValidButton(button)) return false;
         const bool hit = mousehit[button - 1];
         mousehit[button - 1] = false;
@@ -187,25 +208,25 @@ namespace Veltrane
 
     int Window::MouseX()
     {
-        Update();
+        const Keep pumped = Pump();
         return static_cast<int>(mousex);
     }
 
     int Window::MouseY()
     {
-        Update();
+        const Keep pumped = Pump();
         return static_cast<int>(mousey);
     }
 
     int Window::MouseZ()
     {
-        Update();
+        const Keep pumped = Pump();
         return static_cast<int>(mousez);
     }
 
     Vec3 Window::GetMousePosition()
     {
-        Update();
+        const Keep pumped = Pump();
         return Vec3(mousex, mousey, 0);
     }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Foundation/Object.h"
+#include "Foundation/Keepable.h"
 
 namespace Veltrane
 {
@@ -13,8 +13,9 @@ namespace Veltrane
     // the frame geometry, its flags and the graphics context that draws into it. A
     // platform back end derives from it, owns the native window and feeds the input
     // state from native events. Every query first pumps the pending native events, so
-    // input is current at the moment it is asked for and no event loop is needed.
-    class Window : public Object
+    // input is current at the moment it is asked for and no event loop is needed. The
+    // pump keeps the window while the events it sends reach scripts.
+    class Window : public Keepable
     {
     public:
         static constexpr int Titlebar = 1;
@@ -45,9 +46,9 @@ namespace Veltrane
         int height = 0;
         int clientwidth = 0;
         int clientheight = 0;
-        // The window's graphics Context. Held as its Object base so the window can own
-        // and delete it without knowing the graphics subsystem above it.
-        Object* context = nullptr;
+        // The window's graphics Context. Held as its Keepable base so the window can own
+        // and discard it without knowing the graphics subsystem above it.
+        Keepable* context = nullptr;
 
         static Window* current;
         // The registration point of the platform back end, set by its Install().
@@ -105,5 +106,12 @@ namespace Veltrane
         // Input feeding for the back end's event handlers: a press sets down and hit,
         // a release clears down only, so a press between two polls is still seen once.
         void PressButton(int button, bool down);
+        // Pumps the pending events under a keep that the caller holds while it reads
+        // the state: a script hearing of an event may release the window.
+        Keep Pump();
+        // Gone with its window: the window's context, which a pass may still keep.
+        void DiscardContext();
+        // A released window is current no more, and its context goes with it.
+        void Retire() override;
     };
 }

@@ -31,12 +31,15 @@ namespace Veltrane
     Asset::~Asset()
     {
         List.erase(listentry);
-        if (!path.empty() && driver)
-        {
-            const auto it = driver->assetcache.find(String::Lower(path));
-            if (it != driver->assetcache.end() && it->second == this) driver->assetcache.erase(it);
-        }
+        Uncache();
         path.clear();
+    }
+
+    void Asset::Uncache()
+    {
+        if (path.empty() || !driver) return;
+        const auto it = driver->assetcache.find(String::Lower(path));
+        if (it != driver->assetcache.end() && it->second == this) driver->assetcache.erase(it);
     }
 
     std::string Asset::GetPath() { return path; }

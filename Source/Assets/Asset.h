@@ -72,6 +72,8 @@ namespace Veltrane
         }
 
     protected:
+        // Takes the asset out of its driver's cache, where it stands under its path.
+        void Uncache();
         // The line a kind's destructor prints for a loaded asset ("Deleting texture ").
         void PrintDeleting(const std::string& text);
 

@@ -1,8 +1,10 @@
 #include "Components/Argument.h"
 
 #include "Components/Component.h"
+#include "Foundation/Debug.h"
 #include "Foundation/System.h"
 #include "Script/Interpreter.h"
+#include "Script/LuaHeaders.h"
 
 namespace Veltrane
 {
@@ -19,19 +21,22 @@ namespace Veltrane
             Interpreter::PushNull();
             return false;
         };
-        if (!component || life.expired()) return nil();
-        Interpreter::GetGlobal("LuaErrorHandler");
-        const int handler = Interpreter::GetStackSize();
-        // A component without an instance table has no function to warn about.
-        if (!component->PushInstance()) return nil();
-        Interpreter::GetField(name, -1);
-        if (!Interpreter::IsFunction(-1))
+        if (!component || life.expired() || component->Released()) return nil();
+        // The function may release the component: it stays until the call is over.
+        const Keepable::Keep keep(component);
+        lua_State* const L = Interpreter::L;
+        if (!lua_checkstack(L, 8)) Debug::Error("Stack size error.");
+        Interpreter::PushName(Interpreter::Name::LuaErrorHandler);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        const int handler = lua_gettop(L);
+        bool instance = false;
+        if (!component->PushMethod(name, handler, &instance))
         {
-            System::Print("Warning: Componentis missing function \"" + name + "\".");
+            // A component without an instance table has no function to warn about.
+            if (instance) System::Print("Warning: Componentis missing function \"" + name + "\".");
             return nil();
         }
-        Interpreter::PushValue(-2);
-        Interpreter::Invoke(1, 1, handler - Interpreter::GetStackSize() - 1);
+        Interpreter::Invoke(1, 1, handler - lua_gettop(L) - 1);
         while (Interpreter::GetStackSize() != height + 1) Interpreter::Remove(-2);
         return true;
     }

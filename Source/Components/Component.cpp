@@ -28,9 +28,14 @@ namespace Veltrane
         life.reset();
         while (!inputs.empty()) delete inputs.front();
         while (!outputs.empty()) delete outputs.front();
-        ForgetInstance();
         if (base) base->ReleaseHold();
         base = nullptr;
+    }
+
+    void Component::Retire()
+    {
+        life.reset();
+        ForgetInstance();
     }
 
     Component* Component::Load(const std::string& path, const int flags)
@@ -75,11 +80,12 @@ namespace Veltrane
 
     std::weak_ptr<const bool> Component::Life() const { return life; }
 
+    // Raw reads alone: no metamethod of the globals or of "componenttable" runs here.
     bool Component::PushInstance()
     {
         lua_State* const L = Interpreter::L;
         Interpreter::PushName(Interpreter::Name::componenttable);
-        lua_gettable(L, LUA_GLOBALSINDEX);
+        lua_rawget(L, LUA_GLOBALSINDEX);
         if (!lua_istable(L, -1)) return false;
         Push(false);
         lua_rawget(L, -2);
@@ -115,29 +121,53 @@ namespace Veltrane
         return found;
     }
 
-    // The lookups and pushes run protected with the call, for an entity's destructor
-    // calls its scripts too: a Lua error anywhere in them is that call's failure. The
-    // handler is read raw, so that no metamethod of the globals runs outside that frame.
-    bool Component::Call(const std::string& name, const std::function<int()>& arguments, bool* ran)
+    bool Component::PushMethod(const std::string& name, const int handler, bool* instance)
     {
+        lua_State* const L = Interpreter::L;
+        {
+            const Interpreter::CollectorPause pause;
+            const bool found = PushInstance();
+            if (instance) *instance = found;
+            if (!found) return false;
+            lua_pushlstring(L, name.data(), name.size());
+            lua_pushvalue(L, -1);
+            lua_rawget(L, -3);
+        }
+        // Only an instance that a script gave a metatable has more to look in; the
+        // look-up then runs protected, and its error is the call's failure.
+        if (lua_isnil(L, -1) && lua_getmetatable(L, -3))
+        {
+            lua_pop(L, 2);
+            lua_pushvalue(L, -1);
+            if (!Interpreter::IndexProtected(-3, handler)) return false;
+        }
+        if (!lua_isfunction(L, -1)) return false;
+        lua_pushvalue(L, -3);
+        return true;
+    }
+
+    // The call itself goes through Invoke from here, so that a traceback shows the
+    // engine's call right below the script's function.
+    bool Component::Call(const std::string& name, int (*arguments)(const void*), const void* context, bool* ran)
+    {
+        if (ran) *ran = false;
+        if (Released()) return false;
+        const Keep keep(this);
         const StackGuard guard;
         lua_State* const L = Interpreter::L;
+        if (!lua_checkstack(L, 8)) Debug::Error("Stack size error.");
         Interpreter::PushName(Interpreter::Name::LuaErrorHandler);
         lua_rawget(L, LUA_GLOBALSINDEX);
         const int handler = lua_gettop(L);
-        bool found = false;
-        const bool ok = Interpreter::ProtectCall(handler, [&] {
-            if (!PushInstance()) return;
-            Interpreter::GetField(name, -1);
-            if (!Interpreter::IsFunction(-1)) return;
-            found = true;
-            Interpreter::PushValue(-2);
-            const int count = arguments();
-            // The call may destroy this component: nothing below reads it.
-            lua_call(L, count + 1, 0);
-        });
-        if (ran) *ran = found && ok;
-        return found;
+        if (!PushMethod(name, handler)) return false;
+        int count = 0;
+        {
+            const Interpreter::CollectorPause pause;
+            count = arguments(context);
+        }
+        const bool ok = Interpreter::Invoke(count + 1, 0, handler - lua_gettop(L) - 1);
+        if (ran) *ran = ok;
+        return true;
     }
 
     bool Component::CallFunction(const std::string& name, Object* extra)
@@ -177,12 +207,13 @@ namespace Veltrane
         });
     }
 
-    void Component::Set(const std::string& name, const std::function<void()>& value)
+    void Component::Set(const std::string& name, void (*value)(const void*), const void* context)
     {
         const StackGuard guard;
+        const Interpreter::CollectorPause pause;
         if (!PushInstance()) return;
         Interpreter::PushString(name);
-        value();
+        value(context);
         Interpreter::SetTable(-3);
     }
 
@@ -242,12 +273,11 @@ namespace Veltrane
     void Component::CallOutputs(const std::string& output)
     {
         // A connection's function may release this component: it lives until the walk
-        // is over.
-        AddRef();
+        // is over, which goes on to the other connections' targets.
+        const Keep keep(this);
         for (size_t i = 0; i < outputs.size(); ++i)
         {
             if (outputs[i]->outputname == output) outputs[i]->Fire();
         }
-        Release();
     }
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Foundation/Object.h"
+#include "Foundation/Keepable.h"
 
 namespace Veltrane
 {
@@ -15,8 +14,10 @@ namespace Veltrane
 
     // One instance of a script class. Its state is a Lua table of its own, kept in the
     // global table "componenttable" under the component's userdata; the engine calls the
-    // instance's functions by name with that table as self.
-    class Component : public Object
+    // instance's functions by name with that table as self. A call keeps the component
+    // until it returns, so a script that releases it there does not pull it from under
+    // the call.
+    class Component : public Keepable
     {
     public:
         ComponentBase* base = nullptr;
@@ -61,18 +62,38 @@ namespace Veltrane
         // reference.
         std::weak_ptr<const bool> Life() const;
 
+    protected:
+        // The instance table goes with the component's userdata, which is its key.
+        void Retire() override;
+
     private:
-        // A flowgraph connection calls its target's function as the engine does.
+        // A flowgraph connection calls its target's function as the engine does, and an
+        // argument its component's.
         friend class Connection;
+        friend class Argument;
 
         std::shared_ptr<const bool> life = std::make_shared<const bool>(true);
 
         // Calls the instance's function with self and what `arguments` pushes (it
         // returns how many), under the script error handler; true when it exists, and
         // `ran`, when given, tells whether the call went through without a Lua error.
-        bool Call(const std::string& name, const std::function<int()>& arguments, bool* ran = nullptr);
+        template <typename Arguments>
+        bool Call(const std::string& name, const Arguments& arguments, bool* ran = nullptr)
+        {
+            return Call(name, [](const void* it) { return (*static_cast<const Arguments*>(it))(); }, &arguments, ran);
+        }
+        bool Call(const std::string& name, int (*arguments)(const void*), const void* context, bool* ran);
+        // Pushes the instance's function of the name and the instance table as self,
+        // without running anything of a script's but an __index of the instance's; false
+        // when there is no such function (the stack is then the caller's to restore).
+        // `instance`, when given, tells whether there was an instance table to look in.
+        bool PushMethod(const std::string& name, const int handler, bool* instance = nullptr);
         // Sets the instance field to what `value` pushes.
-        void Set(const std::string& name, const std::function<void()>& value);
+        template <typename Value> void Set(const std::string& name, const Value& value)
+        {
+            Set(name, [](const void* it) { (*static_cast<const Value*>(it))(); }, &value);
+        }
+        void Set(const std::string& name, void (*value)(const void*), const void* context);
         // Takes this component's entry out of "componenttable".
         void ForgetInstance();
     };

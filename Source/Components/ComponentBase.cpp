@@ -27,9 +27,12 @@ namespace Veltrane
     ComponentBase::~ComponentBase()
     {
         PrintDeleting("Deleting script ");
-        if (HoldsGlobal() && Interpreter::L) Reset();
+        // Out of the cache and free of its global's name before its cleanup runs: a
+        // cleanup that loads the class again gets a new one.
+        Uncache();
         const auto owner = Owners().find(classname);
         if (owner != Owners().end() && owner->second == this) Owners().erase(owner);
+        if (HoldsGlobal() && Interpreter::L) Reset();
     }
 
     bool ComponentBase::HoldsGlobal() const { return globalstate != 0 && globalstate == Interpreter::generation; }
@@ -76,25 +79,33 @@ namespace Veltrane
     }
 
     // The class's destructor comes here, so each part runs protected: the global goes
-    // even when the cleanup could not run.
+    // even when the cleanup could not run, unless the cleanup loaded the class anew and
+    // the global is the new class's.
     void ComponentBase::Reset()
     {
-        Interpreter::Protect([this] {
+        bool replaced = false;
+        Interpreter::Protect([this, &replaced] {
             Interpreter::GetGlobal("LuaErrorHandler");
             const int handler = Interpreter::GetStackSize();
             Interpreter::GetGlobal(classname);
             if (!Interpreter::IsTable(-1)) Debug::Error("Script classname " + classname + " not found.");
+            const int table = Interpreter::GetStackSize();
             Interpreter::PushValue(-1);
             Interpreter::SetGlobal("Script");
             Interpreter::GetField("Cleanup", -1);
             if (!Interpreter::IsFunction(-1)) return;
             Interpreter::PushValue(-2);
             Interpreter::Invoke(1, 0, handler - Interpreter::GetStackSize() - 1);
+            Interpreter::GetGlobal(classname);
+            replaced = lua_rawequal(Interpreter::L, -1, table) == 0;
         });
-        Interpreter::Protect([this] {
-            Interpreter::PushNull();
-            Interpreter::SetGlobal(classname);
-        });
+        if (!replaced)
+        {
+            Interpreter::Protect([this] {
+                Interpreter::PushNull();
+                Interpreter::SetGlobal(classname);
+            });
+        }
         globalstate = 0;
     }
 

@@ -89,6 +89,8 @@ namespace Veltrane
         int octreenodesvisited = 0;
         int queriesissued = 0;
         std::list<Camera*>::iterator cameralink;
+        // The entities the running pass drew: what they queued stays until it is drawn.
+        KeepList drawn;
 
         Camera();
         ~Camera() override;

@@ -159,7 +159,6 @@ namespace Veltrane
         animationkeys.clear();
         // Each follower's Stop takes it out of the list.
         while (!followers.empty()) followers.front()->Stop();
-        CallFunction("Delete", nullptr);
         ClearLighting();
         OcclusionQuery::DeleteAll(occlusionqueries);
         DeleteJoints();
@@ -246,7 +245,13 @@ namespace Veltrane
         world = nullptr;
     }
 
-    void Entity::Free() { delete this; }
+    void Entity::Free() { Discard(); }
+
+    void Entity::Retire()
+    {
+        CallFunction("Delete", nullptr);
+        life.reset();
+    }
 
     // Hierarchy
 
@@ -1143,6 +1148,9 @@ namespace Veltrane
 
     void Entity::Draw(Camera* camera, const bool drawkids, const bool kidsflag)
     {
+        // What the kind queued for the pass stays until the pass is over, whatever a
+        // script releases meanwhile.
+        if (camera) camera->drawn.Add(this);
         if (!DrawCallbacks(camera)) return;
         if (lit && lightingdirty) UpdateLighting();
         if (camera && camera->debugentityboxesmode) camera->DrawAABB(aabb, true);
@@ -1167,51 +1175,48 @@ namespace Veltrane
         if (shape) shape->DebugDraw(camera, upright, controller->sleeping ? resting : moving, this);
     }
 
+    // The pass keeps the entity: after each call it asks whether a script released it.
     bool Entity::DrawCallbacks(Camera* camera)
     {
-        // Without components or hooks no script can run, so the common entity skips the
-        // watch over its own life that guards the calls below.
+        // Without components or hooks no script can run.
         if (components.empty() && !hooks)
         {
             if (world) lastdrawnframe = world->frame;
             return true;
         }
-        const std::weak_ptr<const bool> alive = Life();
         if (world && lastdrawnframe != world->frame)
         {
             lastdrawnframe = world->frame;
             CallFunction("Draw", camera);
-            if (alive.expired()) return false;
+            if (Released()) return false;
             for (const Hook hook : GetHooks(DrawHook))
             {
                 hook(this);
-                if (alive.expired()) return false;
+                if (Released()) return false;
             }
         }
         CallFunction("DrawEach", nullptr);
-        if (alive.expired()) return false;
+        if (Released()) return false;
         for (const Hook hook : GetHooks(DrawEachHook))
         {
             // Through the generic function type, as the two-argument hook was stored.
             reinterpret_cast<DrawEachFunction>(reinterpret_cast<void (*)()>(hook))(this, camera);
-            if (alive.expired()) return false;
+            if (Released()) return false;
         }
         return true;
     }
 
     void Entity::DrawKids(Camera* camera, const bool kidsflag)
     {
-        // A child's scripts may destroy its siblings or this entity.
+        // A child's scripts may release its siblings or this entity: each stays until
+        // the walk is over.
         if (kids.empty()) return;
-        const std::weak_ptr<const bool> alive = Life();
-        std::vector<std::pair<Entity*, std::weak_ptr<const bool>>> children;
-        for (Entity* const child : kids) children.emplace_back(child, child->Life());
-        for (const auto& child : children)
+        KeepList children;
+        for (Entity* const child : kids) children.Add(child);
+        for (std::size_t i = 0; i < children.Size() && !Released(); ++i)
         {
-            if (alive.expired()) return;
-            if (child.second.expired()) continue;
-            Entity* const entity = child.first;
-            if (entity->hidden || entity->renderableentitycount == 0) continue;
+            Entity* const entity = static_cast<Entity*>(children[i]);
+            if (entity->Released() || entity->hidden || entity->renderableentitycount == 0) continue;
             entity->Draw(camera, true, kidsflag);
         }
     }
@@ -1693,12 +1698,17 @@ namespace Veltrane
         return !functions.empty();
     }
 
+    // A class's own code runs while it loads, and a script's metamethod may run in the
+    // look-ups of the instance: either may release this entity, which then takes no
+    // component, or whose component goes with it.
     Component* Entity::AddComponent(const std::string& path)
     {
+        if (Released()) return nullptr;
+        const Keep keep(this);
         Component* const component = Component::Load(path, 0);
         if (!component) return nullptr;
         const std::string key = String::Lower(FileSystem::StripAll(path));
-        if (components.count(key) != 0)
+        if (Released() || components.count(key) != 0)
         {
             component->Release();
             return nullptr;
@@ -1706,11 +1716,13 @@ namespace Veltrane
         component->AdoptHold();
         components[key] = component;
         LinkComponent(component, key);
-        if (!renderable && (component->ContainsFunction("Draw") || component->ContainsFunction("DrawEach")))
+        if (!renderable && !Released() &&
+            (component->ContainsFunction("Draw") || component->ContainsFunction("DrawEach")))
         {
             renderable = true;
             IncrementRenderableEntityCount(1);
         }
+        if (Released()) return nullptr;
         RejoinWorkList(UpdateWorldHook);
         RejoinWorkList(UpdatePhysicsHook);
         return component;
@@ -1785,28 +1797,21 @@ namespace Veltrane
         PrefetchField(renderableentitycount);
     }
 
-    bool Entity::CallComponents(const std::function<bool(Component*)>& call)
+    bool Entity::CallComponents(bool (*call)(Component*, const void*), const void* context)
     {
-        if (components.empty()) return false;
-        const std::weak_ptr<const bool> alive = Life();
-        std::vector<Component*> list;
-        list.reserve(components.size());
-        for (const auto& entry : components)
-        {
-            Debug::Assert(entry.second->GetRefCount() != 0, "Assert failed.");
-            entry.second->AddRef();
-            list.push_back(entry.second);
-        }
+        if (components.empty() || Released()) return false;
+        const Keep keep(this);
+        KeepList list;
+        for (const auto& entry : components) list.Add(entry.second);
         // A component that releases the world during a walk ends the call: the walk calls
         // no further script before the world goes.
         const bool released = world && world->Released();
         bool result = false;
-        for (Component* const component : list)
+        for (std::size_t i = 0; i < list.Size(); ++i)
         {
-            if (alive.expired() || (!released && world && world->Released())) break;
-            if (call(component)) result = true;
+            if (Released() || (!released && world && world->Released())) break;
+            if (call(static_cast<Component*>(list[i]), context)) result = true;
         }
-        for (Component* const component : list) component->Release();
         return result;
     }
 

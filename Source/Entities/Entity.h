@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Entities/EntityList.h"
-#include "Foundation/Object.h"
+#include "Foundation/Keepable.h"
 #include "Math/AABB.h"
 #include "Math/Mat4.h"
 #include "Math/Quat.h"
@@ -46,7 +46,7 @@ namespace Veltrane
     // current world's lists and queues its octree placement; moving, showing or
     // re-parenting it only queues work that the world performs at its next render, pick
     // or walk. Members that later kinds and subsystems fill stay empty here.
-    class Entity : public Object
+    class Entity : public Keepable
     {
     public:
         static constexpr int LocalAABB = 1;
@@ -414,7 +414,8 @@ namespace Veltrane
         // The functions registered under the hook id, in registration order, copied: a
         // caller may go on safely when one of them removes hooks.
         std::vector<Hook> GetHooks(const int id);
-        // Expires when the entity dies; a walk that calls scripts checks it after each.
+        // Expires when the entity retires or dies; a walk that calls scripts checks it
+        // after each.
         std::weak_ptr<const bool> Life();
         // Asks the processor for the entity's fields ahead of a walk that will read them.
         void Prefetch() const;
@@ -431,6 +432,9 @@ namespace Veltrane
         // The body's shape, or the character's upright cylinder, for the camera's
         // debug-physics mode.
         void DrawPhysics(Camera* camera);
+        // The components hear "Delete" while the entity and its kind are whole, before
+        // any of its destruction, which then undoes whatever they changed.
+        void Retire() override;
 
     private:
         // Expires when the entity dies: a walk over its components stops there. Made by
@@ -442,9 +446,14 @@ namespace Veltrane
         Quat KeyQuaternion(const std::vector<float>& keys, const int frame) const;
         // Empties the places of this root's bone array, whose bones forget it.
         void ReleaseBones(const size_t from);
-        // Calls each component in key order while the entity lives; true when any call
-        // answered true. The components live until the walk is over.
-        bool CallComponents(const std::function<bool(Component*)>& call);
+        // Calls each component in key order until the entity retires; true when any call
+        // answered true. The entity and the components live until the walk is over.
+        bool CallComponents(bool (*call)(Component*, const void*), const void* context);
+        template <typename Call> bool CallComponents(const Call& call)
+        {
+            return CallComponents([](Component* component, const void* it) { return (*static_cast<const Call*>(it))(component); },
+                                  &call);
+        }
         // Runs the function on each child, by index, when `recursive` is true.
         void ForEachChild(const bool recursive, const std::function<void(Entity*)>& step);
         // Puts the entity back on the update-world or update-physics list of its world.

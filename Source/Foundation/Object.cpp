@@ -36,6 +36,13 @@ namespace Veltrane
     void Object::Destroy()
     {
         if (deleted) Debug::Error("Object already deleted.");
+        Unbind();
+        // Deleted outright while held past the header's range: the address may be reused.
+        if (holds == MaxHolds) ExtraHolds().erase(this);
+    }
+
+    void Object::Unbind()
+    {
         if (hooks)
         {
             // Hooks may not touch the table while it is walked; copy the delete hooks first.
@@ -47,8 +54,6 @@ namespace Veltrane
             hooks = nullptr;
         }
         if (persistent) SetPersistence(false);
-        // Deleted outright while held past the header's range: the address may be reused.
-        if (holds == MaxHolds) ExtraHolds().erase(this);
     }
 
     int Object::GetClass() { return classid; }

@@ -109,6 +109,9 @@ namespace Veltrane
         virtual int Release();
         virtual int AddRef();
         virtual int GetRefCount();
+        // Gone for scripts though its memory stays a while (see Keepable): pushed to Lua
+        // as nil, and the engine calls no script for it.
+        virtual bool Released() const { return false; }
 
         // A holder (a place that keeps a counted reference for the engine, such as a
         // surface's material) takes its reference with AddHold and gives it back with
@@ -145,6 +148,12 @@ namespace Veltrane
         // storing a value in the Lua table "objecttable". Null until the interpreter exists.
         static void (*LuaPush)(Object* object, bool owned);
         static bool (*LuaSetPersistence)(Object* object, bool persistent);
+
+    protected:
+        // Runs the delete hooks and drops the hook table and the Lua anchor: what the
+        // object's destruction tells the rest of the engine, for an object whose end
+        // comes before its destructor.
+        void Unbind();
 
     private:
         // Where holds stops counting in the header and the side table takes over.

@@ -17,6 +17,11 @@ namespace Veltrane
         if (depthtexture) depthtexture->ReleaseHold();
     }
 
+    void Buffer::Retire()
+    {
+        if (driver) driver->Forget(this);
+    }
+
     int Buffer::CountColorTextures()
     {
         int count = 0;

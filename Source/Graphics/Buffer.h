@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Foundation/Object.h"
+#include "Foundation/Keepable.h"
 
 namespace Veltrane
 {
@@ -10,8 +10,8 @@ namespace Veltrane
     class Texture;
 
     // A render target: whatever is drawn goes to the driver's current one, a window's
-    // context or an offscreen buffer.
-    class Buffer : public Object
+    // context or an offscreen buffer. A render pass keeps its target while it draws.
+    class Buffer : public Keepable
     {
     public:
         static constexpr int MaxColorTextures = 8;
@@ -50,5 +50,9 @@ namespace Veltrane
         static Buffer* GetCurrent();
         // Stores the target without touching the graphics state.
         static void SetCurrent(Buffer* buffer);
+
+    protected:
+        // A released target is current no more.
+        void Retire() override;
     };
 }

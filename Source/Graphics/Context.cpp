@@ -25,6 +25,13 @@ namespace Veltrane
         if (window && window->context == this) window->context = nullptr;
     }
 
+    void Context::Retire()
+    {
+        Buffer::Retire();
+        if (window && window->context == this) window->context = nullptr;
+        window = nullptr;
+    }
+
     Context* Context::Create(Window* window, const int samples)
     {
         Debug::Assert(window != nullptr, "Assert failed.");

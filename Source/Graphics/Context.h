@@ -40,6 +40,13 @@ namespace Veltrane
         // Detaches the context from its window.
         ~Context() override;
 
+    protected:
+        // A released context is current no more and leaves its window, which may get
+        // another.
+        void Retire() override;
+
+    public:
+
         // Null without a working graphics driver. A null window and a window that already
         // has a context are fatal errors.
         static Context* Create(Window* window, const int samples = 0);

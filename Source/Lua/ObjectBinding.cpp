@@ -14,8 +14,9 @@ int tolua_luacommands_Object_Release00(lua_State* L)
     }
     Veltrane::Object* const self = static_cast<Veltrane::Object*>(tolua_tousertype(L, 1, 0));
     if (!self) tolua_error(L, "invalid 'self' in function 'Release'", nullptr);
-    // A count of 0 goes on to the fatal error of Release itself.
-    if (self->refcount != 0 && self->refcount <= self->CountHolds())
+    // A count of 0 goes on to the fatal error of Release itself. The count a script
+    // sees leaves out what engine frames keep for the moment.
+    if (self->refcount != 0 && static_cast<uint32_t>(self->GetRefCount()) <= self->CountHolds())
     {
         tolua_error(L, "reference held by the engine in function 'Release'", nullptr);
     }

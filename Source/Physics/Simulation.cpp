@@ -54,7 +54,7 @@ namespace Veltrane
 
     void Simulation::Update()
     {
-        const World::Hold hold(world);
+        const Keepable::Keep hold(world);
         const int now = Time::GetCurrent();
         const int acc = now + remainder - laststeptime;
         if (!stepmode__ && begun && static_cast<double>(acc) < StepMilliseconds)
@@ -163,6 +163,10 @@ namespace Veltrane
         for (const CollisionCall& call : calls)
         {
             if (call.entitylife.expired() || call.otherlife.expired()) continue;
+            // Each component of the entity gets the other one: both stay while they are
+            // called, whatever the first releases.
+            const Keepable::Keep entity(call.entity);
+            const Keepable::Keep other(call.other);
             call.entity->CallFunction("Collision", call.other, call.position, call.normal, 0);
             if (Halted()) return;
         }
@@ -189,11 +193,16 @@ namespace Veltrane
         Entity* const a = EntityOf(r.first);
         Entity* const b = EntityOf(r.second);
         // Most contacts are between entities without scripts or hooks: nothing to call.
-        if (!a || !b || (Deaf(a) && Deaf(b))) return false;
-        const auto heard = [&] { return EntityOf(r.first) == a && EntityOf(r.second) == b && !Halted(); };
+        if (!a || !b || a->Released() || b->Released() || (Deaf(a) && Deaf(b))) return false;
+        const auto heard = [&] {
+            return EntityOf(r.first) == a && EntityOf(r.second) == b && !a->Released() && !b->Released() && !Halted();
+        };
         const Vec3 position(r.position[0], r.position[1], r.position[2]);
         const Vec3 normal(r.normal[0], r.normal[1], r.normal[2]);
         static const std::string name = "Collision";
+        // Every component of each gets the other entity: both stay while they are called.
+        const Keepable::Keep first(a);
+        const Keepable::Keep second(b);
         // Scripts get the normal as recorded; each hook gets one pointing away from its
         // own entity.
         a->CallFunction(name, b, position, normal, r.speed);

@@ -35,6 +35,8 @@
 #include "Particles/Emitter.h"
 #include "Physics/Shape.h"
 #include "Scene/Prefab.h"
+#include "Script/Interpreter.h"
+#include "Script/StackGuard.h"
 #include "World/LuaHookContainer.h"
 #include "World/World.h"
 
@@ -607,8 +609,11 @@ namespace Veltrane
     {
         if (functionname.empty()) return Load(path, flags);
         LuaHookContainer container;
-        container.functionname = functionname;
         container.SetUserData(extra);
+        container.functionname = functionname;
+        const StackGuard guard;
+        Interpreter::PushObject(extra);
+        container.extra = Interpreter::GetStackSize();
         return Load(path, &Map::LoadMapHook, &container, flags);
     }
 
@@ -616,7 +621,7 @@ namespace Veltrane
     // load is over.
     bool Map::Load(Stream* stream, Callback callback, Object* extra, const int flags, const std::string& path)
     {
-        const World::Hold hold(World::GetCurrent());
+        const Keepable::Keep hold(World::GetCurrent());
         Map map(path, stream);
         map.world = World::GetCurrent();
         const bool result = map.Read(flags);
@@ -626,9 +631,5 @@ namespace Veltrane
 
     // The loader runs no script before the hook, so the hook fetches the error handler
     // itself for every entity.
-    void Map::LoadMapHook(Entity* entity, Object* object)
-    {
-        auto* const container = static_cast<LuaHookContainer*>(object);
-        container->Call({entity, static_cast<Object*>(container->GetUserData())}, true);
-    }
+    void Map::LoadMapHook(Entity* entity, Object* object) { static_cast<LuaHookContainer*>(object)->Call({entity}); }
 }

@@ -48,6 +48,12 @@ namespace Veltrane
 
     void BoundObjects::Push(lua_State* L, Object* object, void* address, const char* type)
     {
+        // A released object that an engine frame still keeps is gone for scripts.
+        if (object && object->Released())
+        {
+            lua_pushnil(L);
+            return;
+        }
         tolua_pushusertype(L, address, type);
         if (!object || lua_type(L, -1) != LUA_TUSERDATA) return;
         if (state != L) Forget();
@@ -62,6 +68,11 @@ namespace Veltrane
 
     void BoundObjects::PushOwnClass(lua_State* L, Object* object, const bool owned)
     {
+        if (object->Released())
+        {
+            lua_pushnil(L);
+            return;
+        }
         std::string type = object->GetClassName();
         luaL_getmetatable(L, type.c_str());
         if (!lua_istable(L, -1)) type = "Object";

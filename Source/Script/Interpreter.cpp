@@ -14,6 +14,13 @@
 #include "Script/LuaHeaders.h"
 #include "Script/StackGuard.h"
 
+// The collector's step threshold, for CollectorPause: Lua's API can stop the collector
+// but not give back the threshold it had.
+extern "C"
+{
+#include "lstate.h"
+}
+
 namespace Veltrane
 {
     lua_State* Interpreter::L = nullptr;
@@ -28,6 +35,7 @@ namespace Veltrane
     std::string Interpreter::fault;
     bool Interpreter::resetpending = false;
     int Interpreter::generation = 0;
+    unsigned int Interpreter::calls = 0;
 
     namespace
     {
@@ -42,6 +50,8 @@ namespace Veltrane
         // it from the registry, since making a function allocates, and a collection step
         // that an allocation runs may raise an error before the protection begins.
         char protectedwork;
+        // And of the indexing that IndexProtected runs.
+        char protectedindex;
 
         // The texts of Interpreter::Name, in its order, and their registry keys in the
         // current state.
@@ -53,6 +63,13 @@ namespace Veltrane
             void (*run)(const void*);
             const void* work;
         };
+
+        // The value of the key in the table, both its arguments, metamethods and all.
+        int IndexValue(lua_State* L)
+        {
+            lua_gettable(L, 1);
+            return 1;
+        }
 
         int RunWork(lua_State* L)
         {
@@ -227,6 +244,9 @@ namespace Veltrane
         luaL_openlibs(L);
         lua_pushlightuserdata(L, &protectedwork);
         lua_pushcfunction(L, RunWork);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, &protectedindex);
+        lua_pushcfunction(L, IndexValue);
         lua_rawset(L, LUA_REGISTRYINDEX);
         for (size_t i = 0; i < NameTexts.size(); ++i)
         {
@@ -476,23 +496,64 @@ namespace Veltrane
         }
     }
 
+    int Interpreter::CollectorPause::depth = 0;
+    std::size_t Interpreter::CollectorPause::threshold = 0;
+
+    Interpreter::CollectorPause::CollectorPause()
+    {
+        if (depth++ > 0) return;
+        threshold = G(L)->GCthreshold;
+        G(L)->GCthreshold = MAX_LUMEM;
+    }
+
+    Interpreter::CollectorPause::~CollectorPause()
+    {
+        if (--depth == 0) G(L)->GCthreshold = threshold;
+    }
+
     bool Interpreter::Invoke(const int arguments, const int results, const int errorhandler)
     {
         // The function and its arguments must lie in the frame, and the results need
-        // room: Lua checks neither.
+        // room: Lua checks neither. The texts are made only for a fault: every call into
+        // a script comes here.
+        const int top = lua_gettop(L);
         const bool room = arguments >= 0 && (results <= 0 || lua_checkstack(L, results));
-        if (!StackChecksPass(room ? HeightFault(arguments + 1) : "Stack size error.",
-                errorhandler < 0 ? IndexFault(errorhandler, true) : ""))
+        const bool fits = room && top >= arguments + 1 && (errorhandler >= 0 || -errorhandler <= top);
+        if (fits) scriptcall = false;
+        else if (!StackChecksPass(room ? HeightFault(arguments + 1) : "Stack size error.",
+                     errorhandler < 0 ? IndexFault(errorhandler, true) : ""))
         {
             return false;
         }
         const bool wasrunning = running;
         running = true;
+        ++calls;
         if (errorhandler > 0) Debug::Assert(lua_isfunction(L, errorhandler), "Assert failed.");
+        const bool paused = CollectorPause::depth > 0;
+        if (paused) G(L)->GCthreshold = CollectorPause::threshold;
         const bool success = lua_pcall(L, arguments, results, errorhandler) == 0;
+        if (paused)
+        {
+            CollectorPause::threshold = G(L)->GCthreshold;
+            G(L)->GCthreshold = MAX_LUMEM;
+        }
         if (!success) HandleError();
         running = wasrunning;
         return success;
+    }
+
+    bool Interpreter::IndexProtected(const int table, const int errorhandler)
+    {
+        const int t = table < 0 ? lua_gettop(L) + 1 + table : table;
+        if (!lua_checkstack(L, 3)) Debug::Error("Stack size error.");
+        lua_pushlightuserdata(L, &protectedindex);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        lua_insert(L, -2);
+        lua_pushvalue(L, t);
+        lua_insert(L, -2);
+        if (Invoke(2, 1, errorhandler - lua_gettop(L) - 1)) return true;
+        lua_pop(L, 1);
+        return false;
     }
 
     void Interpreter::PushName(const Name name)
@@ -500,23 +561,18 @@ namespace Veltrane
         lua_rawgeti(L, LUA_REGISTRYINDEX, namekeys[static_cast<size_t>(name)]);
     }
 
-    bool Interpreter::RunProtected(void (*run)(const void*), const void* work, const int errorhandler)
+    bool Interpreter::RunProtected(void (*run)(const void*), const void* work)
     {
         if (!L) GetStackSize();
         const int top = lua_gettop(L);
         if (!lua_checkstack(L, 2)) Debug::Error("Stack size error.");
-        if (errorhandler > 0) Debug::Assert(lua_isfunction(L, errorhandler), "Assert failed.");
         ProtectedWork protectedrun = {run, work};
         lua_pushlightuserdata(L, &protectedwork);
         lua_rawget(L, LUA_REGISTRYINDEX);
         lua_pushlightuserdata(L, &protectedrun);
-        const bool wasrunning = running;
-        if (errorhandler > 0) running = true;
-        const bool done = lua_pcall(L, 1, 0, errorhandler) == 0;
-        running = wasrunning;
-        // Without the script error handler the error may be of any type.
-        if (!done && errorhandler > 0) HandleError();
-        else if (!done) PrintError(L);
+        // The error comes without the script error handler, so it may be of any type.
+        const bool done = lua_pcall(L, 1, 0, 0) == 0;
+        if (!done) PrintError(L);
         lua_settop(L, top);
         return done;
     }

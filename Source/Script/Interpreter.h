@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -67,6 +68,9 @@ namespace Veltrane
         // whatever the operation runs afterwards keeps the fatal errors.
         static bool scriptcall;
         static std::string fault;
+        // Counts Invoke's calls: a frame of the engine tells from it whether any script
+        // ran while it called out.
+        static unsigned int calls;
 
         // State.
         static void Reset();
@@ -118,6 +122,26 @@ namespace Veltrane
         enum class Name { LuaErrorHandler, componenttable };
         static void PushName(const Name name);
 
+        // While one lives, Lua's collector takes no step: the engine's look-ups and pushes
+        // before a call into a script then run no finalizer (a script's own among them),
+        // so nothing raises or re-enters there, outside the call's protection. The step
+        // comes with the first allocation after, inside the call. A script that Invoke
+        // runs meanwhile (a flowgraph argument's function) runs with the collector.
+        class CollectorPause
+        {
+        public:
+            CollectorPause();
+            ~CollectorPause();
+            CollectorPause(const CollectorPause&) = delete;
+            CollectorPause& operator=(const CollectorPause&) = delete;
+
+        private:
+            friend class Interpreter;
+            static int depth;
+            // The collector's own step threshold, given back when the pause ends.
+            static std::size_t threshold;
+        };
+
         // Calls and errors.
         static bool Invoke(const int arguments, const int results, const int errorhandler);
         // Runs engine work on the script stack in a protected frame of its own, for the
@@ -131,16 +155,10 @@ namespace Veltrane
         {
             return RunProtected([](const void* it) { (*static_cast<const Work*>(it))(); }, &work);
         }
-        // Protect's form for the engine's calls into scripts: the work looks the function
-        // up, pushes it with its arguments and calls it with lua_call, and an error on the
-        // way, the lookups' too, goes through the script error handler at that (positive)
-        // stack index and is reported as Invoke reports a failed call. One protected frame
-        // for the whole call, which runs for every scripted entity in every frame.
-        template <typename Work>
-        static bool ProtectCall(const int errorhandler, const Work& work)
-        {
-            return RunProtected([](const void* it) { (*static_cast<const Work*>(it))(); }, &work, errorhandler);
-        }
+        // Replaces the key on top with its value in the table at the index, metamethods
+        // and all, under the script error handler at the (absolute) index: an error
+        // there is reported as a failed call's and leaves nothing; false then.
+        static bool IndexProtected(const int table, const int errorhandler);
         static void HandleError();
         static int CheckError();
         static int PanicHook(lua_State* L);
@@ -171,7 +189,7 @@ namespace Veltrane
 
         // Protect's work as a plain function of the work object: calls into scripts
         // come here for every entity of every frame.
-        static bool RunProtected(void (*run)(const void*), const void* work, const int errorhandler = 0);
+        static bool RunProtected(void (*run)(const void*), const void* work);
 
         static std::string IndexFault(const int index, const bool slot);
         static std::string HeightFault(const int needed);

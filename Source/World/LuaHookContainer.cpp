@@ -7,16 +7,20 @@ namespace Veltrane
 {
     LuaHookContainer::~LuaHookContainer() = default;
 
-    void LuaHookContainer::Call(std::initializer_list<Object*> arguments, const bool ownhandler)
+    // A walk gives its handler's absolute slot, which Invoke checks; the map hook fetches
+    // the handler for every entity and gives it relative to the top, unchecked.
+    void LuaHookContainer::Call(std::initializer_list<Object*> arguments)
     {
         // The call may change this container's name; the lookup uses the name as it was.
         const std::string name = functionname;
         const StackGuard guard;
-        if (ownhandler) Interpreter::GetGlobal("LuaErrorHandler");
+        if (!handler) Interpreter::GetGlobal("LuaErrorHandler");
         Interpreter::GetGlobal(name);
         if (!Interpreter::IsFunction(-1)) return;
         for (Object* const argument : arguments) Interpreter::PushObject(argument);
-        const int count = static_cast<int>(arguments.size());
-        Interpreter::Invoke(count, 0, ownhandler ? -(count + 2) : Interpreter::GetStackSize() - count - 1);
+        if (extra) Interpreter::PushValue(extra);
+        else Interpreter::PushObject(static_cast<Object*>(GetUserData()));
+        const int count = static_cast<int>(arguments.size()) + 1;
+        Interpreter::Invoke(count, 0, handler ? handler : -(count + 2));
     }
 }

@@ -8,20 +8,26 @@
 namespace Veltrane
 {
     // Carries the name of a global Lua function, and an extra object as its user data
-    // (no reference taken), through a native callback's extra argument for the length
-    // of one walk or load.
+    // (no reference taken), through a native callback's extra argument for the length of
+    // one walk or load. A walk or load that a script started pushes the extra object
+    // once, before it begins, and the calls pass that value on: a script that releases
+    // the object meanwhile leaves the later calls its emptied userdata, never an object
+    // that is gone.
     class LuaHookContainer : public Object
     {
     public:
         std::string functionname;
+        // Absolute stack slots of the walk's error handler and of the pushed extra
+        // object; 0 for none. Without a handler slot each call fetches the handler
+        // itself; without an extra slot it pushes the user data.
+        int handler = 0;
+        int extra = 0;
 
         ~LuaHookContainer() override;
 
         // Looks the name up again as a global and, when it is a function, calls it with
-        // the objects (null ones as nil) and no results; the stack is left as found.
-        // The world's walks push the error handler once below everything and pass its
-        // absolute slot; otherwise the handler is fetched here and passed as a
-        // relative index.
-        void Call(std::initializer_list<Object*> arguments, const bool ownhandler);
+        // the objects (null ones as nil) and the extra object, and no results; the stack
+        // is left as found.
+        void Call(std::initializer_list<Object*> arguments);
     };
 }

@@ -126,7 +126,8 @@ namespace Veltrane
 
     void OctreeNode::ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*), Object* extra)
     {
-        if (Halted()) return;
+        // The walk's caller keeps the camera; a script that released it ends the walk.
+        if (Halted() || camera->Released()) return;
         ++camera->octreenodesvisited;
         aabb.Update();
         const double d = aabb.DistanceToPoint(camera->GetPosition(true), 0);
@@ -146,7 +147,7 @@ namespace Veltrane
         {
             if (child && camera->frustum->IntersectsAABB(child->aabb) && !child->Occluded(camera))
                 child->ForEachVisibleEntityDo(camera, callback, extra);
-            if (Halted()) return;
+            if (Halted() || camera->Released()) return;
         }
         if (camera->debugoctreemode) camera->DrawAABB(aabb, true);
         for (int l = 0; l <= 4; ++l)
@@ -159,7 +160,7 @@ namespace Veltrane
                 if (Entity* const ahead = walk.Ahead(PrefetchDistance)) ahead->Prefetch();
                 if (entity->renderableentitycount == 0 || entity->Hidden() || camera->CullsEntity(entity)) continue;
                 callback(camera, entity, extra);
-                if (Halted()) return;
+                if (Halted() || camera->Released()) return;
             }
         }
     }

@@ -12,6 +12,7 @@
 #include "Physics/PhysicsDriver.h"
 #include "Physics/Simulation.h"
 #include "Script/Interpreter.h"
+#include "Script/StackGuard.h"
 #include "World/LuaHookContainer.h"
 #include "World/OctreeNode.h"
 
@@ -38,20 +39,6 @@ namespace Veltrane
             return true;
         }
         [[maybe_unused]] const bool statsseam = (Context::ReadWorldStats = ReadCurrentStats, true);
-    }
-
-    World::Hold::Hold(World* world) : world(world && world->refcount > 0 ? world : nullptr)
-    {
-        if (!this->world) return;
-        ++this->world->walkholds;
-        this->world->Object::AddRef();
-    }
-
-    World::Hold::~Hold()
-    {
-        if (!world) return;
-        --world->walkholds;
-        world->Object::Release();
     }
 
     World::World() = default;
@@ -100,23 +87,10 @@ namespace Veltrane
 
     std::string World::GetClassName() { return "World"; }
 
-    int World::Release()
+    void World::Retire()
     {
-        if (walkholds == 0) return Object::Release();
-        if (Released()) Debug::Error("Object reference count error.");
-        Object::Release();
-        if (Released() && current == this) current = nullptr;
-        return GetRefCount();
+        if (current == this) current = nullptr;
     }
-
-    int World::AddRef()
-    {
-        if (Released()) Debug::Error("Object reference count error.");
-        Object::AddRef();
-        return GetRefCount();
-    }
-
-    int World::GetRefCount() { return static_cast<int>(refcount) - walkholds; }
 
     void World::UpdateOctree()
     {
@@ -156,7 +130,7 @@ namespace Veltrane
     void World::WalkWorkList(EntityList& list, const std::string& function, const int hook,
                              bool Entity::*membership)
     {
-        const Hold hold(this);
+        const Keep hold(this);
         EntityList::Walk walk(list);
         while (!hold.Released() && walk.Next())
         {
@@ -192,7 +166,11 @@ namespace Veltrane
 
     int World::Update()
     {
-        const Hold hold(this);
+        // One frame of the world at a time: a script that its update or render calls may
+        // ask for another, which does nothing.
+        if (inframe) return 0;
+        const Keep hold(this);
+        const Frame busy(*this);
         const int start = Clock();
         if (simulation) simulation->Update();
         if (hold.Released()) return 0;
@@ -208,7 +186,9 @@ namespace Veltrane
     // whole frame.
     int World::Render()
     {
-        const Hold hold(this);
+        if (inframe) return 0;
+        const Keep hold(this);
+        const Frame busy(*this);
         const int start = Clock();
         ++frame;
         polygoncount = batchcount = 0;
@@ -221,18 +201,19 @@ namespace Veltrane
         return rendertime;
     }
 
-    // A camera's scripts may hide, show or destroy any camera, itself included.
+    // A camera's scripts may hide, show or release any camera, itself included: each
+    // stays until the cameras are done.
     void World::RenderCameras()
     {
-        std::vector<std::pair<Camera*, std::weak_ptr<const bool>>> passes;
-        for (Camera* const camera : cameras) passes.emplace_back(camera, camera->Life());
-        for (const auto& pass : passes)
+        KeepList passes;
+        for (Camera* const camera : cameras) passes.Add(camera);
+        for (std::size_t i = 0; i < passes.Size(); ++i)
         {
-            if (pass.second.expired() || pass.first->Hidden()) continue;
-            Camera* const camera = pass.first;
+            Camera* const camera = static_cast<Camera*>(passes[i]);
+            if (camera->Released() || camera->Hidden()) continue;
             camera->Render();
             if (Released()) return;
-            if (pass.second.expired()) continue;
+            if (camera->Released()) continue;
             polygoncount += camera->polygonsdrawn;
             batchcount += camera->batchesdrawn;
         }
@@ -255,30 +236,33 @@ namespace Veltrane
 
     void World::ForEachEntityInAABBDo(const AABB& box, void (*callback)(Entity*, Object*), Object* extra)
     {
-        const Hold hold(this);
+        const Keep hold(this);
         UpdateOctree();
         octree->ForEachEntityInAABBDo(box, callback, extra);
     }
 
     void World::ForEachVisibleEntityDo(Camera* camera, void (*callback)(Camera*, Entity*, Object*), Object* extra)
     {
-        if (!camera) return;
-        const Hold hold(this);
+        if (!camera || camera->Released()) return;
+        const Keep hold(this);
+        const Keep seeing(camera);
         UpdateOctree();
         octree->ForEachVisibleEntityDo(camera, callback, extra);
     }
 
     void World::WalkNamed(const std::string& functionname, Object* extra, const std::function<void(Object*)>& walk)
     {
-        const Hold hold(this);
+        const Keep hold(this);
         UpdateOctree();
         LuaHookContainer container;
         container.SetUserData(extra);
         container.functionname = functionname;
-        const int height = Interpreter::GetStackSize();
+        const StackGuard guard;
         Interpreter::GetGlobal("LuaErrorHandler");
+        container.handler = Interpreter::GetStackSize();
+        Interpreter::PushObject(extra);
+        container.extra = Interpreter::GetStackSize();
         walk(&container);
-        Interpreter::SetStackSize(height);
     }
 
     void World::ForEachVisibleEntityDo(Camera* camera, const std::string& functionname, Object* extra)
@@ -295,16 +279,18 @@ namespace Veltrane
         });
     }
 
+    // An entity a script released during the walk is gone for scripts, though the walk
+    // still meets it.
     void World::ForEachVisibleEntityDoLuaCallback(Camera* camera, Entity* entity, Object* object)
     {
-        auto* const container = static_cast<LuaHookContainer*>(object);
-        container->Call({camera, entity, static_cast<Object*>(container->GetUserData())}, false);
+        if (entity->Released()) return;
+        static_cast<LuaHookContainer*>(object)->Call({camera, entity});
     }
 
     void World::ForEachEntityInAABBDoLuaCallback(Entity* entity, Object* object)
     {
-        auto* const container = static_cast<LuaHookContainer*>(object);
-        container->Call({entity, static_cast<Object*>(container->GetUserData())}, false);
+        if (entity->Released()) return;
+        static_cast<LuaHookContainer*>(object)->Call({entity});
     }
 
     void World::InvalidateNavMeshTiles(const AABB& box)
@@ -337,7 +323,7 @@ namespace Veltrane
     {
         World* const world = current;
         if (!world) return;
-        const Hold hold(world);
+        const Keep hold(world);
         EntityList::Walk walk(world->entities);
         while (!hold.Released() && walk.Next()) walk.Current()->CallFunction(name, a, b);
     }

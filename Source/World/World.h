@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Entities/EntityList.h"
-#include "Foundation/Object.h"
+#include "Foundation/Keepable.h"
 #include "Math/AABB.h"
 #include "Math/Vec3.h"
 #include "Math/Vec4.h"
@@ -32,29 +32,13 @@ namespace Veltrane
     // lists walked each frame, the queues of pending octree and navigation updates and
     // the scene octree. Its lists hold plain pointers; an entity's creation reference is
     // the one Clear(true) gives back.
-    class World : public Object
+    // A walk or an update keeps the world while it calls scripts. A script may release
+    // the world from there (a game ending its level): the world then retires, no longer
+    // current, and goes when the walk or update returns, which asks Released() after each
+    // call it makes and calls no further script.
+    class World : public Keepable
     {
     public:
-        // Keeps the world alive while a walk or an update calls scripts. A script may
-        // release the world from there (a game ending its level): the world then stays
-        // until the outermost hold ends, and the walk or update, which asks Released()
-        // after each call it makes, calls no further script and returns at once. The
-        // holds are no references of anyone's: scripts neither see nor release them.
-        class Hold
-        {
-        public:
-            // A world already being destroyed is not held.
-            explicit Hold(World* world);
-            ~Hold();
-            Hold(const Hold&) = delete;
-            Hold& operator=(const Hold&) = delete;
-
-            bool Released() const { return world && world->Released(); }
-
-        private:
-            World* const world;
-        };
-
         // The wall clock of Update and Render, replaceable by tests.
         static int (*Clock)();
         // The sound layer stands above this one and fills this in: the sound driver's
@@ -100,16 +84,6 @@ namespace Veltrane
 
         std::string Debug() override;
         std::string GetClassName() override;
-        // The counts leave the holds out. A release that leaves only holds stops what
-        // holds the world and takes it off as current; releasing or adding to a count
-        // that is then 0 is the fatal reference count error.
-        int Release() override;
-        int AddRef() override;
-        int GetRefCount() override;
-        // Only holds keep the world: it goes when they end, and nothing calls a script
-        // before.
-        bool Released() const { return walkholds > 0 && refcount == static_cast<uint32_t>(walkholds); }
-
         virtual void UpdateOctree();
         virtual int CountEntities();
         virtual Entity* GetEntity(const int index);
@@ -149,9 +123,19 @@ namespace Veltrane
         void WalkWorkList(EntityList& list, const std::string& function, const int hook,
                           bool Entity::*membership);
 
+    protected:
+        // A released world is no longer current.
+        void Retire() override;
+
     private:
-        // The Hold objects alive on this world, apart from the holds of engine holders.
-        int walkholds = 0;
+        // An Update or Render runs.
+        bool inframe = false;
+        struct Frame
+        {
+            explicit Frame(World& world) : world(world) { world.inframe = true; }
+            ~Frame() { world.inframe = false; }
+            World& world;
+        };
 
         World();
         // Pushes the error handler for the walk's calls, runs the walk with a container

@@ -33,7 +33,7 @@ namespace
         void Press(const int button, const bool down) { PressButton(button, down); }
     };
 
-    class Tracked : public Object
+    class Tracked : public Keepable
     {
     public:
         bool* deleted;

@@ -149,17 +149,30 @@ for index, case in ipairs(frees) do
     raises(function() entity:GetPosition() end, "invalid 'self' in function 'GetPosition'", case[1] .. ": emptied after")
 end
 
--- A count already at 0 (the entity being destroyed) is still the fatal error.
-write("Scripts/Again.lua", "function Script:Delete() if twice then self.entity:Release() end end\n")
-testaddcomponent(Pivot:Create(), "Scripts/Again.lua")
-local status, output = testchild([[
-    twice = true
+-- A Delete runs before any of its entity's destruction: releasing the entity once more
+-- there, or taking a reference to it, neither ends the process nor keeps the entity. It
+-- goes once, and every handle the script has on it is emptied.
+write("Scripts/Again.lua", [[
+function Script:Delete()
+    deletes = deletes + 1
+    if twice then self.entity:Release() end
+    if keep then
+        kept = self.entity
+        kept:AddRef()
+    end
+end
+]])
+for _, case in ipairs({{"releasing from Delete", "twice"}, {"a reference taken in Delete", "keep"}}) do
+    _G[case[2]] = true
+    deletes, kept = 0, nil
     local entity = Pivot:Create()
     testaddcomponent(entity, "Scripts/Again.lua")
-    entity:Release()
-]])
-equal(status, 1, "releasing from Delete: exit status")
-equal(output, "Error: Object reference count error.\n", "releasing from Delete: the text")
+    equal(entity:Release(), 0, case[1])
+    equal(deletes, 1, case[1] .. ": Delete once")
+    raises(function() entity:GetPosition() end, "invalid 'self' in function 'GetPosition'", case[1] .. ": emptied")
+    if kept then raises(function() kept:Release() end, "invalid 'self' in function 'Release'", case[1] .. ": taken") end
+    _G[case[2]] = nil
+end
 
 copy:Release()
 instance:Release()

@@ -10,6 +10,7 @@
 #include "Graphics/ActiveCamera.h"
 #include "Graphics/Batch.h"
 #include "Graphics/Buffer.h"
+#include "Graphics/Context.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/Material.h"
 #include "Graphics/OcclusionQuery.h"
@@ -17,6 +18,7 @@
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Graphics/Shader.h"
 #include "Math/Math.h"
+#include "Script/Interpreter.h"
 #include "World/World.h"
 
 namespace Veltrane
@@ -115,11 +117,15 @@ namespace Veltrane
 
     OpenGL2GraphicsDriver& OpenGL2Camera::Graphics() { return *static_cast<OpenGL2GraphicsDriver*>(graphicsdriver); }
 
+    // The pass keeps the camera, its target and its context, and every entity it drew,
+    // while the scripts it calls run: a script may release any of them, or make, enable
+    // and release contexts of its own. The pass then goes on drawing into its own target,
+    // or stops drawing when the target, its context or the camera is gone.
     void OpenGL2Camera::Render()
     {
-        const std::weak_ptr<const bool> alive = Life();
+        const Keep keep(this);
         CallFunction("Render", nullptr);
-        if (alive.expired()) return;
+        if (Released()) return;
         ResetStats();
         Buffer* const target = Buffer::GetCurrent();
         if (!target) return;
@@ -133,6 +139,14 @@ namespace Veltrane
             glCheckError();
             return;
         }
+        Context* const context = graphicsdriver->currentcontext;
+        const Keep targetkeep(target);
+        const Keep contextkeep(context);
+        const struct DrawnRelease
+        {
+            KeepList& drawn;
+            ~DrawnRelease() { drawn.Clear(); }
+        } drawnrelease{drawn};
         ActiveCamera = this;
         SetMatrices(SetProjection(*target, w, h));
         UpdateFrustum();
@@ -148,7 +162,14 @@ namespace Veltrane
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glCheckError();
+        const unsigned int calls = Interpreter::calls;
         DetermineVisibleEntities();
+        if (Interpreter::calls != calls && !Resume(*target, *context, w, h))
+        {
+            DropQueued();
+            ActiveCamera = nullptr;
+            return;
+        }
         CallHooks(CullHook);
         glDrawMode(drawmode);
         DrawBatches();
@@ -166,6 +187,31 @@ namespace Veltrane
         glCheckError();
         if (editoroverlaymode && projectionmode == Orthographic) DrawEditorOverlay();
         glCheckError();
+    }
+
+    bool OpenGL2Camera::Resume(Buffer& target, Context& context, const int w, const int h)
+    {
+        if (Released() || target.Released() || context.Released()) return false;
+        if (graphicsdriver->currentcontext != &context) context.Enable();
+        if (graphicsdriver->currentbuffer != &target) target.Enable();
+        ActiveCamera = this;
+        graphicsdriver->SetShader(nullptr);
+        LoadMatrices(SetProjection(target, w, h));
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glDepthFunc(GL_LEQUAL);
+        glViewport(0, 0, w, h);
+        return true;
+    }
+
+    void OpenGL2Camera::DropQueued()
+    {
+        for (Batch* const batch : batches) batch->Clear();
+        batches.clear();
+        sortedobjects.clear();
+        pendingqueries.clear();
+        ClearOverlay();
     }
 
     Mat4 OpenGL2Camera::SetProjection(Buffer& target, const int w, const int h)
@@ -208,11 +254,16 @@ namespace Veltrane
 
     void OpenGL2Camera::SetMatrices(const Mat4& projection)
     {
+        prevprojectioncameramatrix = projectioncameramatrix;
+        LoadMatrices(projection);
+    }
+
+    void OpenGL2Camera::LoadMatrices(const Mat4& projection)
+    {
         const Mat4 view = mat.Inverse();
         const Mat4 projectioncamera = projection * view;
         graphicsdriver->projectionmatrix = projection;
         graphicsdriver->projectioncameramatrix = projectioncamera;
-        prevprojectioncameramatrix = projectioncameramatrix;
         projectioncameramatrix = projectioncamera;
         LoadMatrix(GL_PROJECTION, glprojectionmatrix);
         LoadMatrix(GL_MODELVIEW, view);

@@ -5,6 +5,7 @@
 namespace Veltrane
 {
     class Buffer;
+    class Context;
     class OpenGL2GraphicsDriver;
     class Shader;
 
@@ -50,8 +51,15 @@ namespace Veltrane
         // The projection of the pass, for a target of w x h pixels, with the face
         // winding and depth range that go with it.
         Mat4 SetProjection(Buffer& target, const int w, const int h);
-        // The driver's and the camera's matrices, and the fixed-function ones.
+        // The driver's and the camera's matrices, and the fixed-function ones; the
+        // previous frame's matrix moves on once a pass.
         void SetMatrices(const Mat4& projection);
+        void LoadMatrices(const Mat4& projection);
+        // After the scripts of the visibility walk: the pass's target, context and
+        // state again, or false when the camera, the target or its context is gone.
+        bool Resume(Buffer& target, Context& context, const int w, const int h);
+        // Forgets what the pass gathered, undrawn.
+        void DropQueued();
         void ClearTarget();
         // What 2D drawing into the target expects once the pass is over.
         void Restore2D(Buffer& target, const int w, const int h);

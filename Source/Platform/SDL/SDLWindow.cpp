@@ -172,8 +172,7 @@ namespace Veltrane
     {
         // The graphics context goes first, while its window still exists as a drawable
         // for whatever it has to release.
-        delete context;
-        context = nullptr;
+        DiscardContext();
         windows.erase(nativeid);
         if (keywindow == this) keywindow = nullptr;
         // Destroying the native window unbinds the shared context from it; the context
@@ -211,9 +210,13 @@ namespace Veltrane
         if (hasview) SDL_GL_MakeCurrent(native, sharedcontext);
     }
 
+    // The events reach scripts, which may release this window: it stays until the pump
+    // is over.
     void SDLWindow::Update()
     {
+        const Keep keep(this);
         PumpEvents();
+        if (Released()) return;
         RefreshGeometry();
         active = keywindow == this;
     }
