@@ -125,6 +125,36 @@ local lines = testlog()
 equal(lines[1], "Lua Error: no field Delete", "the destruction's lookup error")
 check(#lines == 2 and lines[2]:find("^Deleting script ") ~= nil, "destroyed all the same: " .. tostring(lines[2]))
 
+-- The engine calls a script's function itself, under the error handler: a handler's
+-- traceback goes from the function straight to the engine's call that ran it.
+write("Scripts/Trace.lua", "function Script:UpdateWorld() error('boom') end\n")
+local traced = Pivot:Create()
+testaddcomponent(traced, "Scripts/Trace.lua")
+local handler = LuaErrorHandler
+LuaErrorHandler = function(message) return debug.traceback(message) end
+local here = debug.getinfo(1, "S").source
+local defined = debug.getinfo(LuaErrorHandler, "S").linedefined
+local script = debug.getinfo(trace.UpdateWorld, "S").source
+local function traceback(caller, line)
+    return "Lua Error: [string \"" .. script .. "\"]:1: boom|stack traceback:|[string \"" .. here .. "\"]:" ..
+        defined .. ": in function <[string \"" .. here .. "\"]:" .. defined .. ">|[C]: in function 'error'|" ..
+        "[string \"" .. script .. "\"]:1: in function <[string \"" .. script .. "\"]:1>|[C]: in function '" .. caller ..
+        "'|[string \"" .. here .. "\"]:" .. line .. ": in main chunk"
+end
+testlog()
+traced:CallFunction("UpdateWorld")
+equal(log(), traceback("CallFunction", debug.getinfo(1, "l").currentline - 1), "CallFunction's traceback")
+world:Update()
+equal(log(), traceback("Update", debug.getinfo(1, "l").currentline - 1), "UpdateWorld's traceback")
+
+-- A handler that is no function: the call still runs, its error is reported as Lua's
+-- error in error handling, and the game goes on.
+LuaErrorHandler = nil
+equal(traced:CallFunction("UpdateWorld"), true, "called without a handler")
+equal(log(), "Lua Error: error in error handling", "without a handler")
+LuaErrorHandler = handler
+traced:Release()
+
 copy:Release()
 instance:Release()
 pivot:Release()

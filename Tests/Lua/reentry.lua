@@ -1,0 +1,256 @@
+dofile("testlib.lua")
+testgamecontent()
+
+-- What a script does inside a call the engine makes to it: whatever it releases or
+-- re-enters there, the engine's frame that called it goes on with what it still uses,
+-- and what the script released is gone once that frame is done with it.
+
+local window = Window:Create("reentry", 0, 0, 64, 48, Window.Hidden)
+local context = Context:Create(window)
+
+-- A world seen by a camera: a floor, a box with a child and a sibling, all in view.
+local function scene()
+    local world = World:Create()
+    local camera = Camera:Create()
+    camera:SetPosition(0, 1, -6)
+    local floor = Model:Box()
+    floor:SetScale(8, 0.2, 8)
+    local box = Model:Box()
+    box:SetPosition(0, 1, 0)
+    local child = Model:Box()
+    child:SetParent(box)
+    child:SetPosition(1.5, 1, 0, true)
+    local sibling = Model:Box()
+    sibling:SetPosition(-1.5, 1, 0)
+    return {world = world, camera = camera, floor = floor, box = box, child = child, sibling = sibling}
+end
+
+local function frames(world, count)
+    for _ = 1, count do
+        Time:Step()
+        world:Update()
+        world:Render()
+    end
+end
+
+write("Scripts/Witness.lua", [[
+function Script:Delete() deleted[#deleted + 1] = self.entity:GetKeyValue("name") end
+]])
+
+-- An entity released from Draw or DrawEach, its own or one drawn before it this pass:
+-- the pass draws what it queued, and the entity goes when the pass is over.
+write("Scripts/ReleaseInDraw.lua", [[
+function Script:Draw() if victim and victim ~= "done" then local v = victim victim = "done" v:Release() end end
+function Script:DrawEach() if eachvictim and eachvictim ~= "done" then local v = eachvictim eachvictim = "done" v:Release() end end
+]])
+for _, case in ipairs({{"itself", "box"}, {"the floor", "floor"}, {"a sibling", "sibling"}, {"its parent", "box", "child"},
+    {"its child", "child"}}) do
+    for _, hook in ipairs({"victim", "eachvictim"}) do
+        local what = hook .. " " .. case[1]
+        local s = scene()
+        for name, entity in pairs(s) do
+            if name ~= "world" then
+                entity:SetKeyValue("name", name)
+                testaddcomponent(entity, "Scripts/Witness.lua")
+            end
+        end
+        testaddcomponent(s[case[3] or "box"], "Scripts/ReleaseInDraw.lua")
+        deleted = {}
+        _G[hook] = s[case[2]]
+        s.world:Render()
+        equal(_G[hook], "done", what .. ": released")
+        check(#deleted >= 1 and deleted[1] == case[2], what .. ": gone once the pass is over")
+        frames(s.world, 3)
+        s.world:Release()
+        _G[hook] = nil
+    end
+end
+
+-- The camera released from Draw(camera), and from a visibility walk's function: the
+-- walk stops, and the camera goes when it is over.
+write("Scripts/ReleaseCamera.lua", "function Script:Draw(camera) if camera then camera:Release() end end\n")
+do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/ReleaseCamera.lua")
+    s.world:Render()
+    frames(s.world, 2)
+    s.world:Release()
+
+    s = scene()
+    local visits = 0
+    function seen(camera, entity)
+        visits = visits + 1
+        camera:Release()
+    end
+    s.world:ForEachVisibleEntityDo(s.camera, "seen")
+    equal(visits, 1, "a released camera ends the walk")
+    frames(s.world, 2)
+    s.world:Release()
+end
+
+-- The context the pass draws into, released from Draw: the pass stops drawing and goes
+-- when it is over. A context made, drawn into and released there, with its window: the
+-- pass goes on drawing into its own context.
+write("Scripts/Contexts.lua", [[
+function Script:Draw()
+    if action == "release" then
+        action = nil
+        target:Release()
+    elseif action == "make" then
+        action = nil
+        local w = Window:Create("x", 0, 0, 32, 32, Window.Hidden)
+        local c = Context:Create(w)
+        c:DrawText("a", 1, 1)
+        c:Release()
+        w:Release()
+    elseif action == "window" then
+        action = nil
+        local w = Window:Create("x", 0, 0, 32, 32, Window.Hidden)
+        Context:Create(w)
+        w:Release()
+    end
+end
+]])
+for _, case in ipairs({"make", "window", "release"}) do
+    local w = Window:Create("own", 0, 0, 64, 48, Window.Hidden)
+    target = Context:Create(w)
+    local s = scene()
+    s.camera:SetClearColor(1, 0, 0)
+    testaddcomponent(s.box, "Scripts/Contexts.lua")
+    action = case
+    s.world:Render()
+    equal(action, nil, case .. ": called")
+    if case ~= "release" then
+        equal(Context:GetCurrent(), target, case .. ": the pass's context is current again")
+        s.world:Render()
+        target:Sync()
+        local r = testpixel(2, 2)
+        equal(r, 255, case .. ": the pass drew into its own context")
+        target:Release()
+    else
+        equal(Context:GetCurrent(), nil, case .. ": no context")
+    end
+    frames(s.world, 2)
+    s.world:Release()
+    w:Release()
+end
+Context:SetCurrent(context)
+
+-- A component that releases itself: a reference the entity holds, which the script
+-- cannot give up, in its own call as anywhere else.
+write("Scripts/ReleaseSelf.lua", [[
+function Script:UpdateWorld() calls = calls + 1 self.component:Release() end
+]])
+do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/ReleaseSelf.lua")
+    calls = 0
+    testlog()
+    s.world:Update()
+    s.world:Update()
+    equal(calls, 2, "the component stays with its entity")
+    local lines = testlog()
+    equal(#lines, 2, "one error a call")
+    check(lines[1]:find("reference held by the engine in function 'Release'", 1, true), "the error: " .. lines[1])
+    s.world:Release()
+end
+
+-- A window released while it pumps its own events, from a key's script call: the query
+-- that pumped answers, and the window is gone after it.
+write("Scripts/ReleaseWindow.lua", [[
+function Script:OnKeyDown() if doomed then local w = doomed doomed = nil w:Release() end end
+function Script:OnMouseMove() if doomed then local w = doomed doomed = nil w:Release() end end
+]])
+for _, input in ipairs({"key", "mouse"}) do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/ReleaseWindow.lua")
+    doomed = Window:Create("doomed", 0, 0, 64, 48, Window.Hidden)
+    local w = doomed
+    if input == "key" then testkey(w, Key.A) else testclick(w, 1, 10, 10) end
+    w:KeyHit(Key.A)
+    equal(doomed, nil, input .. ": released from the pump")
+    raises(function() w:GetWidth() end, "invalid 'self' in function 'GetWidth'", input .. ": gone after")
+    s.world:Release()
+end
+
+-- A world updated from its own Collision: the nested update does nothing, and the outer
+-- one finishes.
+write("Scripts/Nested.lua", [[
+function Script:Collision() inner = inner + 1 self.entity.world:Update() end
+]])
+do
+    local world = World:Create()
+    local ground = Model:Box()
+    ground:SetScale(10, 1, 10)
+    local shape = Shape:Box()
+    ground:SetShape(shape)
+    local box = Model:Box()
+    box:SetPosition(0, 1.2, 0)
+    box:SetShape(shape)
+    shape:Release()
+    box:SetMass(1)
+    testaddcomponent(box, "Scripts/Nested.lua")
+    inner = 0
+    runframes(world, 60)
+    check(inner > 0, "the collision was heard")
+    world:Release()
+end
+
+-- A script class loaded again from its own Cleanup, by a component whose script is the
+-- class being destroyed: the new class loads as any other.
+write("Scripts/Phoenix.lua", [[
+Script.generation = 0
+function Script:Cleanup()
+    if rebirth then
+        rebirth = false
+        reborn = testaddcomponent(holder, "Scripts/Phoenix.lua")
+    end
+end
+]])
+do
+    local world = World:Create()
+    holder = Pivot:Create()
+    local first = Pivot:Create()
+    testaddcomponent(first, "Scripts/Phoenix.lua")
+    rebirth = true
+    first:Release()
+    check(reborn, "the class loaded again")
+    equal(type(phoenix), "table", "the new class's global")
+    local third = Pivot:Create()
+    check(testaddcomponent(third, "Scripts/Phoenix.lua"), "the new class serves")
+    world:Release()
+    equal(phoenix, nil, "gone with its last instance")
+end
+
+-- Delete runs while its entity and its kind are whole, before any of its destruction,
+-- which then undoes whatever Delete did.
+write("Scripts/Wake.lua", [[
+function Script:Delete()
+    local e = self.entity
+    if wakeaction == "copy" then copied = e:Copy(true)
+    elseif wakeaction == "surface" then surfaces = {e:GetSurface(0) ~= nil, e:AddSurface() ~= nil, e:CountSurfaces()}
+    elseif wakeaction == "character" then e:SetPhysicsMode(Entity.CharacterPhysics)
+    elseif wakeaction == "component" then testaddcomponent(e, "Scripts/Again.lua")
+    end
+end
+]])
+write("Scripts/Again.lua", "function Script:UpdateWorld() end function Script:Draw() end\n")
+for _, case in ipairs({"copy", "surface", "character", "component"}) do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/Wake.lua")
+    wakeaction = case
+    s.box:Release()
+    frames(s.world, 3)
+    if case == "copy" then
+        equal(copied:GetClassName(), "Model", "copied in Delete")
+        equal(copied:CountSurfaces(), 1, "with its surface")
+        copied:Release()
+    elseif case == "surface" then
+        same(surfaces, {true, true, 2}, "surfaces in Delete")
+    end
+    s.world:Release()
+end
+wakeaction = nil
+
+context:Release()
+window:Release()
