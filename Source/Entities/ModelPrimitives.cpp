@@ -92,7 +92,7 @@ namespace Veltrane
 
     Model* Model::Cone(const int sides, Entity* parent)
     {
-        if (sides < 3) return nullptr;
+        if (sides < 3 || !Surface::Countable(1, 3 * (int64_t{sides} + 1), 6 * int64_t{sides})) return nullptr;
         Model* const model = Create(parent);
         if (!model) return nullptr;
         Surface* const s = model->AddSurface();
@@ -115,7 +115,7 @@ namespace Veltrane
 
     Model* Model::Cylinder(const int sides, Entity* parent)
     {
-        if (sides < 3) return nullptr;
+        if (sides < 3 || !Surface::Countable(1, 4 * int64_t{sides}, 3 * (4 * int64_t{sides} - 2))) return nullptr;
         Model* const model = Create(parent);
         if (!model) return nullptr;
         Surface* const s = model->AddSurface();
@@ -160,7 +160,10 @@ namespace Veltrane
 
     Model* Model::Sphere(const int segments, Entity* parent)
     {
-        if (segments < 2) return nullptr;
+        // Past two segments each of the 2n slices has 4n - 2 vertices and 2n - 2 triangles.
+        const int64_t slices = 2 * int64_t{segments};
+        if (segments < 2 || (segments > 2 && !Surface::Countable(slices, 2 * slices - 2, 3 * (slices - 2))))
+            return nullptr;
         Model* const model = Create(parent);
         if (!model) return nullptr;
         Surface* const s = model->AddSurface();

@@ -99,9 +99,15 @@ namespace Veltrane
         return hull;
     }
 
+    // A hull is refused when the surfaces built from it could not number their vertices or
+    // indices: the solid surface has a vertex per corner of every face loop and three
+    // indices per triangle of each loop's fan; the wireframe surface needs no more.
+
     ConvexHull* ConvexHull::Cylinder(const float width, const float height, const float depth, const int sides)
     {
-        if (sides < 3) return nullptr;
+        // Two caps of n corners and n quads.
+        const int64_t n = sides;
+        if (sides < 3 || !Surface::Countable(1, 2 * n + 4 * n, 3 * (2 * (n - 2) + 2 * n))) return nullptr;
         ConvexHull* const hull = Ring(width, height, depth, sides);
         for (int i = 0; i < sides; ++i)
         {
@@ -126,7 +132,9 @@ namespace Veltrane
 
     ConvexHull* ConvexHull::Cone(const float width, const float height, const float depth, const int sides)
     {
-        if (sides < 3) return nullptr;
+        // A base of n corners and n triangles.
+        const int64_t n = sides;
+        if (sides < 3 || !Surface::Countable(1, n + 3 * n, 3 * (n - 2 + n))) return nullptr;
         ConvexHull* const hull = Ring(width, height, depth, sides);
         const int apex = hull->AddVertex(0, height / 2, 0);
         std::vector<int> base;
@@ -139,8 +147,10 @@ namespace Veltrane
     ConvexHull* ConvexHull::Sphere(const float width, const float height, const float depth, const int sides)
     {
         if (sides < 4) return nullptr;
-        ConvexHull* const hull = Create();
         const int n = sides, m = sides / 2;
+        // Each of the n columns holds a triangle at either pole and m - 2 quads between.
+        if (!Surface::Countable(n, 2 * 3 + 4 * (int64_t{m} - 2), 3 * (2 + 2 * (int64_t{m} - 2)))) return nullptr;
+        ConvexHull* const hull = Create();
         hull->AddVertex(0, height / 2, 0);
         for (int ring = 1; ring < m; ++ring)
         {

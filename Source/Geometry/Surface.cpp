@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Foundation/Bank.h"
 #include "Foundation/Debug.h"
@@ -92,6 +93,12 @@ namespace Veltrane
     {
         GraphicsDriver* const current = GraphicsDriver::GetCurrent();
         return current ? current->CreateSurface() : nullptr;
+    }
+
+    bool Surface::Countable(const int64_t parts, const int64_t vertices, const int64_t indices)
+    {
+        const int64_t most = std::numeric_limits<int>::max() / parts;
+        return vertices <= most && indices <= most;
     }
 
     std::string Surface::GetClassName() { return "Surface"; }

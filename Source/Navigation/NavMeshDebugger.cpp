@@ -23,7 +23,7 @@ namespace Veltrane
         NavMeshDebugger::Clear();
         if (surface) surface->Release();
         surface = nullptr;
-        if (material) material->Release();
+        if (material) material->ReleaseHold();
         material = nullptr;
     }
 
@@ -39,7 +39,8 @@ namespace Veltrane
         surface = nullptr;
         // Without a graphics driver the drawer keeps nothing.
         if (!GraphicsDriver::GetCurrent()) return;
-        if (!materialloaded) material = Material::Load("Materials/Common/NavMesh.mat", 0);
+        // Held: the asset cache hands the same material to scripts.
+        if (!materialloaded) material = Object::Adopted(Material::Load("Materials/Common/NavMesh.mat", 0));
         materialloaded = true;
         // Points and lines are never kept: they are not even made.
         if (!Kept()) return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -77,6 +78,10 @@ TEST_F(BrushTest, BuildersMakeBrushesOrNull)
     EXPECT_EQ(Brush::Sphere(1, 1, 1, 3), nullptr);
     const int before = world->CountEntities();
     EXPECT_EQ(Brush::Cylinder(1, 1, 1, 0), nullptr);
+    // Sides whose surfaces could not be numbered with int are refused the same way.
+    EXPECT_EQ(Brush::Cylinder(1, 1, 1, INT_MAX), nullptr);
+    EXPECT_EQ(Brush::Cone(1, 1, 1, INT_MAX), nullptr);
+    EXPECT_EQ(Brush::Sphere(1, 1, 1, 65536), nullptr);
     EXPECT_EQ(world->CountEntities(), before) << "nothing is made";
     box->Release();
     parent->Release();

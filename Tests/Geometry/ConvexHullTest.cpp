@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "Geometry/ConvexHull.h"
@@ -65,8 +66,14 @@ TEST_F(ConvexHullTest, BuildersMakeTheirCornersFacesAndEdges)
             for (const Vec3& corner : c.hull->vertices) EXPECT_LE(face->plane.DistanceToPoint(corner), 0.001f) << c.name;
         EXPECT_TRUE(c.hull->IntersectsPoint(Vec3(0, 0, 0)));
     }
-    for (ConvexHull* const none : {ConvexHull::Cylinder(1, 1, 1, 2), ConvexHull::Cone(1, 1, 1, 2),
-                                   ConvexHull::Sphere(1, 1, 1, 3)})
+    // Too few sides, or so many that the surfaces could not number their vertices or
+    // indices with int (each first large count is the least that passes), give null at once.
+    for (ConvexHull* const none :
+         {ConvexHull::Cylinder(1, 1, 1, 2), ConvexHull::Cone(1, 1, 1, 2), ConvexHull::Sphere(1, 1, 1, 3),
+          ConvexHull::Cylinder(1, 1, 1, 178956972), ConvexHull::Cone(1, 1, 1, 357913943),
+          ConvexHull::Sphere(1, 1, 1, 26756), ConvexHull::Sphere(1, 1, 1, 65536),
+          ConvexHull::Cylinder(1, 1, 1, INT_MAX), ConvexHull::Cone(1, 1, 1, INT_MAX),
+          ConvexHull::Sphere(1, 1, 1, INT_MAX)})
         EXPECT_EQ(none, nullptr);
 }
 

@@ -45,6 +45,28 @@ raises(function() big:Release() end, held, "the context's set font")
 context:DrawText("abc", 1, 1)
 equal(context:GetFont(), big, "the context keeps the font")
 
+-- The navigation mesh's debug drawer loads its material once its first tile is built,
+-- in a world of its own: the script's load comes first, so the drawers' loads take the
+-- cached one.
+local navworld = World:Create()
+local ground = Pivot:Create()
+local slab = Shape:Box(0, 0, 0, 0, 0, 0, 20, 1, 20)
+ground:SetShape(slab)
+ground:SetPosition(0, -0.5, 0)
+slab:Release()
+ground:SetNavigationMode(true)
+local navmaterial = Material:Load("Materials/Common/NavMesh.mat")
+local waited = 0
+while navmaterial:GetRefCount() == 1 do
+    check(waited < 2000, "no tile of the navigation mesh was drawn")
+    runframes(navworld, 1)
+    Time:Delay(1)
+    waited = waited + 1
+end
+local drawers = navmaterial:GetRefCount() - 1
+equal(navmaterial:Release(), drawers, "the script's own navigation material reference")
+World:SetCurrent(world)
+
 -- Every kind of holder a script can reach.
 write("Scripts/Witness.lua", [[
 function Script:Delete()
@@ -77,6 +99,7 @@ local borrowed = {
     {"the physics driver", PhysicsDriver:GetCurrent()},
     {"the sound driver", SoundDriver:GetCurrent()},
     {"the network driver", NetworkDriver:GetCurrent()},
+    {"the navigation mesh drawer's material", navmaterial},
 }
 for _, case in ipairs(borrowed) do
     check(case[2] ~= nil, case[1])
@@ -174,6 +197,7 @@ for _, case in ipairs({{"releasing from Delete", "twice"}, {"a reference taken i
     _G[case[2]] = nil
 end
 
+navworld:Release()
 copy:Release()
 instance:Release()
 model:Release()

@@ -17,6 +17,8 @@ namespace Veltrane
         DeleteEnded();
         for (ENetPeer* const peer : connected) delete peer;
         connected.clear();
+        for (ENetPeer* const peer : dropped) delete peer;
+        dropped.clear();
         if (host) enet_host_destroy(host);
     }
 
@@ -30,7 +32,7 @@ namespace Veltrane
     }
 
     // Cuts the tie between a library peer and its engine peer in both directions, so that
-    // a slot the library reuses never reaches the old peer.
+    // a slot the library reuses never reaches the old peer; the caller keeps the peer.
     ENetPeer* ENetServer::Release(_ENetPeer* handle)
     {
         ENetPeer* const peer = static_cast<ENetPeer*>(handle->data);
@@ -38,7 +40,6 @@ namespace Veltrane
         if (!peer) return nullptr;
         peer->handle = nullptr;
         connected.erase(std::remove(connected.begin(), connected.end(), peer), connected.end());
-        ended.push_back(peer);
         return peer;
     }
 
@@ -61,7 +62,9 @@ namespace Veltrane
         {
             Print("Disconnected...");
             ENetPeer* const peer = Release(event.peer);
-            return peer ? new Message(Message::Disconnected, peer, nullptr) : nullptr;
+            if (!peer) return nullptr;
+            ended.push_back(peer);
+            return new Message(Message::Disconnected, peer, nullptr);
         }
         case ENET_EVENT_TYPE_RECEIVE:
             if (!event.packet)
@@ -87,7 +90,7 @@ namespace Veltrane
         }
         _ENetPeer* const handle = target->handle;
         enet_peer_disconnect_now(handle, 0);
-        Release(handle);
+        dropped.push_back(Release(handle));
     }
 
     bool ENetServer::Send(Peer* peer, const int id, Bank* data, const int, const int flags)

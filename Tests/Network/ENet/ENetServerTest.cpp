@@ -146,6 +146,10 @@ TEST_F(ClientAndServer, ImmediateDisconnectByTheServerCutsThePeerAtOnceWithoutAM
     EXPECT_EQ(peer->handle, nullptr);
     EXPECT_EQ(handle->data, nullptr);
     EXPECT_FALSE(server->Send(serverpeer, 1, std::string("gone"), 0, 2));
+    // No message tells the game that the peer is gone, so the peer outlives the updates.
+    EXPECT_EQ(server->Update(0), nullptr);
+    EXPECT_FALSE(server->Send(serverpeer, 1, std::string("gone"), 0, 2));
+    server->Disconnect(serverpeer, true);
     EXPECT_EQ(log.Take(), Lines{});
 
     const MessagePtr closed = pump.Take(*clientinbox);
