@@ -95,10 +95,12 @@ namespace Veltrane
         return current ? current->CreateSurface() : nullptr;
     }
 
+    // The arrays keep their sizes in bytes as int too: the widest vertex array takes
+    // twelve bytes a vertex, the index array four an index.
     bool Surface::Countable(const int64_t parts, const int64_t vertices, const int64_t indices)
     {
         const int64_t most = std::numeric_limits<int>::max() / parts;
-        return vertices <= most && indices <= most;
+        return vertices <= most / 12 && indices <= most / 4;
     }
 
     std::string Surface::GetClassName() { return "Surface"; }

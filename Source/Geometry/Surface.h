@@ -114,8 +114,9 @@ namespace Veltrane
         // Null when no graphics driver can be started.
         static Surface* Create();
         // Whether a surface of `parts` alike parts, each of so many vertices and indices,
-        // can number them all with int. The counts are never multiplied out, so a
-        // builder's counts cannot wrap on their way here however large its argument.
+        // can number them all, and hold them in arrays whose byte sizes are, with int. The
+        // counts are never multiplied out, so a builder's counts cannot wrap on their way
+        // here however large its argument.
         static bool Countable(const int64_t parts, const int64_t vertices, const int64_t indices);
 
         virtual AABB GetAABB();

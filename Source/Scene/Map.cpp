@@ -521,7 +521,12 @@ namespace Veltrane
                 return model;
             }
         }
+        // The merged model belongs to the world the load fills, whatever a script made
+        // current meanwhile.
+        World* const current = World::GetCurrent();
+        World::SetCurrent(world);
         Model* const model = Model::Create(nullptr);
+        World::SetCurrent(current);
         model->SetCollisionType(brush->collisiontype);
         model->SetNavigationMode(brush->navigationmode, false);
         model->group = brush->group;
@@ -626,7 +631,24 @@ namespace Veltrane
         map.world = World::GetCurrent();
         const bool result = map.Read(flags);
         if (result) map.Merge(callback, extra);
+        map.ReleaseWorldless();
         return result;
+    }
+
+    // A world gives back the reference its entities were made with; what the load made
+    // in no world (none was current, or a script had made none current) has nobody else
+    // to give it back. A child's goes with its parent, and whoever took a reference of
+    // their own (the load's callback) keeps the entity.
+    void Map::ReleaseWorldless()
+    {
+        for (Entity* const entity : entities)
+        {
+            if (Alive(entity) && !entity->world && !entity->GetParent()) entity->Release();
+        }
+        for (Model* const model : mergedmodels)
+        {
+            if (!model->world) model->Release();
+        }
     }
 
     // The loader runs no script before the hook, so the hook fetches the error handler

@@ -108,6 +108,7 @@ namespace Veltrane
         void CallStart();
         void MergeBrush(const size_t slot);
         void FinishMergedModels();
+        void ReleaseWorldless();
         // From the first script call on, entities freed by scripts are noted.
         void Watch();
         void Unwatch();

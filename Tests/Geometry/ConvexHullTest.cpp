@@ -67,11 +67,12 @@ TEST_F(ConvexHullTest, BuildersMakeTheirCornersFacesAndEdges)
         EXPECT_TRUE(c.hull->IntersectsPoint(Vec3(0, 0, 0)));
     }
     // Too few sides, or so many that the surfaces could not number their vertices or
-    // indices with int (each first large count is the least that passes), give null at once.
+    // indices, or size their arrays, with int (each first large count is the least that
+    // passes), give null at once.
     for (ConvexHull* const none :
          {ConvexHull::Cylinder(1, 1, 1, 2), ConvexHull::Cone(1, 1, 1, 2), ConvexHull::Sphere(1, 1, 1, 3),
-          ConvexHull::Cylinder(1, 1, 1, 178956972), ConvexHull::Cone(1, 1, 1, 357913943),
-          ConvexHull::Sphere(1, 1, 1, 26756), ConvexHull::Sphere(1, 1, 1, 65536),
+          ConvexHull::Cylinder(1, 1, 1, 29826162), ConvexHull::Cone(1, 1, 1, 44739243),
+          ConvexHull::Sphere(1, 1, 1, 9460), ConvexHull::Sphere(1, 1, 1, 65536),
           ConvexHull::Cylinder(1, 1, 1, INT_MAX), ConvexHull::Cone(1, 1, 1, INT_MAX),
           ConvexHull::Sphere(1, 1, 1, INT_MAX)})
         EXPECT_EQ(none, nullptr);

@@ -85,12 +85,12 @@ end
 equal(Model:Sphere(1), nil, "too few segments")
 equal(Model:Cone(2), nil, "too few sides")
 equal(Model:Cylinder(2), nil, "too few sides")
--- Counts whose vertices or indices would pass int give nil at once, as too few do; each
--- first count here is the least that passes.
+-- Counts whose vertices or indices, or the bytes of their arrays, would pass int give nil
+-- at once, as too few do; each first count here is the least that passes.
 for _, case in ipairs({
-    {"Sphere", 13378}, {"Sphere", 65536}, {"Sphere", 2147483647},
-    {"Cone", 357913942}, {"Cone", 2147483647},
-    {"Cylinder", 178956972}, {"Cylinder", 2147483647},
+    {"Sphere", 4730}, {"Sphere", 65536}, {"Sphere", 2147483647},
+    {"Cone", 59652323}, {"Cone", 2147483647},
+    {"Cylinder", 44739243}, {"Cylinder", 2147483647},
 }) do
     equal(Model[case[1]](Model, case[2]), nil, case[1] .. " of " .. case[2])
 end
