@@ -84,6 +84,7 @@ local instance = model:Instance()
 local copy = model:Copy()
 local borrowed = {
     {"the engine's background context", background},
+    {"the background context's window", background:GetWindow()},
     {"the context's font", context:GetFont()},
     {"a material's texture", material:GetTexture()},
     {"a surface's material", scene.surface:GetMaterial()},

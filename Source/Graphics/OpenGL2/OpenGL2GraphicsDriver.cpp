@@ -45,11 +45,11 @@ namespace Veltrane
             return version >= 210 && shaderversion >= 120;
         }
 
-        // Releasing the window takes its context along.
+        // Releasing the window takes its context along; the driver holds both.
         void DestroyWithWindow(Context* context)
         {
-            if (Window* const window = context->GetWindow()) window->Release();
-            else context->Release();
+            if (Window* const window = context->GetWindow()) window->ReleaseHold();
+            else context->ReleaseHold();
         }
     }
 
@@ -122,10 +122,10 @@ namespace Veltrane
         if (VersionsSupported(version, shaderversion))
         {
             glCheckError();
-            if (Window* const window = CreateHiddenWindow())
+            if (Window* const window = Adopted(CreateHiddenWindow()))
             {
-                // Current until a script's context is: a script may reach it, but never
-                // give it up. Its window deletes it whatever its count.
+                // Current until a script's context is: a script may reach it and its
+                // window, but never give either up. Its window deletes it whatever its count.
                 backgroundcontext = static_cast<OpenGL2Context*>(Adopted(CreateContext(window, 0)));
                 window->context = backgroundcontext;
                 made = true;
