@@ -69,6 +69,9 @@ namespace Veltrane
         // is a LuaHookContainer, and the function gets (entity, extra).
         static void LoadMapHook(Entity* entity, Object* container);
 
+        // The root entity, or null when a script released it while the file was read.
+        Entity* Root() const { return Alive(root) ? root : nullptr; }
+
         static Entity* GetPrefabChildIndex(Entity* parent, const int n);
         static bool CompareEntity(Entity* a, Entity* b);
 

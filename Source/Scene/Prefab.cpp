@@ -56,6 +56,6 @@ namespace Veltrane
     Entity* Prefab::Load(Stream* stream, const int flags)
     {
         Prefab reader("", stream);
-        return reader.Read(flags) ? reader.root : nullptr;
+        return reader.Read(flags) ? reader.Root() : nullptr;
     }
 }

@@ -23,9 +23,12 @@ namespace Veltrane
 
     bool PrefabBase::Reading(const std::string& key) { return reading.count(key) != 0; }
 
+    // The prototype's scripts run while it is read, and may release the world that was
+    // current, which then stays until the read is over and is current no more.
     bool PrefabBase::Reload(const int flags)
     {
         World* const world = World::GetCurrent();
+        const Keepable::Keep hold(world);
         System::Print("Loading prefab \"" + path + "\"...");
         Stream* const stream = FileSystem::ReadFile(path);
         if (!stream)
@@ -39,15 +42,15 @@ namespace Veltrane
         bool result = false;
         {
             Prefab reader(path, stream);
-            if (reader.Read(flags | Asset::LoadQuiet) && reader.root)
+            if (reader.Read(flags | Asset::LoadQuiet) && reader.Root())
             {
-                root = reader.root;
+                root = reader.Root();
                 root->prefabbase = this;
                 SetEntityAsPrefab(root);
                 result = true;
             }
         }
-        World::SetCurrent(world);
+        World::SetCurrent(world && !world->Released() ? world : nullptr);
         reading.erase(key);
         delete stream;
         return result;
