@@ -179,6 +179,14 @@ namespace Veltrane
         });
     }
 
+    bool Component::CallFunctionWith(const std::string& name, const int slot)
+    {
+        return Call(name, [slot] {
+            Interpreter::PushValue(slot);
+            return 1;
+        });
+    }
+
     bool Component::CallFunction(const int hookid, Object* extra)
     {
         if (hookid == UpdateMatrixHook) return CallFunction("UpdateMatrix", extra);

@@ -38,6 +38,10 @@ namespace Veltrane
 
         virtual bool ContainsFunction(const std::string& name);
         virtual bool CallFunction(const std::string& name, Object* extra);
+        // The call with the value at the absolute stack slot as its one argument: an
+        // entity pushes its extra object once for all its components, so that one that
+        // releases the object leaves the next its emptied userdata, not a freed object.
+        bool CallFunctionWith(const std::string& name, const int slot);
         virtual bool CallFunction(const int hookid, Object* extra);
         virtual bool CallFunction(const std::string& name, const int a, const int b);
         // The collision call; the entity stands above components, so it comes as an

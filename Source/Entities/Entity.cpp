@@ -1817,7 +1817,16 @@ namespace Veltrane
 
     bool Entity::CallFunction(const std::string& name, Object* extra)
     {
-        return CallComponents([&](Component* component) { return component->CallFunction(name, extra); });
+        if (!extra || components.size() < 2)
+            return CallComponents([&](Component* component) { return component->CallFunction(name, extra); });
+        // Each component may release the object: the others get what Lua holds of it.
+        const StackGuard guard;
+        {
+            const Interpreter::CollectorPause pause;
+            Interpreter::PushObject(extra);
+        }
+        const int slot = Interpreter::GetStackSize();
+        return CallComponents([&](Component* component) { return component->CallFunctionWith(name, slot); });
     }
 
     bool Entity::CallFunction(const std::string& name, const int a, const int b)

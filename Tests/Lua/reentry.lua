@@ -155,6 +155,21 @@ do
     s.world:Release()
 end
 
+-- An object a script passes to an entity's components, released by the first of them:
+-- the next finds it gone.
+write("Scripts/TakeA.lua", "function Script:Take(thing) thing:Release() end\n")
+write("Scripts/TakeB.lua", "function Script:Take(thing) taken = {pcall(function() return thing:GetColor() end)} end\n")
+do
+    local world = World:Create()
+    local pivot = Pivot:Create()
+    testaddcomponent(pivot, "Scripts/TakeA.lua")
+    testaddcomponent(pivot, "Scripts/TakeB.lua")
+    pivot:CallFunction("Take", Material:Create())
+    equal(taken[1], false, "the second component's call fails")
+    equal(strip(taken[2]), "invalid 'self' in function 'GetColor'", "on an emptied material")
+    world:Release()
+end
+
 -- A window released while it pumps its own events, from a key's script call: the query
 -- that pumped answers, and the window is gone after it.
 write("Scripts/ReleaseWindow.lua", [[
