@@ -269,6 +269,46 @@ TEST_F(MapLoadTest, ACallbackThatReleasesTheWorldEndsTheLoad)
     EXPECT_EQ(World::GetCurrent(), nullptr);
 }
 
+// What a load makes goes to its world, whatever a script makes current meanwhile; what a
+// load makes with no world current is released with the load. Either way nothing leaks.
+TEST_F(MapLoadTest, LoadsThatMeetNoWorldLeaveNothingBehind)
+{
+    game.Write("Scripts/Lost.lua", "function Script:Start() noworld() end\n");
+    lua_register(Interpreter::L, "noworld", [](lua_State*) {
+        World::SetCurrent(nullptr);
+        return 0;
+    });
+    lua_register(Interpreter::L, "loadscene", [](lua_State* L) {
+        lua_pushboolean(L, Map::Load("scene.map", Map::LoadScripts));
+        return 1;
+    });
+    SceneRecord lost = scene.Record(1, 1, "lost");
+    SceneScript script;
+    script.path = scene.Intern("Scripts/Lost.lua");
+    lost.scripts.push_back(script);
+    SceneRecord second = scene.Box(3, "second", 1);
+    second.position[0] = 4;
+    scene.records = {lost, scene.Box(2, "first", 1), second};
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(World::GetCurrent(), nullptr);
+    size_t models = 0;
+    for (Entity* const entity : world->entities.items) models += entity->GetClass() == Object::ModelClass;
+    EXPECT_EQ(models, 1u) << "the brushes merge into a model of the load's world";
+    EXPECT_EQ(Entities(), 2u);
+    seen.clear();
+
+    // A Delete that loads the map while its world goes: no world is current any more.
+    game.Write("Scripts/Reload.lua", "function Script:Delete() loaded = loadscene() end\n");
+    World::SetCurrent(world);
+    Pivot* const pivot = Pivot::Create();
+    ASSERT_NE(pivot->AddComponent("Scripts/Reload.lua"), nullptr);
+    Run("loaded = nil");
+    world->Release();
+    world = nullptr;
+    EXPECT_EQ(Global("loaded"), "true");
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(MapLoadTest, StaticBrushesMergeIntoSharedModels)
 {
     SceneRecord first = scene.Box(1, "first", 1, "Materials/wall.mat");
