@@ -191,9 +191,16 @@ namespace Veltrane
 
     bool OpenGL2Camera::Resume(Buffer& target, Context& context, const int w, const int h)
     {
-        if (Released() || target.Released() || context.Released()) return false;
+        if (target.Released() || context.Released()) return false;
         if (graphicsdriver->currentcontext != &context) context.Enable();
         if (graphicsdriver->currentbuffer != &target) target.Enable();
+        // Without its camera the pass draws nothing more, but leaves its target as 2D
+        // drawing expects it.
+        if (Released())
+        {
+            Restore2D(target, w, h);
+            return false;
+        }
         ActiveCamera = this;
         graphicsdriver->SetShader(nullptr);
         LoadMatrices(SetProjection(target, w, h));

@@ -56,7 +56,8 @@ namespace Veltrane
         void SetMatrices(const Mat4& projection);
         void LoadMatrices(const Mat4& projection);
         // After the scripts of the visibility walk: the pass's target, context and
-        // state again, or false when the camera, the target or its context is gone.
+        // state again, or false when the camera, the target or its context is gone (the
+        // target, still there, then set back for 2D drawing).
         bool Resume(Buffer& target, Context& context, const int w, const int h);
         // Forgets what the pass gathered, undrawn.
         void DropQueued();
