@@ -46,6 +46,8 @@ namespace Veltrane
         }
     }
 
+    // The push runs no finalizer of a script's: one that released the object would leave
+    // the rest of the push, and the binding that asked for it, with a freed object.
     void BoundObjects::Push(lua_State* L, Object* object, void* address, const char* type)
     {
         // A released object that an engine frame still keeps is gone for scripts.
@@ -54,6 +56,7 @@ namespace Veltrane
             lua_pushnil(L);
             return;
         }
+        const Interpreter::CollectorPause pause(L);
         tolua_pushusertype(L, address, type);
         if (!object || lua_type(L, -1) != LUA_TUSERDATA) return;
         if (state != L) Forget();
@@ -73,6 +76,7 @@ namespace Veltrane
             lua_pushnil(L);
             return;
         }
+        const Interpreter::CollectorPause pause(L);
         std::string type = object->GetClassName();
         luaL_getmetatable(L, type.c_str());
         if (!lua_istable(L, -1)) type = "Object";

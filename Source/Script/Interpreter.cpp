@@ -499,16 +499,16 @@ namespace Veltrane
     int Interpreter::CollectorPause::depth = 0;
     std::size_t Interpreter::CollectorPause::threshold = 0;
 
-    Interpreter::CollectorPause::CollectorPause()
+    Interpreter::CollectorPause::CollectorPause(lua_State* state) : active(state && L && G(state) == G(L))
     {
-        if (depth++ > 0) return;
+        if (!active || depth++ > 0) return;
         threshold = G(L)->GCthreshold;
         G(L)->GCthreshold = MAX_LUMEM;
     }
 
     Interpreter::CollectorPause::~CollectorPause()
     {
-        if (--depth == 0) G(L)->GCthreshold = threshold;
+        if (active && --depth == 0) G(L)->GCthreshold = threshold;
     }
 
     bool Interpreter::Invoke(const int arguments, const int results, const int errorhandler)

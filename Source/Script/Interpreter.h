@@ -130,13 +130,15 @@ namespace Veltrane
         class CollectorPause
         {
         public:
-            CollectorPause();
+            // The interpreter's state, or a coroutine of it; another state is not paused.
+            explicit CollectorPause(lua_State* state = L);
             ~CollectorPause();
             CollectorPause(const CollectorPause&) = delete;
             CollectorPause& operator=(const CollectorPause&) = delete;
 
         private:
             friend class Interpreter;
+            const bool active;
             static int depth;
             // The collector's own step threshold, given back when the pause ends.
             static std::size_t threshold;
