@@ -1,94 +1,11 @@
 dofile("testlib.lua")
-
--- A small scene writer: version-10 pivots, each with an optional script, shape file,
--- character angle and navigation mode, and unit box brushes, each with a place, a mass,
--- a material and the lightmap of its faces; lightmaps of one grey level each.
-local int = int32
-
-local function float(x)
-    if x == 0 then return int(0) end
-    local sign = x < 0 and 1 or 0
-    local m, e = math.frexp(math.abs(x))
-    return int(sign * 2147483648 + (e + 126) * 8388608 + math.floor((m * 2 - 1) * 8388608 + 0.5))
-end
-
--- The corners of a unit box (bit 0 of the index is x, bit 1 y, bit 2 z) and its faces,
--- each counter-clockwise seen from outside.
-local boxloops = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}
-
-local function boxdata(brush, str)
-    local data = {int(8)}
-    for i = 0, 7 do
-        for axis = 0, 2 do data[#data + 1] = float(math.floor(i / 2 ^ axis) % 2 - 0.5) end
-    end
-    data[#data + 1] = int(#boxloops)
-    for _, loop in ipairs(boxloops) do
-        data[#data + 1] = int(#loop)
-        for k, corner in ipairs(loop) do data[#data + 1] = int(corner) .. float(k % 2) .. float(math.floor(k / 2) % 2) end
-        data[#data + 1] = int(0) .. float(0):rep(4) .. float(1):rep(2) .. int(0) .. int(brush.lightmap) .. str(brush.material)
-    end
-    return table.concat(data)
-end
-
--- Each lightmap of the list is a grey level, in levels of size 2 and 1.
-local function lightmaptable(greys)
-    local table_ = {int(2), int(#greys)}
-    for _, grey in ipairs(greys) do table_[#table_ + 1] = (string.char(grey):rep(3) .. "\255"):rep(5) end
-    return table.concat(table_)
-end
-
-local function write(path, pivots, greys)
-    local strings, index = {}, {}
-    local function str(text)
-        if text == "" then return int(-1) end
-        if not index[text] then
-            strings[#strings + 1] = text
-            index[text] = #strings - 1
-        end
-        return int(index[text])
-    end
-    local records = {}
-    for id, pivot in ipairs(pivots) do
-        local place = pivot.place or {id, 0, 0}
-        local body = int(pivot.brush and 13 or 1) .. int(id) .. int(0) .. int(0)
-        body = body .. float(place[1]) .. float(place[2]) .. float(place[3])
-        body = body .. float(0):rep(3) .. float(1):rep(3) .. int(0) .. str(pivot.name)
-        body = body .. float(1):rep(12) .. str("") .. int(0) .. int(pivot.navigation and 1 or 0) .. int(1)
-        body = body .. float(pivot.mass or 0) .. int(0) .. float(0):rep(9) .. str(pivot.shapefile or "") .. int(0) .. int(1)
-        body = body .. float(pivot.angle or 0)
-        local blocks = int(pivot.script and 1 or 0)
-        if pivot.script then
-            local properties = pivot.properties or {}
-            blocks = blocks .. str(pivot.script) .. int(#properties)
-            for _, property in ipairs(properties) do blocks = blocks .. str(property[1]) .. int(0) .. str(property[2]) end
-        end
-        blocks = blocks .. int(0):rep(3) .. int(0)
-        body = body .. int(#blocks) .. blocks
-        if pivot.brush then body = body .. boxdata(pivot.brush, str) end
-        records[#records + 1] = int(#body) .. body .. int(0)
-    end
-    local table_ = {int(#strings)}
-    for _, text in ipairs(strings) do table_[#table_ + 1] = text .. "\0" end
-    local stringtable = table.concat(table_)
-    local lightmaps = lightmaptable(greys or {})
-    local objects = int(#records) .. table.concat(records)
-    local header = "SCEN" .. int(10) .. int(20) .. int(20 + #stringtable + #lightmaps) .. int(20 + #stringtable)
-    local file = assert(io.open(path, "wb"))
-    file:write(header .. stringtable .. lightmaps .. objects)
-    file:close()
-end
-
-local function save(path, text)
-    local file = assert(io.open(path, "wb"))
-    file:write(text)
-    file:close()
-end
+dofile("Data/scenes.lua")
 
 World:Create()
 os.execute("mkdir -p Scripts Prefabs Shapes")
-save("Scripts/Mark.lua", "function Script:Start() started = (started or '') .. 's' end\n")
-write("scene.map", {{name = "one", script = "Scripts/Mark.lua"}, {name = "two"}})
-write("Prefabs/box.pfb", {{name = "box"}})
+write("Scripts/Mark.lua", "function Script:Start() started = (started or '') .. 's' end\n")
+writemap("scene.map", {{name = "one", script = "Scripts/Mark.lua"}, {name = "two"}})
+writemap("Prefabs/box.pfb", {{name = "box"}})
 
 -- The class tables and their one constant.
 equal(Map.LoadScripts, 16, "Map.LoadScripts")
@@ -146,9 +63,9 @@ equal(results[1], false, "missing map")
 equal(results[2], "missing.map", "missing map path")
 
 -- Vector properties arrive as vectors the script owns, parsed from the stored text.
-save("Scripts/Vectors.lua", "Script.offset = nil --vec3\nScript.tint = nil --color\nScript.size = nil --vec2\n" ..
+write("Scripts/Vectors.lua", "Script.offset = nil --vec3\nScript.tint = nil --color\nScript.size = nil --vec2\n" ..
     "function Script:Start() vectors = self end\n")
-write("vectors.map", {{name = "v", script = "Scripts/Vectors.lua",
+writemap("vectors.map", {{name = "v", script = "Scripts/Vectors.lua",
     properties = {{"offset", "1,2,3"}, {"tint", "0.5,0.25,1,1"}, {"size", "4,5"}}}})
 equal(Map:Load("vectors.map"), true, "vectors loaded")
 equal(getmetatable(vectors.offset), Vec3, "vec3 property")
@@ -161,10 +78,10 @@ equal(vectors.size.y, 5, "vec2 value")
 -- A record's shape file, character angle and navigation mode reach its entity.
 local corners = {}
 for i = 0, 7 do
-    for axis = 0, 2 do corners[#corners + 1] = float(math.floor(i / 2 ^ axis) % 2 - 0.5) end
+    for axis = 0, 2 do corners[#corners + 1] = float32(math.floor(i / 2 ^ axis) % 2 - 0.5) end
 end
-save("Shapes/cube.phy", "PHY\0" .. int(2) .. int(1) .. int(5) .. int(8) .. table.concat(corners))
-write("shaped.map", {{name = "shaped", shapefile = "Shapes/cube.phy", angle = 30, navigation = true}, {name = "plain"}})
+write("Shapes/cube.phy", "PHY\0" .. int32(2) .. int32(1) .. int32(5) .. int32(8) .. table.concat(corners))
+writemap("shaped.map", {{name = "shaped", shapefile = "Shapes/cube.phy", angle = 30, navigation = true}, {name = "plain"}})
 seen = {}
 function hook(entity) seen[#seen + 1] = entity end
 equal(Map:Load("shaped.map", "hook"), true, "shaped loaded")
@@ -207,7 +124,7 @@ world:SetAmbientLight(0.25)
 local camera = Camera:Create()
 local sun = DirectionalLight:Create()
 sun:SetColor(0.5, 0.5, 0.5)
-save("Materials/lit.mat", 'diffuse=1,1,1,1\nshader="Shaders/Dynamic/lightmapped.shader"\n')
+write("Materials/lit.mat", 'diffuse=1,1,1,1\nshader="Shaders/Dynamic/lightmapped.shader"\n')
 local Dark, White = 0, 1
 local boxes = {
     {name = "own dark", place = {-3, 0, 4}, mass = 1, brush = {lightmap = Dark}},
@@ -216,7 +133,7 @@ local boxes = {
     {name = "merged white", place = {3, 0, 4}, brush = {lightmap = White}},
 }
 for _, box in ipairs(boxes) do box.brush.material = "Materials/lit.mat" end
-write("lightmaps.map", boxes, {64, 255})
+writemap("lightmaps.map", boxes, {64, 255})
 seen = {}
 function hook(entity) seen[#seen + 1] = entity end
 equal(Map:Load("lightmaps.map", "hook"), true, "lightmapped map loaded")
@@ -252,7 +169,7 @@ end
 -- A hook that loads the map again nests loads until Lua's limit of nested calls: the
 -- innermost call fails with Lua's usual error, reported as any error of a hook is, and
 -- every load ends.
-write("one.map", {{name = "one"}})
+writemap("one.map", {{name = "one"}})
 local loadworld = World:Create()
 local depth = 0
 function hook() depth = depth + 1 Map:Load("one.map", "hook") end
