@@ -48,13 +48,15 @@ function hostilewalk(entity, extra)
 end
 function hostilesee(camera, entity, extra) hostilewalk(entity, extra) end
 
--- What the hostile function made: the top-level entities, and the names of all.
-local function made(s, entity)
-    table.insert(s.made, entity)
+-- What the hostile function made: the top-level entities, and the names of all. A copy
+-- is the script's own; what a map load made, its world's, or the load's when there was
+-- none.
+local function made(s, entity, byload)
+    table.insert(s.made, {entity, byload})
     table.insert(s.names, (entity:GetKeyValue("name")))
     if entity:CountChildren() > 0 then table.insert(s.names, (entity:GetChild(0):GetKeyValue("name"))) end
 end
-function loaded(entity) made(scene, entity) end
+function loaded(entity) made(scene, entity, true) end
 
 -- The action that releases the entity of the scene's role: its "Delete" must have run
 -- by the time the release returns.
@@ -140,8 +142,8 @@ local everything = AABB(Vec3(-20, -20, -20), Vec3(20, 20, 20))
 -- camera with `camera`); `map` names a scene file that brings the parent, the entity and
 -- the child instead of the scene's own; `setup` prepares the scene and `trigger` makes
 -- the engine call. `gone` lists the handles already emptied when the hostile function
--- runs; with `noworld` no world is current then, so what it makes belongs to no world
--- and is the script's to release.
+-- runs; with `noworld` no world is current then, so what it makes belongs to no world:
+-- a copy is the script's to release, and a map load releases what it made with it.
 local hostileline = "hostile(self.entity, self, ...)"
 local kinds = {
     {"the world's update", call = "UpdateWorld", trigger = frame},
@@ -322,8 +324,9 @@ local function run(kind, action)
         if alive(s.window) then s.window:Release() end
     end
     Context:SetCurrent(shared.context)
-    for _, entity in ipairs(s.made) do
-        expect(alive(entity), kind.noworld == true, what .. ": what it made outlives the world")
+    for _, entry in ipairs(s.made) do
+        local entity, byload = entry[1], entry[2]
+        expect(alive(entity), kind.noworld == true and not byload, what .. ": what it made outlives the world")
         if alive(entity) then entity:Release() end
     end
     scene = nil
