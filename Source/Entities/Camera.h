@@ -90,6 +90,7 @@ namespace Veltrane
         int queriesissued = 0;
         std::list<Camera*>::iterator cameralink;
         // The entities the running pass drew: what they queued stays until it is drawn.
+        // They are kept once a script of the pass is about to run.
         KeepList drawn;
 
         Camera();

@@ -1150,7 +1150,7 @@ namespace Veltrane
     {
         // What the kind queued for the pass stays until the pass is over, whatever a
         // script releases meanwhile.
-        if (camera) camera->drawn.Add(this);
+        if (camera) camera->drawn.Note(this);
         if (!DrawCallbacks(camera)) return;
         if (lit && lightingdirty) UpdateLighting();
         if (camera && camera->debugentityboxesmode) camera->DrawAABB(aabb, true);
@@ -1184,6 +1184,7 @@ namespace Veltrane
             if (world) lastdrawnframe = world->frame;
             return true;
         }
+        if (camera) camera->drawn.KeepNoted();
         if (world && lastdrawnframe != world->frame)
         {
             lastdrawnframe = world->frame;
@@ -1208,15 +1209,19 @@ namespace Veltrane
 
     void Entity::DrawKids(Camera* camera, const bool kidsflag)
     {
-        // A child's scripts may release its siblings or this entity: each stays until
-        // the walk is over.
+        // A child's scripts may release its siblings or this entity: the pass keeps each
+        // child from before any script runs; without a pass the walk keeps them itself.
         if (kids.empty()) return;
-        KeepList children;
-        for (Entity* const child : kids) children.Add(child);
-        for (std::size_t i = 0; i < children.Size() && !Released(); ++i)
+        KeepList own;
+        KeepList& children = camera ? camera->drawn : own;
+        const std::size_t first = children.Size();
+        for (Entity* const child : kids) children.Note(child);
+        if (!camera) children.KeepNoted();
+        const std::size_t last = children.Size();
+        for (std::size_t i = first; i < last && !Released(); ++i)
         {
             Entity* const entity = static_cast<Entity*>(children[i]);
-            if (entity->Released() || entity->hidden || entity->renderableentitycount == 0) continue;
+            if (!entity || entity->Released() || entity->hidden || entity->renderableentitycount == 0) continue;
             entity->Draw(camera, true, kidsflag);
         }
     }

@@ -6,6 +6,9 @@
 
 namespace Veltrane
 {
+    // The kinds keep the layout they had as plain objects.
+    static_assert(sizeof(Keepable) == sizeof(Object), "a keepable object is no larger than an object");
+
     Keepable::Keep::Keep(Keepable* object) : object(object && object->refcount > 0 ? object : nullptr)
     {
         if (this->object) this->object->AddKeep();
@@ -18,15 +21,17 @@ namespace Veltrane
         if (object) object->EndKeep();
     }
 
-    void Keepable::KeepList::Add(Keepable* object)
+    // An object noted while it was being destroyed is not kept.
+    void Keepable::KeepList::KeepNoted()
     {
-        if (!object || object->refcount == 0) return;
-        object->AddKeep();
-        if (count < Inline)
-            first[count] = object;
-        else
-            rest.push_back(object);
-        ++count;
+        for (; kept < count; ++kept)
+        {
+            Keepable*& object = kept < Inline ? first[kept] : rest[kept - Inline];
+            if (object && object->refcount > 0)
+                object->AddKeep();
+            else
+                object = nullptr;
+        }
     }
 
     void Keepable::KeepList::Clear()
@@ -46,7 +51,11 @@ namespace Veltrane
                 object = first[count - 1];
             }
             --count;
-            object->EndKeep();
+            if (count < kept)
+            {
+                kept = count;
+                if (object) object->EndKeep();
+            }
         }
     }
 
@@ -97,13 +106,13 @@ namespace Veltrane
 
     bool Keepable::Retiring()
     {
-        retiring = true;
+        retiring = 1;
         Retire();
-        retiring = false;
+        retiring = 0;
         // Scripts lose their handle before any destruction, as they would with the
         // object gone.
         Unbind();
-        retired = true;
+        retired = 1;
         refcount = keeps;
         return keeps == 0;
     }

@@ -33,14 +33,16 @@ namespace Veltrane
 
             // The kept object retired: scripts are done with it, and so is the frame's
             // script work.
-            bool Released() const { return object && object->retired; }
+            bool Released() const { return object && object->retired != 0; }
 
         private:
             Keepable* object;
         };
 
         // Keeps each object added until the list is cleared or destroyed; a few fit
-        // without an allocation.
+        // without an allocation. A frame that calls scripts only now and then notes its
+        // objects instead, and keeps what it noted just before each call into scripts:
+        // one that calls none pays nothing for them.
         class KeepList
         {
         public:
@@ -49,7 +51,21 @@ namespace Veltrane
             KeepList(const KeepList&) = delete;
             KeepList& operator=(const KeepList&) = delete;
 
-            void Add(Keepable* object);
+            void Add(Keepable* object)
+            {
+                Note(object);
+                KeepNoted();
+            }
+            void Note(Keepable* object)
+            {
+                if (count < Inline)
+                    first[count] = object;
+                else
+                    rest.push_back(object);
+                ++count;
+            }
+            void KeepNoted();
+            // Ends the keeps, and forgets what was only noted.
             void Clear();
             std::size_t Size() const { return count; }
             Keepable* operator[](const std::size_t index) const
@@ -62,9 +78,11 @@ namespace Veltrane
             Keepable* first[Inline] = {};
             std::vector<Keepable*> rest;
             std::size_t count = 0;
+            // The objects before this index are kept.
+            std::size_t kept = 0;
         };
 
-        Keepable() = default;
+        Keepable() : keeps(0), retiring(0), retired(0) {}
         Keepable(const Keepable&) = delete;
         Keepable& operator=(const Keepable&) = delete;
 
@@ -74,7 +92,7 @@ namespace Veltrane
         int Release() override;
         int AddRef() override;
         int GetRefCount() override;
-        bool Released() const final { return retired; }
+        bool Released() const final { return retired != 0; }
 
         // Retires the object now and deletes it, whatever its count, or leaves it to the
         // keeps.
@@ -99,9 +117,10 @@ namespace Veltrane
         virtual void Retire() {}
 
     private:
-        uint32_t keeps = 0;
-        bool retiring = false;
-        bool retired = false;
+        // In the padding after the object header, so that no kind grows by them.
+        uint32_t keeps : 30;
+        uint32_t retiring : 1;
+        uint32_t retired : 1;
 
         // Runs Retire and lets go of everything but the keeps; true when the object
         // may be deleted now.
