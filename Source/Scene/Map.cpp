@@ -142,6 +142,8 @@ namespace Veltrane
 
     Entity* Map::ReadObject(const SceneRecord& record, Entity* parent, const int index, const int prefabchildindex)
     {
+        // A prefab's classes may have released the parent: its children go with it.
+        if (parent && !Alive(parent)) return nullptr;
         Entity* entity = nullptr;
         if (record.prefab)
         {
@@ -165,9 +167,12 @@ namespace Veltrane
         const std::string& prefabpath = Text(record.prefabpath);
         if (prefabpath.empty()) return parent ? GetPrefabChildIndex(parent, prefabchildindex) : nullptr;
         if (!SafePath(prefabpath)) return nullptr;
+        // A prefab read for the first time runs its classes' code, which may release
+        // what this load made so far.
+        Watch();
         Entity* const entity = Prefab::Load(prefabpath, LoadScripts | DeferStartScriptFunction);
         if (!entity) return nullptr;
-        entity->SetParent(parent, false);
+        if (Alive(parent)) entity->SetParent(parent, false);
         entity->SetPosition(Vec3(record.position[0], record.position[1], record.position[2]), false);
         entity->SetRotation(Vec3(record.rotation[0], record.rotation[1], record.rotation[2]), false);
         entity->SetScale(Vec3(record.scale[0], record.scale[1], record.scale[2]));
@@ -330,6 +335,7 @@ namespace Veltrane
         scriptblocks.push_back(&record);
         entities.push_back(entity);
         entitiesbyid[record.objectid] = entity;
+        if (watching) entity->AddHook(Object::DeleteHook, &Map::Forget);
     }
 
     // Prefab instances keep the scripts of their prefab: the file's blocks are not theirs.
@@ -374,12 +380,12 @@ namespace Veltrane
     {
         entity->mapindex = index;
         int k = 0;
-        for (size_t i = 0; i < record.children.size(); ++i)
+        for (size_t i = 0; i < record.children.size() && Alive(entity); ++i)
         {
             Entity* const child = ReadObject(record.children[i], entity, static_cast<int>(i), k);
             if (child && child->isprefab && child->prefabpath.empty()) ++k;
         }
-        entity->kids.sort(&Map::CompareEntity);
+        if (Alive(entity)) entity->kids.sort(&Map::CompareEntity);
     }
 
     Entity* Map::GetPrefabChildIndex(Entity* parent, const int n)
@@ -478,7 +484,7 @@ namespace Veltrane
     {
         for (Entity* const entity : entities)
         {
-            if (!entity->components.empty()) Watch();
+            if (Alive(entity) && !entity->components.empty()) Watch();
         }
         for (Entity* const entity : entities)
         {

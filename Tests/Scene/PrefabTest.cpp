@@ -154,6 +154,61 @@ TEST_F(PrefabTest, FailuresRestoreTheWorldAndCacheNothing)
     EXPECT_EQ(GraphicsDriver::GetCurrent()->FindAsset(String::Lower(Real("Prefabs/ear.pfb"))), nullptr);
 }
 
+// A prefab's scripts run while it is read: a prototype's Start that releases its root
+// leaves the load nothing to give, and a class whose first load releases the scene entity
+// the prefab was to go under leaves the instance on its own and the rest of that entity's
+// records unread.
+TEST_F(PrefabTest, ScriptsThatReleaseWhatIsBeingReadLeaveNothingDangling)
+{
+    game.Write("Scripts/Leave.lua", "function Script:Start() leaveroot(self) end\n");
+    lua_register(Interpreter::L, "leaveroot", [](lua_State* L) {
+        lua_getfield(L, 1, "entity");
+        // Without the programming interface an entity reaches scripts as its bare pointer.
+        static_cast<Entity*>(lua_touserdata(L, -1))->Release();
+        return 0;
+    });
+    SceneFileFixture leaving;
+    SceneRecord root = leaving.Record(1, 1, "leaving");
+    SceneScript leave;
+    leave.path = leaving.Intern("Scripts/Leave.lua");
+    root.scripts.push_back(leave);
+    leaving.records = {root};
+    game.Write("Prefabs/leaving.pfb", leaving.Bytes());
+    log.Take();
+    EXPECT_EQ(Prefab::Load("Prefabs/leaving.pfb", Map::LoadScripts), nullptr);
+    EXPECT_EQ(log.Take().back(), "Error: Failed to load prefab \"" + Real("Prefabs/leaving.pfb") + "\".");
+
+    game.Write("Scripts/Grab.lua", "dropholder()\n");
+    // No world is current while a prefab is read; the scene's is reached as a script
+    // would reach it, through a handle of its own.
+    static World* loading;
+    loading = world;
+    lua_register(Interpreter::L, "dropholder", [](lua_State*) {
+        for (Entity* const entity : loading->entities.items)
+            if (entity->GetKeyValue("name") == "holder") entity->Release();
+        return 0;
+    });
+    SceneFileFixture grab;
+    SceneRecord grabbing = grab.Record(1, 1, "grabbing");
+    SceneScript script;
+    script.path = grab.Intern("Scripts/Grab.lua");
+    grabbing.scripts.push_back(script);
+    grab.records = {grabbing};
+    game.Write("Prefabs/grab.pfb", grab.Bytes());
+    SceneFileFixture scene;
+    SceneRecord holder = scene.Record(1, 1, "holder");
+    SceneRecord instance = scene.Record(1, 2, "instance");
+    instance.prefab = true;
+    instance.prefabpath = scene.Intern("Prefabs/grab.pfb");
+    holder.children = {instance, scene.Record(1, 3, "after")};
+    scene.records = {holder};
+    game.Write("scene.map", scene.Bytes());
+    ASSERT_TRUE(Map::Load("scene.map", &Seen, nullptr, Map::LoadScripts));
+    std::vector<std::string> names;
+    for (Entity* const entity : world->entities.items) names.push_back(entity->GetKeyValue("name"));
+    EXPECT_EQ(names, std::vector<std::string>{"grabbing"});
+}
+
 TEST_F(PrefabTest, ScenesPlacePrefabsAndTheirParts)
 {
     SceneFileFixture scene;
