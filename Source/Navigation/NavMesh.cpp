@@ -292,6 +292,15 @@ namespace Veltrane
 
     void NavMesh::UpdateCrowd(const float step)
     {
+        // An agent sent off while no polygon lay under it (its tile not built yet, or
+        // rebuilt) is one the crowd never places again: it joins anew and takes up its
+        // destination once the mesh is there.
+        for (Agent* const agent : agents)
+        {
+            if (agent->moving && agent->index >= 0 &&
+                crowd->getAgent(agent->index)->state == DT_CROWDAGENT_STATE_INVALID)
+                agent->SetDestination(agent->destination.x, agent->destination.y, agent->destination.z);
+        }
         crowd->update(step, nullptr);
         for (Agent* const agent : agents)
         {

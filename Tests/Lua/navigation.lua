@@ -101,3 +101,33 @@ check(distance(leader, 4, -6) < 0.1, "the leader arrived again")
 check(distance(walker, rest.x, rest.z) < 0.01, "the stopped follower stays: " .. distance(walker, rest.x, rest.z))
 slab:Release()
 world:Release()
+
+-- A character sent off while the mesh under its own feet is not built yet walks once it
+-- is: here the floor it stands on joins the navigation after the point was accepted.
+world = World:Create()
+local near = Shape:Box(0, 0, 0, 0, 0, 0, 10, 1, 10)
+local ahead = Pivot:Create()
+ahead:SetShape(near)
+ahead:SetPosition(5, -0.5, -6)
+ahead:SetNavigationMode(true)
+local behind = Pivot:Create()
+behind:SetShape(near)
+behind:SetPosition(-5, -0.5, -6)
+near:Release()
+local late = character(-6, -6)
+local scout = character(6, -6)
+Time:Pause()
+waited = 0
+while not scout:GoToPoint(8, 0, -6) do
+    check(waited < 2000, "the floor ahead never became walkable")
+    frames(1)
+    Time:Delay(1)
+    waited = waited + 1
+end
+-- Gone, so that its crowd agent no longer keeps the other off the point.
+scout:Release()
+equal(late:GoToPoint(4, 0, -6), true, "the point is on the mesh")
+behind:SetNavigationMode(true)
+Time:Resume()
+check(arrival(late, 4, -6, 1500), "the late walker never set off: " .. distance(late, 4, -6) .. " away")
+world:Release()
