@@ -30,11 +30,8 @@ namespace Veltrane
         FlushMouse();
     }
 
-    Window::~Window()
-    {
-        DiscardContext();
-        if (current == this) current = nullptr;
-    }
+    // A window deleted outright ends as a released one does.
+    Window::~Window() { Window::Retire(); }
 
     // The window's end is its context's: a render pass that keeps the context lets go of
     // it when it is done.

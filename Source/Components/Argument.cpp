@@ -1,10 +1,8 @@
 #include "Components/Argument.h"
 
 #include "Components/Component.h"
-#include "Foundation/Debug.h"
 #include "Foundation/System.h"
 #include "Script/Interpreter.h"
-#include "Script/LuaHeaders.h"
 
 namespace Veltrane
 {
@@ -24,11 +22,7 @@ namespace Veltrane
         if (!component || life.expired() || component->Released()) return nil();
         // The function may release the component: it stays until the call is over.
         const Keepable::Keep keep(component);
-        lua_State* const L = Interpreter::L;
-        if (!lua_checkstack(L, 8)) Debug::Error("Stack size error.");
-        Interpreter::PushName(Interpreter::Name::LuaErrorHandler);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        const int handler = lua_gettop(L);
+        const int handler = Component::PushHandler();
         bool instance = false;
         if (!component->PushMethod(name, handler, &instance))
         {
@@ -36,7 +30,7 @@ namespace Veltrane
             if (instance) System::Print("Warning: Componentis missing function \"" + name + "\".");
             return nil();
         }
-        Interpreter::Invoke(1, 1, handler - lua_gettop(L) - 1);
+        Interpreter::Invoke(1, 1, handler - Interpreter::GetStackSize() - 1);
         while (Interpreter::GetStackSize() != height + 1) Interpreter::Remove(-2);
         return true;
     }

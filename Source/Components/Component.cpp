@@ -121,6 +121,15 @@ namespace Veltrane
         return found;
     }
 
+    int Component::PushHandler()
+    {
+        lua_State* const L = Interpreter::L;
+        if (!lua_checkstack(L, 8)) Debug::Error("Stack size error.");
+        Interpreter::PushName(Interpreter::Name::LuaErrorHandler);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        return lua_gettop(L);
+    }
+
     bool Component::PushMethod(const std::string& name, const int handler, bool* instance)
     {
         lua_State* const L = Interpreter::L;
@@ -155,10 +164,7 @@ namespace Veltrane
         const Keep keep(this);
         const StackGuard guard;
         lua_State* const L = Interpreter::L;
-        if (!lua_checkstack(L, 8)) Debug::Error("Stack size error.");
-        Interpreter::PushName(Interpreter::Name::LuaErrorHandler);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        const int handler = lua_gettop(L);
+        const int handler = PushHandler();
         if (!PushMethod(name, handler)) return false;
         int count = 0;
         {

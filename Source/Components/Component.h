@@ -87,6 +87,9 @@ namespace Veltrane
             return Call(name, [](const void* it) { return (*static_cast<const Arguments*>(it))(); }, &arguments, ran);
         }
         bool Call(const std::string& name, int (*arguments)(const void*), const void* context, bool* ran);
+        // Pushes the script error handler, read raw so that no metamethod of the globals
+        // runs, and gives its stack slot.
+        static int PushHandler();
         // Pushes the instance's function of the name and the instance table as self,
         // without running anything of a script's but an __index of the instance's; false
         // when there is no such function (the stack is then the caller's to restore).

@@ -98,18 +98,6 @@ namespace Veltrane
         // keeps.
         void Discard();
 
-        // The keep primitives, for frames that keep objects outside a Keep.
-        void AddKeep()
-        {
-            ++refcount;
-            ++keeps;
-        }
-        void EndKeep()
-        {
-            --keeps;
-            if (--refcount == 0) delete this;
-        }
-
     protected:
         // What scripts see of the object's end, while it is still whole: the kinds fill
         // it in (an entity calls "Delete" of its components here). Runs once, before any
@@ -125,5 +113,16 @@ namespace Veltrane
         // Runs Retire and lets go of everything but the keeps; true when the object
         // may be deleted now.
         bool Retiring();
+        // What Keep and KeepList do to the object.
+        void AddKeep()
+        {
+            ++refcount;
+            ++keeps;
+        }
+        void EndKeep()
+        {
+            --keeps;
+            if (--refcount == 0) delete this;
+        }
     };
 }

@@ -34,16 +34,19 @@ local function distance(entity, x, z)
     return math.sqrt((p.x - x) ^ 2 + (p.z - z) ^ 2)
 end
 
--- The tiles build on threads while the frames go by; until the floor's tiles stand, no
--- point is on the mesh.
-Time:Pause()
-local waited = 0
-while not walker:GoToPoint(4, 0, -6) do
-    check(waited < 2000, "the floor never became walkable")
-    frames(1)
-    Time:Delay(1)
-    waited = waited + 1
+-- The tiles build on threads while the frames go by, the clock paused; until the tiles
+-- under a point stand, it is not on the mesh. Sends the entity there once it is.
+local function sendoncewalkable(entity, x, z, floor)
+    Time:Pause()
+    local waited = 0
+    while not entity:GoToPoint(x, 0, z) do
+        check(waited < 2000, floor .. " never became walkable")
+        frames(1)
+        Time:Delay(1)
+        waited = waited + 1
+    end
 end
+sendoncewalkable(walker, 4, -6, "the floor")
 
 -- From here each frame moves the clock on by 16 ms, so that followers re-plan.
 testclock()
@@ -116,14 +119,7 @@ behind:SetPosition(-5, -0.5, -6)
 near:Release()
 local late = character(-6, -6)
 local scout = character(6, -6)
-Time:Pause()
-waited = 0
-while not scout:GoToPoint(8, 0, -6) do
-    check(waited < 2000, "the floor ahead never became walkable")
-    frames(1)
-    Time:Delay(1)
-    waited = waited + 1
-end
+sendoncewalkable(scout, 8, -6, "the floor ahead")
 -- Gone, so that its crowd agent no longer keeps the other off the point.
 scout:Release()
 equal(late:GoToPoint(4, 0, -6), true, "the point is on the mesh")

@@ -51,6 +51,18 @@ namespace
 
         static std::string Real(const std::string& path) { return FileSystem::RealPath(path); }
 
+        // A prefab of one pivot with the script.
+        void WriteScripted(const std::string& path, const std::string& name, const std::string& script)
+        {
+            SceneFileFixture prefab;
+            SceneRecord root = prefab.Record(1, 1, name);
+            SceneScript attached;
+            attached.path = prefab.Intern(script);
+            root.scripts.push_back(attached);
+            prefab.records = {root};
+            game.Write(path, prefab.Bytes());
+        }
+
         size_t Count(const std::vector<std::string>& lines, const std::string& line)
         {
             return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
@@ -167,13 +179,7 @@ TEST_F(PrefabTest, ScriptsThatReleaseWhatIsBeingReadLeaveNothingDangling)
         static_cast<Entity*>(lua_touserdata(L, -1))->Release();
         return 0;
     });
-    SceneFileFixture leaving;
-    SceneRecord root = leaving.Record(1, 1, "leaving");
-    SceneScript leave;
-    leave.path = leaving.Intern("Scripts/Leave.lua");
-    root.scripts.push_back(leave);
-    leaving.records = {root};
-    game.Write("Prefabs/leaving.pfb", leaving.Bytes());
+    WriteScripted("Prefabs/leaving.pfb", "leaving", "Scripts/Leave.lua");
     log.Take();
     EXPECT_EQ(Prefab::Load("Prefabs/leaving.pfb", Map::LoadScripts), nullptr);
     EXPECT_EQ(log.Take().back(), "Error: Failed to load prefab \"" + Real("Prefabs/leaving.pfb") + "\".");
@@ -188,13 +194,7 @@ TEST_F(PrefabTest, ScriptsThatReleaseWhatIsBeingReadLeaveNothingDangling)
             if (entity->GetKeyValue("name") == "holder") entity->Release();
         return 0;
     });
-    SceneFileFixture grab;
-    SceneRecord grabbing = grab.Record(1, 1, "grabbing");
-    SceneScript script;
-    script.path = grab.Intern("Scripts/Grab.lua");
-    grabbing.scripts.push_back(script);
-    grab.records = {grabbing};
-    game.Write("Prefabs/grab.pfb", grab.Bytes());
+    WriteScripted("Prefabs/grab.pfb", "grabbing", "Scripts/Grab.lua");
     SceneFileFixture scene;
     SceneRecord holder = scene.Record(1, 1, "holder");
     SceneRecord instance = scene.Record(1, 2, "instance");
