@@ -14,8 +14,6 @@ namespace Veltrane
         // userdata can be found without walking the runtime's tables.
         const char* const BoundTable = "veltrane.bound";
 
-        lua_State* state = nullptr;
-
         void PushBoundTable(lua_State* L)
         {
             lua_getfield(L, LUA_REGISTRYINDEX, BoundTable);
@@ -48,8 +46,11 @@ namespace Veltrane
 
     // The push runs no finalizer of a script's: one that released the object would leave
     // the rest of the push, and the binding that asked for it, with a freed object.
+    // Every state of the interpreter, its coroutines', shares the registry: the userdata is
+    // watched whichever pushed it, and emptied on whichever runs when the object ends.
     void BoundObjects::Push(lua_State* L, Object* object, void* address, const char* type)
     {
+        MakeRoom(L);
         // A released object that an engine frame still keeps is gone for scripts.
         if (object && object->Released())
         {
@@ -59,8 +60,6 @@ namespace Veltrane
         const Interpreter::CollectorPause pause(L);
         tolua_pushusertype(L, address, type);
         if (!object || lua_type(L, -1) != LUA_TUSERDATA) return;
-        if (state != L) Forget();
-        state = L;
         if (watched.find(object) == watched.end())
         {
             watched.emplace(object, address);
@@ -71,6 +70,7 @@ namespace Veltrane
 
     void BoundObjects::PushOwnClass(lua_State* L, Object* object, const bool owned)
     {
+        MakeRoom(L);
         if (object->Released())
         {
             lua_pushnil(L);
@@ -160,10 +160,14 @@ namespace Veltrane
     {
         for (const auto& entry : watched) entry.first->RemoveHook(Object::DeleteHook, &BoundObjects::Deleted);
         watched.clear();
-        state = nullptr;
     }
 
     std::size_t BoundObjects::Watched() { return watched.size(); }
+
+    void BoundObjects::MakeRoom(lua_State* L)
+    {
+        if (!lua_checkstack(L, PushSlots)) luaL_error(L, "stack overflow");
+    }
 
     void BoundObjects::Remember(lua_State* L, void* address)
     {
@@ -201,7 +205,7 @@ namespace Veltrane
         if (it == watched.end()) return;
         void* const address = it->second;
         watched.erase(it);
-        lua_State* const L = state;
+        lua_State* const L = Interpreter::L;
         if (L) Interpreter::Protect([=] { Empty(L, object, address); });
     }
 

@@ -20,6 +20,10 @@ namespace Veltrane
     class BoundObjects
     {
     public:
+        // What a push of an object may take on the stack, the runtime's look-ups included.
+        static constexpr int PushSlots = 8;
+        // Raises the Lua error "stack overflow" when the state's frame has no room for a push.
+        static void MakeRoom(lua_State* L);
         // Pushes the object as typed userdata that Lua never collects. The address
         // is what Lua holds (the object's own address for every engine class).
         static void Push(lua_State* L, Object* object, void* address, const char* type);

@@ -12,6 +12,7 @@
 #include "Foundation/System.h"
 #include "Script/BoundObjects.h"
 #include "Script/LuaHeaders.h"
+#include "Script/LuaThreads.h"
 #include "Script/StackGuard.h"
 
 // The collector's step threshold, for CollectorPause: Lua's API can stop the collector
@@ -223,7 +224,8 @@ namespace Veltrane
         // Objects watched for the old state must not reach into it once it is closed,
         // and closing it runs the collectors of what Lua owned.
         BoundObjects::Forget();
-        if (L) lua_close(L);
+        // Only the main state can be closed; no coroutine runs while no code does.
+        if (L) lua_close(G(L)->mainthread);
         L = nullptr;
         ReplaceDebuggerClient();
         hiddenglobals.clear();
@@ -242,6 +244,7 @@ namespace Veltrane
         InstallSeams();
 
         luaL_openlibs(L);
+        LuaThreads::Install(L);
         lua_pushlightuserdata(L, &protectedwork);
         lua_pushcfunction(L, RunWork);
         lua_rawset(L, LUA_REGISTRYINDEX);
@@ -313,9 +316,15 @@ namespace Veltrane
         lua_pop(L, n);
     }
 
+    void Interpreter::Room(const int slots)
+    {
+        if (!lua_checkstack(L, slots)) luaL_error(L, "stack overflow");
+    }
+
     void Interpreter::PushValue(const int index)
     {
         if (!StackChecksPass(IndexFault(index, false))) return;
+        Room(1);
         lua_pushvalue(L, index);
     }
 
@@ -325,26 +334,49 @@ namespace Veltrane
         lua_remove(L, index);
     }
 
-    void Interpreter::PushNull() { lua_pushnil(L); }
-    void Interpreter::PushBool(const bool value) { lua_pushboolean(L, value); }
+    void Interpreter::PushNull()
+    {
+        Room(1);
+        lua_pushnil(L);
+    }
+
+    void Interpreter::PushBool(const bool value)
+    {
+        Room(1);
+        lua_pushboolean(L, value);
+    }
 
     void Interpreter::PushInt(const int value)
     {
+        Room(1);
         // Through a 32-bit float on purpose: scripts see integers as the engine's floats
         // hold them. Rounding a float that came from an integer leaves it as it is.
         lua_pushnumber(L, static_cast<double>(static_cast<float>(value)));
     }
 
-    void Interpreter::PushFloat(const float value) { lua_pushnumber(L, static_cast<double>(value)); }
-    void Interpreter::PushString(const std::string& text) { lua_pushstring(L, text.c_str()); }
+    void Interpreter::PushFloat(const float value)
+    {
+        Room(1);
+        lua_pushnumber(L, static_cast<double>(value));
+    }
+
+    void Interpreter::PushString(const std::string& text)
+    {
+        Room(1);
+        lua_pushstring(L, text.c_str());
+    }
 
     void Interpreter::PushObject(Object* object)
     {
         if (object) object->Push(false);
-        else lua_pushnil(L);
+        else PushNull();
     }
 
-    void Interpreter::PushCObject(Object* object) { lua_pushlightuserdata(L, object); }
+    void Interpreter::PushCObject(Object* object)
+    {
+        Room(1);
+        lua_pushlightuserdata(L, object);
+    }
 
     void Interpreter::TakeOwnership(Object* object)
     {
@@ -358,8 +390,17 @@ namespace Veltrane
         object->Release();
     }
 
-    void Interpreter::NewTable() { lua_newtable(L); }
-    void Interpreter::GetGlobal(const std::string& name) { lua_getglobal(L, name.c_str()); }
+    void Interpreter::NewTable()
+    {
+        Room(1);
+        lua_newtable(L);
+    }
+
+    void Interpreter::GetGlobal(const std::string& name)
+    {
+        Room(2);
+        lua_getglobal(L, name.c_str());
+    }
     void Interpreter::SetGlobal(const std::string& name) { lua_setglobal(L, name.c_str()); }
 
     void Interpreter::GetField(const std::string& name, const int index) { GetField(name.c_str(), index); }
@@ -367,6 +408,7 @@ namespace Veltrane
     void Interpreter::GetField(const char* name, const int index)
     {
         if (!StackChecksPass(IndexFault(index, false))) return;
+        Room(2);
         lua_getfield(L, index, name);
     }
 
@@ -558,6 +600,7 @@ namespace Veltrane
 
     void Interpreter::PushName(const Name name)
     {
+        Room(1);
         lua_rawgeti(L, LUA_REGISTRYINDEX, namekeys[static_cast<size_t>(name)]);
     }
 

@@ -31,6 +31,8 @@ namespace Veltrane
         static const int STEP_OUT = 2;
         static const int STEP_IN = 3;
 
+        // The state the engine works on: the main state, or the coroutine that runs while
+        // one does (see LuaThreads). Never keep it past the call that found it.
         static lua_State* L;
         static Client* client;
         static bool connected;
@@ -78,7 +80,9 @@ namespace Veltrane
         static void SetStackSize(const int height);
         static void CollectGarbage();
 
-        // Stack operations.
+        // Stack operations. Each push makes room first: a frame that has none left raises
+        // the Lua error "stack overflow".
+        static void Room(const int slots);
         static void Pop(const int n = 1);
         static void PushValue(const int index);
         static void Remove(const int index);

@@ -259,8 +259,11 @@ namespace Veltrane
         return levels;
     }
 
+    // The stack of the state that runs now: a coroutine's when a coroutine stopped.
     std::string Interpreter::GetCallStack()
     {
+        // Its look-ups reach three tables deep.
+        if (!lua_checkstack(L, 16)) return "";
         const int top = lua_gettop(L);
         const int levels = GetCallStackSize();
         std::string text;

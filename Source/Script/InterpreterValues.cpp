@@ -4,6 +4,7 @@
 #include "Math/Vec2.h"
 #include "Math/Vec3.h"
 #include "Math/Vec4.h"
+#include "Script/BoundObjects.h"
 #include "Script/Interpreter.h"
 
 // The pushes of math values: each hands Lua a copy of its own, which Lua's collector
@@ -16,6 +17,8 @@ namespace Veltrane
         template <class T>
         void PushCopy(const T& value)
         {
+            // Room first: a push that raised then would leave the copy to no one.
+            BoundObjects::MakeRoom(Interpreter::L);
             Object* const copy = new T(value);
             copy->Push(true);
         }

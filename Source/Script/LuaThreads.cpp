@@ -1,5 +1,8 @@
 #include "Script/LuaThreads.h"
 
+#include "Script/Interpreter.h"
+#include "Script/LuaHeaders.h"
+
 // The list of every collectable object is the only place that knows each coroutine.
 extern "C"
 {
@@ -8,6 +11,113 @@ extern "C"
 
 namespace Veltrane
 {
+    namespace
+    {
+        // Lua's own resume and wrap, but for the state the engine works on.
+        const char* const StatusNames[] = {"running", "suspended", "normal", "dead"};
+        enum Status { Running, Suspended, Normal, Dead };
+
+        Status StatusOf(lua_State* L, lua_State* co)
+        {
+            if (L == co) return Running;
+            switch (lua_status(co))
+            {
+            case LUA_YIELD: return Suspended;
+            case 0:
+            {
+                lua_Debug ar;
+                if (lua_getstack(co, 0, &ar) > 0) return Normal;
+                return lua_gettop(co) == 0 ? Dead : Suspended;
+            }
+            default: return Dead;
+            }
+        }
+
+        // The count of results moved onto L, or -1 with the error value on top.
+        int Resume(lua_State* L, lua_State* co, const int arguments)
+        {
+            const Status status = StatusOf(L, co);
+            if (!lua_checkstack(co, arguments)) luaL_error(L, "too many arguments to resume");
+            if (status != Suspended)
+            {
+                lua_pushfstring(L, "cannot resume %s coroutine", StatusNames[status]);
+                return -1;
+            }
+            lua_xmove(L, co, arguments);
+            lua_setlevel(L, co);
+            // lua_resume catches whatever the coroutine raises, so the resumer comes back
+            // on every way out.
+            lua_State* const resumer = Interpreter::L;
+            Interpreter::L = co;
+            const int result = lua_resume(co, arguments);
+            Interpreter::L = resumer;
+            if (result == 0 || result == LUA_YIELD)
+            {
+                const int count = lua_gettop(co);
+                if (!lua_checkstack(L, count + 1)) luaL_error(L, "too many results to resume");
+                lua_xmove(co, L, count);
+                return count;
+            }
+            lua_xmove(co, L, 1);
+            return -1;
+        }
+
+        int CoroutineResume(lua_State* L)
+        {
+            lua_State* const co = lua_tothread(L, 1);
+            luaL_argcheck(L, co, 1, "coroutine expected");
+            const int count = Resume(L, co, lua_gettop(L) - 1);
+            if (count < 0)
+            {
+                lua_pushboolean(L, 0);
+                lua_insert(L, -2);
+                return 2;
+            }
+            lua_pushboolean(L, 1);
+            lua_insert(L, -(count + 1));
+            return count + 1;
+        }
+
+        int RunWrapped(lua_State* L)
+        {
+            lua_State* const co = lua_tothread(L, lua_upvalueindex(1));
+            const int count = Resume(L, co, lua_gettop(L));
+            if (count >= 0) return count;
+            if (lua_isstring(L, -1))
+            {
+                luaL_where(L, 1);
+                lua_insert(L, -2);
+                lua_concat(L, 2);
+            }
+            return lua_error(L);
+        }
+
+        int CoroutineWrap(lua_State* L)
+        {
+            lua_State* const co = lua_newthread(L);
+            luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+            lua_pushvalue(L, 1);
+            lua_xmove(L, co, 1);
+            lua_pushcclosure(L, RunWrapped, 1);
+            return 1;
+        }
+    }
+
+    void LuaThreads::Install(lua_State* L)
+    {
+        lua_getglobal(L, "coroutine");
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_pushcfunction(L, CoroutineResume);
+        lua_setfield(L, -2, "resume");
+        lua_pushcfunction(L, CoroutineWrap);
+        lua_setfield(L, -2, "wrap");
+        lua_pop(L, 1);
+    }
+
     void LuaThreads::SetHook(lua_State* L, Hook hook, const int mask)
     {
         for (GCObject* object = G(L)->rootgc; object; object = object->gch.next)

@@ -25,13 +25,7 @@ local function scene()
     return {world = world, camera = camera, floor = floor, box = box, child = child, sibling = sibling}
 end
 
-local function frames(world, count)
-    for _ = 1, count do
-        Time:Step()
-        world:Update()
-        world:Render()
-    end
-end
+local frames = renderframes
 
 write("Scripts/Witness.lua", [[
 function Script:Delete() deleted[#deleted + 1] = self.entity:GetKeyValue("name") end

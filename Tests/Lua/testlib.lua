@@ -85,6 +85,15 @@ function runframes(world, count)
     end
 end
 
+-- The same, rendering the world after each update.
+function renderframes(world, count)
+    for _ = 1, count do
+        Time:Step()
+        world:Update()
+        world:Render()
+    end
+end
+
 -- The sample game started as its program starts it, on a copy of its content, with the
 -- frame limit given. Every frame is 16 ms of the engine's clock, however long it took: a
 -- slow machine would otherwise run catch-up steps, and the crates could be falling through

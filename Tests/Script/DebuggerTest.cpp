@@ -219,9 +219,11 @@ namespace
         EXPECT_EQ(Contains(debugger.stacks[0], "\tcurrentline: 9\n"), "");
         EXPECT_EQ(Contains(debugger.stacks[1], "\tcurrentline: 10\n"), "");
         EXPECT_EQ(Contains(debugger.stacks[1], "\t\tafter=1\n"), "");
-        // The stack sent is the main state's: the chunk waits in the resume of the coroutine.
-        EXPECT_EQ(Contains(debugger.stacks[2], "\tcurrentline: 10\n"), "");
-        EXPECT_EQ(Contains(debugger.stacks[2], "\t\tname: resume\n"), "");
+        // The stack sent is the one that runs: the coroutine's, not the chunk that waits in
+        // its resume.
+        EXPECT_EQ(Contains(debugger.stacks[2], "\tcurrentline: 4\n"), "");
+        EXPECT_EQ(Contains(debugger.stacks[2], "\t\tinner=1\n"), "");
+        EXPECT_EQ(debugger.stacks[2].find("after="), std::string::npos);
     }
 
     // A step still pending when the link drops ends at its event, as with the hook always
