@@ -4,6 +4,7 @@
 #include "Components/Connection.h"
 #include "Foundation/Debug.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/ObjectLink.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
 #include "Graphics/GraphicsDriver.h"
@@ -130,7 +131,7 @@ namespace Veltrane
         return lua_gettop(L);
     }
 
-    bool Component::PushMethod(const std::string& name, const int handler, bool* instance)
+    bool Component::PushMethod(const std::string& name, const int handler, bool* instance, Object** watched)
     {
         lua_State* const L = Interpreter::L;
         {
@@ -143,12 +144,15 @@ namespace Veltrane
             lua_rawget(L, -3);
         }
         // Only an instance that a script gave a metatable has more to look in; the
-        // look-up then runs protected, and its error is the call's failure.
+        // look-up then runs protected, and its error is the call's failure. Its script
+        // may end the object that the call is about to pass.
         if (lua_isnil(L, -1) && lua_getmetatable(L, -3))
         {
             lua_pop(L, 2);
             lua_pushvalue(L, -1);
+            const ObjectLink link(watched ? *watched : nullptr);
             if (!Interpreter::IndexProtected(-3, handler)) return false;
+            if (watched && !static_cast<Object*>(link)) *watched = nullptr;
         }
         if (!lua_isfunction(L, -1)) return false;
         lua_pushvalue(L, -3);
@@ -157,7 +161,8 @@ namespace Veltrane
 
     // The call itself goes through Invoke from here, so that a traceback shows the
     // engine's call right below the script's function.
-    bool Component::Call(const std::string& name, int (*arguments)(const void*), const void* context, bool* ran)
+    bool Component::Call(const std::string& name, int (*arguments)(const void*), const void* context, bool* ran,
+        Object** watched)
     {
         if (ran) *ran = false;
         if (Released()) return false;
@@ -165,7 +170,7 @@ namespace Veltrane
         const StackGuard guard;
         lua_State* const L = Interpreter::L;
         const int handler = PushHandler();
-        if (!PushMethod(name, handler)) return false;
+        if (!PushMethod(name, handler, nullptr, watched)) return false;
         int count = 0;
         {
             const Interpreter::CollectorPause pause;
@@ -178,11 +183,11 @@ namespace Veltrane
 
     bool Component::CallFunction(const std::string& name, Object* extra)
     {
-        return Call(name, [extra] {
+        return Call(name, [&extra] {
             if (!extra) return 0;
             Interpreter::PushObject(extra);
             return 1;
-        });
+        }, nullptr, &extra);
     }
 
     bool Component::CallFunctionWith(const std::string& name, const int slot)
@@ -218,7 +223,7 @@ namespace Veltrane
             Interpreter::PushVec3(normal);
             Interpreter::PushFloat(speed);
             return 4;
-        });
+        }, nullptr, &entity);
     }
 
     void Component::Set(const std::string& name, void (*value)(const void*), const void* context)

@@ -81,20 +81,26 @@ namespace Veltrane
         // Calls the instance's function with self and what `arguments` pushes (it
         // returns how many), under the script error handler; true when it exists, and
         // `ran`, when given, tells whether the call went through without a Lua error.
+        // The arguments are pushed after the function was found; `watched`, when given,
+        // is the slot of the object they push, which the call sets to null when a
+        // script that the look-up ran ended the object.
         template <typename Arguments>
-        bool Call(const std::string& name, const Arguments& arguments, bool* ran = nullptr)
+        bool Call(const std::string& name, const Arguments& arguments, bool* ran = nullptr, Object** watched = nullptr)
         {
-            return Call(name, [](const void* it) { return (*static_cast<const Arguments*>(it))(); }, &arguments, ran);
+            return Call(name, [](const void* it) { return (*static_cast<const Arguments*>(it))(); }, &arguments, ran,
+                watched);
         }
-        bool Call(const std::string& name, int (*arguments)(const void*), const void* context, bool* ran);
+        bool Call(const std::string& name, int (*arguments)(const void*), const void* context, bool* ran,
+            Object** watched = nullptr);
         // Pushes the script error handler, read raw so that no metamethod of the globals
         // runs, and gives its stack slot.
         static int PushHandler();
         // Pushes the instance's function of the name and the instance table as self,
         // without running anything of a script's but an __index of the instance's; false
         // when there is no such function (the stack is then the caller's to restore).
-        // `instance`, when given, tells whether there was an instance table to look in.
-        bool PushMethod(const std::string& name, const int handler, bool* instance = nullptr);
+        // `instance`, when given, tells whether there was an instance table to look in;
+        // `watched` is Call's.
+        bool PushMethod(const std::string& name, const int handler, bool* instance = nullptr, Object** watched = nullptr);
         // Sets the instance field to what `value` pushes.
         template <typename Value> void Set(const std::string& name, const Value& value)
         {

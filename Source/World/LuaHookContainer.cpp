@@ -9,15 +9,24 @@ namespace Veltrane
 
     // A walk gives its handler's absolute slot, which Invoke checks; the map hook fetches
     // the handler for every entity and gives it relative to the top, unchecked.
-    void LuaHookContainer::Call(std::initializer_list<Object*> arguments)
+    void LuaHookContainer::Call(std::initializer_list<Keepable*> arguments)
     {
         // The call may change this container's name; the lookup uses the name as it was.
         const std::string name = functionname;
         const StackGuard guard;
+        Keepable::KeepList kept;
+        for (Keepable* const argument : arguments)
+        {
+            if (argument) kept.Add(argument);
+        }
         if (!handler) Interpreter::GetGlobal("LuaErrorHandler");
         Interpreter::GetGlobal(name);
         if (!Interpreter::IsFunction(-1)) return;
-        for (Object* const argument : arguments) Interpreter::PushObject(argument);
+        for (std::size_t i = 0; i < kept.Size(); ++i)
+        {
+            if (kept[i]->Released()) return;
+        }
+        for (Keepable* const argument : arguments) Interpreter::PushObject(argument);
         if (extra) Interpreter::PushValue(extra);
         else Interpreter::PushObject(static_cast<Object*>(GetUserData()));
         const int count = static_cast<int>(arguments.size()) + 1;

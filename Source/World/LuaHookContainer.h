@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "Foundation/Object.h"
+#include "Foundation/Keepable.h"
 
 namespace Veltrane
 {
@@ -27,7 +27,8 @@ namespace Veltrane
 
         // Looks the name up again as a global and, when it is a function, calls it with
         // the objects (null ones as nil) and the extra object, and no results; the stack
-        // is left as found.
-        void Call(std::initializer_list<Object*> arguments);
+        // is left as found. The look-ups may run a script's metamethods: the objects are
+        // kept over them, and the call is not made once one of them was released there.
+        void Call(std::initializer_list<Keepable*> arguments);
     };
 }

@@ -4,6 +4,7 @@
 #include "Entities/Entity.h"
 #include "Foundation/Debug.h"
 #include "Foundation/Event.h"
+#include "Foundation/ObjectLink.h"
 #include "Foundation/Time.h"
 #include "Graphics/Context.h"
 #include "Graphics/GraphicsDriver.h"
@@ -258,9 +259,11 @@ namespace Veltrane
         container.SetUserData(extra);
         container.functionname = functionname;
         const StackGuard guard;
+        // The handler's look-up may run a script that ends the extra object.
+        const ObjectLink link(extra);
         Interpreter::GetGlobal("LuaErrorHandler");
         container.handler = Interpreter::GetStackSize();
-        Interpreter::PushObject(extra);
+        Interpreter::PushObject(link);
         container.extra = Interpreter::GetStackSize();
         walk(&container);
     }

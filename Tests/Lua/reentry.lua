@@ -261,5 +261,100 @@ for _, case in ipairs({"copy", "surface", "character", "component"}) do
 end
 wakeaction = nil
 
+-- Reading a global or a field runs a script when the table has a metatable: the engine
+-- looks up everything first and passes only what is still alive after the look-ups. Here
+-- __index on _G, or on a component's instance, releases what the call is about to pass
+-- and gives back a function all the same.
+write("Scripts/Poked.lua", "function Script:Start() end\n")
+dofile("Data/scenes.lua")
+os.execute("mkdir -p Maps")
+writemap("Maps/lookup.map", {{name = "loaded", script = "Scripts/LookupMark.lua"}})
+write("Scripts/LookupMark.lua", "function Script:Start() markedentity = self.entity end\n")
+local function record(...)
+    local calls = rawget(_G, "lookupcalls")
+    calls[#calls + 1] = {n = select("#", ...), ...}
+end
+local function releasing(name)
+    return {__index = function(_, key)
+        if key ~= name then return nil end
+        local v = rawget(_G, "lookupvictim")
+        if v then
+            rawset(_G, "lookupvictim", nil)
+            v:Release()
+        end
+        return record
+    end}
+end
+-- The walks meet the box alone, so the entity released is the one about to be passed.
+local around = AABB(Vec3(-0.1, 0.9, -0.1), Vec3(0.1, 1.1, 0.1))
+-- Each case acts, then checks the calls that were made.
+for _, case in ipairs({
+    {"a box walk's entity", function(s)
+        lookupvictim = s.box
+        s.world:ForEachEntityInAABBDo(around, "walker")
+    end, function(calls) equal(#calls, 0, "no call for the released box") end},
+    {"a visibility walk's entity", function(s)
+        lookupvictim = s.box
+        s.world:ForEachVisibleEntityDo(s.camera, "walker")
+    end, function(calls) equal(#calls, 0, "no call for the released box") end},
+    {"a walk's extra object, the handler looked up", function(s)
+        lookupvictim = s.sibling
+        local handler = LuaErrorHandler
+        LuaErrorHandler = nil
+        setmetatable(_G, releasing("LuaErrorHandler"))
+        walker = record
+        s.world:ForEachEntityInAABBDo(around, "walker", s.sibling)
+        walker = nil
+        setmetatable(_G, nil)
+        LuaErrorHandler = handler
+    end, function(calls)
+        equal(#calls, 1, "the box's call")
+        equal(calls[1].n, 2, "with the extra object's place")
+        equal(calls[1][2], nil, "the released extra object passed as nil")
+    end},
+    {"a map hook's entity", function(s)
+        setmetatable(_G, {__index = function(_, key)
+            if key ~= "walker" then return nil end
+            local v = rawget(_G, "markedentity")
+            if v then rawset(_G, "markedentity", nil) v:Release() end
+            return record
+        end})
+        Map:Load("Maps/lookup.map", "walker")
+    end, function(calls) equal(#calls, 0, "no hook call for the released entity") end},
+}) do
+    local s = scene()
+    for _, name in ipairs({"floor", "child", "sibling"}) do s[name]:Hide() end
+    lookupcalls, markedentity = {}, nil
+    setmetatable(_G, releasing("walker"))
+    case[2](s)
+    setmetatable(_G, nil)
+    case[3](lookupcalls, s)
+    frames(s.world, 2)
+    s.world:Release()
+end
+
+-- A component instance with a metatable: its __index releases the object that
+-- CallFunction is about to pass; the function gets nil.
+write("Scripts/Lookup.lua", [[
+function Script:Start()
+    setmetatable(self, {__index = function(_, key)
+        if key == "Poke" then
+            if pokevictim then pokevictim:Release() pokevictim = nil end
+            return function(_, extra) poked = {extra} end
+        end
+    end})
+end
+]])
+do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/Lookup.lua")
+    s.box:CallFunction("Start")
+    local obj = Pivot:Create()
+    pokevictim, poked = obj, nil
+    equal(s.box:CallFunction("Poke", obj), true, "the looked-up function ran")
+    same(poked, {}, "with nil for the released object")
+    s.world:Release()
+end
+
 context:Release()
 window:Release()
