@@ -152,6 +152,11 @@ namespace Veltrane
 
     Entity::~Entity()
     {
+        // Out of the parent's children first, its global transform kept for the children
+        // it lets go: whatever this destruction ends (a joint whose end lies below, and
+        // with it the joint's own children) no longer finds this entity among its
+        // children, and releases nothing of it a second time.
+        if (parent) Detach(true);
         DeleteCharacterController();
         ReleaseBones(0);
         ReleaseSources();
@@ -170,13 +175,14 @@ namespace Veltrane
         if (material) material->ReleaseHold();
         material = nullptr;
         RemoveOctreeNode();
-        for (int n = CountChildren(); n > 0; --n)
+        // A child's "Delete" may reparent or release its siblings: each child still here
+        // is released once, until none is left.
+        while (CountChildren() > 0)
         {
             Entity* const child = GetChild(0);
             child->SetParent(nullptr, true);
             child->Release();
         }
-        SetParent(nullptr, false);
         RemoveOctreeNode();
         if (prefabhold) prefabhold->ReleaseHold();
         prefabhold = nullptr;
