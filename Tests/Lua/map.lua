@@ -112,6 +112,24 @@ raises(function() Prefab:Load("Prefabs/box.pfb", "hook") end, argerror("Load", 3
     "Prefab has one form")
 box:Release()
 
+-- The models a load merges its static brushes into stay the load's to finish after a hook
+-- found them with a walk and released them: a later brush goes into a new model.
+writemap("merged.map", {{name = "a", brush = {lightmap = -1, material = ""}}, {name = "hooked"},
+    {name = "b", brush = {lightmap = -1, material = ""}}})
+local everywhere = AABB(-100, -100, -100, 100, 100, 100)
+function merged(entity) if entity:GetClassName() == "Model" then seen[#seen + 1] = entity end end
+function hook()
+    seen = {}
+    World:GetCurrent():ForEachEntityInAABBDo(everywhere, "merged")
+    for _, model in ipairs(seen) do model:Release() end
+end
+equal(Map:Load("merged.map", "hook"), true, "merged models released by the hook")
+seen = {}
+World:GetCurrent():ForEachEntityInAABBDo(everywhere, "merged")
+equal(#seen, 1, "the later brush's model")
+equal(seen[1]:CountSurfaces(), 1, "finished")
+seen[1]:Release()
+
 -- A map's lightmaps reach the picture face by face, for a brush drawn on its own (its mass
 -- keeps it out of the merge) and for brushes merged into one model. Every box has the same
 -- lightmapped material; a face dark in its lightmap reads that much darker than the same
