@@ -513,10 +513,18 @@ namespace Veltrane
 
     namespace
     {
-        // The least a child of an entity file takes: its class id and an entity block.
-        const int SmallestChild = 4 + 88;
+        // The local matrix and the local box.
+        const int EntityBlock = 64 + 24;
 
         int64_t BytesLeft(Stream* stream) { return static_cast<int64_t>(stream->GetSize()) - stream->GetPos(); }
+    }
+
+    // The typed reads give zeros past the end: a file cut short would read as a whole
+    // one of other values.
+    bool Entity::ReadFits(Stream* stream, const int64_t bytes)
+    {
+        if (!readdamaged && BytesLeft(stream) < bytes) readdamaged = true;
+        return !readdamaged;
     }
 
     bool Entity::Save(const std::string& path, const bool)
@@ -542,6 +550,7 @@ namespace Veltrane
 
     void Entity::Deserialize(Stream* stream)
     {
+        if (!ReadFits(stream, EntityBlock)) return;
         mat.Deserialize(stream);
         UpdateLocalOrientation();
         localaabb.Deserialize(stream);
@@ -561,12 +570,15 @@ namespace Veltrane
 
     void Entity::DeserializeChildren(Stream* stream)
     {
+        if (!ReadFits(stream, 4)) return;
         const int count = stream->ReadInt();
-        if (count < 0 || count > BytesLeft(stream) / SmallestChild || (count > 0 && readnesting >= Chunk::MaxNesting))
+        if (count < 0 || count > BytesLeft(stream) / SmallestRecord || (count > 0 && readnesting >= Chunk::MaxNesting))
             readdamaged = true;
         if (readdamaged) return;
         ++readnesting;
-        for (int i = 0; i < count && !readdamaged; ++i)
+        // A class id is read only where a whole record can follow it: an unknown one there
+        // names a class, not the end of the file.
+        for (int i = 0; i < count && ReadFits(stream, SmallestRecord); ++i)
         {
             Object* const child = Object::CreateAndDeserialize(stream);
             if (child) static_cast<Entity*>(child)->SetParent(this, false);

@@ -73,10 +73,17 @@ namespace Veltrane
         typedef void (*DrawEachFunction)(Object* entity, Camera* camera);
 
         // The entity file reader's progress: how deeply the child lists being read are
-        // nested, and whether a count asked for more than the bytes left can hold, which
-        // ends the read. The model factory sets them before a read and checks them after.
+        // nested, and whether the file ended before its records did or a count asked for
+        // more than the bytes left can hold, which ends the read. The model factory sets
+        // them before a read and checks them after.
         static int readnesting;
         static bool readdamaged;
+        // The least one record of an entity file takes: its class id and an entity block.
+        static constexpr int SmallestRecord = 4 + 88;
+
+        // True when the stream still holds the bytes a read is about to take; otherwise
+        // the file is damaged and the read ends.
+        static bool ReadFits(Stream* stream, const int64_t bytes);
 
         GraphicsDriver* driver = nullptr;
         Body* body = nullptr;
