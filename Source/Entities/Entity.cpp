@@ -82,6 +82,33 @@ namespace Veltrane
             box.min = Math::Min(box.min, other.min);
             box.max = Math::Max(box.max, other.max);
         }
+
+        // A recursive copy under way. When the tree has script components, every entity
+        // of it and its copy, so that a property naming an entity of the tree names that
+        // entity's copy once the whole tree is copied; both are kept meanwhile, as a
+        // component's link may run scripts.
+        struct TreeCopy
+        {
+            bool scripted = false;
+            std::map<Object*, Object*> renamed;
+            Keepable::KeepList kept;
+
+            void Add(Entity* source, Entity* copy)
+            {
+                renamed[source] = copy;
+                kept.Add(source);
+                kept.Add(copy);
+            }
+        };
+        TreeCopy* treecopy = nullptr;
+
+        bool Scripted(Entity* entity)
+        {
+            if (!entity->components.empty()) return true;
+            for (Entity* const child : entity->kids)
+                if (Scripted(child)) return true;
+            return false;
+        }
     }
 
     Vec3 TFormPoint(const Vec3& p, Entity* src, Entity* dst) { return TFormPoint(p, SpaceOf(src), SpaceOf(dst)); }
@@ -1326,10 +1353,7 @@ namespace Veltrane
         target->lit = lit;
         target->loadedfromfile = loadedfromfile;
         target->isfileroot = isfileroot;
-        // A copy onto itself adds nothing: each key is taken already.
-        std::vector<std::string> paths;
-        for (const auto& entry : components) paths.push_back(entry.second->base->path);
-        for (const std::string& path : paths) target->AddComponent(path);
+        CopyComponents(target);
         // Through the setters, so that the copy's body has the shape and mass too: a copy
         // of a falling crate falls. The mode goes last, as it takes a character's mass off
         // its body.
@@ -1345,6 +1369,32 @@ namespace Veltrane
         }
     }
 
+    // The copy's components start with the values of the source's properties. A copy
+    // onto itself adds nothing: each key is taken already.
+    void Entity::CopyComponents(Entity* target)
+    {
+        if (target == this || (treecopy ? !treecopy->scripted : components.empty())) return;
+        std::vector<std::pair<std::string, Component*>> sources(components.begin(), components.end());
+        KeepList kept;
+        for (const auto& source : sources) kept.Add(source.second);
+        for (const auto& source : sources)
+        {
+            if (!source.second->Released()) target->AddComponent(source.second->base->path);
+        }
+        if (target->Released()) return;
+        std::map<Object*, Object*> own;
+        if (treecopy)
+            treecopy->Add(this, target);
+        else
+            own[this] = target;
+        const std::map<Object*, Object*>& renamed = treecopy ? treecopy->renamed : own;
+        for (const auto& source : sources)
+        {
+            const auto copy = target->components.find(source.first);
+            if (copy != target->components.end()) copy->second->CopyProperties(source.second, renamed);
+        }
+    }
+
     Entity* Entity::Duplicate(Entity* fresh, const bool recursive, const int mode)
     {
         CopyTo(fresh, mode);
@@ -1355,6 +1405,24 @@ namespace Veltrane
     // The bones of a file root's duplicates register in the target with the animation.
     void Entity::CopyKids(Entity* target, const int mode)
     {
+        // The outermost copy of a tree renames its properties' entities once it is whole.
+        TreeCopy tree;
+        const bool outermost = !treecopy;
+        if (outermost)
+        {
+            treecopy = &tree;
+            tree.scripted = Scripted(this);
+            if (tree.scripted) tree.Add(this, target);
+        }
+        // However the copy leaves, a Lua error included, the tree's copy is over.
+        const struct Close
+        {
+            bool outermost;
+            ~Close()
+            {
+                if (outermost) treecopy = nullptr;
+            }
+        } close{outermost};
         // Only the children present at the start: a copy into this entity's own subtree
         // would otherwise be copied again.
         const std::vector<Entity*> children(kids.begin(), kids.end());
@@ -1365,6 +1433,14 @@ namespace Veltrane
             if (!duplicate) continue;
             duplicate->SetParent(target, true);
             if (isfileroot) duplicate->PopulateFileRootBoneArray(target);
+        }
+        if (!outermost) return;
+        for (const auto& entry : tree.renamed)
+        {
+            Entity* const copy = static_cast<Entity*>(entry.second);
+            if (copy->Released()) continue;
+            for (const auto& component : copy->components)
+                component.second->CopyProperties(component.second, tree.renamed);
         }
     }
 

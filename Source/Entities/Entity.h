@@ -431,6 +431,9 @@ namespace Veltrane
         // A kind's Copy (mode 1) and Instance (mode 0): the base settings onto the fresh
         // entity and, when recursive, duplicates of the children.
         Entity* Duplicate(Entity* fresh, const bool recursive, const int mode);
+        // New instances of this entity's script classes for the target, each with the
+        // values of its source's properties.
+        void CopyComponents(Entity* target);
         // Calls the hooks registered under the id with the entity; true when there were any.
         bool CallHooks(const int id);
         // The draw functions and hooks of the entity's components; false when one of
