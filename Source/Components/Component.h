@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ namespace Veltrane
         virtual void SetFloat(const std::string& name, const float value);
         virtual void SetInt(const std::string& name, const int value);
         virtual void SetBool(const std::string& name, const bool value);
+        // Gives the instance the values that the source instance holds under the names its
+        // class declares as properties: a vector of its own for a vector, the object that
+        // `renamed` maps an object to in its place. A source that is this instance keeps
+        // its values and has only its objects renamed. Runs nothing of a script's.
+        void CopyProperties(Component* source, const std::map<Object*, Object*>& renamed);
         virtual Connection* AddOutput(const std::string& output, Component* target, const std::string& function);
         virtual void CallOutputs(const std::string& output);
 

@@ -82,6 +82,33 @@ namespace Veltrane
             box.min = Math::Min(box.min, other.min);
             box.max = Math::Max(box.max, other.max);
         }
+
+        // A recursive copy under way. When the tree has script components, every entity
+        // of it and its copy, so that a property naming an entity of the tree names that
+        // entity's copy once the whole tree is copied; both are kept meanwhile, as a
+        // component's link may run scripts.
+        struct TreeCopy
+        {
+            bool scripted = false;
+            std::map<Object*, Object*> renamed;
+            Keepable::KeepList kept;
+
+            void Add(Entity* source, Entity* copy)
+            {
+                renamed[source] = copy;
+                kept.Add(source);
+                kept.Add(copy);
+            }
+        };
+        TreeCopy* treecopy = nullptr;
+
+        bool Scripted(Entity* entity)
+        {
+            if (!entity->components.empty()) return true;
+            for (Entity* const child : entity->kids)
+                if (Scripted(child)) return true;
+            return false;
+        }
     }
 
     Vec3 TFormPoint(const Vec3& p, Entity* src, Entity* dst) { return TFormPoint(p, SpaceOf(src), SpaceOf(dst)); }
@@ -152,6 +179,11 @@ namespace Veltrane
 
     Entity::~Entity()
     {
+        // Out of the parent's children first, its global transform kept for the children
+        // it lets go: whatever this destruction ends (a joint whose end lies below, and
+        // with it the joint's own children) no longer finds this entity among its
+        // children, and releases nothing of it a second time.
+        if (parent) Detach(true);
         DeleteCharacterController();
         ReleaseBones(0);
         ReleaseSources();
@@ -170,13 +202,14 @@ namespace Veltrane
         if (material) material->ReleaseHold();
         material = nullptr;
         RemoveOctreeNode();
-        for (int n = CountChildren(); n > 0; --n)
+        // A child's "Delete" may reparent or release its siblings: each child still here
+        // is released once, until none is left.
+        while (CountChildren() > 0)
         {
             Entity* const child = GetChild(0);
             child->SetParent(nullptr, true);
             child->Release();
         }
-        SetParent(nullptr, false);
         RemoveOctreeNode();
         if (prefabhold) prefabhold->ReleaseHold();
         prefabhold = nullptr;
@@ -507,10 +540,18 @@ namespace Veltrane
 
     namespace
     {
-        // The least a child of an entity file takes: its class id and an entity block.
-        const int SmallestChild = 4 + 88;
+        // The local matrix and the local box.
+        const int EntityBlock = 64 + 24;
 
         int64_t BytesLeft(Stream* stream) { return static_cast<int64_t>(stream->GetSize()) - stream->GetPos(); }
+    }
+
+    // The typed reads give zeros past the end: a file cut short would read as a whole
+    // one of other values.
+    bool Entity::ReadFits(Stream* stream, const int64_t bytes)
+    {
+        if (!readdamaged && BytesLeft(stream) < bytes) readdamaged = true;
+        return !readdamaged;
     }
 
     bool Entity::Save(const std::string& path, const bool)
@@ -536,6 +577,7 @@ namespace Veltrane
 
     void Entity::Deserialize(Stream* stream)
     {
+        if (!ReadFits(stream, EntityBlock)) return;
         mat.Deserialize(stream);
         UpdateLocalOrientation();
         localaabb.Deserialize(stream);
@@ -555,12 +597,15 @@ namespace Veltrane
 
     void Entity::DeserializeChildren(Stream* stream)
     {
+        if (!ReadFits(stream, 4)) return;
         const int count = stream->ReadInt();
-        if (count < 0 || count > BytesLeft(stream) / SmallestChild || (count > 0 && readnesting >= Chunk::MaxNesting))
+        if (count < 0 || count > BytesLeft(stream) / SmallestRecord || (count > 0 && readnesting >= Chunk::MaxNesting))
             readdamaged = true;
         if (readdamaged) return;
         ++readnesting;
-        for (int i = 0; i < count && !readdamaged; ++i)
+        // A class id is read only where a whole record can follow it: an unknown one there
+        // names a class, not the end of the file.
+        for (int i = 0; i < count && ReadFits(stream, SmallestRecord); ++i)
         {
             Object* const child = Object::CreateAndDeserialize(stream);
             if (child) static_cast<Entity*>(child)->SetParent(this, false);
@@ -1308,10 +1353,7 @@ namespace Veltrane
         target->lit = lit;
         target->loadedfromfile = loadedfromfile;
         target->isfileroot = isfileroot;
-        // A copy onto itself adds nothing: each key is taken already.
-        std::vector<std::string> paths;
-        for (const auto& entry : components) paths.push_back(entry.second->base->path);
-        for (const std::string& path : paths) target->AddComponent(path);
+        CopyComponents(target);
         // Through the setters, so that the copy's body has the shape and mass too: a copy
         // of a falling crate falls. The mode goes last, as it takes a character's mass off
         // its body.
@@ -1327,6 +1369,32 @@ namespace Veltrane
         }
     }
 
+    // The copy's components start with the values of the source's properties. A copy
+    // onto itself adds nothing: each key is taken already.
+    void Entity::CopyComponents(Entity* target)
+    {
+        if (target == this || (treecopy ? !treecopy->scripted : components.empty())) return;
+        std::vector<std::pair<std::string, Component*>> sources(components.begin(), components.end());
+        KeepList kept;
+        for (const auto& source : sources) kept.Add(source.second);
+        for (const auto& source : sources)
+        {
+            if (!source.second->Released()) target->AddComponent(source.second->base->path);
+        }
+        if (target->Released()) return;
+        std::map<Object*, Object*> own;
+        if (treecopy)
+            treecopy->Add(this, target);
+        else
+            own[this] = target;
+        const std::map<Object*, Object*>& renamed = treecopy ? treecopy->renamed : own;
+        for (const auto& source : sources)
+        {
+            const auto copy = target->components.find(source.first);
+            if (copy != target->components.end()) copy->second->CopyProperties(source.second, renamed);
+        }
+    }
+
     Entity* Entity::Duplicate(Entity* fresh, const bool recursive, const int mode)
     {
         CopyTo(fresh, mode);
@@ -1337,6 +1405,24 @@ namespace Veltrane
     // The bones of a file root's duplicates register in the target with the animation.
     void Entity::CopyKids(Entity* target, const int mode)
     {
+        // The outermost copy of a tree renames its properties' entities once it is whole.
+        TreeCopy tree;
+        const bool outermost = !treecopy;
+        if (outermost)
+        {
+            treecopy = &tree;
+            tree.scripted = Scripted(this);
+            if (tree.scripted) tree.Add(this, target);
+        }
+        // However the copy leaves, a Lua error included, the tree's copy is over.
+        const struct Close
+        {
+            bool outermost;
+            ~Close()
+            {
+                if (outermost) treecopy = nullptr;
+            }
+        } close{outermost};
         // Only the children present at the start: a copy into this entity's own subtree
         // would otherwise be copied again.
         const std::vector<Entity*> children(kids.begin(), kids.end());
@@ -1347,6 +1433,14 @@ namespace Veltrane
             if (!duplicate) continue;
             duplicate->SetParent(target, true);
             if (isfileroot) duplicate->PopulateFileRootBoneArray(target);
+        }
+        if (!outermost) return;
+        for (const auto& entry : tree.renamed)
+        {
+            Entity* const copy = static_cast<Entity*>(entry.second);
+            if (copy->Released()) continue;
+            for (const auto& component : copy->components)
+                component.second->CopyProperties(component.second, tree.renamed);
         }
     }
 

@@ -73,10 +73,17 @@ namespace Veltrane
         typedef void (*DrawEachFunction)(Object* entity, Camera* camera);
 
         // The entity file reader's progress: how deeply the child lists being read are
-        // nested, and whether a count asked for more than the bytes left can hold, which
-        // ends the read. The model factory sets them before a read and checks them after.
+        // nested, and whether the file ended before its records did or a count asked for
+        // more than the bytes left can hold, which ends the read. The model factory sets
+        // them before a read and checks them after.
         static int readnesting;
         static bool readdamaged;
+        // The least one record of an entity file takes: its class id and an entity block.
+        static constexpr int SmallestRecord = 4 + 88;
+
+        // True when the stream still holds the bytes a read is about to take; otherwise
+        // the file is damaged and the read ends.
+        static bool ReadFits(Stream* stream, const int64_t bytes);
 
         GraphicsDriver* driver = nullptr;
         Body* body = nullptr;
@@ -424,6 +431,9 @@ namespace Veltrane
         // A kind's Copy (mode 1) and Instance (mode 0): the base settings onto the fresh
         // entity and, when recursive, duplicates of the children.
         Entity* Duplicate(Entity* fresh, const bool recursive, const int mode);
+        // New instances of this entity's script classes for the target, each with the
+        // values of its source's properties.
+        void CopyComponents(Entity* target);
         // Calls the hooks registered under the id with the entity; true when there were any.
         bool CallHooks(const int id);
         // The draw functions and hooks of the entity's components; false when one of

@@ -108,6 +108,31 @@ local elsewhere = World:Create()
 raises(function() pivot.world = elsewhere end, assignerror("World", "World"))
 World:SetCurrent(world)
 
+-- A parent's destruction releases each child still under it once, whatever a child's
+-- "Delete" does to its siblings; one reparented there lives on without a parent.
+os.execute("mkdir -p Scripts")
+write("Scripts/Sever.lua", "function Script:Delete() local s = victim victim = nil if s then cut(s) end end\n")
+local cuts = {
+    {"release", function(entity) entity:Release() end, false},
+    {"reparent", function(entity) entity:SetParent(nil) end, true},
+}
+for _, case in ipairs(cuts) do
+    local parent = Pivot:Create()
+    victim = Pivot:Create(parent)
+    local survivor = victim
+    testaddcomponent(Pivot:Create(parent), "Scripts/Sever.lua")
+    cut = case[2]
+    parent:Release()
+    equal(pcall(survivor.GetParent, survivor), case[3], case[1] .. ": the sibling lives on")
+    if case[3] then survivor:Release() end
+end
+-- An entity under a joint whose end lies below it ends once, and the joint with its end.
+local holder = Pivot:Create()
+local joint = Joint:Ball(0, 0, 0, Pivot:Create(holder), other)
+holder:SetParent(joint)
+holder:Release()
+raises(function() joint:GetParent() end, "invalid 'self' in function 'GetParent'")
+
 -- Fatal errors of the engine pass through.
 local status, output = testchild([[
     local p = Pivot:Create()
