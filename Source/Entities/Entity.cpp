@@ -852,7 +852,7 @@ namespace Veltrane
         }
         if (flags & GlobalAABB)
         {
-            recursiveaabbdirty = true;
+            InvalidateRecursiveAABB();
             aabb = TFormAABB(localaabb, this, nullptr);
             if (body && body->shape)
             {
@@ -885,6 +885,9 @@ namespace Veltrane
         return recursiveaabb;
     }
 
+    // Every change of an entity's own box comes through here. A dirty recursive box
+    // always has dirty ancestors up to a queued top-level entity, so the walk up may stop
+    // at the first ancestor already dirty.
     void Entity::InvalidateRecursiveAABB()
     {
         if (!parent)
@@ -1305,6 +1308,7 @@ namespace Veltrane
         target->hidden = hidden;
         target->localaabb = localaabb;
         target->aabb = aabb;
+        target->InvalidateRecursiveAABB();
         target->lit = lit;
         target->loadedfromfile = loadedfromfile;
         target->isfileroot = isfileroot;
