@@ -78,7 +78,7 @@ namespace
             {
                 if (!model->aabb.IntersectsAABB(box, 0)) continue;
                 model->lights.push_back(light);
-                light->litentities.push_back(model);
+                light->litentities.insert(model);
             }
         }
     };

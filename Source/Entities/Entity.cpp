@@ -1091,9 +1091,8 @@ namespace Veltrane
     {
         for (Light* const light : lights)
         {
-            const size_t before = light->litentities.size();
-            light->litentities.remove(this);
-            Debug::Assert(light->litentities.size() < before, "Assert failed.");
+            const size_t listed = light->litentities.erase(this);
+            Debug::Assert(listed == 1, "Assert failed.");
         }
         lights.clear();
     }
@@ -1116,9 +1115,7 @@ namespace Veltrane
         Light* const light = kind == PointLightClass || kind == SpotLightClass ? dynamic_cast<Light*>(e) : nullptr;
         if (light && e->aabb.IntersectsAABB(lit->aabb, 0))
         {
-            lit->lights.push_back(light);
-            light->litentities.push_back(lit);
-            lit->lightsunsorted = true;
+            light->Reach(lit);
             found = 1;
         }
         if (found >= e->lightcount) return;

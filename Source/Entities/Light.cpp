@@ -69,16 +69,22 @@ namespace Veltrane
         light->SetRange(range);
     }
 
+    void Light::Reach(Entity* entity)
+    {
+        if (!litentities.insert(entity).second) return;
+        entity->lights.push_back(this);
+        entity->lightsunsorted = true;
+    }
+
     void Light::ClearLighting()
     {
-        for (Entity* const entity : litentities)
+        for (auto it = litentities.begin(); it != litentities.end(); it = litentities.erase(it))
         {
-            const size_t before = entity->lights.size();
-            const auto it = std::find(entity->lights.begin(), entity->lights.end(), this);
-            if (it != entity->lights.end()) entity->lights.erase(it);
-            Debug::Assert(entity->lights.size() < before, "Assert failed.");
+            std::list<Light*>& lights = (*it)->lights;
+            const auto place = std::find(lights.begin(), lights.end(), this);
+            Debug::Assert(place != lights.end(), "Assert failed.");
+            lights.erase(place);
         }
-        litentities.clear();
     }
 
     void Light::UpdateLighting()
@@ -92,11 +98,7 @@ namespace Veltrane
         Light* const light = static_cast<Light*>(extra);
         const int id = entity->GetClass();
         if ((id == ModelClass || id == BrushClass) && entity->aabb.IntersectsAABB(light->aabb, 0))
-        {
-            entity->lights.push_back(light);
-            light->litentities.push_back(entity);
-            entity->lightsunsorted = true;
-        }
+            light->Reach(entity);
         if (entity->renderableentitycount <= 0) return;
         for (Entity* const child : entity->kids)
         {

@@ -2,6 +2,7 @@
 
 #include <list>
 #include <string>
+#include <unordered_set>
 
 #include "Entities/Entity.h"
 #include "Math/Vec2.h"
@@ -21,8 +22,9 @@ namespace Veltrane
 
         float range = 5;
         Vec2 coneangles = Vec2(0, 90);
-        // Not counted: an entity leaves this list before it dies.
-        std::list<Entity*> litentities;
+        // Not counted: an entity leaves this set before it dies. A set, so that an entity
+        // leaves it at the same cost however many the light reaches.
+        std::unordered_set<Entity*> litentities;
         float sortdistance = 0;
         std::list<Light*>::iterator worldlightlink;
         // The node whose light list holds this light's one entry, or null.
@@ -34,6 +36,10 @@ namespace Veltrane
 
         virtual void SetRange(const float range);
         virtual float GetRange();
+        // Lists the entity as lit by the light and the light in the entity's light list,
+        // each once however often a search meets the entity. Every lighting search links
+        // through here, and ClearLighting of either side undoes it.
+        void Reach(Entity* entity);
 
         std::string GetClassName() override;
         // A copy keeps the range and the cone angles, so that its boxes, copied with

@@ -145,7 +145,7 @@ TEST_F(EntityDrawingTest, LitEntitiesFindTheLightsWhoseBoxesTheyMeetNearestFirst
     EXPECT_EQ(pivot->lights.front(), near);
     EXPECT_EQ(pivot->lights.back(), far);
     EXPECT_FLOAT_EQ(far->sortdistance, 3);
-    EXPECT_EQ(near->litentities.front(), pivot);
+    EXPECT_EQ(near->litentities.count(pivot), 1u);
     EXPECT_EQ(nested->litentities.size(), 1u);
     EXPECT_TRUE(away->litentities.empty());
     EXPECT_TRUE(directional->litentities.empty());
