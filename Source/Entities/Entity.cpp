@@ -309,9 +309,7 @@ namespace Veltrane
     Entity* Entity::GetChild(const int index)
     {
         if (index < 0 || index >= CountChildren()) Debug::Error("Child index out of range.");
-        auto it = kids.begin();
-        std::advance(it, index);
-        return *it;
+        return kids.At(index);
     }
 
     Entity* Entity::FindChild(const std::string& name)
@@ -447,8 +445,9 @@ namespace Veltrane
             animationkeys[count + r] = source->animationkeys[r];
             if (r < lengths && count + r < animationlengths.size()) animationlengths[count + r] = source->animationlengths[r];
         }
-        const int pairs = std::min(CountChildren(), source->CountChildren());
-        for (int r = 0; r < pairs; ++r) GetChild(r)->CopyAnimations(source->GetChild(r));
+        auto from = source->kids.begin();
+        for (auto to = kids.begin(); to != kids.end() && from != source->kids.end(); ++to, ++from)
+            (*to)->CopyAnimations(*from);
     }
 
     int Entity::LoadAnimation(const std::string& path)
@@ -493,7 +492,7 @@ namespace Veltrane
 
     void Entity::Collapse(Model* target)
     {
-        for (int i = 0; i < CountChildren(); ++i) GetChild(i)->Collapse(target);
+        ForEachChild(true, [target](Entity* child) { child->Collapse(target); });
         for (int n = CountChildren(); n > 0; --n)
         {
             if (CountChildren() > 0) GetChild(0)->Free();
@@ -543,11 +542,9 @@ namespace Veltrane
 
     void Entity::SerializeChildren(Stream* stream)
     {
-        const int count = CountChildren();
-        stream->WriteInt(count);
-        for (int i = 0; i < count; ++i)
+        stream->WriteInt(CountChildren());
+        for (Entity* const child : kids)
         {
-            Entity* const child = GetChild(i);
             stream->WriteInt(child->GetClass());
             child->Serialize(stream);
         }
@@ -1119,9 +1116,8 @@ namespace Veltrane
             found = 1;
         }
         if (found >= e->lightcount) return;
-        for (int i = 0; i < e->CountChildren(); ++i)
+        for (Entity* const child : e->kids)
         {
-            Entity* const child = e->GetChild(i);
             if (child->lightcount <= 0) continue;
             if (child->recursiveaabbdirty) child->UpdateAABB(RecursiveAABB);
             if (child->recursiveaabb.IntersectsAABB(lit->aabb, 0)) UpdateLightCallback(child, lit);
@@ -1231,7 +1227,8 @@ namespace Veltrane
     void Entity::ForEachChild(const bool recursive, const std::function<void(Entity*)>& step)
     {
         if (!recursive) return;
-        for (int i = 0; i < CountChildren(); ++i) step(GetChild(i));
+        // The next child is taken before the step, which could take this one away.
+        for (auto it = kids.begin(); it != kids.end();) step(*it++);
     }
 
     namespace

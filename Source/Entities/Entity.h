@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Entities/ChildList.h"
 #include "Entities/EntityList.h"
 #include "Foundation/Keepable.h"
 #include "Math/AABB.h"
@@ -82,7 +83,7 @@ namespace Veltrane
         Body* body = nullptr;
         float mass = 0;
         EntityList::Link worldlink;
-        std::list<Entity*>::iterator parentlink;
+        ChildList::iterator parentlink;
         bool hidden = false;
         Material* material = nullptr;
         World* world = nullptr;
@@ -112,7 +113,7 @@ namespace Veltrane
         Entity* parent = nullptr;
         GraphicsDriver* graphicsdriver = nullptr;
         PhysicsDriver* physicsdriver = nullptr;
-        std::list<Entity*> kids;
+        ChildList kids;
         std::map<std::string, std::string> keyvalues;
         bool loadedfromfile = false;
         bool navigationmode = false;
@@ -454,7 +455,7 @@ namespace Veltrane
             return CallComponents([](Component* component, const void* it) { return (*static_cast<const Call*>(it))(component); },
                                   &call);
         }
-        // Runs the function on each child, by index, when `recursive` is true.
+        // Runs the function on each child in order when `recursive` is true.
         void ForEachChild(const bool recursive, const std::function<void(Entity*)>& step);
         // Puts the entity back on the update-world or update-physics list of its world.
         void RejoinWorkList(const int hook);
