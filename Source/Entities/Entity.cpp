@@ -1086,10 +1086,10 @@ namespace Veltrane
 
     void Entity::ClearLighting()
     {
-        for (Light* const light : lights)
+        for (LightEntry& entry : lights)
         {
-            const size_t listed = light->litentities.erase(this);
-            Debug::Assert(listed == 1, "Assert failed.");
+            Debug::Assert(entry.place.index >= 0, "Assert failed.");
+            entry.light->litentities.Erase(entry.place);
         }
         lights.clear();
     }

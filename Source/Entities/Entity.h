@@ -39,6 +39,18 @@ namespace Veltrane
     class Source;
     class World;
 
+    // A light in an entity's light list, with the entity's place in that light's list of
+    // the entities it lights, so that either side leaves the other's list in constant time.
+    // It reads as the light.
+    struct LightEntry
+    {
+        Light* light;
+        EntityList::Link place;
+
+        LightEntry(Light* light) : light(light) {}
+        operator Light*() const { return light; }
+    };
+
     static constexpr int COLOR_DIFFUSE = 0;
     static constexpr int COLOR_SPECULAR = 1;
     static constexpr int COLOR_EDIT = 2;
@@ -123,7 +135,7 @@ namespace Veltrane
         std::map<Camera*, OcclusionQuery*> occlusionqueries;
         int viewrange = MaxViewRange;
         bool islight = false;
-        std::list<Light*> lights;
+        std::list<LightEntry> lights;
         bool lit = false;
         bool lightingdirty = true;
         int group = 0;

@@ -69,21 +69,27 @@ namespace Veltrane
         light->SetRange(range);
     }
 
+    // A search empties the list on its own side first, so that a pair it made already is
+    // the newest entry of the light's list or of the entity's.
     void Light::Reach(Entity* entity)
     {
-        if (!litentities.insert(entity).second) return;
-        entity->lights.push_back(this);
+        if (!litentities.Empty() && litentities.items.front() == entity) return;
+        if (!entity->lights.empty() && entity->lights.back().light == this) return;
+        entity->lights.emplace_back(this);
+        litentities.PushFront(entity, entity->lights.back().place);
         entity->lightsunsorted = true;
     }
 
     void Light::ClearLighting()
     {
-        for (auto it = litentities.begin(); it != litentities.end(); it = litentities.erase(it))
+        EntityList::Walk walk(litentities);
+        while (walk.Next())
         {
-            std::list<Light*>& lights = (*it)->lights;
-            const auto place = std::find(lights.begin(), lights.end(), this);
-            Debug::Assert(place != lights.end(), "Assert failed.");
-            lights.erase(place);
+            std::list<LightEntry>& lights = walk.Current()->lights;
+            const auto entry = std::find(lights.begin(), lights.end(), this);
+            Debug::Assert(entry != lights.end(), "Assert failed.");
+            walk.EraseCurrent();
+            lights.erase(entry);
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include <list>
 #include <string>
-#include <unordered_set>
 
 #include "Entities/Entity.h"
 #include "Math/Vec2.h"
@@ -22,9 +21,9 @@ namespace Veltrane
 
         float range = 5;
         Vec2 coneangles = Vec2(0, 90);
-        // Not counted: an entity leaves this set before it dies. A set, so that an entity
-        // leaves it at the same cost however many the light reaches.
-        std::unordered_set<Entity*> litentities;
+        // Not counted: an entity leaves this list before it dies, through the place its
+        // light list's entry for this light records.
+        EntityList litentities;
         float sortdistance = 0;
         std::list<Light*>::iterator worldlightlink;
         // The node whose light list holds this light's one entry, or null.

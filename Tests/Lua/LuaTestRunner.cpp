@@ -232,11 +232,12 @@ namespace
         std::string fault;
         for (Light* const light : world->lights)
         {
-            for (Entity* const entity : light->litentities)
+            const EntityList::Items& lit = light->litentities.items;
+            for (Entity* const entity : lit)
             {
                 ++pairs;
-                if (fault.empty() && (listed(light->litentities, entity) != 1 || listed(entity->lights, light) != 1))
-                    fault = Named(light) + " lists " + Named(entity) + " " + std::to_string(listed(light->litentities, entity)) +
+                if (fault.empty() && (listed(lit, entity) != 1 || listed(entity->lights, light) != 1))
+                    fault = Named(light) + " lists " + Named(entity) + " " + std::to_string(listed(lit, entity)) +
                             " times, which lists it " + std::to_string(listed(entity->lights, light)) + " times";
             }
         }
@@ -244,7 +245,7 @@ namespace
         {
             for (Light* const light : entity->lights)
             {
-                if (fault.empty() && listed(light->litentities, entity) != 1)
+                if (fault.empty() && listed(light->litentities.items, entity) != 1)
                     fault = Named(entity) + " lists " + Named(light) + ", which does not list it once";
             }
         }
