@@ -36,8 +36,9 @@ namespace Veltrane
         virtual void SetRange(const float range);
         virtual float GetRange();
         // Lists the entity as lit by the light and the light in the entity's light list,
-        // each once however often a search meets the entity. Every lighting search links
-        // through here, and ClearLighting of either side undoes it.
+        // each once however often a search meets the pair. Every lighting search links
+        // through here, after emptying the list of its own side (the searching light's or
+        // the searching entity's); ClearLighting of either side undoes it.
         void Reach(Entity* entity);
 
         std::string GetClassName() override;
