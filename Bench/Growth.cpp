@@ -5,9 +5,10 @@
 // a script's GetChild loop over a parent's children, the recursive colour, intensity and
 // material setters, World::GetEntity over the world's list, the lighting search of a model
 // among a parent's lights, Collapse, hiding and releasing models that one wide light
-// lights, and for reference making and releasing entities and moving them. Each round
-// starts with cold caches; times are the thread's processor time, the median of the
-// rounds; the program ends with status 1 when a ratio is above 1.5.
+// lights, and for reference making and releasing entities and moving them, whose ratios
+// show how far memory alone moves a linear cost on the machine. Each round starts with
+// cold caches; times are the thread's processor time, the median of the rounds; the
+// program ends with status 1 when a ratio other than a reference's is above 1.5.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -233,7 +234,7 @@ int main()
     {
         const double small = PerEntity(row, Small), large = PerEntity(row, Large);
         const double ratio = large / small;
-        within = within && ratio <= Limit;
+        within = within && (ratio <= Limit || row.measure.rfind("reference", 0) == 0);
         std::printf("| %s | %.3f µs | %.3f µs | %.2f%s |\n", row.measure.c_str(), small * 1e6, large * 1e6, ratio,
                     ratio <= Limit ? "" : " (over 1.5)");
     }
