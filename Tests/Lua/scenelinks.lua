@@ -63,7 +63,8 @@ local gun = Model:Box(eye)
 gun:SetPickMode(Entity.SpherePick)
 local function reaches(entity, what)
     local mine, all = entity:GetAABB(), player:GetAABB(Entity.RecursiveAABB)
-    check(all.max.z >= mine.max.z and all.min.z <= mine.min.z, what .. ": " .. mine.max.z .. " beyond " .. all.max.z)
+    check(all.max.z >= mine.max.z and all.min.z <= mine.min.z,
+          what .. ": z from " .. mine.min.z .. " to " .. mine.max.z .. ", outside " .. all.min.z .. " to " .. all.max.z)
 end
 world:Render()
 gun:SetPosition(0, 0, 30)
