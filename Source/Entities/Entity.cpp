@@ -342,9 +342,7 @@ namespace Veltrane
     Entity* Entity::GetChild(const int index)
     {
         if (index < 0 || index >= CountChildren()) Debug::Error("Child index out of range.");
-        auto it = kids.begin();
-        std::advance(it, index);
-        return *it;
+        return kids.At(index);
     }
 
     Entity* Entity::FindChild(const std::string& name)
@@ -480,8 +478,9 @@ namespace Veltrane
             animationkeys[count + r] = source->animationkeys[r];
             if (r < lengths && count + r < animationlengths.size()) animationlengths[count + r] = source->animationlengths[r];
         }
-        const int pairs = std::min(CountChildren(), source->CountChildren());
-        for (int r = 0; r < pairs; ++r) GetChild(r)->CopyAnimations(source->GetChild(r));
+        auto from = source->kids.begin();
+        for (auto to = kids.begin(); to != kids.end() && from != source->kids.end(); ++to, ++from)
+            (*to)->CopyAnimations(*from);
     }
 
     int Entity::LoadAnimation(const std::string& path)
@@ -526,7 +525,7 @@ namespace Veltrane
 
     void Entity::Collapse(Model* target)
     {
-        for (int i = 0; i < CountChildren(); ++i) GetChild(i)->Collapse(target);
+        ForEachChild(true, [target](Entity* child) { child->Collapse(target); });
         for (int n = CountChildren(); n > 0; --n)
         {
             if (CountChildren() > 0) GetChild(0)->Free();
@@ -585,11 +584,9 @@ namespace Veltrane
 
     void Entity::SerializeChildren(Stream* stream)
     {
-        const int count = CountChildren();
-        stream->WriteInt(count);
-        for (int i = 0; i < count; ++i)
+        stream->WriteInt(CountChildren());
+        for (Entity* const child : kids)
         {
-            Entity* const child = GetChild(i);
             stream->WriteInt(child->GetClass());
             child->Serialize(stream);
         }
@@ -897,7 +894,7 @@ namespace Veltrane
         }
         if (flags & GlobalAABB)
         {
-            recursiveaabbdirty = true;
+            InvalidateRecursiveAABB();
             aabb = TFormAABB(localaabb, this, nullptr);
             if (body && body->shape)
             {
@@ -930,6 +927,9 @@ namespace Veltrane
         return recursiveaabb;
     }
 
+    // Every change of an entity's own box comes through here. A dirty recursive box
+    // always has dirty ancestors up to a queued top-level entity, so the walk up may stop
+    // at the first ancestor already dirty.
     void Entity::InvalidateRecursiveAABB()
     {
         if (!parent)
@@ -1131,11 +1131,10 @@ namespace Veltrane
 
     void Entity::ClearLighting()
     {
-        for (Light* const light : lights)
+        for (LightEntry& entry : lights)
         {
-            const size_t before = light->litentities.size();
-            light->litentities.remove(this);
-            Debug::Assert(light->litentities.size() < before, "Assert failed.");
+            Debug::Assert(entry.place.index >= 0, "Assert failed.");
+            entry.light->litentities.Erase(entry.place);
         }
         lights.clear();
     }
@@ -1158,15 +1157,12 @@ namespace Veltrane
         Light* const light = kind == PointLightClass || kind == SpotLightClass ? dynamic_cast<Light*>(e) : nullptr;
         if (light && e->aabb.IntersectsAABB(lit->aabb, 0))
         {
-            lit->lights.push_back(light);
-            light->litentities.push_back(lit);
-            lit->lightsunsorted = true;
+            light->Reach(lit);
             found = 1;
         }
         if (found >= e->lightcount) return;
-        for (int i = 0; i < e->CountChildren(); ++i)
+        for (Entity* const child : e->kids)
         {
-            Entity* const child = e->GetChild(i);
             if (child->lightcount <= 0) continue;
             if (child->recursiveaabbdirty) child->UpdateAABB(RecursiveAABB);
             if (child->recursiveaabb.IntersectsAABB(lit->aabb, 0)) UpdateLightCallback(child, lit);
@@ -1276,7 +1272,8 @@ namespace Veltrane
     void Entity::ForEachChild(const bool recursive, const std::function<void(Entity*)>& step)
     {
         if (!recursive) return;
-        for (int i = 0; i < CountChildren(); ++i) step(GetChild(i));
+        // The next child is taken before the step, which could take this one away.
+        for (auto it = kids.begin(); it != kids.end();) step(*it++);
     }
 
     namespace
@@ -1350,6 +1347,7 @@ namespace Veltrane
         target->hidden = hidden;
         target->localaabb = localaabb;
         target->aabb = aabb;
+        target->InvalidateRecursiveAABB();
         target->lit = lit;
         target->loadedfromfile = loadedfromfile;
         target->isfileroot = isfileroot;

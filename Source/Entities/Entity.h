@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Entities/ChildList.h"
 #include "Entities/EntityList.h"
 #include "Foundation/Keepable.h"
 #include "Math/AABB.h"
@@ -37,6 +38,18 @@ namespace Veltrane
     class Sound;
     class Source;
     class World;
+
+    // A light in an entity's light list, with the entity's place in that light's list of
+    // the entities it lights, so that either side leaves the other's list in constant time.
+    // It reads as the light.
+    struct LightEntry
+    {
+        Light* light;
+        EntityList::Link place;
+
+        LightEntry(Light* light) : light(light) {}
+        operator Light*() const { return light; }
+    };
 
     static constexpr int COLOR_DIFFUSE = 0;
     static constexpr int COLOR_SPECULAR = 1;
@@ -89,7 +102,7 @@ namespace Veltrane
         Body* body = nullptr;
         float mass = 0;
         EntityList::Link worldlink;
-        std::list<Entity*>::iterator parentlink;
+        ChildList::iterator parentlink;
         bool hidden = false;
         Material* material = nullptr;
         World* world = nullptr;
@@ -119,7 +132,7 @@ namespace Veltrane
         Entity* parent = nullptr;
         GraphicsDriver* graphicsdriver = nullptr;
         PhysicsDriver* physicsdriver = nullptr;
-        std::list<Entity*> kids;
+        ChildList kids;
         std::map<std::string, std::string> keyvalues;
         bool loadedfromfile = false;
         bool navigationmode = false;
@@ -129,7 +142,7 @@ namespace Veltrane
         std::map<Camera*, OcclusionQuery*> occlusionqueries;
         int viewrange = MaxViewRange;
         bool islight = false;
-        std::list<Light*> lights;
+        std::list<LightEntry> lights;
         bool lit = false;
         bool lightingdirty = true;
         int group = 0;
@@ -464,7 +477,7 @@ namespace Veltrane
             return CallComponents([](Component* component, const void* it) { return (*static_cast<const Call*>(it))(component); },
                                   &call);
         }
-        // Runs the function on each child, by index, when `recursive` is true.
+        // Runs the function on each child in order when `recursive` is true.
         void ForEachChild(const bool recursive, const std::function<void(Entity*)>& step);
         // Puts the entity back on the update-world or update-physics list of its world.
         void RejoinWorkList(const int hook);

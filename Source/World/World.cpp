@@ -110,9 +110,7 @@ namespace Veltrane
     Entity* World::GetEntity(const int index)
     {
         if (index < 0 || index >= CountEntities()) return nullptr;
-        auto it = entities.items.begin();
-        std::advance(it, index);
-        return *it;
+        return entities.At(index);
     }
 
     bool World::Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius, const bool closest,

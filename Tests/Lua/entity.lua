@@ -101,6 +101,40 @@ equal(missing, nil, "none found")
 equal(again, "none", "name again")
 raises(function() child.parent = Vec3() end, assignerror("Vec3", "Entity"))
 
+-- Children by index, newest first, up and down the list, also while a loop lets children go
+-- or adopts new ones: each answer is the child a count from the front gives.
+local brood = Pivot:Create()
+local order = {}
+local function adopt() table.insert(order, 1, Pivot:Create(brood)) end
+for _ = 1, 12 do adopt() end
+local function agrees(what)
+    equal(brood:CountChildren(), #order, what .. ": count")
+    for i = 0, #order - 1 do equal(brood:GetChild(i), order[i + 1], what .. ": up at " .. i) end
+    for i = #order - 1, 0, -1 do equal(brood:GetChild(i), order[i + 1], what .. ": down at " .. i) end
+end
+agrees("twelve")
+local at = 0
+while at < brood:CountChildren() do
+    local kid = brood:GetChild(at)
+    equal(kid, order[at + 1], "walking up at " .. at)
+    if at % 3 == 1 then
+        kid:SetParent(nil)
+        table.remove(order, at + 1)
+    else
+        at = at + 1
+    end
+end
+agrees("every third let go")
+for i = brood:CountChildren() - 1, 0, -1 do
+    equal(brood:GetChild(i), order[i + 1], "walking down at " .. i)
+    if i % 2 == 0 then
+        brood:GetChild(i):Release()
+        table.remove(order, i + 1)
+        adopt()
+    end
+end
+agrees("released and adopted")
+
 -- The world field accepts only the entity's own world.
 pivot.world = world
 raises(function() pivot.world = nil end, assignerror("nil", "World"))

@@ -105,3 +105,14 @@ function startsample(framelimit)
     assert(loadstring(read("Scripts/App.lua"), "App.lua"))()
     check(App:Start(), "Start")
 end
+
+-- A hidden window with its context, a new world and a camera on the z axis at the
+-- distance given, looking at the origin: the world, the camera, the window, the context.
+function viewedworld(title, distance)
+    local window = Window:Create(title, 0, 0, 64, 48, Window.Hidden)
+    local context = Context:Create(window)
+    local world = World:Create()
+    local camera = Camera:Create()
+    camera:SetPosition(0, 0, -distance)
+    return world, camera, window, context
+end

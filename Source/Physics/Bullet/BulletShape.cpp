@@ -284,7 +284,7 @@ namespace Veltrane
             Model* const model = static_cast<Model*>(entity);
             for (int n = 0; n < model->CountSurfaces(); ++n) (this->*gather)(model->GetSurface(n), entity->mat, root->mat);
         }
-        for (int n = 0; n < entity->CountChildren(); ++n) GatherModels(entity->GetChild(n), root, gather);
+        for (Entity* const child : entity->kids) GatherModels(child, root, gather);
     }
 
     // The gathered triangles become the first collision, as if their mesh had been begun
