@@ -177,7 +177,10 @@ namespace Veltrane
     void BulletBody::Update()
     {
         inupdatelist = false;
-        if (entity && entity->physicsmode == Entity::CharacterPhysics && rigid)
+        // A character moves by its controller, not by Bullet; it keeps a Bullet body only
+        // while a joint holds it, which then hangs from wherever the character goes (its
+        // contacts are skipped in character mode).
+        if (entity && entity->physicsmode == Entity::CharacterPhysics && rigid && !HasJoints())
         {
             DestroyRigid();
             return;
