@@ -115,3 +115,35 @@ local walked = walker:GetPosition(true)
 check(walked.x > 3.3 and math.abs(walked.z) < 0.01, "walked along the heading: " .. walked.x .. " " .. walked.z)
 check(walker:GetVelocity().x > 0.5, "the controller's velocity")
 world:Release()
+
+-- A stepped frame is one fixed frame of the clock however long it took, on the real
+-- clock: a ball dropped and a character walking for a few frames end where they end
+-- when each frame is 40 ms late, and the clock moves on by the frames alone.
+Time:Resume()
+local function stepped(late)
+    world = World:Create()
+    local ball = Pivot:Create()
+    ball:SetShape(Shape:Sphere())
+    ball:SetMass(1)
+    ball:SetPosition(0, 10, 0)
+    local runner = Pivot:Create()
+    runner:SetMass(1)
+    runner:SetPhysicsMode(Entity.CharacterPhysics)
+    runner:SetPosition(5, 0, 0)
+    runner:SetInput(0, 3)
+    local start = Time:GetCurrent()
+    for i = 1, 8 do
+        Time:Step()
+        world:Update()
+        Time:Delay(late)
+    end
+    local places = {ball:GetPosition(true).y, runner:GetPosition(true).y, runner:GetPosition(true).z}
+    world:Release()
+    return places, Time:GetCurrent() - start
+end
+local places, took = stepped(0)
+check(places[1] < 10 and places[3] > 0, "they moved")
+local late, latetook = stepped(40)
+same(late, places, "40 ms late")
+check(took == 133 or took == 134, "eight frames of 16.67 ms: " .. took)
+check(latetook == 133 or latetook == 134, "eight late frames: " .. latetook)
