@@ -116,6 +116,36 @@ check(walked.x > 3.3 and math.abs(walked.z) < 0.01, "walked along the heading: "
 check(walker:GetVelocity().x > 0.5, "the controller's velocity")
 world:Release()
 
+-- A body or a character under a scaled parent keeps its own scale from step to step, and
+-- so does a character under it: nothing shrinks or grows until it is infinite or NaN, and
+-- the parent's recursive box holds them.
+for _, mode in ipairs({Entity.CharacterPhysics, Entity.RigidBodyPhysics}) do
+    world = World:Create()
+    local parent = Pivot:Create()
+    parent:SetScale(2.32)
+    local hero = Model:Cylinder()
+    hero:SetShape(Shape:Box())
+    hero:SetMass(1)
+    hero:SetPhysicsMode(mode)
+    hero:SetParent(parent, true)
+    local held = Model:Box()
+    held:SetMass(1)
+    held:SetPhysicsMode(Entity.CharacterPhysics)
+    held:SetParent(hero, true)
+    for frame = 1, 4 do
+        runframes(world, 1)
+        local what = "mode " .. mode .. ", frame " .. frame
+        near(xyz(hero:GetScale(true)), {1, 1, 1}, what .. ": the hero's scale")
+        near(xyz(held:GetScale(true)), {1, 1, 1}, what .. ": the held one's scale")
+        local box, outer = held:GetAABB(Entity.GlobalAABB), parent:GetAABB(Entity.RecursiveAABB)
+        for _, axis in ipairs({"x", "y", "z"}) do
+            check(box.min[axis] >= outer.min[axis] and box.max[axis] <= outer.max[axis] and box.size[axis] < 2,
+                  what .. ": its box along " .. axis)
+        end
+    end
+    world:Release()
+end
+
 -- A stepped frame is one fixed frame of the clock however long it took, on the real
 -- clock: a ball dropped and a character walking for a few frames end where they end
 -- when each frame is 40 ms late, and the clock moves on by the frames alone.
