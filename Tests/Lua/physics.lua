@@ -146,6 +146,56 @@ for _, mode in ipairs({Entity.CharacterPhysics, Entity.RigidBodyPhysics}) do
     world:Release()
 end
 
+-- Bodies dropped or thrown at up to 30 m/s onto a floor of large triangles (a model's
+-- mesh, as a map's merged brushes are) or at a thin wall rest on them or bounce off:
+-- thin ones, tilted ones, and every kind of shape. The clock is still paused.
+world = World:Create()
+local ground = Model:Box(20, 1, 20)
+ground:SetPosition(0, -0.5, 0)
+ground:SetShape(Shape:PolyMesh(ground:GetSurface(0)))
+local wall = Pivot:Create()
+wall:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 4, 20))
+wall:SetPosition(9, 2, 0)
+local disc = Model:Cylinder()
+local shapes = {
+    slab = function() return Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.1, 0.8) end,
+    disc = function() return Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.8, 0.1, 0.8) end,
+    hull = function() return Shape:ConvexHull(disc:GetSurface(0)) end,
+    ball = function() return Shape:Sphere(0, 0, 0, 0, 0, 0, 0.1, 0.1, 0.1) end,
+}
+-- Shape, place, turn, velocity.
+local throws = {
+    {"slab", {-3, 1.6, 0}}, {"slab", {3, 1.6, 0}}, {"slab", {-3, 1.6, 6}}, {"slab", {2, 1.6, -4}},
+    {"slab", {-6, 3, -6}, {0, 0, 0}, {0, -30, 0}}, {"slab", {0, 1, 6}, {40, 0, 30}, {0, -10, 0}},
+    {"disc", {-6, 1, 3}, {45, 0, 21}}, {"disc", {-1, 1, -7}, {75, 0, 40}}, {"disc", {-3, 3, -3}, {0, 0, 0}, {0, -30, 0}},
+    {"hull", {3, 3, 3}, {0, 0, 0}, {0, -30, 0}}, {"hull", {6, 1, -6}, {60, 0, 30}},
+    {"ball", {5, 1, 2}, {0, 0, 0}, {30, 0, 0}}, {"slab", {5, 1, -2}, {0, 0, 90}, {30, 0, 0}},
+}
+local thrown = {}
+for i, throw in ipairs(throws) do
+    local body = Pivot:Create()
+    body:SetShape(shapes[throw[1]]())
+    if throw[1] == "hull" then body:SetScale(0.8, 0.1, 0.8) end
+    body:SetMass(1)
+    body:SetPosition(throw[2][1], throw[2][2], throw[2][3])
+    local turn = throw[3] or {0, 0, 0}
+    body:SetRotation(turn[1], turn[2], turn[3])
+    -- A push of one step gives the velocity.
+    local velocity = throw[4] or {0, 0, 0}
+    body:AddForce(velocity[1] * 60, velocity[2] * 60, velocity[3] * 60, true)
+    thrown[i] = body
+end
+disc:Release()
+for i = 1, 75 do
+    Time:Step()
+    world:Update()
+end
+for i, body in ipairs(thrown) do
+    local p = body:GetPosition(true)
+    check(p.y > -0.05 and p.x < 8.9, "throw " .. i .. " (" .. throws[i][1] .. ") ends at " .. p.x .. " " .. p.y .. " " .. p.z)
+end
+world:Release()
+
 -- A stepped frame is one fixed frame of the clock however long it took, on the real
 -- clock: a ball dropped and a character walking for a few frames end where they end
 -- when each frame is 40 ms late, and the clock moves on by the frames alone.

@@ -7,6 +7,7 @@
 
 #include "Entities/Entity.h"
 #include "Physics/Bullet/BulletConvert.h"
+#include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
@@ -204,8 +205,9 @@ namespace Veltrane
         steptorque = torque;
         force = torque = Vec3();
         if (!rigid) return;
-        rigid->setCcdMotionThreshold(sweptcollision ? 0.01f : 0.0f);
-        rigid->setCcdSweptSphereRadius(sweptcollision ? 0.01f : 0.0f);
+        // Past half its thinnest part a step could carry the body through a floor's
+        // face before any contact is made.
+        sweepdistance = thinnest < 0 ? -1 : sweptcollision ? 0 : thinnest / 2;
         rigid->activate(true);
         if (omegaset) rigid->setAngularVelocity(BulletConvert::Vector(omegatoset));
         if (velocityset) rigid->setLinearVelocity(BulletConvert::Vector(velocitytoset));
@@ -220,6 +222,7 @@ namespace Veltrane
         btDiscreteDynamicsWorld* const dynamics = GetSimulation()->dynamics;
         if (rigid) dynamics->removeRigidBody(rigid);
         TakeCollision();
+        thinnest = collision ? BulletGeometry::Thinnest(collision) : -1;
         if (!collision)
         {
             DestroyRigid();
