@@ -1636,7 +1636,9 @@ namespace Veltrane
         const Vec3 p = body->prevmatrix.GetTranslation() * (1 - t) + body->matrix.GetTranslation() * t;
         quaternion = body->prevquaternion.Slerp(body->quaternion, t);
         Mat4 m;
-        m.MakeTransRotScale(p, quaternion, scale);
+        // The matrix is global: so is the scale it keeps. The local one would be divided
+        // by a scaled parent's at every step.
+        m.MakeTransRotScale(p, quaternion, mat.GetScale());
         // The body is where the step put it: the entity follows without moving it back.
         Body* const kept = body;
         body = nullptr;
@@ -1653,7 +1655,7 @@ namespace Veltrane
         const Vec3 p = controller->prevmatrix.GetTranslation() * (1 - t) + controller->matrix.GetTranslation() * t;
         const Quat q(Vec3(controller->prevrotation.Slerp(controller->rotation, t)));
         Mat4 m;
-        m.MakeTransRotScale(p, q, scale);
+        m.MakeTransRotScale(p, q, mat.GetScale());
         // The controller is where the step put it: the entity follows without moving it.
         charactercontroller = nullptr;
         SetMatrix(m, true);

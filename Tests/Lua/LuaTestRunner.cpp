@@ -22,8 +22,8 @@
 //                         the build's screenshot folder; returns its path
 //   testaddcomponent(entity, path)  the entity's AddComponent: the component, or nil
 //   testclock()           from now on the engine's clock stands still but for Time:Delay,
-//                         which moves it on at once: an unpaused Time:Step is one frame
-//                         of 16 ms, however long the frame took
+//                         which moves it on at once: a Time:Step sleeps out its frame
+//                         without waiting, and Time:Update sees no time pass
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
 //   testkey(window, key)  strikes the key (an engine key code) on the window: a press and

@@ -95,9 +95,8 @@ function renderframes(world, count)
 end
 
 -- The sample game started as its program starts it, on a copy of its content, with the
--- frame limit given. Every frame is 16 ms of the engine's clock, however long it took: a
--- slow machine would otherwise run catch-up steps, and the crates could be falling through
--- the line of a click.
+-- frame limit given. Its stepped frames are fixed frames of the engine's clock whatever
+-- they take; the test clock only spares the run their waits.
 function startsample(framelimit)
     testgamecontent()
     testclock()
