@@ -61,6 +61,7 @@ namespace Veltrane
         for (Surface* const surface : {quadsurface, linesurface, pointsurface, gridlinesurface})
             if (surface) surface->Release();
         if (fallbackmaterial) fallbackmaterial->Release();
+        if (whitetexture) glDeleteTextures(1, &whitetexture);
         if (backgroundcontext) DestroyWithWindow(backgroundcontext);
     }
 
@@ -481,6 +482,29 @@ namespace Veltrane
     {
         quadsurface->Disable();
         if (charssetshader) SetShader(nullptr);
+        glCheckError();
+    }
+
+    // The unit no longer holds the texture it had: that one binds again when next used.
+    void OpenGL2GraphicsDriver::BindWhiteTexture(const int unit)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        if (!whitetexture)
+        {
+            const unsigned char white[4] = {255, 255, 255, 255};
+            glGenTextures(1, &whitetexture);
+            glBindTexture(GL_TEXTURE_2D, whitetexture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        }
+        glBindTexture(GL_TEXTURE_2D, whitetexture);
+        if (Texture*& bound = BoundTexture__[unit])
+        {
+            bound->boundunit = -1;
+            bound = nullptr;
+        }
+        glActiveTexture(GL_TEXTURE0);
         glCheckError();
     }
 
