@@ -42,7 +42,6 @@ namespace Veltrane
         if (glBindFramebuffer) glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glCheckError();
         glReadBuffer(GL_BACK);
-        glViewport(0, 0, width, height);
         if (driver)
         {
             driver->currentcontext = this;
@@ -54,7 +53,22 @@ namespace Veltrane
         glDepthMask(GL_FALSE);
         glFrontFace(GL_CW);
         glCheckError();
+        SetView(width, height);
+    }
+
+    void OpenGL2Context::SetView(const int width, const int height)
+    {
+        viewwidth = width;
+        viewheight = height;
+        glViewport(0, 0, width, height);
         if (driver) driver->projectionmatrix.Ortho(0, static_cast<float>(width), 0, static_cast<float>(height), -1, 1);
+    }
+
+    void OpenGL2Context::FitView()
+    {
+        const int width = GetWidth();
+        const int height = GetHeight();
+        if (width != viewwidth || height != viewheight) SetView(width, height);
     }
 
     int OpenGL2Context::GetWidth() { return window->GetClientWidth(); }

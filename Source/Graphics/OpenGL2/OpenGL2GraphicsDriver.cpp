@@ -293,8 +293,16 @@ namespace Veltrane
         Shader::Current = nullptr;
     }
 
+    void OpenGL2GraphicsDriver::Prepare2D()
+    {
+        if (!currentcontext) return;
+        if (currentbuffer == currentcontext) static_cast<OpenGL2Context*>(currentcontext)->FitView();
+        SetBlendMode(currentcontext->GetBlendMode());
+    }
+
     Shader* OpenGL2GraphicsDriver::ChooseShader(const int slot, bool& set)
     {
+        Prepare2D();
         set = false;
         if (Shader* const current = Shader::GetCurrent()) return current;
         Shader* const builtin = GetShader(slot);
@@ -421,8 +429,6 @@ namespace Veltrane
         }
         texture->Bind(0);
         DrawRect(x, y, static_cast<float>(w), static_cast<float>(h), 0);
-        // Blending ends with an image; the context's recorded mode stays as it was.
-        if (currentcontext && currentcontext->GetBlendMode() != Blend::Solid) glDisable(GL_BLEND);
         EndShader(set);
     }
 
@@ -452,6 +458,7 @@ namespace Veltrane
     void OpenGL2GraphicsDriver::BeginChars(const float x, const float y, const int lcd)
     {
         charssetshader = false;
+        Prepare2D();
         quadsurface->Enable(0);
         Shader* shader = Shader::GetCurrent();
         if (!shader)

@@ -105,6 +105,10 @@ namespace Veltrane
         // the slot, which the call then sets and must clear (set is true). Null when
         // there is neither.
         Shader* ChooseShader(const int slot, bool& set);
+        // What every 2D draw sets before it draws, whatever a draw, a pass or a material
+        // left: the current context's blend mode, and a window's viewport and projection
+        // for its size now.
+        void Prepare2D();
         void EndShader(const bool set);
         // The drawing matrix moved by the primitive's origin, and the corners.
         void SendOrigin(Shader* shader, const float x, const float y);
