@@ -142,14 +142,14 @@ namespace Veltrane
         Context* const context = graphicsdriver->currentcontext;
         const Keep targetkeep(target);
         const Keep contextkeep(context);
-        // Whatever way the pass ends, nothing it queued outlives it, and its keeps end
+        // Whatever way the pass ends, no batch stays queued with it, and its keeps end
         // after that.
         const struct PassEnd
         {
             OpenGL2Camera& camera;
             ~PassEnd()
             {
-                camera.DropQueued();
+                camera.batches.Drop();
                 camera.drawn.Clear();
             }
         } passend{*this};
@@ -172,6 +172,7 @@ namespace Veltrane
         DetermineVisibleEntities();
         if (Interpreter::calls != calls && !Resume(*target, *context, w, h))
         {
+            DropQueued();
             ActiveCamera = nullptr;
             return;
         }
