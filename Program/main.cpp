@@ -86,9 +86,9 @@ namespace Veltrane
         // a PNG file when its loop ends, while its window is still open. The main window is
         // the game's oldest window still open, whatever order its windows show their frames
         // in. Each frame that window's context presents is read just before it is shown:
-        // once another window has shown a frame, the back buffer of the first no longer
-        // holds its picture, and the front buffer of a window under a virtual X server
-        // reads black. A game that never presented a frame gets the picture of its current
+        // once another window has been drawn into, the back buffer of the first may no
+        // longer hold its picture, and the front buffer of a window under a virtual X
+        // server reads black. A game that never presented a frame gets the picture of its current
         // context, as far as it drew it.
         class Screenshot
         {
@@ -131,6 +131,7 @@ namespace Veltrane
             static void Show(Context& context)
             {
                 Screenshot& shot = *watching;
+                if (!Game(&context)) return;
                 if (shot.main && !shot.main->Released() && shot.main->number < context.number) return;
                 if (shot.main != &context)
                 {
@@ -142,11 +143,15 @@ namespace Veltrane
             }
 
             // The driver's own hidden context shows nothing of the game's.
+            static bool Game(Context* context)
+            {
+                const auto* const driver = static_cast<OpenGL2GraphicsDriver*>(GraphicsDriver::GetCurrent());
+                return context && context != static_cast<Context*>(driver->backgroundcontext);
+            }
+
             bool Read(Context* context)
             {
-                if (!context) return false;
-                const auto* const driver = static_cast<OpenGL2GraphicsDriver*>(GraphicsDriver::GetCurrent());
-                if (context == static_cast<Context*>(driver->backgroundcontext)) return false;
+                if (!Game(context)) return false;
                 width = context->GetWidth();
                 height = context->GetHeight();
                 pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
