@@ -165,11 +165,11 @@ namespace Veltrane
 
     int World::Update()
     {
-        // One frame of the world at a time: a script that its update or render calls may
-        // ask for another, which does nothing.
-        if (inframe) return 0;
+        // One update of the world at a time, and none inside its render: a script that
+        // they call may ask for one, which does nothing. An update's script may render.
+        if (updating || rendering) return 0;
         const Keep hold(this);
-        const Frame busy(*this);
+        const Frame busy(updating);
         const int start = Clock();
         if (simulation) simulation->Update();
         if (hold.Released()) return 0;
@@ -185,9 +185,9 @@ namespace Veltrane
     // whole frame.
     int World::Render()
     {
-        if (inframe) return 0;
+        if (rendering) return 0;
         const Keep hold(this);
-        const Frame busy(*this);
+        const Frame busy(rendering);
         const int start = Clock();
         ++frame;
         polygoncount = batchcount = 0;

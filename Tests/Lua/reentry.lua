@@ -356,5 +356,94 @@ do
     s.world:Release()
 end
 
+-- What a pass queued stays whole until it is drawn, whatever a script of the pass ends
+-- meanwhile: the outline of a shape that a later script of the pass takes away, a
+-- character's or the only one its body held, under the camera's physics view.
+write("Scripts/EndShape.lua", "function Script:Draw() if shaped then local e = shaped shaped = nil ending(e) end end\n")
+for _, case in ipairs({
+    {"a character's shapes", function(e) e:SetPhysicsMode(Entity.CharacterPhysics) end, function(e) e:SetPhysicsMode(0) end},
+    {"the shape only its body held", function(e)
+        local shape = Shape:Box()
+        e:SetShape(shape)
+        shape:Release()
+        e:SetMass(1)
+    end, function(e) e:SetShape(nil) end},
+}) do
+    local s = scene()
+    s.camera:SetDebugPhysicsMode(true)
+    case[2](s.box)
+    ending = case[3]
+    -- Drawn after its parent queued the outline.
+    testaddcomponent(s.child, "Scripts/EndShape.lua")
+    shaped = s.box
+    s.world:Render()
+    equal(shaped, nil, case[1] .. ": ended in the pass")
+    frames(s.world, 2)
+    s.world:Release()
+end
+
+-- A second world rendered and released from a script of a pass, with a model that shares
+-- its surface with one of the first world's that the pass drew before the script: each
+-- pass draws its own instances, and the outer one draws its own after the script.
+write("Scripts/SecondWorld.lua", [[
+function Script:Draw()
+    if not original then return end
+    local first = World:GetCurrent()
+    local second = World:Create()
+    local camera = Camera:Create()
+    camera:SetClearColor(0, 0, 1)
+    local copy = original:Instance()
+    copy:SetPosition(1.5, 1, 0)
+    copy:SetColor(0, 1, 0)
+    original = nil
+    camera:SetPosition(0, 1, -6)
+    second:Render()
+    second:Release()
+    World:SetCurrent(first)
+end
+]])
+do
+    local s = scene()
+    s.camera:SetClearColor(0, 0, 0)
+    s.floor:Hide()
+    s.child:Hide()
+    s.sibling:Hide()
+    s.box:SetColor(1, 0, 0)
+    s.box:SetPosition(-1.5, 1, 0)
+    local script = Model:Box()
+    script:SetParent(s.box)
+    script:SetPosition(-1.5, -1.5, 0, true)
+    script:SetScale(0.1, 0.1, 0.1)
+    testaddcomponent(script, "Scripts/SecondWorld.lua")
+    original = s.box
+    s.world:Render()
+    equal(original, nil, "the second world rendered")
+    local r, g, b = testpixel(26, 24)
+    same({r > 0, g, b}, {true, 0, 0}, "the first world's model, drawn by its own pass")
+    r, g, b = testpixel(38, 24)
+    same({r, g > 0, b}, {0, true, 0}, "the second world's, drawn by the second pass")
+    frames(s.world, 2)
+    s.world:Release()
+end
+
+-- A world's Update asked for inside its Update or Render does nothing, and so does a
+-- Render inside its Render; a Render inside its Update runs.
+write("Scripts/Frames.lua", [[
+function Script:UpdateWorld() updates = updates + 1 if inside == "Update" then inside = nil nested() end end
+function Script:Draw() draws = draws + 1 if inside == "Render" then inside = nil nested() end end
+]])
+for _, case in ipairs({{"Update", "Update", 1, 0}, {"Update", "Render", 1, 1}, {"Render", "Update", 0, 1},
+    {"Render", "Render", 0, 1}}) do
+    local what = case[2] .. " inside " .. case[1]
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/Frames.lua")
+    updates, draws, inside = 0, 0, case[1]
+    nested = function() s.world[case[2]](s.world) end
+    s.world[case[1]](s.world)
+    equal(inside, nil, what .. ": asked for")
+    same({updates, draws}, {case[3], case[4]}, what .. ": updates and draws")
+    s.world:Release()
+end
+
 context:Release()
 window:Release()
