@@ -92,6 +92,12 @@ namespace Veltrane
 
     std::string Component::GetClassName() { return "Component"; }
 
+    void Component::Leave()
+    {
+        left = true;
+        life.reset();
+    }
+
     std::weak_ptr<const bool> Component::Life() const { return life; }
 
     // Raw reads alone: no metamethod of the globals or of "componenttable" runs here.
@@ -178,10 +184,11 @@ namespace Veltrane
         Object** watched)
     {
         if (ran) *ran = false;
-        if (Released()) return false;
+        if (Released() || left) return false;
         const Keep keep(this);
         const StackGuard guard;
         lua_State* const L = Interpreter::L;
+        const unsigned int calls = Interpreter::calls;
         const int handler = PushHandler();
         if (!PushMethod(name, handler, nullptr, watched)) return false;
         int count = 0;
@@ -189,6 +196,7 @@ namespace Veltrane
             const Interpreter::CollectorPause pause;
             count = arguments(context);
         }
+        if (Interpreter::calls != calls && !Stands()) return false;
         const bool ok = Interpreter::Invoke(count + 1, 0, handler - lua_gettop(L) - 1);
         if (ran) *ran = ok;
         return true;

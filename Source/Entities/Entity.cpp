@@ -280,10 +280,12 @@ namespace Veltrane
 
     void Entity::Free() { Discard(); }
 
+    // Every component hears "Delete", whatever another one's releases.
     void Entity::Retire()
     {
-        CallFunction("Delete", nullptr);
+        CallComponents([](Component* component) { return component->CallFunction("Delete", nullptr); }, false);
         life.reset();
+        for (const auto& entry : components) entry.second->Leave();
     }
 
     // Hierarchy
@@ -1896,20 +1898,26 @@ namespace Veltrane
         PrefetchField(renderableentitycount);
     }
 
-    bool Entity::CallComponents(bool (*call)(Component*, const void*), const void* context)
+    bool Entity::CallComponents(bool (*call)(Component*, const void*), const void* context, const bool halts)
     {
         if (components.empty() || Released()) return false;
         const Keep keep(this);
         KeepList list;
         for (const auto& entry : components) list.Add(entry.second);
-        // A component that releases the world during a walk ends the call: the walk calls
-        // no further script before the world goes.
-        const bool released = world && world->Released();
+        // A component that releases the world during a walk ends the call, even from the
+        // look-up of its function: the walk calls no further script before the world goes.
+        const bool released = !halts || (world && world->Released());
+        const Component::Frame frame = {[](const void* entity) {
+            const World* const world = static_cast<const Entity*>(entity)->world;
+            return world && world->Released();
+        }, this};
         bool result = false;
         for (std::size_t i = 0; i < list.Size(); ++i)
         {
             if (Released() || (!released && world && world->Released())) break;
-            if (call(static_cast<Component*>(list[i]), context)) result = true;
+            Component* const component = static_cast<Component*>(list[i]);
+            const Component::Framed framed(component, released ? nullptr : &frame);
+            if (call(component, context)) result = true;
         }
         return result;
     }

@@ -469,13 +469,14 @@ namespace Veltrane
         Quat KeyQuaternion(const std::vector<float>& keys, const int frame) const;
         // Empties the places of this root's bone array, whose bones forget it.
         void ReleaseBones(const size_t from);
-        // Calls each component in key order until the entity retires; true when any call
-        // answered true. The entity and the components live until the walk is over.
-        bool CallComponents(bool (*call)(Component*, const void*), const void* context);
-        template <typename Call> bool CallComponents(const Call& call)
+        // Calls each component in key order until the entity retires, or, when `halts`,
+        // until a script released the entity's world; true when any call answered true.
+        // The entity and the components live until the walk is over.
+        bool CallComponents(bool (*call)(Component*, const void*), const void* context, const bool halts);
+        template <typename Call> bool CallComponents(const Call& call, const bool halts = true)
         {
             return CallComponents([](Component* component, const void* it) { return (*static_cast<const Call*>(it))(component); },
-                                  &call);
+                                  &call, halts);
         }
         // Runs the function on each child in order when `recursive` is true.
         void ForEachChild(const bool recursive, const std::function<void(Entity*)>& step);

@@ -638,6 +638,8 @@ namespace Veltrane
         LuaHookContainer container;
         container.SetUserData(extra);
         container.functionname = functionname;
+        // The load keeps the world that is current as it begins.
+        container.world = World::GetCurrent();
         const StackGuard guard;
         Interpreter::PushObject(extra);
         container.extra = Interpreter::GetStackSize();

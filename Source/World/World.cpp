@@ -256,6 +256,7 @@ namespace Veltrane
         LuaHookContainer container;
         container.SetUserData(extra);
         container.functionname = functionname;
+        container.world = this;
         const StackGuard guard;
         // The handler's look-up may run a script that ends the extra object.
         const ObjectLink link(extra);

@@ -321,6 +321,16 @@ for _, case in ipairs({
         end})
         Map:Load("Maps/lookup.map", "walker")
     end, function(calls) equal(#calls, 0, "no hook call for the released entity") end},
+    -- The world goes once the walk or load is over: they call no script after it was
+    -- released.
+    {"a box walk's world", function(s)
+        lookupvictim = s.world
+        s.world:ForEachEntityInAABBDo(around, "walker")
+    end, function(calls) equal(#calls, 0, "no call once the world was released") end},
+    {"a map hook's world", function(s)
+        lookupvictim = s.world
+        Map:Load("Maps/lookup.map", "walker")
+    end, function(calls) equal(#calls, 0, "no hook call once the world was released") end},
 }) do
     local s = scene()
     for _, name in ipairs({"floor", "child", "sibling"}) do s[name]:Hide() end
@@ -329,12 +339,19 @@ for _, case in ipairs({
     case[2](s)
     setmetatable(_G, nil)
     case[3](lookupcalls, s)
-    frames(s.world, 2)
-    s.world:Release()
+    if pcall(s.world.GetClassName, s.world) then
+        frames(s.world, 2)
+        s.world:Release()
+    end
 end
 
 -- A component instance with a metatable: its __index releases the object that
--- CallFunction is about to pass; the function gets nil.
+-- CallFunction is about to pass, and the function gets nil; or it releases the
+-- instance's own entity, and no function of the released entity's component is called.
+-- Nor is one whose entity the function of a flowgraph argument released while the
+-- arguments were pushed, nor one that the world's update looked up once the look-up
+-- released the world; yet every component of an entity hears "Delete", whatever another
+-- one's releases.
 write("Scripts/Lookup.lua", [[
 function Script:Start()
     setmetatable(self, {__index = function(_, key)
@@ -345,14 +362,70 @@ function Script:Start()
     end})
 end
 ]])
-do
+for _, case in ipairs({
+    {"the object passed", function(s) return Pivot:Create() end, true, {}},
+    {"its own entity", function(s) return s.box end, false, nil},
+}) do
     local s = scene()
     testaddcomponent(s.box, "Scripts/Lookup.lua")
     s.box:CallFunction("Start")
-    local obj = Pivot:Create()
-    pokevictim, poked = obj, nil
-    equal(s.box:CallFunction("Poke", obj), true, "the looked-up function ran")
-    same(poked, {}, "with nil for the released object")
+    local victim = case[2](s)
+    pokevictim, poked = victim, nil
+    equal(s.box:CallFunction("Poke", victim ~= s.box and victim or nil), case[3], case[1] .. ": the call")
+    if case[4] then same(poked, case[4], case[1] .. ": passed as nil") else equal(poked, nil, case[1] .. ": not called") end
+    s.world:Release()
+end
+write("Scripts/LookupWorld.lua", [[
+function Script:UpdateWorld() updated = true end
+function Script:Start()
+    local update = self.UpdateWorld
+    rawset(self, "UpdateWorld", nil)
+    setmetatable(self, {__index = function(_, key)
+        if key == "UpdateWorld" then
+            if worldvictim then worldvictim:Release() worldvictim = nil end
+            return update
+        end
+    end})
+end
+]])
+do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/LookupWorld.lua")
+    s.box:CallFunction("Start")
+    worldvictim, updated = s.world, false
+    runframes(s.world, 1)
+    equal(worldvictim, nil, "the world released by the look-up")
+    equal(updated, false, "the update looked up after the world was released")
+end
+-- Released from the world's update, which keeps the world.
+write("Scripts/ReleaseBox.lua", "function Script:UpdateWorld() if boxvictim then boxvictim:Release() boxvictim = nil end end\n")
+write("Scripts/AReleasesWorld.lua", "function Script:Delete() heard = {'a'} worldvictim:Release() end\n")
+write("Scripts/BHears.lua", "function Script:Delete() heard[#heard + 1] = 'b' end\n")
+do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/AReleasesWorld.lua")
+    testaddcomponent(s.box, "Scripts/BHears.lua")
+    testaddcomponent(s.sibling, "Scripts/ReleaseBox.lua")
+    worldvictim, boxvictim = s.world, s.box
+    runframes(s.world, 1)
+    same(heard, {"a", "b"}, "the Delete of each component")
+end
+write("Scripts/Target.lua", "function Script:Hit() hit = true end\n")
+write("Scripts/Argument.lua", "function Script:Value() if argumentvictim then argumentvictim:Release() end return 1 end\n")
+write("Scripts/Firing.lua", "function Script:Start() firer = self.component end\n")
+writemap("Maps/flow.map", {
+    {name = "source", script = "Scripts/Firing.lua",
+        connections = {{output = "Fire", target = "target", input = "Hit", arguments = {{entity = "argument", name = "Value"}}}}},
+    {name = "target", script = "Scripts/Target.lua"},
+    {name = "argument", script = "Scripts/Argument.lua"}})
+do
+    local s = scene()
+    function findtarget(entity) if entity:GetKeyValue("name") == "target" then argumentvictim = entity end end
+    Map:Load("Maps/flow.map", "findtarget")
+    hit = false
+    firer:CallOutputs("Fire")
+    equal(hit, false, "the target's function after its entity was released")
+    argumentvictim, firer = nil, nil
     s.world:Release()
 end
 
