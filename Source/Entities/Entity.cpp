@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
+#include <unordered_set>
 
 #include "Assets/Asset.h"
 #include "Components/Component.h"
@@ -92,6 +93,9 @@ namespace Veltrane
             bool scripted = false;
             std::map<Object*, Object*> renamed;
             Keepable::KeepList kept;
+            // The copies made so far: a copy into the tree's own subtree joins it before the
+            // level below is copied, and is not copied again there.
+            std::unordered_set<Entity*> made;
 
             void Add(Entity* source, Entity* copy)
             {
@@ -101,6 +105,9 @@ namespace Veltrane
             }
         };
         TreeCopy* treecopy = nullptr;
+
+        // The entity whose child record is being read.
+        Entity* readparent = nullptr;
 
         bool Scripted(Entity* entity)
         {
@@ -596,6 +603,14 @@ namespace Veltrane
 
     void Entity::DeserializeChildren(Stream* stream)
     {
+        // A child joins its parent before its own children are read, so that a deep tree
+        // sets each matrix once instead of once for every level above it.
+        if (readparent)
+        {
+            Entity* const joined = readparent;
+            readparent = nullptr;
+            SetParent(joined, false);
+        }
         if (!ReadFits(stream, 4)) return;
         const int count = stream->ReadInt();
         if (count < 0 || count > BytesLeft(stream) / SmallestRecord || (count > 0 && readnesting >= Chunk::MaxNesting))
@@ -606,8 +621,10 @@ namespace Veltrane
         // names a class, not the end of the file.
         for (int i = 0; i < count && ReadFits(stream, SmallestRecord); ++i)
         {
-            Object* const child = Object::CreateAndDeserialize(stream);
-            if (child) static_cast<Entity*>(child)->SetParent(this, false);
+            readparent = this;
+            Entity* const child = static_cast<Entity*>(Object::CreateAndDeserialize(stream));
+            readparent = nullptr;
+            if (child && child->parent != this) child->SetParent(this, false);
         }
         --readnesting;
     }
@@ -1424,14 +1441,29 @@ namespace Veltrane
             }
         } close{outermost};
         // Only the children present at the start: a copy into this entity's own subtree
-        // would otherwise be copied again.
-        const std::vector<Entity*> children(kids.begin(), kids.end());
+        // would otherwise be copied again. A component's link may run scripts, which may
+        // release any of them: they are kept while a scripted tree is copied.
+        std::vector<Entity*> children;
+        for (Entity* const child : kids)
+        {
+            if (treecopy->made.count(child) == 0) children.push_back(child);
+        }
+        KeepList kept;
+        if (treecopy->scripted)
+        {
+            for (Entity* const child : children) kept.Add(child);
+        }
         for (Entity* const child : children)
         {
-            // Listeners are never copied: their place stays empty.
-            Entity* const duplicate = mode == 1 ? child->Copy(true) : child->Instance(true);
+            if (child->Released() || target->Released()) continue;
+            // Listeners are never copied: their place stays empty. Each copy joins the
+            // target before its own children are copied into it, so that a deep tree's
+            // copy sets each matrix once instead of once for every level above it.
+            Entity* const duplicate = mode == 1 ? child->Copy(false) : child->Instance(false);
             if (!duplicate) continue;
+            treecopy->made.insert(duplicate);
             duplicate->SetParent(target, true);
+            child->CopyKids(duplicate, mode);
             if (isfileroot) duplicate->PopulateFileRootBoneArray(target);
         }
         if (!outermost) return;
