@@ -144,7 +144,7 @@ namespace Veltrane
     int Component::PushHandler()
     {
         lua_State* const L = Interpreter::L;
-        if (!lua_checkstack(L, 8)) Debug::Error("Stack size error.");
+        if (!BoundObjects::HasRoom(L, 8)) Debug::Error("Stack size error.");
         Interpreter::PushName(Interpreter::Name::LuaErrorHandler);
         lua_rawget(L, LUA_GLOBALSINDEX);
         return lua_gettop(L);

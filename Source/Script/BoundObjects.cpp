@@ -4,6 +4,12 @@
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 
+// The stack's own bounds, for the room check of every push.
+extern "C"
+{
+#include "lstate.h"
+}
+
 namespace Veltrane
 {
     std::unordered_map<Object*, void*>& BoundObjects::watched = *new std::unordered_map<Object*, void*>;
@@ -79,11 +85,15 @@ namespace Veltrane
         const Interpreter::CollectorPause pause(L);
         std::string type = object->GetClassName();
         luaL_getmetatable(L, type.c_str());
-        if (!lua_istable(L, -1)) type = "Object";
+        bool registered = lua_istable(L, -1);
         lua_pop(L, 1);
-        luaL_getmetatable(L, type.c_str());
-        const bool registered = lua_istable(L, -1);
-        lua_pop(L, 1);
+        if (!registered)
+        {
+            type = "Object";
+            luaL_getmetatable(L, type.c_str());
+            registered = lua_istable(L, -1);
+            lua_pop(L, 1);
+        }
         // Without the programming interface no class is known to the runtime.
         if (!registered) lua_pushlightuserdata(L, object);
         else if (owned) tolua_pushusertype_and_takeownership(L, object, type.c_str());
@@ -164,9 +174,16 @@ namespace Veltrane
 
     std::size_t BoundObjects::Watched() { return watched.size(); }
 
-    void BoundObjects::MakeRoom(lua_State* L)
+    // Every push of every call into scripts comes here: a stack with room to spare answers
+    // at once, and only one near its end asks Lua to grow it.
+    bool BoundObjects::HasRoom(lua_State* L, const int slots)
     {
-        if (!lua_checkstack(L, PushSlots)) luaL_error(L, "stack overflow");
+        return L->stack_last - L->top > slots || lua_checkstack(L, slots);
+    }
+
+    void BoundObjects::MakeRoom(lua_State* L, const int slots)
+    {
+        if (!HasRoom(L, slots)) luaL_error(L, "stack overflow");
     }
 
     void BoundObjects::Remember(lua_State* L, void* address)

@@ -22,8 +22,10 @@ namespace Veltrane
     public:
         // What a push of an object may take on the stack, the runtime's look-ups included.
         static constexpr int PushSlots = 8;
-        // Raises the Lua error "stack overflow" when the state's frame has no room for a push.
-        static void MakeRoom(lua_State* L);
+        // Makes room for the slots on the state's stack, or raises the Lua error "stack
+        // overflow" when its frame can take no more; HasRoom answers false instead.
+        static void MakeRoom(lua_State* L, const int slots = PushSlots);
+        static bool HasRoom(lua_State* L, const int slots);
         // Pushes the object as typed userdata that Lua never collects. The address
         // is what Lua holds (the object's own address for every engine class).
         static void Push(lua_State* L, Object* object, void* address, const char* type);

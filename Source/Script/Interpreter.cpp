@@ -301,8 +301,7 @@ namespace Veltrane
         const int current = lua_gettop(L);
         // A negative height would move the top below the frame.
         if (height < 0 || current < height) Debug::Error("Stack size error.");
-        if (height < current) lua_pop(L, current - height);
-        if (lua_gettop(L) != height) Debug::Error("Stack size error.");
+        if (height < current) lua_settop(L, height);
     }
 
     void Interpreter::CollectGarbage()
@@ -318,7 +317,7 @@ namespace Veltrane
 
     void Interpreter::Room(const int slots)
     {
-        if (!lua_checkstack(L, slots)) luaL_error(L, "stack overflow");
+        if (L->stack_last - L->top <= slots) BoundObjects::MakeRoom(L, slots);
     }
 
     void Interpreter::PushValue(const int index)
