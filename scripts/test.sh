@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# What CI runs. Installs what is missing; builds everything without sanitizers, as
-# shipped (build/: the program, its sample game, the benchmarks); builds every test in a
+# What CI runs. Installs what is missing; builds what ships without sanitizers (build/:
+# the program, its sample game, the benchmarks; the tests are built and run only in the
+# sanitizer builds, so they are not compiled a third time here); builds every test in a
 # Debug build with the address and undefined-behaviour sanitizers (build-asan/) and runs
 # them there, after the threaded tests under the thread sanitizer (scripts/tsan.sh) and
 # the fuzzers for a short while. Tests that need a display run under a virtual X server
@@ -15,7 +16,7 @@ export ALSOFT_DRIVERS=null
 export MESA_SHADER_CACHE_DISABLE=true
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" -DVELTRANE_TESTS=OFF
 
 # The thread-sanitizer run and the fuzzers go first, so that the whole suite's summary
 # closes the output.
