@@ -1,4 +1,5 @@
 dofile("testlib.lua")
+dofile("Data/scenes.lua")
 
 -- Script components through the entity table: the fields that link them, the calls by
 -- name, the flowgraph output call, and the entries an entity answers with nothing.
@@ -154,6 +155,50 @@ equal(traced:CallFunction("UpdateWorld"), true, "called without a handler")
 equal(log(), "Lua Error: error in error handling", "without a handler")
 LuaErrorHandler = handler
 traced:Release()
+
+-- A class loaded while another loads: the enclosing file goes on filling its own class
+-- when its top-level code loads a prefab of another class, and the same class loaded again
+-- from inside its own load (here by a guard on _G that hears the load set `Script`) is
+-- refused, as a name another live class holds is, instead of sharing the global with it.
+os.execute("mkdir -p Prefabs")
+write("Scripts/Outer.lua", 'nestedentity = Prefab:Load("Prefabs/inner.pfb")\nfunction Script:Ask() return "outer" end\n')
+write("Scripts/Inner.lua", 'function Script:Ask() return "inner" end\n')
+write("Scripts/Again.lua", 'function Script:Ask() return "again" end\n')
+writemap("Prefabs/inner.pfb", {{name = "inner", script = "Scripts/Inner.lua"}})
+writemap("Prefabs/again.pfb", {{name = "again", script = "Scripts/Again.lua"}})
+local function guard(t, key, value)
+    if key == "Script" and not nestedentity then nestedentity = Prefab:Load("Prefabs/again.pfb") end
+    rawset(t, key, value)
+end
+for _, case in ipairs({
+    {"a prefab of another class", "Scripts/Outer.lua", "outer", "inner", {}},
+    {"the same class from a guard", "Scripts/Again.lua", "again", nil, {
+        'Error: Script class name "again" is already a global.', 'Error: Failed to load component "'}},
+}) do
+    local what, path, answer, nestedanswer, errors = unpack(case)
+    nestedentity = nil
+    local outer = Pivot:Create()
+    -- The load sets `Script` anew, which a guard hears only when it is not set.
+    Script = nil
+    if path == "Scripts/Again.lua" then setmetatable(_G, {__newindex = guard}) end
+    testlog()
+    local component = testaddcomponent(outer, path)
+    setmetatable(_G, nil)
+    local printed = {}
+    for _, line in ipairs(testlog()) do
+        if line:find("^Error") or line:find("^Lua Error") then printed[#printed + 1] = line end
+    end
+    check(component ~= nil, what .. ": the class loads")
+    equal(#printed, #errors, what .. ": error lines")
+    for i, line in ipairs(errors) do equal(printed[i]:sub(1, #line), line, what .. ": error line " .. i) end
+    equal(outer[answer]:Ask(), answer, what .. ": its own class")
+    check(nestedentity ~= nil, what .. ": the nested prefab loads")
+    if nestedanswer then equal(nestedentity[nestedanswer]:Ask(), nestedanswer, what .. ": the nested class") end
+    -- Each class's last instance takes its own global and nothing else.
+    nestedentity:Release()
+    outer:Release()
+    equal(rawget(_G, answer), nil, what .. ": the class global goes with the class")
+end
 
 copy:Release()
 instance:Release()
