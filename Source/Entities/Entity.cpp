@@ -1744,14 +1744,16 @@ namespace Veltrane
     void Entity::LinkInstance(Component* component, const std::string& key)
     {
         lua_State* const L = Interpreter::L;
-        Interpreter::GetGlobal("LuaErrorHandler");
-        const int handler = Interpreter::GetStackSize();
         // Without its instance table (a replaced "componenttable") there is nothing to link.
         if (!component->PushInstance()) return;
         const int instance = Interpreter::GetStackSize();
         Interpreter::PushString("entity");
         Interpreter::PushObject(this);
         Interpreter::SetTable(instance);
+        // The entity's field is stored under the error handler; a guard on _G that refuses
+        // the handler's look-up fails that store alone, and the component keeps its entity.
+        Interpreter::GetGlobal("LuaErrorHandler");
+        const int handler = Interpreter::GetStackSize();
         // Only a bound userdata carries fields of its own.
         lua_pushcfunction(L, StoreField);
         Interpreter::PushObject(this);

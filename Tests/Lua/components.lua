@@ -126,6 +126,25 @@ local lines = testlog()
 equal(lines[1], "Lua Error: no field Delete", "the destruction's lookup error")
 check(#lines == 2 and lines[2]:find("^Deleting script ") ~= nil, "destroyed all the same: " .. tostring(lines[2]))
 
+-- A guard on _G that refuses the error handler's look-up while a component is added fails
+-- the entity's field named after the script, as its error says, but the component keeps
+-- its entity: its functions reach it.
+write("Scripts/Holder.lua", "function Script:Where() return self.entity end\n")
+local guarded = Pivot:Create()
+local hidden = LuaErrorHandler
+LuaErrorHandler = nil
+setmetatable(_G, {__index = function(_, name) error("no global " .. name, 2) end})
+testlog()
+testaddcomponent(guarded, "Scripts/Holder.lua")
+setmetatable(_G, nil)
+LuaErrorHandler = hidden
+local printed = testlog()
+equal(printed[#printed], "Lua Error: no global LuaErrorHandler", "the look-up's error")
+equal(guarded:GetComponent("Holder") ~= nil, true, "the component is there")
+equal(componenttable[guarded:GetComponent("Holder")]:Where(), guarded, "its entity")
+guarded:Release()
+testlog()
+
 -- The engine calls a script's function itself, under the error handler: a handler's
 -- traceback goes from the function straight to the engine's call that ran it.
 write("Scripts/Trace.lua", "function Script:UpdateWorld() error('boom') end\n")
