@@ -115,8 +115,8 @@ namespace Veltrane
     }
 
     // The class's destructor comes here, so each part runs protected: the global goes
-    // even when the cleanup could not run, unless the cleanup loaded the class anew and
-    // the global is the new class's.
+    // even when the cleanup could not run, unless a script loaded the class anew on the
+    // way and the global is the new class's.
     void ComponentBase::Reset()
     {
         bool replaced = false;
@@ -129,9 +129,13 @@ namespace Veltrane
             Interpreter::PushValue(-1);
             Interpreter::SetGlobal("Script");
             Interpreter::GetField("Cleanup", -1);
-            if (!Interpreter::IsFunction(-1)) return;
-            Interpreter::PushValue(-2);
-            Interpreter::Invoke(1, 0, handler - Interpreter::GetStackSize() - 1);
+            if (Interpreter::IsFunction(-1))
+            {
+                Interpreter::PushValue(table);
+                Interpreter::Invoke(1, 0, handler - Interpreter::GetStackSize() - 1);
+            }
+            // A script that ran here (the cleanup, or a guard on _G that heard `Script`
+            // set) may have loaded the class anew, whose global it is now.
             Interpreter::GetGlobal(classname);
             replaced = lua_rawequal(Interpreter::L, -1, table) == 0;
         });

@@ -219,6 +219,28 @@ for _, case in ipairs({
     equal(rawget(_G, answer), nil, what .. ": the class global goes with the class")
 end
 
+-- A class whose last instance goes while a guard on _G, hearing the class's reset set
+-- `Script`, loads the class anew: the new class keeps its global, and its own last
+-- instance ends it as any class ends.
+write("Scripts/Renewed.lua", "function Script:Hello() return 1 end\n")
+local old, newer = Pivot:Create(), nil
+testaddcomponent(old, "Scripts/Renewed.lua")
+Script = nil
+setmetatable(_G, {__newindex = function(t, key, value)
+    if key == "Script" and not newer then
+        newer = Pivot:Create()
+        testaddcomponent(newer, "Scripts/Renewed.lua")
+    end
+    rawset(t, key, value)
+end})
+old:Release()
+setmetatable(_G, nil)
+check(newer ~= nil, "the class loaded anew")
+equal(type(rawget(_G, "renewed")), "table", "the new class's global")
+equal(newer.renewed:Hello(), 1, "the new class's instance")
+newer:Release()
+equal(rawget(_G, "renewed"), nil, "gone with the new class")
+
 copy:Release()
 instance:Release()
 pivot:Release()
