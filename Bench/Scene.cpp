@@ -69,16 +69,13 @@ namespace
         // The same lists kept by testing every model's box against the light's.
         void ScanOnce(const int round)
         {
-            for (Entity* const entity : light->litentities) entity->lights.remove(light);
-            light->litentities.clear();
+            light->ClearLighting();
             const Vec3 p = Place(round);
             const float r = light->range * std::sqrt(3.0f);
             const AABB box(p - Vec3(r), p + Vec3(r));
             for (Model* const model : models)
             {
-                if (!model->aabb.IntersectsAABB(box, 0)) continue;
-                model->lights.push_back(light);
-                light->litentities.push_back(model);
+                if (model->aabb.IntersectsAABB(box, 0)) light->Reach(model);
             }
         }
     };

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,26 +82,84 @@ namespace Veltrane
             FileSystem::SetDir(folder.empty() ? "/" : folder);
         }
 
-        // With +screenshot FILE the picture the game showed last is saved as a PNG file
-        // when its loop ends, while its window is still open. The back buffer is read:
-        // the front buffer of a window under a virtual X server reads black, and Mesa
-        // keeps the back buffer's picture after the swap.
-        void SaveScreenshot()
+        // With +screenshot FILE the picture the game's main window showed last is saved as
+        // a PNG file when its loop ends, while its window is still open. The main window is
+        // the game's oldest window still open, whatever order its windows show their frames
+        // in. Each frame that window's context presents is read just before it is shown:
+        // once another window has been drawn into, the back buffer of the first may no
+        // longer hold its picture, and the front buffer of a window under a virtual X
+        // server reads black. A game that never presented a frame gets the picture of its current
+        // context, as far as it drew it.
+        class Screenshot
         {
-            const std::string path = System::GetProperty("screenshot");
-            if (path.empty()) return;
+        public:
+            Screenshot() : path(System::GetProperty("screenshot"))
+            {
+                if (path.empty()) return;
+                watching = this;
+                Context::Showing = Show;
+            }
+            ~Screenshot()
+            {
+                if (watching != this) return;
+                Context::Showing = nullptr;
+                watching = nullptr;
+            }
+            Screenshot(const Screenshot&) = delete;
+            Screenshot& operator=(const Screenshot&) = delete;
+
+            void Save()
+            {
+                if (path.empty()) return;
+                if (pixels.empty() && !Read(Context::GetCurrent())) return;
+                if (WritePng(path, pixels.data(), width, height)) System::Print("Saved screenshot \"" + path + "\".");
+                else System::Print("Error: Failed to save screenshot \"" + path + "\".");
+            }
+
+        private:
+            static Screenshot* watching;
+
+            const std::string path;
+            // The main window's context, kept while it is the main one so that its number
+            // stays its own, and what it showed last.
+            std::optional<Keepable::Keep> keep;
+            Context* main = nullptr;
+            std::vector<unsigned char> pixels;
+            int width = 0;
+            int height = 0;
+
+            static void Show(Context& context)
+            {
+                Screenshot& shot = *watching;
+                if (!Game(&context)) return;
+                if (shot.main && !shot.main->Released() && shot.main->number < context.number) return;
+                if (shot.main != &context)
+                {
+                    shot.keep.reset();
+                    shot.keep.emplace(&context);
+                    shot.main = &context;
+                }
+                shot.Read(&context);
+            }
+
             // The driver's own hidden context shows nothing of the game's.
-            Context* const context = Context::GetCurrent();
-            if (!context) return;
-            const auto* const driver = static_cast<OpenGL2GraphicsDriver*>(GraphicsDriver::GetCurrent());
-            if (context == static_cast<Context*>(driver->backgroundcontext)) return;
-            const int width = context->GetWidth();
-            const int height = context->GetHeight();
-            std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-            context->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
-            if (WritePng(path, pixels.data(), width, height)) System::Print("Saved screenshot \"" + path + "\".");
-            else System::Print("Error: Failed to save screenshot \"" + path + "\".");
-        }
+            static bool Game(Context* context)
+            {
+                const auto* const driver = static_cast<OpenGL2GraphicsDriver*>(GraphicsDriver::GetCurrent());
+                return context && context != static_cast<Context*>(driver->backgroundcontext);
+            }
+
+            bool Read(Context* context)
+            {
+                if (!Game(context)) return false;
+                width = context->GetWidth();
+                height = context->GetHeight();
+                pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+                context->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
+                return true;
+            }
+        };
+        Screenshot* Screenshot::watching = nullptr;
     }
 
     // The engine's main routine. Its status is the program's: 1 when the game cannot
@@ -114,6 +173,7 @@ namespace Veltrane
         const std::string host = System::GetProperty("debuggerhostname");
         if (!host.empty() && !ConnectDebugger(host)) return 1;
 
+        Screenshot screenshot;
         App app;
         const bool started = app.Start();
         if (started)
@@ -121,7 +181,7 @@ namespace Veltrane
             while (app.Loop())
             {
             }
-            SaveScreenshot();
+            screenshot.Save();
         }
         Interpreter::Disconnect(5000);
         OpenALSoundDriver::CloseAll();

@@ -61,25 +61,52 @@ PY
 
 run=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1)
 cd "$build"
-"$build/Tests/Fuzz/PackageFuzz" "${run[@]}" "$corpus/package"
-"$build/Tests/Fuzz/BankFuzz" "${run[@]}" "$corpus/bank"
-"$build/Tests/Fuzz/TextureFileFuzz" "${run[@]}" "$corpus/texture"
-"$build/Tests/Fuzz/WaveFileFuzz" "${run[@]}" "$corpus/wave"
-"$build/Tests/Fuzz/SurfaceBlockFuzz" "${run[@]}" "$corpus/surface"
+# The fuzzers run side by side, as many at once as there are jobs: each is one process on
+# one core for its bounded time. Each one's output goes to its own log, shown when it
+# ends; any that fails fails the script once all have ended.
+jobs="${VELTRANE_JOBS:-$(nproc)}"
+logs="$build/fuzz-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+failed=0
+running=0
+finish() {
+  local status=0
+  wait -n || status=$?
+  running=$((running - 1))
+  [ "$status" -eq 0 ] || failed=1
+}
+fuzz() {
+  local name=$1
+  shift
+  while [ "$running" -ge "$jobs" ]; do finish; done
+  ( if "$@" > "$logs/$name.log" 2>&1; then status=0; else status=$?; fi
+    cat "$logs/$name.log"
+    [ "$status" -eq 0 ] || echo "Fuzzer $name failed with status $status"
+    exit "$status" ) &
+  running=$((running + 1))
+}
+fuzz package "$build/Tests/Fuzz/PackageFuzz" "${run[@]}" "$corpus/package"
+fuzz bank "$build/Tests/Fuzz/BankFuzz" "${run[@]}" "$corpus/bank"
+fuzz texture "$build/Tests/Fuzz/TextureFileFuzz" "${run[@]}" "$corpus/texture"
+fuzz wave "$build/Tests/Fuzz/WaveFileFuzz" "${run[@]}" "$corpus/wave"
+fuzz surface "$build/Tests/Fuzz/SurfaceBlockFuzz" "${run[@]}" "$corpus/surface"
 # A font file is larger than the other inputs; a size limit below it would only cut it.
 # Each of an input's four loads costs at most what the largest atlas for its size holds
 # (2048 pixels a side up to 200 points): under half a second of this build's time and a
 # few tens of megabytes, whatever the file claims. Ten seconds leave room for a busy
 # machine; 256 MB is the bound on memory, with a quarantine of freed memory small enough
 # that the atlases and glyphs of earlier inputs do not count against it.
-ASAN_OPTIONS=quarantine_size_mb=64 "$build/Tests/Fuzz/FontFuzz" "${run[@]}" -max_len=400000 -timeout=10 \
+fuzz font env ASAN_OPTIONS=quarantine_size_mb=64 "$build/Tests/Fuzz/FontFuzz" "${run[@]}" -max_len=400000 -timeout=10 \
   -rss_limit_mb=256 "$corpus/font"
-"$build/Tests/Fuzz/ScriptPropertiesFuzz" "${run[@]}" "$corpus/script"
-"$build/Tests/Fuzz/ModelFileFuzz" "${run[@]}" "$corpus/model"
+fuzz script "$build/Tests/Fuzz/ScriptPropertiesFuzz" "${run[@]}" "$corpus/script"
+fuzz model "$build/Tests/Fuzz/ModelFileFuzz" "${run[@]}" "$corpus/model"
 # "Invalid class id N" is thrown out of the entity reader, which leaves what it made.
-ASAN_OPTIONS=detect_leaks=0 "$build/Tests/Fuzz/EntityFileFuzz" "${run[@]}" -detect_leaks=0 "$corpus/entity"
-"$build/Tests/Fuzz/SceneFileFuzz" "${run[@]}" "$corpus/scene"
-"$build/Tests/Fuzz/ShapeFileFuzz" "${run[@]}" "$corpus/shape"
+fuzz entity env ASAN_OPTIONS=detect_leaks=0 "$build/Tests/Fuzz/EntityFileFuzz" "${run[@]}" -detect_leaks=0 "$corpus/entity"
+fuzz scene "$build/Tests/Fuzz/SceneFileFuzz" "${run[@]}" "$corpus/scene"
+fuzz shape "$build/Tests/Fuzz/ShapeFileFuzz" "${run[@]}" "$corpus/shape"
+while [ "$running" -gt 0 ]; do finish; done
+[ "$failed" -eq 0 ] || exit 1
 # What the texture, model, scene and shape fuzzers kept, loaded the whole way through the
 # graphics driver by the main build's loaders, under a display.
 main="${VELTRANE_BUILD:-$root/build}"

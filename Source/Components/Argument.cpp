@@ -22,6 +22,7 @@ namespace Veltrane
         if (!component || life.expired() || component->Released()) return nil();
         // The function may release the component: it stays until the call is over.
         const Keepable::Keep keep(component);
+        const unsigned int calls = Interpreter::calls;
         const int handler = Component::PushHandler();
         bool instance = false;
         if (!component->PushMethod(name, handler, &instance))
@@ -30,6 +31,7 @@ namespace Veltrane
             if (instance) System::Print("Warning: Componentis missing function \"" + name + "\".");
             return nil();
         }
+        if (Interpreter::calls != calls && !component->Stands()) return nil();
         Interpreter::Invoke(1, 1, handler - Interpreter::GetStackSize() - 1);
         while (Interpreter::GetStackSize() != height + 1) Interpreter::Remove(-2);
         return true;

@@ -8,7 +8,10 @@
 #include "Foundation/String.h"
 #include "Foundation/System.h"
 #include "Graphics/GraphicsDriver.h"
+#include "Math/Vec2.h"
 #include "Math/Vec3.h"
+#include "Math/Vec4.h"
+#include "Script/BoundObjects.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 #include "Script/StackGuard.h"
@@ -20,6 +23,16 @@ namespace Veltrane
         // The entity's hook ids that have a script function of the same meaning.
         constexpr int UpdatePhysicsHook = 4;
         constexpr int UpdateMatrixHook = 7;
+
+        // The vectors that scene files give properties, a new one of the same value; null
+        // for any other object.
+        Object* CopyOfVector(Object* value)
+        {
+            if (auto* const v = dynamic_cast<Vec2*>(value)) return new Vec2(v->x, v->y);
+            if (auto* const v = dynamic_cast<Vec3*>(value)) return new Vec3(v->x, v->y, v->z);
+            if (auto* const v = dynamic_cast<Vec4*>(value)) return new Vec4(v->x, v->y, v->z, v->w);
+            return nullptr;
+        }
     }
 
     Component::Component(ComponentBase* base) : base(base) {}
@@ -78,6 +91,12 @@ namespace Veltrane
     }
 
     std::string Component::GetClassName() { return "Component"; }
+
+    void Component::Leave()
+    {
+        left = true;
+        life.reset();
+    }
 
     std::weak_ptr<const bool> Component::Life() const { return life; }
 
@@ -165,10 +184,11 @@ namespace Veltrane
         Object** watched)
     {
         if (ran) *ran = false;
-        if (Released()) return false;
+        if (Released() || left) return false;
         const Keep keep(this);
         const StackGuard guard;
         lua_State* const L = Interpreter::L;
+        const unsigned int calls = Interpreter::calls;
         const int handler = PushHandler();
         if (!PushMethod(name, handler, nullptr, watched)) return false;
         int count = 0;
@@ -176,6 +196,7 @@ namespace Veltrane
             const Interpreter::CollectorPause pause;
             count = arguments(context);
         }
+        if (Interpreter::calls != calls && !Stands()) return false;
         const bool ok = Interpreter::Invoke(count + 1, 0, handler - lua_gettop(L) - 1);
         if (ran) *ran = ok;
         return true;
@@ -274,6 +295,46 @@ namespace Veltrane
     void Component::SetBool(const std::string& name, const bool value)
     {
         Set(name, [value] { Interpreter::PushBool(value); });
+    }
+
+    // Raw reads and writes of the two instance tables: no metamethod runs.
+    void Component::CopyProperties(Component* source, const std::map<Object*, Object*>& renamed)
+    {
+        if (Released() || source->Released()) return;
+        const StackGuard guard;
+        const Interpreter::CollectorPause pause;
+        Interpreter::Protect([&] {
+            lua_State* const L = Interpreter::L;
+            if (!source->PushInstance()) return;
+            const int from = lua_gettop(L);
+            if (!PushInstance()) return;
+            const int to = lua_gettop(L);
+            for (const auto& property : source->base->properties)
+            {
+                Interpreter::PushString(property.first);
+                Interpreter::PushString(property.first);
+                lua_rawget(L, from);
+                Object* const object = BoundObjects::ToObject(L, -1);
+                const auto name = object ? renamed.find(object) : renamed.end();
+                Object* const vector = object && source != this ? CopyOfVector(object) : nullptr;
+                if (name != renamed.end())
+                {
+                    lua_pop(L, 1);
+                    Interpreter::PushObject(name->second);
+                }
+                else if (vector)
+                {
+                    lua_pop(L, 1);
+                    vector->Push(true);
+                }
+                else if (source == this)
+                {
+                    lua_pop(L, 2);
+                    continue;
+                }
+                lua_rawset(L, to);
+            }
+        });
     }
 
     Connection* Component::AddOutput(const std::string& output, Component* target, const std::string& function)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,8 +56,44 @@ namespace Veltrane
         virtual void SetFloat(const std::string& name, const float value);
         virtual void SetInt(const std::string& name, const int value);
         virtual void SetBool(const std::string& name, const bool value);
+        // Gives the instance the values that the source instance holds under the names its
+        // class declares as properties: a vector of its own for a vector, the object that
+        // `renamed` maps an object to in its place. A source that is this instance keeps
+        // its values and has only its objects renamed. Runs nothing of a script's.
+        void CopyProperties(Component* source, const std::map<Object*, Object*>& renamed);
         virtual Connection* AddOutput(const std::string& output, Component* target, const std::string& function);
         virtual void CallOutputs(const std::string& output);
+
+        // Its entity retired: no function of the component is called any more, whoever
+        // calls (the entity, a flowgraph connection or argument), though the component
+        // lives until the entity lets it go.
+        void Leave();
+
+        // An entity's call of its components, which it sets on each component for the
+        // length of that component's call: once a script ran while the function was
+        // looked up or its arguments pushed, the call is made only while `halted` says
+        // no (the entity's world was not released meanwhile), as the entity makes no
+        // further call then either.
+        struct Frame
+        {
+            bool (*halted)(const void* context);
+            const void* context;
+        };
+        class Framed
+        {
+        public:
+            Framed(Component* component, const Frame* frame) : component(component), outer(component->frame)
+            {
+                component->frame = frame;
+            }
+            ~Framed() { component->frame = outer; }
+            Framed(const Framed&) = delete;
+            Framed& operator=(const Framed&) = delete;
+
+        private:
+            Component* const component;
+            const Frame* const outer;
+        };
 
         // Pushes "componenttable" and this component's instance table; false when either
         // is missing (a replaced table, a new interpreter state). The caller restores
@@ -77,13 +114,20 @@ namespace Veltrane
         friend class Argument;
 
         std::shared_ptr<const bool> life = std::make_shared<const bool>(true);
+        bool left = false;
+        const Frame* frame = nullptr;
+
+        // A script may be called for the component: neither it nor its entity retired,
+        // and the frame that calls it goes on.
+        bool Stands() const { return !Released() && !left && !(frame && frame->halted(frame->context)); }
 
         // Calls the instance's function with self and what `arguments` pushes (it
         // returns how many), under the script error handler; true when it exists, and
         // `ran`, when given, tells whether the call went through without a Lua error.
         // The arguments are pushed after the function was found; `watched`, when given,
         // is the slot of the object they push, which the call sets to null when a
-        // script that the look-up ran ended the object.
+        // script that the look-up ran ended the object. A script run by the look-up or
+        // the arguments may have ended the call: it is then not made, and false.
         template <typename Arguments>
         bool Call(const std::string& name, const Arguments& arguments, bool* ran = nullptr, Object** watched = nullptr)
         {

@@ -85,7 +85,7 @@ namespace Veltrane
             aabb.min = aabb.max = aabb.center = p;
             aabb.size = Vec3(0, 0, 0);
             aabb.radius = 0;
-            recursiveaabbdirty = true;
+            InvalidateRecursiveAABB();
             UpdateNavigation();
         }
         Entity::UpdateAABB(flags & ~GlobalAABB);

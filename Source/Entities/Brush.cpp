@@ -161,7 +161,7 @@ namespace Veltrane
                 aabb.max = i == 0 ? p : Vec3(std::max(aabb.max.x, p.x), std::max(aabb.max.y, p.y), std::max(aabb.max.z, p.z));
             }
             aabb.Update();
-            recursiveaabbdirty = true;
+            InvalidateRecursiveAABB();
         }
         const int rest = flags & ~(LocalAABB | GlobalAABB);
         if (rest) Entity::UpdateAABB(rest);

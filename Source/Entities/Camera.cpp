@@ -80,7 +80,7 @@ namespace Veltrane
             (Object::RegisterFactory(Object::CameraClass, []() -> Object* { return Camera::Create(); }),
              ActiveCameraReaders::GetRenderMode = [](Camera& camera) { return camera.GetRenderMode(); },
              ActiveCameraReaders::SendUniforms = SendCameraUniforms,
-             Batch::RegisterWithCamera = [](Camera& camera, Batch* batch) { camera.batches.push_back(batch); },
+             Batch::RegisterWithCamera = [](Camera& camera, Batch* batch) { camera.batches.Push(*batch); },
              OcclusionQuery::Unlink = UnlinkQuery, true);
 
         // The corners of every cube face in order, in the face's two other axes.
@@ -390,15 +390,7 @@ namespace Veltrane
 
     void Camera::DrawBatches()
     {
-        if (batches.empty()) return;
-        for (Batch* const batch : batches)
-        {
-            instancesdrawn += batch->instancecount;
-            batch->Draw(this);
-            batch->Clear();
-        }
-        batchesdrawn += static_cast<int>(batches.size());
-        batches.clear();
+        if (!batches.Empty()) batches.Draw(this, batchesdrawn, instancesdrawn);
     }
 
     void Camera::DrawEntity(Camera* camera, Entity* entity, Object*) { entity->Draw(camera, true, false); }

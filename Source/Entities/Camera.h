@@ -78,7 +78,8 @@ namespace Veltrane
         Mat4 glprojectionmatrix;
         Mat4 projectioncameramatrix;
         Mat4 prevprojectioncameramatrix;
-        std::list<Batch*> batches;
+        // The batches the running pass gathered instances in.
+        Batch::Queue batches{this};
         std::list<SortedObject> sortedobjects;
         std::list<OcclusionQuery*> pendingqueries;
         std::list<OcclusionQuery*> queries;

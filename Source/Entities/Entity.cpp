@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
+#include <unordered_set>
 
 #include "Assets/Asset.h"
 #include "Components/Component.h"
@@ -82,6 +83,39 @@ namespace Veltrane
             box.min = Math::Min(box.min, other.min);
             box.max = Math::Max(box.max, other.max);
         }
+
+        // A recursive copy under way. When the tree has script components, every entity
+        // of it and its copy, so that a property naming an entity of the tree names that
+        // entity's copy once the whole tree is copied; both are kept meanwhile, as a
+        // component's link may run scripts.
+        struct TreeCopy
+        {
+            bool scripted = false;
+            std::map<Object*, Object*> renamed;
+            Keepable::KeepList kept;
+            // The copies made so far: a copy into the tree's own subtree joins it before the
+            // level below is copied, and is not copied again there.
+            std::unordered_set<Entity*> made;
+
+            void Add(Entity* source, Entity* copy)
+            {
+                renamed[source] = copy;
+                kept.Add(source);
+                kept.Add(copy);
+            }
+        };
+        TreeCopy* treecopy = nullptr;
+
+        // The entity whose child record is being read.
+        Entity* readparent = nullptr;
+
+        bool Scripted(Entity* entity)
+        {
+            if (!entity->components.empty()) return true;
+            for (Entity* const child : entity->kids)
+                if (Scripted(child)) return true;
+            return false;
+        }
     }
 
     Vec3 TFormPoint(const Vec3& p, Entity* src, Entity* dst) { return TFormPoint(p, SpaceOf(src), SpaceOf(dst)); }
@@ -152,6 +186,11 @@ namespace Veltrane
 
     Entity::~Entity()
     {
+        // Out of the parent's children first, its global transform kept for the children
+        // it lets go: whatever this destruction ends (a joint whose end lies below, and
+        // with it the joint's own children) no longer finds this entity among its
+        // children, and releases nothing of it a second time.
+        if (parent) Detach(true);
         DeleteCharacterController();
         ReleaseBones(0);
         ReleaseSources();
@@ -170,13 +209,14 @@ namespace Veltrane
         if (material) material->ReleaseHold();
         material = nullptr;
         RemoveOctreeNode();
-        for (int n = CountChildren(); n > 0; --n)
+        // A child's "Delete" may reparent or release its siblings: each child still here
+        // is released once, until none is left.
+        while (CountChildren() > 0)
         {
             Entity* const child = GetChild(0);
             child->SetParent(nullptr, true);
             child->Release();
         }
-        SetParent(nullptr, false);
         RemoveOctreeNode();
         if (prefabhold) prefabhold->ReleaseHold();
         prefabhold = nullptr;
@@ -247,10 +287,12 @@ namespace Veltrane
 
     void Entity::Free() { Discard(); }
 
+    // Every component hears "Delete", whatever another one's releases.
     void Entity::Retire()
     {
-        CallFunction("Delete", nullptr);
+        CallComponents([](Component* component) { return component->CallFunction("Delete", nullptr); }, false);
         life.reset();
+        for (const auto& entry : components) entry.second->Leave();
     }
 
     // Hierarchy
@@ -309,9 +351,7 @@ namespace Veltrane
     Entity* Entity::GetChild(const int index)
     {
         if (index < 0 || index >= CountChildren()) Debug::Error("Child index out of range.");
-        auto it = kids.begin();
-        std::advance(it, index);
-        return *it;
+        return kids.At(index);
     }
 
     Entity* Entity::FindChild(const std::string& name)
@@ -447,8 +487,9 @@ namespace Veltrane
             animationkeys[count + r] = source->animationkeys[r];
             if (r < lengths && count + r < animationlengths.size()) animationlengths[count + r] = source->animationlengths[r];
         }
-        const int pairs = std::min(CountChildren(), source->CountChildren());
-        for (int r = 0; r < pairs; ++r) GetChild(r)->CopyAnimations(source->GetChild(r));
+        auto from = source->kids.begin();
+        for (auto to = kids.begin(); to != kids.end() && from != source->kids.end(); ++to, ++from)
+            (*to)->CopyAnimations(*from);
     }
 
     int Entity::LoadAnimation(const std::string& path)
@@ -493,7 +534,7 @@ namespace Veltrane
 
     void Entity::Collapse(Model* target)
     {
-        for (int i = 0; i < CountChildren(); ++i) GetChild(i)->Collapse(target);
+        ForEachChild(true, [target](Entity* child) { child->Collapse(target); });
         for (int n = CountChildren(); n > 0; --n)
         {
             if (CountChildren() > 0) GetChild(0)->Free();
@@ -507,10 +548,18 @@ namespace Veltrane
 
     namespace
     {
-        // The least a child of an entity file takes: its class id and an entity block.
-        const int SmallestChild = 4 + 88;
+        // The local matrix and the local box.
+        const int EntityBlock = 64 + 24;
 
         int64_t BytesLeft(Stream* stream) { return static_cast<int64_t>(stream->GetSize()) - stream->GetPos(); }
+    }
+
+    // The typed reads give zeros past the end: a file cut short would read as a whole
+    // one of other values.
+    bool Entity::ReadFits(Stream* stream, const int64_t bytes)
+    {
+        if (!readdamaged && BytesLeft(stream) < bytes) readdamaged = true;
+        return !readdamaged;
     }
 
     bool Entity::Save(const std::string& path, const bool)
@@ -536,6 +585,7 @@ namespace Veltrane
 
     void Entity::Deserialize(Stream* stream)
     {
+        if (!ReadFits(stream, EntityBlock)) return;
         mat.Deserialize(stream);
         UpdateLocalOrientation();
         localaabb.Deserialize(stream);
@@ -543,11 +593,9 @@ namespace Veltrane
 
     void Entity::SerializeChildren(Stream* stream)
     {
-        const int count = CountChildren();
-        stream->WriteInt(count);
-        for (int i = 0; i < count; ++i)
+        stream->WriteInt(CountChildren());
+        for (Entity* const child : kids)
         {
-            Entity* const child = GetChild(i);
             stream->WriteInt(child->GetClass());
             child->Serialize(stream);
         }
@@ -555,15 +603,28 @@ namespace Veltrane
 
     void Entity::DeserializeChildren(Stream* stream)
     {
+        // A child joins its parent before its own children are read, so that a deep tree
+        // sets each matrix once instead of once for every level above it.
+        if (readparent)
+        {
+            Entity* const joined = readparent;
+            readparent = nullptr;
+            SetParent(joined, false);
+        }
+        if (!ReadFits(stream, 4)) return;
         const int count = stream->ReadInt();
-        if (count < 0 || count > BytesLeft(stream) / SmallestChild || (count > 0 && readnesting >= Chunk::MaxNesting))
+        if (count < 0 || count > BytesLeft(stream) / SmallestRecord || (count > 0 && readnesting >= Chunk::MaxNesting))
             readdamaged = true;
         if (readdamaged) return;
         ++readnesting;
-        for (int i = 0; i < count && !readdamaged; ++i)
+        // A class id is read only where a whole record can follow it: an unknown one there
+        // names a class, not the end of the file.
+        for (int i = 0; i < count && ReadFits(stream, SmallestRecord); ++i)
         {
-            Object* const child = Object::CreateAndDeserialize(stream);
-            if (child) static_cast<Entity*>(child)->SetParent(this, false);
+            readparent = this;
+            Entity* const child = static_cast<Entity*>(Object::CreateAndDeserialize(stream));
+            readparent = nullptr;
+            if (child && child->parent != this) child->SetParent(this, false);
         }
         --readnesting;
     }
@@ -852,7 +913,7 @@ namespace Veltrane
         }
         if (flags & GlobalAABB)
         {
-            recursiveaabbdirty = true;
+            InvalidateRecursiveAABB();
             aabb = TFormAABB(localaabb, this, nullptr);
             if (body && body->shape)
             {
@@ -885,6 +946,9 @@ namespace Veltrane
         return recursiveaabb;
     }
 
+    // Every change of an entity's own box comes through here. A dirty recursive box
+    // always has dirty ancestors up to a queued top-level entity, so the walk up may stop
+    // at the first ancestor already dirty.
     void Entity::InvalidateRecursiveAABB()
     {
         if (!parent)
@@ -1086,11 +1150,10 @@ namespace Veltrane
 
     void Entity::ClearLighting()
     {
-        for (Light* const light : lights)
+        for (LightEntry& entry : lights)
         {
-            const size_t before = light->litentities.size();
-            light->litentities.remove(this);
-            Debug::Assert(light->litentities.size() < before, "Assert failed.");
+            Debug::Assert(entry.place.index >= 0, "Assert failed.");
+            entry.light->litentities.Erase(entry.place);
         }
         lights.clear();
     }
@@ -1113,15 +1176,12 @@ namespace Veltrane
         Light* const light = kind == PointLightClass || kind == SpotLightClass ? dynamic_cast<Light*>(e) : nullptr;
         if (light && e->aabb.IntersectsAABB(lit->aabb, 0))
         {
-            lit->lights.push_back(light);
-            light->litentities.push_back(lit);
-            lit->lightsunsorted = true;
+            light->Reach(lit);
             found = 1;
         }
         if (found >= e->lightcount) return;
-        for (int i = 0; i < e->CountChildren(); ++i)
+        for (Entity* const child : e->kids)
         {
-            Entity* const child = e->GetChild(i);
             if (child->lightcount <= 0) continue;
             if (child->recursiveaabbdirty) child->UpdateAABB(RecursiveAABB);
             if (child->recursiveaabb.IntersectsAABB(lit->aabb, 0)) UpdateLightCallback(child, lit);
@@ -1231,7 +1291,8 @@ namespace Veltrane
     void Entity::ForEachChild(const bool recursive, const std::function<void(Entity*)>& step)
     {
         if (!recursive) return;
-        for (int i = 0; i < CountChildren(); ++i) step(GetChild(i));
+        // The next child is taken before the step, which could take this one away.
+        for (auto it = kids.begin(); it != kids.end();) step(*it++);
     }
 
     namespace
@@ -1305,13 +1366,11 @@ namespace Veltrane
         target->hidden = hidden;
         target->localaabb = localaabb;
         target->aabb = aabb;
+        target->InvalidateRecursiveAABB();
         target->lit = lit;
         target->loadedfromfile = loadedfromfile;
         target->isfileroot = isfileroot;
-        // A copy onto itself adds nothing: each key is taken already.
-        std::vector<std::string> paths;
-        for (const auto& entry : components) paths.push_back(entry.second->base->path);
-        for (const std::string& path : paths) target->AddComponent(path);
+        CopyComponents(target);
         // Through the setters, so that the copy's body has the shape and mass too: a copy
         // of a falling crate falls. The mode goes last, as it takes a character's mass off
         // its body.
@@ -1327,6 +1386,32 @@ namespace Veltrane
         }
     }
 
+    // The copy's components start with the values of the source's properties. A copy
+    // onto itself adds nothing: each key is taken already.
+    void Entity::CopyComponents(Entity* target)
+    {
+        if (target == this || (treecopy ? !treecopy->scripted : components.empty())) return;
+        std::vector<std::pair<std::string, Component*>> sources(components.begin(), components.end());
+        KeepList kept;
+        for (const auto& source : sources) kept.Add(source.second);
+        for (const auto& source : sources)
+        {
+            if (!source.second->Released()) target->AddComponent(source.second->base->path);
+        }
+        if (target->Released()) return;
+        std::map<Object*, Object*> own;
+        if (treecopy)
+            treecopy->Add(this, target);
+        else
+            own[this] = target;
+        const std::map<Object*, Object*>& renamed = treecopy ? treecopy->renamed : own;
+        for (const auto& source : sources)
+        {
+            const auto copy = target->components.find(source.first);
+            if (copy != target->components.end()) copy->second->CopyProperties(source.second, renamed);
+        }
+    }
+
     Entity* Entity::Duplicate(Entity* fresh, const bool recursive, const int mode)
     {
         CopyTo(fresh, mode);
@@ -1337,16 +1422,57 @@ namespace Veltrane
     // The bones of a file root's duplicates register in the target with the animation.
     void Entity::CopyKids(Entity* target, const int mode)
     {
+        // The outermost copy of a tree renames its properties' entities once it is whole.
+        TreeCopy tree;
+        const bool outermost = !treecopy;
+        if (outermost)
+        {
+            treecopy = &tree;
+            tree.scripted = Scripted(this);
+            if (tree.scripted) tree.Add(this, target);
+        }
+        // However the copy leaves, a Lua error included, the tree's copy is over.
+        const struct Close
+        {
+            bool outermost;
+            ~Close()
+            {
+                if (outermost) treecopy = nullptr;
+            }
+        } close{outermost};
         // Only the children present at the start: a copy into this entity's own subtree
-        // would otherwise be copied again.
-        const std::vector<Entity*> children(kids.begin(), kids.end());
+        // would otherwise be copied again. A component's link may run scripts, which may
+        // release any of them: they are kept while a scripted tree is copied.
+        std::vector<Entity*> children;
+        for (Entity* const child : kids)
+        {
+            if (treecopy->made.count(child) == 0) children.push_back(child);
+        }
+        KeepList kept;
+        if (treecopy->scripted)
+        {
+            for (Entity* const child : children) kept.Add(child);
+        }
         for (Entity* const child : children)
         {
-            // Listeners are never copied: their place stays empty.
-            Entity* const duplicate = mode == 1 ? child->Copy(true) : child->Instance(true);
+            if (child->Released() || target->Released()) continue;
+            // Listeners are never copied: their place stays empty. Each copy joins the
+            // target before its own children are copied into it, so that a deep tree's
+            // copy sets each matrix once instead of once for every level above it.
+            Entity* const duplicate = mode == 1 ? child->Copy(false) : child->Instance(false);
             if (!duplicate) continue;
+            treecopy->made.insert(duplicate);
             duplicate->SetParent(target, true);
+            child->CopyKids(duplicate, mode);
             if (isfileroot) duplicate->PopulateFileRootBoneArray(target);
+        }
+        if (!outermost) return;
+        for (const auto& entry : tree.renamed)
+        {
+            Entity* const copy = static_cast<Entity*>(entry.second);
+            if (copy->Released()) continue;
+            for (const auto& component : copy->components)
+                component.second->CopyProperties(component.second, tree.renamed);
         }
     }
 
@@ -1544,7 +1670,9 @@ namespace Veltrane
         const Vec3 p = body->prevmatrix.GetTranslation() * (1 - t) + body->matrix.GetTranslation() * t;
         quaternion = body->prevquaternion.Slerp(body->quaternion, t);
         Mat4 m;
-        m.MakeTransRotScale(p, quaternion, scale);
+        // The matrix is global: so is the scale it keeps. The local one would be divided
+        // by a scaled parent's at every step.
+        m.MakeTransRotScale(p, quaternion, mat.GetScale());
         // The body is where the step put it: the entity follows without moving it back.
         Body* const kept = body;
         body = nullptr;
@@ -1561,7 +1689,7 @@ namespace Veltrane
         const Vec3 p = controller->prevmatrix.GetTranslation() * (1 - t) + controller->matrix.GetTranslation() * t;
         const Quat q(Vec3(controller->prevrotation.Slerp(controller->rotation, t)));
         Mat4 m;
-        m.MakeTransRotScale(p, q, scale);
+        m.MakeTransRotScale(p, q, mat.GetScale());
         // The controller is where the step put it: the entity follows without moving it.
         charactercontroller = nullptr;
         SetMatrix(m, true);
@@ -1804,20 +1932,26 @@ namespace Veltrane
         PrefetchField(renderableentitycount);
     }
 
-    bool Entity::CallComponents(bool (*call)(Component*, const void*), const void* context)
+    bool Entity::CallComponents(bool (*call)(Component*, const void*), const void* context, const bool halts)
     {
         if (components.empty() || Released()) return false;
         const Keep keep(this);
         KeepList list;
         for (const auto& entry : components) list.Add(entry.second);
-        // A component that releases the world during a walk ends the call: the walk calls
-        // no further script before the world goes.
-        const bool released = world && world->Released();
+        // A component that releases the world during a walk ends the call, even from the
+        // look-up of its function: the walk calls no further script before the world goes.
+        const bool released = !halts || (world && world->Released());
+        const Component::Frame frame = {[](const void* entity) {
+            const World* const world = static_cast<const Entity*>(entity)->world;
+            return world && world->Released();
+        }, this};
         bool result = false;
         for (std::size_t i = 0; i < list.Size(); ++i)
         {
             if (Released() || (!released && world && world->Released())) break;
-            if (call(static_cast<Component*>(list[i]), context)) result = true;
+            Component* const component = static_cast<Component*>(list[i]);
+            const Component::Framed framed(component, released ? nullptr : &frame);
+            if (call(component, context)) result = true;
         }
         return result;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Entities/ChildList.h"
 #include "Entities/EntityList.h"
 #include "Foundation/Keepable.h"
 #include "Math/AABB.h"
@@ -37,6 +38,18 @@ namespace Veltrane
     class Sound;
     class Source;
     class World;
+
+    // A light in an entity's light list, with the entity's place in that light's list of
+    // the entities it lights, so that either side leaves the other's list in constant time.
+    // It reads as the light.
+    struct LightEntry
+    {
+        Light* light;
+        EntityList::Link place;
+
+        LightEntry(Light* light) : light(light) {}
+        operator Light*() const { return light; }
+    };
 
     static constexpr int COLOR_DIFFUSE = 0;
     static constexpr int COLOR_SPECULAR = 1;
@@ -73,16 +86,23 @@ namespace Veltrane
         typedef void (*DrawEachFunction)(Object* entity, Camera* camera);
 
         // The entity file reader's progress: how deeply the child lists being read are
-        // nested, and whether a count asked for more than the bytes left can hold, which
-        // ends the read. The model factory sets them before a read and checks them after.
+        // nested, and whether the file ended before its records did or a count asked for
+        // more than the bytes left can hold, which ends the read. The model factory sets
+        // them before a read and checks them after.
         static int readnesting;
         static bool readdamaged;
+        // The least one record of an entity file takes: its class id and an entity block.
+        static constexpr int SmallestRecord = 4 + 88;
+
+        // True when the stream still holds the bytes a read is about to take; otherwise
+        // the file is damaged and the read ends.
+        static bool ReadFits(Stream* stream, const int64_t bytes);
 
         GraphicsDriver* driver = nullptr;
         Body* body = nullptr;
         float mass = 0;
         EntityList::Link worldlink;
-        std::list<Entity*>::iterator parentlink;
+        ChildList::iterator parentlink;
         bool hidden = false;
         Material* material = nullptr;
         World* world = nullptr;
@@ -112,7 +132,7 @@ namespace Veltrane
         Entity* parent = nullptr;
         GraphicsDriver* graphicsdriver = nullptr;
         PhysicsDriver* physicsdriver = nullptr;
-        std::list<Entity*> kids;
+        ChildList kids;
         std::map<std::string, std::string> keyvalues;
         bool loadedfromfile = false;
         bool navigationmode = false;
@@ -122,7 +142,7 @@ namespace Veltrane
         std::map<Camera*, OcclusionQuery*> occlusionqueries;
         int viewrange = MaxViewRange;
         bool islight = false;
-        std::list<Light*> lights;
+        std::list<LightEntry> lights;
         bool lit = false;
         bool lightingdirty = true;
         int group = 0;
@@ -424,6 +444,9 @@ namespace Veltrane
         // A kind's Copy (mode 1) and Instance (mode 0): the base settings onto the fresh
         // entity and, when recursive, duplicates of the children.
         Entity* Duplicate(Entity* fresh, const bool recursive, const int mode);
+        // New instances of this entity's script classes for the target, each with the
+        // values of its source's properties.
+        void CopyComponents(Entity* target);
         // Calls the hooks registered under the id with the entity; true when there were any.
         bool CallHooks(const int id);
         // The draw functions and hooks of the entity's components; false when one of
@@ -446,15 +469,16 @@ namespace Veltrane
         Quat KeyQuaternion(const std::vector<float>& keys, const int frame) const;
         // Empties the places of this root's bone array, whose bones forget it.
         void ReleaseBones(const size_t from);
-        // Calls each component in key order until the entity retires; true when any call
-        // answered true. The entity and the components live until the walk is over.
-        bool CallComponents(bool (*call)(Component*, const void*), const void* context);
-        template <typename Call> bool CallComponents(const Call& call)
+        // Calls each component in key order until the entity retires, or, when `halts`,
+        // until a script released the entity's world; true when any call answered true.
+        // The entity and the components live until the walk is over.
+        bool CallComponents(bool (*call)(Component*, const void*), const void* context, const bool halts);
+        template <typename Call> bool CallComponents(const Call& call, const bool halts = true)
         {
             return CallComponents([](Component* component, const void* it) { return (*static_cast<const Call*>(it))(component); },
-                                  &call);
+                                  &call, halts);
         }
-        // Runs the function on each child, by index, when `recursive` is true.
+        // Runs the function on each child in order when `recursive` is true.
         void ForEachChild(const bool recursive, const std::function<void(Entity*)>& step);
         // Puts the entity back on the update-world or update-physics list of its world.
         void RejoinWorkList(const int hook);

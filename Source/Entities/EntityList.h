@@ -101,10 +101,18 @@ namespace Veltrane
         void Erase(Link& link);
         std::size_t Size() const { return items.slots.size() - holes; }
         bool Empty() const { return Size() == 0; }
+        // The entity at the index, newest first; the index lies below Size(). Counted
+        // from whichever end is nearer or from the entity of the last answer, so that
+        // asking for every entity in turn costs a step an entity.
+        Entity* At(const int index);
 
     private:
         std::size_t holes = 0;
         int walks = 0;
+        // The slot of the last answer and its index; -1 when unknown. The list's changes
+        // move the index along, or forget it when they move the slots.
+        int markslot = -1;
+        int markindex = -1;
 
         // Drops the holes at the front at once and squeezes out all of them once they are
         // as many as the entities; never while a walk runs, whose positions are indices.

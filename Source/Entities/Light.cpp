@@ -69,16 +69,28 @@ namespace Veltrane
         light->SetRange(range);
     }
 
+    // A search empties the list on its own side first, so that a pair it made already is
+    // the newest entry of the light's list or of the entity's.
+    void Light::Reach(Entity* entity)
+    {
+        if (!litentities.Empty() && litentities.items.front() == entity) return;
+        if (!entity->lights.empty() && entity->lights.back().light == this) return;
+        entity->lights.emplace_back(this);
+        litentities.PushFront(entity, entity->lights.back().place);
+        entity->lightsunsorted = true;
+    }
+
     void Light::ClearLighting()
     {
-        for (Entity* const entity : litentities)
+        EntityList::Walk walk(litentities);
+        while (walk.Next())
         {
-            const size_t before = entity->lights.size();
-            const auto it = std::find(entity->lights.begin(), entity->lights.end(), this);
-            if (it != entity->lights.end()) entity->lights.erase(it);
-            Debug::Assert(entity->lights.size() < before, "Assert failed.");
+            std::list<LightEntry>& lights = walk.Current()->lights;
+            const auto entry = std::find(lights.begin(), lights.end(), this);
+            Debug::Assert(entry != lights.end(), "Assert failed.");
+            walk.EraseCurrent();
+            lights.erase(entry);
         }
-        litentities.clear();
     }
 
     void Light::UpdateLighting()
@@ -92,11 +104,7 @@ namespace Veltrane
         Light* const light = static_cast<Light*>(extra);
         const int id = entity->GetClass();
         if ((id == ModelClass || id == BrushClass) && entity->aabb.IntersectsAABB(light->aabb, 0))
-        {
-            entity->lights.push_back(light);
-            light->litentities.push_back(entity);
-            entity->lightsunsorted = true;
-        }
+            light->Reach(entity);
         if (entity->renderableentitycount <= 0) return;
         for (Entity* const child : entity->kids)
         {

@@ -21,8 +21,9 @@ namespace Veltrane
 
         float range = 5;
         Vec2 coneangles = Vec2(0, 90);
-        // Not counted: an entity leaves this list before it dies.
-        std::list<Entity*> litentities;
+        // Not counted: an entity leaves this list before it dies, through the place its
+        // light list's entry for this light records.
+        EntityList litentities;
         float sortdistance = 0;
         std::list<Light*>::iterator worldlightlink;
         // The node whose light list holds this light's one entry, or null.
@@ -34,6 +35,11 @@ namespace Veltrane
 
         virtual void SetRange(const float range);
         virtual float GetRange();
+        // Lists the entity as lit by the light and the light in the entity's light list,
+        // each once however often a search meets the pair. Every lighting search links
+        // through here, after emptying the list of its own side (the searching light's or
+        // the searching entity's); ClearLighting of either side undoes it.
+        void Reach(Entity* entity);
 
         std::string GetClassName() override;
         // A copy keeps the range and the cone angles, so that its boxes, copied with

@@ -255,6 +255,7 @@ namespace Veltrane
         // The least a surface block takes: its array count and its index flag.
         const int smallestsurface = 8;
         Entity::Deserialize(stream);
+        if (!ReadFits(stream, 4)) return;
         const int count = stream->ReadInt();
         if (count < 0 || count > (static_cast<int64_t>(stream->GetSize()) - stream->GetPos()) / smallestsurface)
             readdamaged = true;

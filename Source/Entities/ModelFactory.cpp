@@ -129,15 +129,18 @@ namespace Veltrane
         return loaded;
     }
 
+    // The signature and the root's record must be there before the root's class id is
+    // read: a file cut short is damaged, whatever its class id would have been.
     bool ModelFactory::ReloadEntityFile(Stream* stream)
     {
-        stream->ReadInt();
-        stream->ReadInt();
         Object* read = nullptr;
+        Entity::readdamaged = false;
+        if (Entity::ReadFits(stream, 8 + Entity::SmallestRecord))
         {
+            stream->ReadInt();
+            stream->ReadInt();
             const NoWorld none;
             Entity::readnesting = 1;
-            Entity::readdamaged = false;
             read = Object::CreateAndDeserialize(stream);
         }
         const bool damaged = Entity::readdamaged;

@@ -63,7 +63,7 @@ namespace Veltrane
         Surface* const surface = surfaces.front();
         localaabb = surface->aabb;
         aabb = surface->aabb;
-        UpdateOctreeNode(false);
+        InvalidateRecursiveAABB();
     }
 
     Model* Model::Box(Entity* parent) { return Box(1, 1, 1, parent); }

@@ -20,6 +20,8 @@ namespace Veltrane
     bool timeinitialized = false;
     int32_t stepmode__ = 0;
     float speed__ = 1.0f;
+    int32_t stepcarry__ = 0;
+    int32_t stepups__ = 0;
 
     namespace
     {
@@ -91,6 +93,7 @@ namespace Veltrane
         starttime__ = now;
         systemtime__ = now;
         time__ = 0;
+        stepcarry__ = 0;
     }
 
     void Time::Update(int ups)
@@ -111,6 +114,9 @@ namespace Veltrane
 
     void Time::Step(int ups)
     {
+        // A run of steps carries the milliseconds' fractions from one frame to the next;
+        // an Update between them measured the wall instead.
+        const bool stepping = stepmode__ == 1;
         int32_t now;
         if (!BeginFrame(1, now)) return;
         const int32_t elapsed = Diff(now, systemtime__);
@@ -127,9 +133,19 @@ namespace Veltrane
         }
         speed__ = 1.0f;
         systemtime__ = now;
-        // The application time under Step is, as under Update, the milliseconds since the
-        // clock started, less the paused spans.
-        time__ = Diff(now, starttime__);
+        // The application time under Step is the sum of the fixed frames, whatever each
+        // took, so that a stepped game runs the same on any machine: 1000 / ups ms a
+        // frame, the fractions carried in units of 1 / ups ms so that no drift builds up.
+        if (!stepping || ups != stepups__) stepcarry__ = 0;
+        stepups__ = ups;
+        if (ups > 0)
+        {
+            const int64_t total = 1000 + static_cast<int64_t>(stepcarry__);
+            time__ = Sum(time__, static_cast<int32_t>(total / ups));
+            stepcarry__ = static_cast<int32_t>(total % ups);
+        }
+        // An Update after the steps measures on from the stepped time.
+        starttime__ = Diff(now, time__);
     }
 
     void Time::Pause()
@@ -155,6 +171,7 @@ namespace Veltrane
         time__ = 0;
         timeoffset__ = 0;
         pausetime__ = 0;
+        stepcarry__ = 0;
     }
 
     int Time::GetCurrent() { return timeinitialized ? time__ : 0; }

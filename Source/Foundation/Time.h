@@ -35,4 +35,8 @@ namespace Veltrane
     extern bool timeinitialized;
     extern int32_t stepmode__;
     extern float speed__;
+    // A run of steps: the fraction of a millisecond carried over, in units of 1 / ups ms,
+    // and the ups it was counted for.
+    extern int32_t stepcarry__;
+    extern int32_t stepups__;
 }

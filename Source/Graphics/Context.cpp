@@ -17,8 +17,14 @@ namespace Veltrane
 {
     const char* const Context::DefaultFont = "Fonts/Arial.ttf";
     bool (*Context::ReadWorldStats)(WorldStats&) = nullptr;
+    void (*Context::Showing)(Context&) = nullptr;
 
-    Context::Context() : blendmode(Blend::Solid) { iscontext = true; }
+    namespace
+    {
+        unsigned int made = 0;
+    }
+
+    Context::Context() : number(++made), blendmode(Blend::Solid) { iscontext = true; }
 
     Context::~Context()
     {

@@ -31,8 +31,13 @@ namespace Veltrane
         // Worlds live above the graphics subsystem; theirs fills this when it makes a
         // world. False while there is no current world.
         static bool (*ReadWorldStats)(WorldStats& stats);
+        // Told of each frame a context is about to present, while its picture is still
+        // there to read; the program fills it when it saves the last frame shown.
+        static void (*Showing)(Context& context);
 
         Window* window = nullptr;
+        // Contexts are numbered as they are made: the lower, the older.
+        const unsigned int number;
         int blendmode;
         Vec4 color = Vec4(1, 1, 1, 1);
 

@@ -335,6 +335,14 @@ namespace Veltrane
         scriptblocks.push_back(&record);
         entities.push_back(entity);
         entitiesbyid[record.objectid] = entity;
+        Track(entity);
+    }
+
+    // An entity the load made or found whole may stand where one that a script freed
+    // stood: the address is alive again.
+    void Map::Track(Entity* entity)
+    {
+        dead.erase(entity);
         if (watching) entity->AddHook(Object::DeleteHook, &Map::Forget);
     }
 
@@ -499,6 +507,7 @@ namespace Veltrane
         watching = true;
         Active.push_back(this);
         for (Entity* const entity : entities) entity->AddHook(Object::DeleteHook, &Map::Forget);
+        for (Model* const model : mergedmodels) model->AddHook(Object::DeleteHook, &Map::Forget);
     }
 
     void Map::Unwatch()
@@ -509,6 +518,10 @@ namespace Veltrane
         for (Entity* const entity : entities)
         {
             if (Alive(entity)) entity->RemoveHook(Object::DeleteHook, &Map::Forget);
+        }
+        for (Model* const model : mergedmodels)
+        {
+            if (Alive(model)) model->RemoveHook(Object::DeleteHook, &Map::Forget);
         }
     }
 
@@ -521,8 +534,8 @@ namespace Veltrane
     {
         for (Model* const model : mergedmodels)
         {
-            if (model->collisiontype == brush->collisiontype && model->navigationmode == brush->navigationmode &&
-                model->group == brush->group)
+            if (Alive(model) && model->collisiontype == brush->collisiontype &&
+                model->navigationmode == brush->navigationmode && model->group == brush->group)
             {
                 return model;
             }
@@ -536,6 +549,8 @@ namespace Veltrane
         model->SetCollisionType(brush->collisiontype);
         model->SetNavigationMode(brush->navigationmode, false);
         model->group = brush->group;
+        // The hook may find it with a walk and release it, as any entity of the load.
+        Track(model);
         mergedmodels.push_back(model);
         return model;
     }
@@ -588,6 +603,7 @@ namespace Veltrane
     {
         for (Model* const model : mergedmodels)
         {
+            if (!Alive(model)) continue;
             for (int i = 0; i < model->CountSurfaces(); ++i)
             {
                 Surface* const surface = model->GetSurface(i);
@@ -622,6 +638,8 @@ namespace Veltrane
         LuaHookContainer container;
         container.SetUserData(extra);
         container.functionname = functionname;
+        // The load keeps the world that is current as it begins.
+        container.world = World::GetCurrent();
         const StackGuard guard;
         Interpreter::PushObject(extra);
         container.extra = Interpreter::GetStackSize();
@@ -653,7 +671,7 @@ namespace Veltrane
         }
         for (Model* const model : mergedmodels)
         {
-            if (!model->world) model->Release();
+            if (Alive(model) && !model->world) model->Release();
         }
     }
 

@@ -85,7 +85,7 @@ namespace Veltrane
         bool Alive(Entity* entity) const;
 
     private:
-        // Entities that "Start" scripts or the callback freed while the load went on.
+        // Entities, merged models too, that scripts freed while the load went on.
         std::set<Object*> dead;
         // The world a load holds: once a script released it, the load calls no further
         // script and returns.
@@ -103,6 +103,8 @@ namespace Veltrane
         void ApplyPhysics(const SceneRecord& record, Entity* entity);
         void ApplyShape(const SceneRecord& record, Entity* entity);
         void Register(const SceneRecord& record, Entity* entity);
+        // Notes that a script may free the entity from now on.
+        void Track(Entity* entity);
         void ReadChildren(const SceneRecord& record, Entity* entity, const int index);
         void ForEachOwnEntity(void (Map::*pass)(Entity*, const SceneRecord&));
         void AttachScripts(Entity* entity, const SceneRecord& record);

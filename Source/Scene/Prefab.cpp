@@ -7,6 +7,7 @@
 #include "Foundation/System.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Scene/PrefabBase.h"
+#include "World/World.h"
 
 namespace Veltrane
 {
@@ -16,6 +17,31 @@ namespace Veltrane
         {
             System::Print("Error: Failed to load prefab \"" + real + "\".");
             return nullptr;
+        }
+
+        // Parents before their children, as a scene file lists them.
+        void Note(Entity* entity, Keepable::KeepList& tree)
+        {
+            tree.Add(entity);
+            for (Entity* const child : entity->kids) Note(child, tree);
+        }
+
+        // An instance hears "Start" as one that a map places does: each of its entities
+        // once. Its scripts may release anything; an instance whose root they released,
+        // or whose world, is no load's result.
+        Entity* Start(Entity* instance, const int flags)
+        {
+            if (!instance || (flags & Map::DeferStartScriptFunction)) return instance;
+            Keepable::KeepList tree;
+            Note(instance, tree);
+            World* const world = instance->world;
+            const Keepable::Keep hold(world);
+            for (size_t i = 0; i < tree.Size() && !(world && world->Released()); ++i)
+            {
+                Entity* const entity = static_cast<Entity*>(tree[i]);
+                if (!entity->Released()) entity->CallFunction("Start", nullptr);
+            }
+            return instance->Released() ? nullptr : instance;
         }
     }
 
@@ -29,7 +55,8 @@ namespace Veltrane
         if (managed)
         {
             bool other = false;
-            if (PrefabBase* const cached = Asset::Cached<PrefabBase>(driver, key, other)) return cached->Instance();
+            if (PrefabBase* const cached = Asset::Cached<PrefabBase>(driver, key, other))
+                return Start(cached->Instance(), flags);
             if (other) return Fail(real);
         }
         PrefabBase* const base = new PrefabBase;
@@ -44,7 +71,7 @@ namespace Veltrane
             if (instance)
             {
                 Debug::Assert(base->GetRefCount() == 1, "Assert failed.");
-                return instance;
+                return Start(instance, flags);
             }
             return Fail(real);
         }

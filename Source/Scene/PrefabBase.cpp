@@ -23,8 +23,9 @@ namespace Veltrane
 
     bool PrefabBase::Reading(const std::string& key) { return reading.count(key) != 0; }
 
-    // The prototype's scripts run while it is read, and may release the world that was
-    // current, which then stays until the read is over and is current no more.
+    // The prototype's class code runs while it is read, and may release the world that
+    // was current, which then stays until the read is over and is current no more. The
+    // prototype, in no world, never hears "Start": each instance does.
     bool PrefabBase::Reload(const int flags)
     {
         World* const world = World::GetCurrent();
@@ -42,7 +43,7 @@ namespace Veltrane
         bool result = false;
         {
             Prefab reader(path, stream);
-            if (reader.Read(flags | Asset::LoadQuiet) && reader.Root())
+            if (reader.Read(flags | Asset::LoadQuiet | Map::DeferStartScriptFunction) && reader.Root())
             {
                 root = reader.Root();
                 root->prefabbase = this;

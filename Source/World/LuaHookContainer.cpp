@@ -21,7 +21,7 @@ namespace Veltrane
         }
         if (!handler) Interpreter::GetGlobal("LuaErrorHandler");
         Interpreter::GetGlobal(name);
-        if (!Interpreter::IsFunction(-1)) return;
+        if (!Interpreter::IsFunction(-1) || (world && world->Released())) return;
         for (std::size_t i = 0; i < kept.Size(); ++i)
         {
             if (kept[i]->Released()) return;

@@ -22,13 +22,17 @@ namespace Veltrane
         // itself; without an extra slot it pushes the user data.
         int handler = 0;
         int extra = 0;
+        // The world the walk or load works in, kept by it: released by a script that a
+        // look-up ran, the walk or load calls no further script.
+        Keepable* world = nullptr;
 
         ~LuaHookContainer() override;
 
         // Looks the name up again as a global and, when it is a function, calls it with
         // the objects (null ones as nil) and the extra object, and no results; the stack
         // is left as found. The look-ups may run a script's metamethods: the objects are
-        // kept over them, and the call is not made once one of them was released there.
+        // kept over them, and the call is not made once one of them, or the world, was
+        // released there.
         void Call(std::initializer_list<Keepable*> arguments);
     };
 }

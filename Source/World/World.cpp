@@ -110,9 +110,7 @@ namespace Veltrane
     Entity* World::GetEntity(const int index)
     {
         if (index < 0 || index >= CountEntities()) return nullptr;
-        auto it = entities.items.begin();
-        std::advance(it, index);
-        return *it;
+        return entities.At(index);
     }
 
     bool World::Pick(const Vec3& p0, const Vec3& p1, PickInfo& pick, const float radius, const bool closest,
@@ -167,11 +165,11 @@ namespace Veltrane
 
     int World::Update()
     {
-        // One frame of the world at a time: a script that its update or render calls may
-        // ask for another, which does nothing.
-        if (inframe) return 0;
+        // One update of the world at a time, and none inside its render: a script that
+        // they call may ask for one, which does nothing. An update's script may render.
+        if (updating || rendering) return 0;
         const Keep hold(this);
-        const Frame busy(*this);
+        const Frame busy(updating);
         const int start = Clock();
         if (simulation) simulation->Update();
         if (hold.Released()) return 0;
@@ -187,9 +185,9 @@ namespace Veltrane
     // whole frame.
     int World::Render()
     {
-        if (inframe) return 0;
+        if (rendering) return 0;
         const Keep hold(this);
-        const Frame busy(*this);
+        const Frame busy(rendering);
         const int start = Clock();
         ++frame;
         polygoncount = batchcount = 0;
@@ -258,6 +256,7 @@ namespace Veltrane
         LuaHookContainer container;
         container.SetUserData(extra);
         container.functionname = functionname;
+        container.world = this;
         const StackGuard guard;
         // The handler's look-up may run a script that ends the extra object.
         const ObjectLink link(extra);

@@ -128,13 +128,14 @@ namespace Veltrane
         void Retire() override;
 
     private:
-        // An Update or Render runs.
-        bool inframe = false;
+        // An Update runs, a Render runs; a Render may run inside an Update.
+        bool updating = false;
+        bool rendering = false;
         struct Frame
         {
-            explicit Frame(World& world) : world(world) { world.inframe = true; }
-            ~Frame() { world.inframe = false; }
-            World& world;
+            explicit Frame(bool& running) : running(running) { running = true; }
+            ~Frame() { running = false; }
+            bool& running;
         };
 
         World();

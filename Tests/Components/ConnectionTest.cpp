@@ -173,14 +173,14 @@ TEST_F(ConnectionTest, ASourceOrTargetDestroyedWhileFiringIsNotTouchedAgain)
     });
 
     // An argument's function destroys the target, and the connection with it, while
-    // the connection fires.
+    // the connection fires: no function of the target is called any more.
     Run("at.Kill = function(self) release(target) return 'gone' end");
     Connection* const killer = a->AddOutput("kill", b, "Take");
     killer->SetArgument(a, "Kill", 0);
     killer->SetArgument(a, "Value", 1);
     a->AddOutput("kill", b, "Take");
     a->CallOutputs("kill");
-    EXPECT_EQ(Log(), "b(gone,a)");
+    EXPECT_EQ(Log(), "nil");
     EXPECT_TRUE(a->outputs.empty());
 
     // The target's function releases the source whose output it is.

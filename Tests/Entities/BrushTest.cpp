@@ -222,9 +222,9 @@ namespace
 
     Listed OnlyBatch(Camera* camera)
     {
-        EXPECT_EQ(camera->batches.size(), 1u);
-        if (camera->batches.empty()) return {nullptr, Vec4(0, 0, 0, 0)};
-        Batch* const batch = camera->batches.front();
+        EXPECT_EQ(camera->batches.Size(), 1u);
+        if (camera->batches.Empty()) return {nullptr, Vec4(0, 0, 0, 0)};
+        Batch* const batch = camera->batches[0];
         EXPECT_EQ(batch->instancecount, 1);
         const Mat4& m = batch->instancematrices[0];
         return {batch, Vec4(m.i.w, m.j.w, m.k.w, m.t.w)};
@@ -232,8 +232,7 @@ namespace
 
     void Forget(Camera* camera)
     {
-        for (Batch* const batch : camera->batches) batch->Clear();
-        camera->batches.clear();
+        camera->batches.Drop();
         camera->sortedobjects.clear();
     }
 }
@@ -316,7 +315,9 @@ TEST_F(BrushTest, OrthographicViewsFaceTheAxisAndMarkTheCorners)
     std::vector<Batch*> expected;
     for (Face* const face : brush->hull->faces)
         if (TFormVector(face->plane.GetNormal(), brush, nullptr).z < -0.5f) expected.push_back(face->surface->batch);
-    EXPECT_EQ(std::vector<Batch*>(camera->batches.begin(), camera->batches.end()), expected);
+    std::vector<Batch*> listed;
+    for (size_t i = 0; i < camera->batches.Size(); ++i) listed.push_back(camera->batches[i]);
+    EXPECT_EQ(listed, expected);
     EXPECT_EQ(expected.size(), 2u);
     EXPECT_EQ(camera->overlayvertices[1].size(), 8u);
     ASSERT_EQ(camera->sortedobjects.size(), 1u);

@@ -218,11 +218,11 @@ TEST_F(CameraTest, ABatchJoinsTheCameraAtItsFirstInstance)
     Batch* const batch = model->GetSurface(0)->batch;
     ASSERT_NE(batch, nullptr);
     batch->AddInstance(nullptr, model->mat, Vec4(1, 1, 1, 1), model);
-    EXPECT_TRUE(camera->batches.empty());
+    EXPECT_TRUE(camera->batches.Empty());
     batch->Clear();
     for (int n = 0; n < 3; ++n) batch->AddInstance(camera, model->mat, Vec4(0.1f, 0.2f, 0.3f, 0.4f), model);
-    ASSERT_EQ(camera->batches.size(), 1u);
-    EXPECT_EQ(camera->batches.front(), batch);
+    ASSERT_EQ(camera->batches.Size(), 1u);
+    EXPECT_EQ(camera->batches[0], batch);
     EXPECT_EQ(batch->instancecount, 3);
     const Mat4& m = batch->instancematrices[2];
     EXPECT_EQ(Vec4(m.i.w, m.j.w, m.k.w, m.t.w), Vec4(0.1f, 0.2f, 0.3f, 0.4f));

@@ -145,10 +145,10 @@ TEST_F(EntityDrawingTest, LitEntitiesFindTheLightsWhoseBoxesTheyMeetNearestFirst
     EXPECT_EQ(pivot->lights.front(), near);
     EXPECT_EQ(pivot->lights.back(), far);
     EXPECT_FLOAT_EQ(far->sortdistance, 3);
-    EXPECT_EQ(near->litentities.front(), pivot);
-    EXPECT_EQ(nested->litentities.size(), 1u);
-    EXPECT_TRUE(away->litentities.empty());
-    EXPECT_TRUE(directional->litentities.empty());
+    EXPECT_EQ(near->litentities.items.front(), pivot);
+    EXPECT_EQ(nested->litentities.Size(), 1u);
+    EXPECT_TRUE(away->litentities.Empty());
+    EXPECT_TRUE(directional->litentities.Empty());
 
     // At equal distances the higher address goes first, whichever way round.
     near->sortdistance = nested->sortdistance = 1;
@@ -158,7 +158,7 @@ TEST_F(EntityDrawingTest, LitEntitiesFindTheLightsWhoseBoxesTheyMeetNearestFirst
     EXPECT_FALSE(Entity::CompareLights(low, high));
 
     pivot->Release();
-    EXPECT_TRUE(near->litentities.empty());
-    EXPECT_TRUE(nested->litentities.empty());
+    EXPECT_TRUE(near->litentities.Empty());
+    EXPECT_TRUE(nested->litentities.Empty());
     for (Entity* const entity : std::vector<Entity*>{near, far, directional, away, holder}) entity->Release();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "Entities/EntityList.h"
@@ -109,4 +111,47 @@ TEST(EntityListTest, AnEntityMovedToAnotherListDuringAWalk)
     EXPECT_EQ(Listed(from.list), (std::vector<Entity*>{Fake(2), Fake(0)}));
     to.Erase(from.links[1]);
     EXPECT_TRUE(to.Empty());
+}
+
+// By index the list answers as a walk from its front would, whatever joined or left since
+// the last answer, its own entity included, and whether or not a walk keeps the holes.
+TEST(EntityListTest, ByIndexTheListAnswersAsAWalkFromTheFront)
+{
+    std::mt19937 random(5);
+    EntityList list;
+    std::vector<std::unique_ptr<EntityList::Link>> links;
+    std::vector<Entity*> listed;
+    int made = 0;
+    // Fake(n) was pushed with the link links[n].
+    const auto linkof = [&](Entity* entity) -> EntityList::Link& {
+        return *links[reinterpret_cast<std::uintptr_t>(entity) / 64 - 1];
+    };
+    const auto push = [&] {
+        links.push_back(std::make_unique<EntityList::Link>());
+        list.PushFront(Fake(made++), *links.back());
+    };
+    for (int n = 0; n < 200; ++n) push();
+    std::unique_ptr<EntityList::Walk> walk;
+    for (int round = 0; round < 400; ++round)
+    {
+        listed = Listed(list);
+        const int count = static_cast<int>(listed.size());
+        ASSERT_EQ(count, static_cast<int>(list.Size()));
+        const int index = count > 0 ? static_cast<int>(random() % count) : 0;
+        switch (random() % 6)
+        {
+        case 0: push(); break;
+        // The entity the list answered last leaves, or any other.
+        case 1:
+            if (count > 0) list.Erase(linkof(list.At(index)));
+            break;
+        case 2: list.Erase(*links[random() % links.size()]); break;
+        case 3: walk = random() % 2 ? std::make_unique<EntityList::Walk>(list) : nullptr; break;
+        default:
+            // A run of neighbours, up or down.
+            for (int i = index, step = random() % 2 ? 1 : -1; i >= 0 && i < count && i != index + 20 * step; i += step)
+                ASSERT_EQ(list.At(i), listed[static_cast<size_t>(i)]) << "round " << round << ", index " << i;
+        }
+    }
+    walk.reset();
 }

@@ -29,7 +29,7 @@ namespace
 
     bool Lights(Entity* entity, Light* light)
     {
-        const bool forward = std::count(light->litentities.begin(), light->litentities.end(), entity) == 1;
+        const bool forward = std::count(light->litentities.items.begin(), light->litentities.items.end(), entity) == 1;
         const bool back = std::count(entity->lights.begin(), entity->lights.end(), light) == 1;
         EXPECT_EQ(forward, back);
         return forward && back;
@@ -110,20 +110,20 @@ TEST_F(LightTest, OnlyModelsInRangeAreLitAsTheLightMovesAwayAndBack)
     EXPECT_TRUE(Lights(child, light));
     for (Entity* const unlit : {static_cast<Entity*>(pivot), static_cast<Entity*>(camera), static_cast<Entity*>(other),
                                 static_cast<Entity*>(holder)})
-        EXPECT_EQ(std::count(light->litentities.begin(), light->litentities.end(), unlit), 0);
-    EXPECT_EQ(light->litentities.size(), 2u);
+        EXPECT_EQ(std::count(light->litentities.items.begin(), light->litentities.items.end(), unlit), 0);
+    EXPECT_EQ(light->litentities.Size(), 2u);
 
     light->SetPosition(100, 0, 0, true);
-    EXPECT_TRUE(light->litentities.empty());
+    EXPECT_TRUE(light->litentities.Empty());
     EXPECT_TRUE(model->lights.empty());
     light->SetPosition(0.5f, 0, 0, true);
     EXPECT_TRUE(Lights(model, light));
 
     // A lit model that dies leaves the light's list; a hidden light lights nothing.
     model->Release();
-    EXPECT_EQ(light->litentities.size(), 1u);
+    EXPECT_EQ(light->litentities.Size(), 1u);
     light->Hide();
-    EXPECT_TRUE(light->litentities.empty());
+    EXPECT_TRUE(light->litentities.Empty());
     EXPECT_TRUE(child->lights.empty());
     light->Show();
     EXPECT_TRUE(Lights(child, light));

@@ -34,6 +34,19 @@ namespace
         return static_cast<float>(static_cast<double>(kept) + 0.10000002384185791 * static_cast<double>(ratio));
     }
 
+    // Frames of the given work, each ended by a step; the application time after each.
+    std::vector<int> StepFrames(const int ups, const int work, const int frames)
+    {
+        std::vector<int> times;
+        for (int i = 0; i < frames; ++i)
+        {
+            Advance(work);
+            Time::Step(ups);
+            times.push_back(Time::GetCurrent());
+        }
+        return times;
+    }
+
     class TimeTest : public ::testing::Test
     {
     protected:
@@ -45,6 +58,7 @@ namespace
             Time::DelaySource = FakeDelay;
             // The process-wide clock back to its state at program start.
             time__ = systemtime__ = starttime__ = timeoffset__ = pausetime__ = stepmode__ = 0;
+            stepcarry__ = stepups__ = 0;
             timepausestate = false;
             timeinitialized = false;
             speed__ = 1.0f;
@@ -54,6 +68,7 @@ namespace
             Time::MillisecsSource = nullptr;
             Time::DelaySource = nullptr;
             time__ = systemtime__ = starttime__ = timeoffset__ = pausetime__ = stepmode__ = 0;
+            stepcarry__ = stepups__ = 0;
             timepausestate = false;
             timeinitialized = false;
             speed__ = 1.0f;
@@ -327,30 +342,67 @@ TEST_F(TimeTest, StepTable)
         if (c.wait < 0)
         {
             EXPECT_TRUE(delays.empty()) << c.ups << " " << c.work;
-            EXPECT_EQ(Time::GetCurrent(), c.work);
         }
         else
         {
             EXPECT_EQ(delays, std::vector<int>{c.wait}) << c.ups << " " << c.work;
-            EXPECT_EQ(Time::GetCurrent(), c.work + c.wait);
             EXPECT_EQ(fakeNow, before + c.wait);
         }
+        // One fixed frame, however long the work took.
+        EXPECT_EQ(Time::GetCurrent(), 1000 / c.ups) << c.ups << " " << c.work;
         EXPECT_EQ(Time::GetSpeed(), 1.0f);
         EXPECT_EQ(stepmode__, 1);
     }
 }
 
-TEST_F(TimeTest, StepsAccumulateTheApplicationTime)
+TEST_F(TimeTest, StepsAreFixedFramesWhateverTheyTook)
+{
+    const struct
+    {
+        int ups;
+        int work;  // milliseconds spent in each frame
+        int frames;
+        int current;
+    } cases[] = {
+        {60, 0, 3, 50},  {60, 56, 3, 50}, {60, 1000, 30, 500}, {60, 17, 600, 10000},
+        {7, 500, 7, 1000}, {1000, 5, 10, 10}, {30, 40, 30, 1000}, {0, 40, 3, 0},
+        {60, 4, 60, 1000},  // waits of 12 (16.67 - 4, truncated), no fraction lost
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        Time::Step(c.ups);
+        const std::vector<int> times = StepFrames(c.ups, c.work, c.frames);
+        EXPECT_EQ(Time::GetCurrent(), c.current) << c.ups << " " << c.work;
+        // Every frame is 1000 / ups truncated or one more: the fraction is carried.
+        for (size_t i = 1; c.ups > 0 && i < times.size(); ++i)
+        {
+            const int frame = times[i] - times[i - 1];
+            EXPECT_TRUE(frame == 1000 / c.ups || frame == 1000 / c.ups + 1) << c.ups << " " << frame;
+        }
+        if (c.ups > 0 && c.work < 1000 / c.ups)
+        {
+            EXPECT_EQ(delays.size(), static_cast<size_t>(c.frames));
+        }
+    }
+}
+
+TEST_F(TimeTest, UpdateAfterStepsMeasuresOnFromTheSteppedTime)
 {
     Time::Step(60);
-    for (int i = 0; i < 60; ++i)
-    {
-        Advance(4);
-        Time::Step(60);
-    }
-    // Each frame: 4 ms of work and a wait of 12 (16.67 - 4 truncated).
-    EXPECT_EQ(Time::GetCurrent(), 60 * 16);
-    EXPECT_EQ(delays.size(), 60u);
+    StepFrames(60, 100, 3);
+    EXPECT_EQ(Time::GetCurrent(), 50);
+    Advance(30);
+    Time::Update(60);
+    EXPECT_EQ(Time::GetCurrent(), 80);
+    EXPECT_EQ(stepmode__, 0);
+    // Steps after the update count on from it, their fractions afresh.
+    Advance(100);
+    Time::Step(60);
+    EXPECT_EQ(Time::GetCurrent(), 96);
+    Advance(100);
+    Time::Step(30);
+    EXPECT_EQ(Time::GetCurrent(), 129);
 }
 
 TEST_F(TimeTest, StepAfterUpdateAndPauses)
@@ -368,13 +420,13 @@ TEST_F(TimeTest, StepAfterUpdateAndPauses)
     Advance(1000);
     Time::Resume();
     Advance(20);
-    Time::Step(60);  // the pause does not count
+    Time::Step(60);  // the pause does not count; one frame on
     EXPECT_EQ(delays.size(), 1u);
-    EXPECT_EQ(Time::GetCurrent(), 46);
+    EXPECT_EQ(Time::GetCurrent(), 43);
     Advance(5);
     Time::Update(60);
     EXPECT_EQ(stepmode__, 0);
-    EXPECT_EQ(Time::GetCurrent(), 51);
+    EXPECT_EQ(Time::GetCurrent(), 48);
 }
 
 TEST_F(TimeTest, DifferencesWrapAt32Bits)

@@ -22,13 +22,17 @@
 //                         the build's screenshot folder; returns its path
 //   testaddcomponent(entity, path)  the entity's AddComponent: the component, or nil
 //   testclock()           from now on the engine's clock stands still but for Time:Delay,
-//                         which moves it on at once: an unpaused Time:Step is one frame
-//                         of 16 ms, however long the frame took
+//                         which moves it on at once: a Time:Step sleeps out its frame
+//                         without waiting, and Time:Update sees no time pass
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
 //   testkey(window, key)  strikes the key (an engine key code) on the window: a press and
 //                         a release, put into SDL's queue, which the window back end reads
 //                         as it reads what the display sends
+//   testlightlists(world) the pairs of a point or spot light and an entity it lights, when
+//                         each light of the world lists each entity it lights once and
+//                         each entity of the world lists each light that lights it once;
+//                         otherwise nil and the first pair listed wrongly
 //   testclick(window, button, x, y)  moves the pointer to the client point (x, y) of the
 //                         window and clicks the button there (1 left, 2 right), the same way
 // Once testkey or testclick has run, only the input they make reaches windows: real
@@ -38,6 +42,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +52,7 @@
 
 #include "Components/Component.h"
 #include "Entities/Entity.h"
+#include "Entities/Light.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Object.h"
 #include "Foundation/Stream.h"
@@ -69,6 +75,7 @@
 #include "Support/SilentPort.h"
 #include "Support/SyntheticInput.h"
 #include "Support/TempFolder.h"
+#include "World/World.h"
 
 using namespace Veltrane;
 
@@ -211,6 +218,47 @@ namespace
         return 1;
     }
 
+    std::string Named(Entity* entity)
+    {
+        return entity->GetClassName() + " \"" + entity->GetKeyValue("name") + "\" " + Object::GetAddress(entity);
+    }
+
+    int TestLightLists(lua_State* L)
+    {
+        auto* const world = dynamic_cast<World*>(Interpreter::ToObject(1));
+        if (!world) return luaL_error(L, "testlightlists needs a world");
+        const auto listed = [](const auto& list, const auto* item) { return std::count(list.begin(), list.end(), item); };
+        int pairs = 0;
+        std::string fault;
+        for (Light* const light : world->lights)
+        {
+            const EntityList::Items& lit = light->litentities.items;
+            for (Entity* const entity : lit)
+            {
+                ++pairs;
+                if (fault.empty() && (listed(lit, entity) != 1 || listed(entity->lights, light) != 1))
+                    fault = Named(light) + " lists " + Named(entity) + " " + std::to_string(listed(lit, entity)) +
+                            " times, which lists it " + std::to_string(listed(entity->lights, light)) + " times";
+            }
+        }
+        for (Entity* const entity : world->entities.items)
+        {
+            for (Light* const light : entity->lights)
+            {
+                if (fault.empty() && listed(light->litentities.items, entity) != 1)
+                    fault = Named(entity) + " lists " + Named(light) + ", which does not list it once";
+            }
+        }
+        if (!fault.empty())
+        {
+            lua_pushnil(L);
+            lua_pushstring(L, fault.c_str());
+            return 2;
+        }
+        lua_pushnumber(L, pairs);
+        return 1;
+    }
+
     int32_t clock = 0;
 
     int ClockMillisecs() { return clock; }
@@ -333,7 +381,7 @@ namespace
             {"testdeleted", TestDeleted}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
             {"testsoundupdate", TestSoundUpdate}, {"testclock", TestClock}, {"testleaks", TestLeaks},
             {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}, {"testpixel", TestPixel},
-            {"testaddcomponent", TestAddComponent}, {"testkey", TestKey}, {"testclick", TestClick}};
+            {"testaddcomponent", TestAddComponent}, {"testlightlists", TestLightLists}, {"testkey", TestKey}, {"testclick", TestClick}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }

@@ -101,12 +101,71 @@ equal(missing, nil, "none found")
 equal(again, "none", "name again")
 raises(function() child.parent = Vec3() end, assignerror("Vec3", "Entity"))
 
+-- Children by index, newest first, up and down the list, also while a loop lets children go
+-- or adopts new ones: each answer is the child a count from the front gives.
+local brood = Pivot:Create()
+local order = {}
+local function adopt() table.insert(order, 1, Pivot:Create(brood)) end
+for _ = 1, 12 do adopt() end
+local function agrees(what)
+    equal(brood:CountChildren(), #order, what .. ": count")
+    for i = 0, #order - 1 do equal(brood:GetChild(i), order[i + 1], what .. ": up at " .. i) end
+    for i = #order - 1, 0, -1 do equal(brood:GetChild(i), order[i + 1], what .. ": down at " .. i) end
+end
+agrees("twelve")
+local at = 0
+while at < brood:CountChildren() do
+    local kid = brood:GetChild(at)
+    equal(kid, order[at + 1], "walking up at " .. at)
+    if at % 3 == 1 then
+        kid:SetParent(nil)
+        table.remove(order, at + 1)
+    else
+        at = at + 1
+    end
+end
+agrees("every third let go")
+for i = brood:CountChildren() - 1, 0, -1 do
+    equal(brood:GetChild(i), order[i + 1], "walking down at " .. i)
+    if i % 2 == 0 then
+        brood:GetChild(i):Release()
+        table.remove(order, i + 1)
+        adopt()
+    end
+end
+agrees("released and adopted")
+
 -- The world field accepts only the entity's own world.
 pivot.world = world
 raises(function() pivot.world = nil end, assignerror("nil", "World"))
 local elsewhere = World:Create()
 raises(function() pivot.world = elsewhere end, assignerror("World", "World"))
 World:SetCurrent(world)
+
+-- A parent's destruction releases each child still under it once, whatever a child's
+-- "Delete" does to its siblings; one reparented there lives on without a parent.
+os.execute("mkdir -p Scripts")
+write("Scripts/Sever.lua", "function Script:Delete() local s = victim victim = nil if s then cut(s) end end\n")
+local cuts = {
+    {"release", function(entity) entity:Release() end, false},
+    {"reparent", function(entity) entity:SetParent(nil) end, true},
+}
+for _, case in ipairs(cuts) do
+    local parent = Pivot:Create()
+    victim = Pivot:Create(parent)
+    local survivor = victim
+    testaddcomponent(Pivot:Create(parent), "Scripts/Sever.lua")
+    cut = case[2]
+    parent:Release()
+    equal(pcall(survivor.GetParent, survivor), case[3], case[1] .. ": the sibling lives on")
+    if case[3] then survivor:Release() end
+end
+-- An entity under a joint whose end lies below it ends once, and the joint with its end.
+local holder = Pivot:Create()
+local joint = Joint:Ball(0, 0, 0, Pivot:Create(holder), other)
+holder:SetParent(joint)
+holder:Release()
+raises(function() joint:GetParent() end, "invalid 'self' in function 'GetParent'")
 
 -- Fatal errors of the engine pass through.
 local status, output = testchild([[

@@ -66,3 +66,33 @@ for i = 1, 2 do
     world:Update()
 end
 world:Release()
+
+-- A joint made, released and made again between the same two entities holds as the
+-- first did, whatever the parent's physics mode: the crate swings on the hero's pivot
+-- at the length it had.
+testclock()
+for _, case in ipairs({{Entity.RigidBodyPhysics, 0}, {Entity.CharacterPhysics, 0}, {Entity.CharacterPhysics, 1}}) do
+    local what = "mode " .. case[1] .. ", mass " .. case[2]
+    world = World:Create()
+    local floor = Pivot:Create()
+    floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 2, 1, 2))
+    floor:SetPosition(0, -0.5, 0)
+    local hero = Pivot:Create()
+    hero:SetMass(case[2])
+    hero:SetPhysicsMode(case[1])
+    local crate = Model:Box()
+    crate:SetShape(Shape:Box())
+    crate:SetMass(1)
+    crate:SetPosition(2, 0, 0)
+    local joint = Joint:Ball(0, 0, 0, crate, hero)
+    runframes(world, 1)
+    joint:Release()
+    joint = Joint:Ball(0, 0, 0, crate, hero)
+    for i = 1, 20 do
+        runframes(world, 1)
+        local length = crate:GetPosition(true):DistanceToPoint(Vec3(0, 0, 0))
+        check(math.abs(length - 2) < 0.05, what .. ", frame " .. i .. ": the crate at " .. length)
+    end
+    check(crate:GetPosition(true).y < -0.5, what .. ": the crate swings")
+    world:Release()
+end

@@ -112,6 +112,61 @@ raises(function() Prefab:Load("Prefabs/box.pfb", "hook") end, argerror("Load", 3
     "Prefab has one form")
 box:Release()
 
+-- A prefab loaded from code carries the values its file stored and hears "Start" once, as
+-- one a map places does, from the map's pass; 48 defers it. Copies and instances start
+-- with their source's values, a vector of their own, and in place of an entity of the
+-- copied tree its copy.
+write("Scripts/Pickup.lua", "Script.score = 1 --int\nScript.offset = nil --vec3\nScript.gem = nil --entity\n" ..
+    "function Script:Start() starts = starts + 1 self.scored = self.score end\n")
+writemap("Prefabs/pickup.pfb", {{name = "pickup", script = "Scripts/Pickup.lua",
+    properties = {{"score", "5"}, {"offset", "1,2,3"}, {"gem", 2}}, children = {{name = "gem"}}}})
+writemap("pickups.map", {{prefab = "Prefabs/pickup.pfb"}, {prefab = "Prefabs/pickup.pfb"}})
+local function values(entity)
+    local pickup = entity.pickup
+    return {pickup.score, pickup.offset.x, pickup.offset.y, pickup.offset.z, pickup.gem == entity:GetChild(0)}
+end
+starts = 0
+local pickups = {}
+for i, flags in ipairs({16, 16, 48}) do
+    pickups[i] = Prefab:Load("Prefabs/pickup.pfb", flags)
+    same(values(pickups[i]), {5, 1, 2, 3, true}, "stored values of load " .. i)
+end
+equal(starts, 2, "Start once for each load that does not defer it")
+equal(pickups[1].pickup.scored, 5, "Start sees the stored values")
+pickups[1].pickup.score = 9
+for _, copy in ipairs({pickups[1]:Copy(), pickups[1]:Instance()}) do
+    same(values(copy), {9, 1, 2, 3, true}, "a copy's values")
+    copy.pickup.offset.x = 7
+    equal(pickups[1].pickup.offset.x, 1, "a vector of its own")
+    copy:Release()
+end
+equal(starts, 2, "copies hear no Start")
+seen = {}
+function hook(entity) seen[#seen + 1] = entity end
+equal(Map:Load("pickups.map", "hook"), true, "placements loaded")
+equal(starts, 4, "each placement hears Start once")
+for _, entity in ipairs(seen) do same(values(entity), {5, 1, 2, 3, true}, "placed values") end
+for _, entity in ipairs(seen) do entity:Release() end
+for _, entity in ipairs(pickups) do entity:Release() end
+
+-- The models a load merges its static brushes into stay the load's to finish after a hook
+-- found them with a walk and released them: a later brush goes into a new model.
+writemap("merged.map", {{name = "a", brush = {lightmap = -1, material = ""}}, {name = "hooked"},
+    {name = "b", brush = {lightmap = -1, material = ""}}})
+local everywhere = AABB(-100, -100, -100, 100, 100, 100)
+function merged(entity) if entity:GetClassName() == "Model" then seen[#seen + 1] = entity end end
+function hook()
+    seen = {}
+    World:GetCurrent():ForEachEntityInAABBDo(everywhere, "merged")
+    for _, model in ipairs(seen) do model:Release() end
+end
+equal(Map:Load("merged.map", "hook"), true, "merged models released by the hook")
+seen = {}
+World:GetCurrent():ForEachEntityInAABBDo(everywhere, "merged")
+equal(#seen, 1, "the later brush's model")
+equal(seen[1]:CountSurfaces(), 1, "finished")
+seen[1]:Release()
+
 -- A map's lightmaps reach the picture face by face, for a brush drawn on its own (its mass
 -- keeps it out of the merge) and for brushes merged into one model. Every box has the same
 -- lightmapped material; a face dark in its lightmap reads that much darker than the same

@@ -72,6 +72,25 @@ saved:Release()
 write("pivot.ser", "MDL\0" .. ints(0, 1) .. record(0, 0, 0) .. box)
 equal(Model:Load("pivot.ser"), nil, "an entity file of a pivot is no model")
 
+-- An entity file that ends before its records do is damaged at every length; a whole
+-- record that names an unknown class is the fatal error.
+local whole = read("saved.SER")
+equal(#whole, 200, "the saved model and its child")
+testlog()
+for length = 0, #whole - 1 do
+    write("cut.ser", whole:sub(1, length))
+    equal(Model:Load("cut.ser"), nil, "cut at " .. length)
+    local lines = testlog()
+    equal(lines[2], "Error: Model file is damaged.", "damaged at " .. length)
+end
+-- The class ids of the root and of its child.
+for _, at in ipairs({8, 108}) do
+    write("light.ser", whole:sub(1, at) .. ints(6) .. whole:sub(at + 5))
+    local status, output = testchild([[Model:Load("light.ser")]])
+    equal(status, 1, "unknown class status")
+    check(output:find("Error: Invalid class id 6", 1, true), output)
+end
+
 -- Animation: the bone holds the frames, the root an empty sequence of the same length.
 local bone = model:GetChild(0)
 equal(bone:GetClassName(), "Bone", "bone")

@@ -115,3 +115,115 @@ local walked = walker:GetPosition(true)
 check(walked.x > 3.3 and math.abs(walked.z) < 0.01, "walked along the heading: " .. walked.x .. " " .. walked.z)
 check(walker:GetVelocity().x > 0.5, "the controller's velocity")
 world:Release()
+
+-- A body or a character under a scaled parent keeps its own scale from step to step, and
+-- so does a character under it: nothing shrinks or grows until it is infinite or NaN, and
+-- the parent's recursive box holds them.
+for _, mode in ipairs({Entity.CharacterPhysics, Entity.RigidBodyPhysics}) do
+    world = World:Create()
+    local parent = Pivot:Create()
+    parent:SetScale(2.32)
+    local hero = Model:Cylinder()
+    hero:SetShape(Shape:Box())
+    hero:SetMass(1)
+    hero:SetPhysicsMode(mode)
+    hero:SetParent(parent, true)
+    local held = Model:Box()
+    held:SetMass(1)
+    held:SetPhysicsMode(Entity.CharacterPhysics)
+    held:SetParent(hero, true)
+    for frame = 1, 4 do
+        runframes(world, 1)
+        local what = "mode " .. mode .. ", frame " .. frame
+        near(xyz(hero:GetScale(true)), {1, 1, 1}, what .. ": the hero's scale")
+        near(xyz(held:GetScale(true)), {1, 1, 1}, what .. ": the held one's scale")
+        local box, outer = held:GetAABB(Entity.GlobalAABB), parent:GetAABB(Entity.RecursiveAABB)
+        for _, axis in ipairs({"x", "y", "z"}) do
+            check(box.min[axis] >= outer.min[axis] and box.max[axis] <= outer.max[axis] and box.size[axis] < 2,
+                  what .. ": its box along " .. axis)
+        end
+    end
+    world:Release()
+end
+
+-- Bodies dropped or thrown at up to 30 m/s onto a floor of large triangles (a model's
+-- mesh, as a map's merged brushes are) or at a thin wall rest on them or bounce off:
+-- thin ones, tilted ones, and every kind of shape. The clock is still paused.
+world = World:Create()
+local ground = Model:Box(20, 1, 20)
+ground:SetPosition(0, -0.5, 0)
+ground:SetShape(Shape:PolyMesh(ground:GetSurface(0)))
+local wall = Pivot:Create()
+wall:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 4, 20))
+wall:SetPosition(9, 2, 0)
+local disc = Model:Cylinder()
+local shapes = {
+    slab = function() return Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.1, 0.8) end,
+    disc = function() return Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.8, 0.1, 0.8) end,
+    hull = function() return Shape:ConvexHull(disc:GetSurface(0)) end,
+    ball = function() return Shape:Sphere(0, 0, 0, 0, 0, 0, 0.1, 0.1, 0.1) end,
+}
+-- Shape, place, turn, velocity.
+local throws = {
+    {"slab", {-3, 1.6, 0}}, {"slab", {3, 1.6, 0}}, {"slab", {-3, 1.6, 6}}, {"slab", {2, 1.6, -4}},
+    {"slab", {-6, 3, -6}, {0, 0, 0}, {0, -30, 0}}, {"slab", {0, 1, 6}, {40, 0, 30}, {0, -10, 0}},
+    {"disc", {-6, 1, 3}, {45, 0, 21}}, {"disc", {-1, 1, -7}, {75, 0, 40}}, {"disc", {-3, 3, -3}, {0, 0, 0}, {0, -30, 0}},
+    {"hull", {3, 3, 3}, {0, 0, 0}, {0, -30, 0}}, {"hull", {6, 1, -6}, {60, 0, 30}},
+    {"ball", {5, 1, 2}, {0, 0, 0}, {30, 0, 0}}, {"slab", {5, 1, -2}, {0, 0, 90}, {30, 0, 0}},
+}
+local thrown = {}
+for i, throw in ipairs(throws) do
+    local body = Pivot:Create()
+    body:SetShape(shapes[throw[1]]())
+    if throw[1] == "hull" then body:SetScale(0.8, 0.1, 0.8) end
+    body:SetMass(1)
+    body:SetPosition(throw[2][1], throw[2][2], throw[2][3])
+    local turn = throw[3] or {0, 0, 0}
+    body:SetRotation(turn[1], turn[2], turn[3])
+    -- A push of one step gives the velocity.
+    local velocity = throw[4] or {0, 0, 0}
+    body:AddForce(velocity[1] * 60, velocity[2] * 60, velocity[3] * 60, true)
+    thrown[i] = body
+end
+disc:Release()
+for i = 1, 75 do
+    Time:Step()
+    world:Update()
+end
+for i, body in ipairs(thrown) do
+    local p = body:GetPosition(true)
+    check(p.y > -0.05 and p.x < 8.9, "throw " .. i .. " (" .. throws[i][1] .. ") ends at " .. p.x .. " " .. p.y .. " " .. p.z)
+end
+world:Release()
+
+-- A stepped frame is one fixed frame of the clock however long it took, on the real
+-- clock: a ball dropped and a character walking for a few frames end where they end
+-- when each frame is 40 ms late, and the clock moves on by the frames alone.
+Time:Resume()
+local function stepped(late)
+    world = World:Create()
+    local ball = Pivot:Create()
+    ball:SetShape(Shape:Sphere())
+    ball:SetMass(1)
+    ball:SetPosition(0, 10, 0)
+    local runner = Pivot:Create()
+    runner:SetMass(1)
+    runner:SetPhysicsMode(Entity.CharacterPhysics)
+    runner:SetPosition(5, 0, 0)
+    runner:SetInput(0, 3)
+    local start = Time:GetCurrent()
+    for i = 1, 8 do
+        Time:Step()
+        world:Update()
+        Time:Delay(late)
+    end
+    local places = {ball:GetPosition(true).y, runner:GetPosition(true).y, runner:GetPosition(true).z}
+    world:Release()
+    return places, Time:GetCurrent() - start
+end
+local places, took = stepped(0)
+check(places[1] < 10 and places[3] > 0, "they moved")
+local late, latetook = stepped(40)
+same(late, places, "40 ms late")
+check(took == 133 or took == 134, "eight frames of 16.67 ms: " .. took)
+check(latetook == 133 or latetook == 134, "eight late frames: " .. latetook)

@@ -321,6 +321,16 @@ for _, case in ipairs({
         end})
         Map:Load("Maps/lookup.map", "walker")
     end, function(calls) equal(#calls, 0, "no hook call for the released entity") end},
+    -- The world goes once the walk or load is over: they call no script after it was
+    -- released.
+    {"a box walk's world", function(s)
+        lookupvictim = s.world
+        s.world:ForEachEntityInAABBDo(around, "walker")
+    end, function(calls) equal(#calls, 0, "no call once the world was released") end},
+    {"a map hook's world", function(s)
+        lookupvictim = s.world
+        Map:Load("Maps/lookup.map", "walker")
+    end, function(calls) equal(#calls, 0, "no hook call once the world was released") end},
 }) do
     local s = scene()
     for _, name in ipairs({"floor", "child", "sibling"}) do s[name]:Hide() end
@@ -329,12 +339,19 @@ for _, case in ipairs({
     case[2](s)
     setmetatable(_G, nil)
     case[3](lookupcalls, s)
-    frames(s.world, 2)
-    s.world:Release()
+    if pcall(s.world.GetClassName, s.world) then
+        frames(s.world, 2)
+        s.world:Release()
+    end
 end
 
 -- A component instance with a metatable: its __index releases the object that
--- CallFunction is about to pass; the function gets nil.
+-- CallFunction is about to pass, and the function gets nil; or it releases the
+-- instance's own entity, and no function of the released entity's component is called.
+-- Nor is one whose entity the function of a flowgraph argument released while the
+-- arguments were pushed, nor one that the world's update looked up once the look-up
+-- released the world; yet every component of an entity hears "Delete", whatever another
+-- one's releases.
 write("Scripts/Lookup.lua", [[
 function Script:Start()
     setmetatable(self, {__index = function(_, key)
@@ -345,14 +362,159 @@ function Script:Start()
     end})
 end
 ]])
-do
+for _, case in ipairs({
+    {"the object passed", function(s) return Pivot:Create() end, true, {}},
+    {"its own entity", function(s) return s.box end, false, nil},
+}) do
     local s = scene()
     testaddcomponent(s.box, "Scripts/Lookup.lua")
     s.box:CallFunction("Start")
-    local obj = Pivot:Create()
-    pokevictim, poked = obj, nil
-    equal(s.box:CallFunction("Poke", obj), true, "the looked-up function ran")
-    same(poked, {}, "with nil for the released object")
+    local victim = case[2](s)
+    pokevictim, poked = victim, nil
+    equal(s.box:CallFunction("Poke", victim ~= s.box and victim or nil), case[3], case[1] .. ": the call")
+    if case[4] then same(poked, case[4], case[1] .. ": passed as nil") else equal(poked, nil, case[1] .. ": not called") end
+    s.world:Release()
+end
+write("Scripts/LookupWorld.lua", [[
+function Script:UpdateWorld() updated = true end
+function Script:Start()
+    local update = self.UpdateWorld
+    rawset(self, "UpdateWorld", nil)
+    setmetatable(self, {__index = function(_, key)
+        if key == "UpdateWorld" then
+            if worldvictim then worldvictim:Release() worldvictim = nil end
+            return update
+        end
+    end})
+end
+]])
+do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/LookupWorld.lua")
+    s.box:CallFunction("Start")
+    worldvictim, updated = s.world, false
+    runframes(s.world, 1)
+    equal(worldvictim, nil, "the world released by the look-up")
+    equal(updated, false, "the update looked up after the world was released")
+end
+-- Released from the world's update, which keeps the world.
+write("Scripts/ReleaseBox.lua", "function Script:UpdateWorld() if boxvictim then boxvictim:Release() boxvictim = nil end end\n")
+write("Scripts/AReleasesWorld.lua", "function Script:Delete() heard = {'a'} worldvictim:Release() end\n")
+write("Scripts/BHears.lua", "function Script:Delete() heard[#heard + 1] = 'b' end\n")
+do
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/AReleasesWorld.lua")
+    testaddcomponent(s.box, "Scripts/BHears.lua")
+    testaddcomponent(s.sibling, "Scripts/ReleaseBox.lua")
+    worldvictim, boxvictim = s.world, s.box
+    runframes(s.world, 1)
+    same(heard, {"a", "b"}, "the Delete of each component")
+end
+write("Scripts/Target.lua", "function Script:Hit() hit = true end\n")
+write("Scripts/Argument.lua", "function Script:Value() if argumentvictim then argumentvictim:Release() end return 1 end\n")
+write("Scripts/Firing.lua", "function Script:Start() firer = self.component end\n")
+writemap("Maps/flow.map", {
+    {name = "source", script = "Scripts/Firing.lua",
+        connections = {{output = "Fire", target = "target", input = "Hit", arguments = {{entity = "argument", name = "Value"}}}}},
+    {name = "target", script = "Scripts/Target.lua"},
+    {name = "argument", script = "Scripts/Argument.lua"}})
+do
+    local s = scene()
+    function findtarget(entity) if entity:GetKeyValue("name") == "target" then argumentvictim = entity end end
+    Map:Load("Maps/flow.map", "findtarget")
+    hit = false
+    firer:CallOutputs("Fire")
+    equal(hit, false, "the target's function after its entity was released")
+    argumentvictim, firer = nil, nil
+    s.world:Release()
+end
+
+-- What a pass queued stays whole until it is drawn, whatever a script of the pass ends
+-- meanwhile: the outline of a shape that a later script of the pass takes away, a
+-- character's or the only one its body held, under the camera's physics view.
+write("Scripts/EndShape.lua", "function Script:Draw() if shaped then local e = shaped shaped = nil ending(e) end end\n")
+for _, case in ipairs({
+    {"a character's shapes", function(e) e:SetPhysicsMode(Entity.CharacterPhysics) end, function(e) e:SetPhysicsMode(0) end},
+    {"the shape only its body held", function(e)
+        local shape = Shape:Box()
+        e:SetShape(shape)
+        shape:Release()
+        e:SetMass(1)
+    end, function(e) e:SetShape(nil) end},
+}) do
+    local s = scene()
+    s.camera:SetDebugPhysicsMode(true)
+    case[2](s.box)
+    ending = case[3]
+    -- Drawn after its parent queued the outline.
+    testaddcomponent(s.child, "Scripts/EndShape.lua")
+    shaped = s.box
+    s.world:Render()
+    equal(shaped, nil, case[1] .. ": ended in the pass")
+    frames(s.world, 2)
+    s.world:Release()
+end
+
+-- A second world rendered and released from a script of a pass, with a model that shares
+-- its surface with one of the first world's that the pass drew before the script: each
+-- pass draws its own instances, and the outer one draws its own after the script.
+write("Scripts/SecondWorld.lua", [[
+function Script:Draw()
+    if not original then return end
+    local first = World:GetCurrent()
+    local second = World:Create()
+    local camera = Camera:Create()
+    camera:SetClearColor(0, 0, 1)
+    local copy = original:Instance()
+    copy:SetPosition(1.5, 1, 0)
+    copy:SetColor(0, 1, 0)
+    original = nil
+    camera:SetPosition(0, 1, -6)
+    second:Render()
+    second:Release()
+    World:SetCurrent(first)
+end
+]])
+do
+    local s = scene()
+    s.camera:SetClearColor(0, 0, 0)
+    s.floor:Hide()
+    s.child:Hide()
+    s.sibling:Hide()
+    s.box:SetColor(1, 0, 0)
+    s.box:SetPosition(-1.5, 1, 0)
+    local script = Model:Box()
+    script:SetParent(s.box)
+    script:SetPosition(-1.5, -1.5, 0, true)
+    script:SetScale(0.1, 0.1, 0.1)
+    testaddcomponent(script, "Scripts/SecondWorld.lua")
+    original = s.box
+    s.world:Render()
+    equal(original, nil, "the second world rendered")
+    local r, g, b = testpixel(26, 24)
+    same({r > 0, g, b}, {true, 0, 0}, "the first world's model, drawn by its own pass")
+    r, g, b = testpixel(38, 24)
+    same({r, g > 0, b}, {0, true, 0}, "the second world's, drawn by the second pass")
+    frames(s.world, 2)
+    s.world:Release()
+end
+
+-- A world's Update asked for inside its Update or Render does nothing, and so does a
+-- Render inside its Render; a Render inside its Update runs.
+write("Scripts/Frames.lua", [[
+function Script:UpdateWorld() updates = updates + 1 if inside == "Update" then inside = nil nested() end end
+function Script:Draw() draws = draws + 1 if inside == "Render" then inside = nil nested() end end
+]])
+for _, case in ipairs({{"Update", "Update", 1, 0}, {"Update", "Render", 1, 1}, {"Render", "Update", 0, 1},
+    {"Render", "Render", 0, 1}}) do
+    local what = case[2] .. " inside " .. case[1]
+    local s = scene()
+    testaddcomponent(s.box, "Scripts/Frames.lua")
+    updates, draws, inside = 0, 0, case[1]
+    nested = function() s.world[case[2]](s.world) end
+    s.world[case[1]](s.world)
+    equal(inside, nil, what .. ": asked for")
+    same({updates, draws}, {case[3], case[4]}, what .. ": updates and draws")
     s.world:Release()
 end
 

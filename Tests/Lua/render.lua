@@ -74,6 +74,36 @@ end
 local line = "Error: Uniform /qmaterialcolordiffuse/q is not a float value."
 same(refused, {line, line}, "one line for each material")
 
+-- A material without a shader of its own draws with the default shader: its first
+-- texture when it has one, its colour alone when it has none, whatever texture the
+-- unit held before.
+do
+    local lit = World:Create()
+    lit:SetAmbientLight(1)
+    local eye = Camera:Create()
+    eye:SetClearColor(0, 0, 0)
+    local red = Texture:Create(4, 4)
+    red:SetPixels(string.rep("\255\0\0\255", 16))
+    local textured = Material:Create()
+    textured:SetTexture(red)
+    local colored = Material:Create()
+    colored:SetColor(0, 1, 0, 1)
+    for n, material in ipairs({textured, colored, textured}) do
+        local model = Model:Box()
+        model:SetMaterial(material)
+        model:SetPosition(n * 1.5 - 3, 0, 4)
+    end
+    for _ = 1, 2 do lit:Render() end
+    same({testpixel(26, 16)}, {255, 0, 0}, "the texture of a material without a shader")
+    same({testpixel(32, 16)}, {0, 255, 0}, "the colour of one without a texture")
+    same({testpixel(38, 16)}, {255, 0, 0}, "the texture again")
+    lit:Release()
+    textured:Release()
+    colored:Release()
+    red:Release()
+    World:SetCurrent(world)
+end
+
 world:Release()
 plain[1]:Release()
 plain[2]:Release()

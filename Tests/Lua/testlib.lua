@@ -95,13 +95,23 @@ function renderframes(world, count)
 end
 
 -- The sample game started as its program starts it, on a copy of its content, with the
--- frame limit given. Every frame is 16 ms of the engine's clock, however long it took: a
--- slow machine would otherwise run catch-up steps, and the crates could be falling through
--- the line of a click.
+-- frame limit given. Its stepped frames are fixed frames of the engine's clock whatever
+-- they take; the test clock only spares the run their waits.
 function startsample(framelimit)
     testgamecontent()
     testclock()
     App = {framelimit = framelimit}
     assert(loadstring(read("Scripts/App.lua"), "App.lua"))()
     check(App:Start(), "Start")
+end
+
+-- A hidden window with its context, a new world and a camera on the z axis at the
+-- distance given, looking at the origin: the world, the camera, the window, the context.
+function viewedworld(title, distance)
+    local window = Window:Create(title, 0, 0, 64, 48, Window.Hidden)
+    local context = Context:Create(window)
+    local world = World:Create()
+    local camera = Camera:Create()
+    camera:SetPosition(0, 0, -distance)
+    return world, camera, window, context
 end

@@ -32,7 +32,8 @@ TEST_F(NavigationViewTest, DebugSurfacesJoinTheBatchesInTheirMaterialsColours)
     mesh->GetTile(0, 1)->debugger->surfaces = {surfaces[1], surfaces[2]};
     mesh->GetTile(0, 0)->debugger->surfaces = {surfaces[0]};
     camera->DrawNavMeshes();
-    const std::vector<Batch*> listed(camera->batches.begin(), camera->batches.end());
+    std::vector<Batch*> listed;
+    for (size_t i = 0; i < camera->batches.Size(); ++i) listed.push_back(camera->batches[i]);
     ASSERT_EQ(listed, (std::vector<Batch*>{surfaces[0]->batch, surfaces[1]->batch, surfaces[2]->batch}));
     const Vec4 expected[] = {Vec4(1, 1, 1, 1), Vec4(1, 0, 0, 1), Vec4(1, 1, 1, 1)};
     for (int n = 0; n < 3; ++n)
@@ -43,8 +44,7 @@ TEST_F(NavigationViewTest, DebugSurfacesJoinTheBatchesInTheirMaterialsColours)
         EXPECT_EQ(Vec4(m.i.w, m.j.w, m.k.w, m.t.w), expected[n]) << n;
         EXPECT_EQ(m.GetTranslation(), Vec3(0, 0, 0));
         EXPECT_EQ(batch.instanceentities[0], nullptr);
-        batch.Clear();
     }
-    camera->batches.clear();
+    camera->batches.Drop();
     camera->Release();
 }

@@ -512,3 +512,45 @@ TEST(Program, ScreenshotSavesTheLastFrameShownWhenTheLoopEnds)
     for (const std::string& line : windowless.lines) EXPECT_EQ(std::string::npos, line.find("screenshot")) << line;
     EXPECT_FALSE(std::filesystem::exists(shot + ".none"));
 }
+
+// With a second window, the picture is still the first window's last frame, whichever of
+// them showed its frame last and whichever context is current at the end.
+TEST(Program, ScreenshotSavesTheFirstWindowsFrameWhateverTheOrderOfSyncs)
+{
+    const struct
+    {
+        const char* name;
+        const char* frame;
+    } cases[] = {
+        {"the second synced after the first, the first current again",
+         "  draw(self.first, 0.2, 0.4, 0.6) self.first:Sync()\n"
+         "  draw(self.second, 0, 1, 0) self.second:Sync()\n"
+         "  Context:SetCurrent(self.first)\n"},
+        {"the second synced before the first, the second current again",
+         "  draw(self.second, 0, 1, 0) self.second:Sync()\n"
+         "  draw(self.first, 0.2, 0.4, 0.6) self.first:Sync()\n"
+         "  Context:SetCurrent(self.second)\n"},
+    };
+    for (const auto& c : cases)
+    {
+        GameFolder game;
+        game.Write("Scripts/App.lua",
+                   std::string("function draw(context, r, g, b)\n"
+                               "  Context:SetCurrent(context) context:SetColor(r, g, b, 1) context:Clear()\n"
+                               "end\n"
+                               "function App:Start()\n"
+                               "  self.first = Context:Create((Window:Create('first', 0, 0, 64, 32, Window.Hidden)))\n"
+                               "  self.second = Context:Create((Window:Create('second', 0, 0, 48, 24, Window.Hidden)))\n"
+                               "  return true\n"
+                               "end\n"
+                               "function App:Loop()\n") +
+                       c.frame + "  return false\nend\n");
+        const std::string shot = game.path + "/shot.png";
+        const Outcome run = game.Start({"+screenshot", shot});
+        EXPECT_EQ(0, run.status) << c.name;
+        int width = 0, height = 0;
+        EXPECT_EQ((std::vector<int>{51, 102, 153, 255}), FirstPixelOfPng(shot, width, height)) << c.name;
+        EXPECT_EQ(64, width) << c.name;
+        EXPECT_EQ(32, height) << c.name;
+    }
+}

@@ -83,13 +83,14 @@ TEST_F(PrefabTest, InstancesShareOneBaseAndItsFileIsReadOnce)
     EXPECT_EQ(a->prefabbase, b->prefabbase);
     PrefabBase* const base = a->prefabbase;
     EXPECT_EQ(base->GetRefCount(), 2);
-    // The prototype belongs to no world and has already run "Start".
+    // The prototype belongs to no world and never hears "Start"; each instance does, with
+    // the value the file stored.
     EXPECT_EQ(base->root->world, nullptr);
     EXPECT_EQ(base->root->GetChild(0)->world, nullptr);
     EXPECT_TRUE(base->root->isprefab);
     EXPECT_EQ(a->world, world);
     EXPECT_EQ(World::GetCurrent(), world);
-    EXPECT_EQ(Global("started"), "crate;");
+    EXPECT_EQ(Global("started"), "crate;crate;");
     EXPECT_EQ(a->GetKeyValue("name"), "crate");
     EXPECT_NE(a->GetComponent("tag"), b->GetComponent("tag"));
     auto* const plank = dynamic_cast<Brush*>(a->FindChild("plank"));
@@ -166,7 +167,7 @@ TEST_F(PrefabTest, FailuresRestoreTheWorldAndCacheNothing)
     EXPECT_EQ(GraphicsDriver::GetCurrent()->FindAsset(String::Lower(Real("Prefabs/ear.pfb"))), nullptr);
 }
 
-// A prefab's scripts run while it is read: a prototype's Start that releases its root
+// A prefab's scripts run while it is loaded: an instance's Start that releases its root
 // leaves the load nothing to give, and a class whose first load releases the scene entity
 // the prefab was to go under leaves the instance on its own and the rest of that entity's
 // records unread.
@@ -182,7 +183,7 @@ TEST_F(PrefabTest, ScriptsThatReleaseWhatIsBeingReadLeaveNothingDangling)
     WriteScripted("Prefabs/leaving.pfb", "leaving", "Scripts/Leave.lua");
     log.Take();
     EXPECT_EQ(Prefab::Load("Prefabs/leaving.pfb", Map::LoadScripts), nullptr);
-    EXPECT_EQ(log.Take().back(), "Error: Failed to load prefab \"" + Real("Prefabs/leaving.pfb") + "\".");
+    EXPECT_EQ(log.Take().back(), "Deleting script \"" + String::Lower(Real("Scripts/Leave.lua")) + "\"");
 
     game.Write("Scripts/Grab.lua", "dropholder()\n");
     // No world is current while a prefab is read; the scene's is reached as a script

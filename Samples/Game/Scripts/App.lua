@@ -149,7 +149,8 @@ function App:Start()
     self.camera:SetClearColor(0.45, 0.65, 0.9)
     self.camera:SetPosition(0, 5, -5)
     self.camera:SetRotation(30, 0, 0)
-    Listener:Create(self.camera)
+    -- A listener keeps its world place when made under the camera: put it at the camera.
+    Listener:Create(self.camera):SetPosition(0, 0, 0)
     -- Networking reaches scripts through its driver, which the remote debugger link
     -- (+debuggerhostname) shares.
     if NetworkDriver:GetCurrent() then say("Network driver ready.") end

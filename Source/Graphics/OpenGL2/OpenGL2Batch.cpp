@@ -114,7 +114,7 @@ namespace Veltrane
 
     void OpenGL2Batch::Draw(Camera* camera)
     {
-        if (instancecount > 0) Skin(0);
+        if (instancecount > first) Skin(first);
         surface->Enable(0);
         Material* const material = surface->material ? surface->material : surface->driver->fallbackmaterial;
         if (!surface->material && material) material->Enable(0, Material::SHADER_DEFAULT);
@@ -125,13 +125,13 @@ namespace Veltrane
         if (drawmode != 0)
         {
             Shader* const shader = Shader::GetCurrent();
-            if (camera) camera->polygonsdrawn += instancecount * surface->CountTriangles();
+            if (camera) camera->polygonsdrawn += (instancecount - first) * surface->CountTriangles();
             const bool lighting = camera && camera->rendermode == Camera::TexturedAndLighting && shader && shader->lightposition;
             lights.Reset(0);
             const int directional = lighting ? SetDirectionalLights(camera) : 0;
-            for (int i = 0; i < instancecount; ++i)
+            for (int i = first; i < instancecount; ++i)
             {
-                if (i > 0) Skin(i);
+                if (i > first) Skin(i);
                 if (lighting) SetLinkedLights(instanceentities[i], camera, directional);
                 if (shader)
                 {

@@ -142,11 +142,17 @@ namespace Veltrane
         Context* const context = graphicsdriver->currentcontext;
         const Keep targetkeep(target);
         const Keep contextkeep(context);
-        const struct DrawnRelease
+        // Whatever way the pass ends, no batch stays queued with it, and its keeps end
+        // after that.
+        const struct PassEnd
         {
-            KeepList& drawn;
-            ~DrawnRelease() { drawn.Clear(); }
-        } drawnrelease{drawn};
+            OpenGL2Camera& camera;
+            ~PassEnd()
+            {
+                camera.batches.Drop();
+                camera.drawn.Clear();
+            }
+        } passend{*this};
         ActiveCamera = this;
         SetMatrices(SetProjection(*target, w, h));
         UpdateFrustum();
@@ -214,8 +220,7 @@ namespace Veltrane
 
     void OpenGL2Camera::DropQueued()
     {
-        for (Batch* const batch : batches) batch->Clear();
-        batches.clear();
+        batches.Drop();
         sortedobjects.clear();
         pendingqueries.clear();
         ClearOverlay();

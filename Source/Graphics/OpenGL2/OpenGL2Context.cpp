@@ -42,7 +42,6 @@ namespace Veltrane
         if (glBindFramebuffer) glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glCheckError();
         glReadBuffer(GL_BACK);
-        glViewport(0, 0, width, height);
         if (driver)
         {
             driver->currentcontext = this;
@@ -54,7 +53,22 @@ namespace Veltrane
         glDepthMask(GL_FALSE);
         glFrontFace(GL_CW);
         glCheckError();
+        SetView(width, height);
+    }
+
+    void OpenGL2Context::SetView(const int width, const int height)
+    {
+        viewwidth = width;
+        viewheight = height;
+        glViewport(0, 0, width, height);
         if (driver) driver->projectionmatrix.Ortho(0, static_cast<float>(width), 0, static_cast<float>(height), -1, 1);
+    }
+
+    void OpenGL2Context::FitView()
+    {
+        const int width = GetWidth();
+        const int height = GetHeight();
+        if (width != viewwidth || height != viewheight) SetView(width, height);
     }
 
     int OpenGL2Context::GetWidth() { return window->GetClientWidth(); }
@@ -62,7 +76,11 @@ namespace Veltrane
 
     Texture* OpenGL2Context::GetColorTexture(int) { return nullptr; }
 
-    void OpenGL2Context::Sync(const bool sync) { window->Flip(sync); }
+    void OpenGL2Context::Sync(const bool sync)
+    {
+        if (Showing) Showing(*this);
+        window->Flip(sync);
+    }
 
     void OpenGL2Context::SetAntialias(const bool mode)
     {
@@ -86,6 +104,20 @@ namespace Veltrane
     {
         // Colour as 8-bit RGBA; depth as one float per pixel, the same four bytes.
         if (component != 1 && component != 2) return;
+        // The window's own picture, whatever buffer is current: its drawable is read and
+        // the current one put back, an offscreen buffer's frame buffer with it.
+        Context* const current = driver ? driver->currentcontext : nullptr;
+        const bool elsewhere = !driver || driver->currentbuffer != this;
+        GLint framebuffer = 0;
+        if (elsewhere)
+        {
+            if (glBindFramebuffer)
+            {
+                glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            }
+            window->MakeCurrent();
+        }
         const int width = GetWidth();
         const int height = GetHeight();
         Bank* const pixels = Bank::Create(width * height * 4);
@@ -97,5 +129,9 @@ namespace Veltrane
         else glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, pixels->buf);
         CopyRowsFlipped(*pixels, data, width, height);
         delete pixels;
+        if (!elsewhere) return;
+        Window* const drawable = current && current != this ? current->GetWindow() : nullptr;
+        if (drawable) drawable->MakeCurrent();
+        if (glBindFramebuffer) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
     }
 }

@@ -20,5 +20,16 @@ namespace Veltrane
         Texture* GetColorTexture(const int index = 0) override;
         void Sync(const bool sync = true) override;
         void SetAntialias(const bool mode) override;
+        // The viewport and 2D projection of the window's client size now, when that
+        // changed since they were set: a window resized by a script or its user draws over
+        // all of itself from the next draw on.
+        void FitView();
+
+    private:
+        // The size the viewport and projection were set for.
+        int viewwidth = -1;
+        int viewheight = -1;
+
+        void SetView(const int width, const int height);
     };
 }

@@ -61,6 +61,7 @@ namespace Veltrane
         for (Surface* const surface : {quadsurface, linesurface, pointsurface, gridlinesurface})
             if (surface) surface->Release();
         if (fallbackmaterial) fallbackmaterial->Release();
+        if (whitetexture) glDeleteTextures(1, &whitetexture);
         if (backgroundcontext) DestroyWithWindow(backgroundcontext);
     }
 
@@ -292,8 +293,16 @@ namespace Veltrane
         Shader::Current = nullptr;
     }
 
+    void OpenGL2GraphicsDriver::Prepare2D()
+    {
+        if (!currentcontext) return;
+        if (currentbuffer == currentcontext) static_cast<OpenGL2Context*>(currentcontext)->FitView();
+        SetBlendMode(currentcontext->GetBlendMode());
+    }
+
     Shader* OpenGL2GraphicsDriver::ChooseShader(const int slot, bool& set)
     {
+        Prepare2D();
         set = false;
         if (Shader* const current = Shader::GetCurrent()) return current;
         Shader* const builtin = GetShader(slot);
@@ -420,8 +429,6 @@ namespace Veltrane
         }
         texture->Bind(0);
         DrawRect(x, y, static_cast<float>(w), static_cast<float>(h), 0);
-        // Blending ends with an image; the context's recorded mode stays as it was.
-        if (currentcontext && currentcontext->GetBlendMode() != Blend::Solid) glDisable(GL_BLEND);
         EndShader(set);
     }
 
@@ -451,6 +458,7 @@ namespace Veltrane
     void OpenGL2GraphicsDriver::BeginChars(const float x, const float y, const int lcd)
     {
         charssetshader = false;
+        Prepare2D();
         quadsurface->Enable(0);
         Shader* shader = Shader::GetCurrent();
         if (!shader)
@@ -481,6 +489,29 @@ namespace Veltrane
     {
         quadsurface->Disable();
         if (charssetshader) SetShader(nullptr);
+        glCheckError();
+    }
+
+    // The unit no longer holds the texture it had: that one binds again when next used.
+    void OpenGL2GraphicsDriver::BindWhiteTexture(const int unit)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        if (!whitetexture)
+        {
+            const unsigned char white[4] = {255, 255, 255, 255};
+            glGenTextures(1, &whitetexture);
+            glBindTexture(GL_TEXTURE_2D, whitetexture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        }
+        glBindTexture(GL_TEXTURE_2D, whitetexture);
+        if (Texture*& bound = BoundTexture__[unit])
+        {
+            bound->boundunit = -1;
+            bound = nullptr;
+        }
+        glActiveTexture(GL_TEXTURE0);
         glCheckError();
     }
 

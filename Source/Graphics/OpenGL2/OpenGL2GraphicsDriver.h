@@ -32,6 +32,9 @@ namespace Veltrane
         Context* resumecontext = nullptr;
         // Whether the glyph run in progress enabled its shader itself.
         bool charssetshader = false;
+        // One white texel, made by the first draw that needs it: what a shader reads
+        // from a unit that should add nothing of its own.
+        unsigned int whitetexture = 0;
 
         // A working driver lives as long as the process; one that is destroyed (a failed
         // start, a driver made beside the current one) takes along what it made itself.
@@ -88,6 +91,8 @@ namespace Veltrane
         virtual void EnableDummyContext();
         virtual void EnableCurrentContext();
         virtual bool CreateDummyContext();
+        // Binds the white texel to the texture unit.
+        void BindWhiteTexture(const int unit);
 
         // A version text as a number: "2.1 NVIDIA-1.6.18" gives 210, "1.20" 120, "4" 400.
         static int ParseVersion(const char* text);
@@ -100,6 +105,10 @@ namespace Veltrane
         // the slot, which the call then sets and must clear (set is true). Null when
         // there is neither.
         Shader* ChooseShader(const int slot, bool& set);
+        // What every 2D draw sets before it draws, whatever a draw, a pass or a material
+        // left: the current context's blend mode, and a window's viewport and projection
+        // for its size now.
+        void Prepare2D();
         void EndShader(const bool set);
         // The drawing matrix moved by the primitive's origin, and the corners.
         void SendOrigin(Shader* shader, const float x, const float y);

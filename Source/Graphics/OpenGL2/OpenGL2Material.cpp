@@ -9,6 +9,7 @@
 #include "Graphics/Blend.h"
 #include "Graphics/GraphicsDriver.h"
 #include "Graphics/OpenGL2/OpenGL.h"
+#include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Graphics/Shader.h"
 #include "Graphics/Texture.h"
 #include "Graphics/Uniform.h"
@@ -51,7 +52,7 @@ namespace Veltrane
         }
     }
 
-    GraphicsDriver& OpenGL2Material::Graphics() { return *static_cast<GraphicsDriver*>(driver); }
+    OpenGL2GraphicsDriver& OpenGL2Material::Graphics() { return *static_cast<OpenGL2GraphicsDriver*>(driver); }
 
     Shader* OpenGL2Material::ReplacementShader(bool& bindtextures)
     {
@@ -85,7 +86,7 @@ namespace Veltrane
             for (const auto& entry : values) SendValue(*shader, entry.second);
         }
         glCheckError();
-        if (bindtextures) BindTextures();
+        if (bindtextures) BindTextures(shader);
         glCheckError();
         Graphics().SetBlendMode(blendmode);
         glCheckError();
@@ -110,11 +111,12 @@ namespace Veltrane
     }
 
     // Units beyond what the GPU offers are skipped: binding there is an OpenGL error.
-    void OpenGL2Material::BindTextures()
+    void OpenGL2Material::BindTextures(const Shader* shader)
     {
         const int units = std::min(Textures, Graphics().GetMaxTextureUnits());
         for (int unit = 0; unit < units; ++unit)
             if (textures[unit]) textures[unit]->Bind(unit);
+        if (!textures[0] && shader && shader == Graphics().defaultshader) Graphics().BindWhiteTexture(0);
     }
 
     // Only switched-off settings change anything: the on state is what Disable and the

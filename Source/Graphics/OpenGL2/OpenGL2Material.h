@@ -7,7 +7,7 @@
 
 namespace Veltrane
 {
-    class GraphicsDriver;
+    class OpenGL2GraphicsDriver;
 
     // The driver's material: enabling picks the program (the material's own, the
     // replacement that follows the rendering camera's render mode, or the driver's
@@ -22,11 +22,13 @@ namespace Veltrane
         Asset* Copy() override;
 
     private:
-        GraphicsDriver& Graphics();
+        OpenGL2GraphicsDriver& Graphics();
         // The program of the rendering camera's render mode; null when the material's
         // own shader serves. Clears bindtextures for the modes that draw untextured.
         Shader* ReplacementShader(bool& bindtextures);
-        void BindTextures();
+        // The slots' textures; the default shader, which draws the texture of slot 0,
+        // reads white there when the slot is empty.
+        void BindTextures(const Shader* shader);
         void SetRenderState();
         // Sends a user value to the program's uniform of its name when that has its type.
         void SendValue(Shader& shader, const MaterialValue& value);

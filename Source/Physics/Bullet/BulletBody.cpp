@@ -7,6 +7,7 @@
 
 #include "Entities/Entity.h"
 #include "Physics/Bullet/BulletConvert.h"
+#include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
@@ -177,7 +178,10 @@ namespace Veltrane
     void BulletBody::Update()
     {
         inupdatelist = false;
-        if (entity && entity->physicsmode == Entity::CharacterPhysics && rigid)
+        // A character moves by its controller, not by Bullet; it keeps a Bullet body only
+        // while a joint holds it, which then hangs from wherever the character goes (its
+        // contacts are skipped in character mode).
+        if (entity && entity->physicsmode == Entity::CharacterPhysics && rigid && !HasJoints())
         {
             DestroyRigid();
             return;
@@ -201,8 +205,9 @@ namespace Veltrane
         steptorque = torque;
         force = torque = Vec3();
         if (!rigid) return;
-        rigid->setCcdMotionThreshold(sweptcollision ? 0.01f : 0.0f);
-        rigid->setCcdSweptSphereRadius(sweptcollision ? 0.01f : 0.0f);
+        // Past half its thinnest part a step could carry the body through a floor's
+        // face before any contact is made.
+        sweepdistance = thinnest < 0 ? -1 : sweptcollision ? 0 : thinnest / 2;
         rigid->activate(true);
         if (omegaset) rigid->setAngularVelocity(BulletConvert::Vector(omegatoset));
         if (velocityset) rigid->setLinearVelocity(BulletConvert::Vector(velocitytoset));
@@ -217,6 +222,7 @@ namespace Veltrane
         btDiscreteDynamicsWorld* const dynamics = GetSimulation()->dynamics;
         if (rigid) dynamics->removeRigidBody(rigid);
         TakeCollision();
+        thinnest = collision ? BulletGeometry::Thinnest(collision) : -1;
         if (!collision)
         {
             DestroyRigid();

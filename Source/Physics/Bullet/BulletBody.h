@@ -46,6 +46,13 @@ namespace Veltrane
         // The entity's character mode, copied before each step: the stepping thread
         // never reads the entity, which the main thread may free meanwhile.
         bool charactermode = false;
+        // A move longer than this in one step is swept against static geometry (see
+        // BulletDynamicsWorld); negative for never. Half the collision's thinnest part,
+        // or 0 in swept collision mode, set at each update.
+        float sweepdistance = -1;
+        // Half the least extent of the collision's thinnest convex part, measured as the
+        // collision is made; negative without one.
+        float thinnest = -1;
         Vec3 velocity;
         Vec3 omega;
         Vec3 velocitytoset;

@@ -46,6 +46,131 @@ namespace Veltrane
             simulation->triggertouched = true;
         }
 
+        // How far a swept body goes into what it meets.
+        const btScalar Into = 0.02f;
+
+        // The static bodies a moving body stops at, found along its move.
+        class StaticStop : public btCollisionWorld::ClosestConvexResultCallback
+        {
+        public:
+            StaticStop(const btRigidBody& rigid, const BulletBody& body, const btVector3& motion)
+                : ClosestConvexResultCallback(rigid.getWorldTransform().getOrigin(),
+                                              rigid.getWorldTransform().getOrigin() + motion),
+                  rigid(rigid), body(body), motion(motion)
+            {
+            }
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (object == &rigid || !object->isStaticOrKinematicObject()) return false;
+                const BulletBody* const other = BodyOf(object);
+                if (!other || other->charactermode) return false;
+                const int response = body.driver->GetCollisionResponse(body.collisiontype, other->collisiontype);
+                return response != Collision::None && response != Collision::Trigger;
+            }
+
+            btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, const bool inworld) override
+            {
+                const btVector3 normal =
+                    inworld ? result.m_hitNormalLocal
+                            : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                // A body slides along and leaves what it touches: only a move into a face
+                // stops it.
+                if (normal.dot(motion) >= 0) return 1;
+                return ClosestConvexResultCallback::addSingleResult(result, inworld);
+            }
+
+        private:
+            const btRigidBody& rigid;
+            const BulletBody& body;
+            const btVector3 motion;
+        };
+
+        // Every convex part of the collision at `from`, moved by `motion` without turning.
+        void SweepParts(const btCollisionWorld& world, const btCollisionShape* shape, const btTransform& from,
+                        StaticStop& stop)
+        {
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+            {
+                const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+                for (int n = 0; n < compound->getNumChildShapes() && stop.m_closestHitFraction > 0; ++n)
+                    SweepParts(world, compound->getChildShape(n), from * compound->getChildTransform(n), stop);
+                return;
+            }
+            if (!shape->isConvex()) return;
+            btTransform to = from;
+            to.setOrigin(from.getOrigin() + (stop.m_convexToWorld - stop.m_convexFromWorld));
+            world.convexSweepTest(static_cast<const btConvexShape*>(shape), from, to, stop);
+        }
+
+        // Calls `use` with the wrapper of the collision as it meets triangles: as its
+        // stand-in, when it has one.
+        template <typename Use>
+        auto AsStandIn(const btCollisionObjectWrapper* wrapper, const Use& use)
+        {
+            const void* const standin = wrapper->getCollisionShape()->getUserPointer();
+            const btCollisionObjectWrapper replaced(
+                wrapper, standin ? static_cast<const btCollisionShape*>(standin) : wrapper->getCollisionShape(),
+                wrapper->getCollisionObject(), wrapper->getWorldTransform(), wrapper->m_partId, wrapper->m_index);
+            return use(&replaced);
+        }
+
+        // Bullet's own algorithm for the pair, run on the stand-in of the first collision.
+        class StandInAlgorithm : public btCollisionAlgorithm
+        {
+        public:
+            StandInAlgorithm(const btCollisionAlgorithmConstructionInfo& info, btCollisionAlgorithm* inner)
+                : btCollisionAlgorithm(info), inner(inner)
+            {
+            }
+
+            ~StandInAlgorithm() override
+            {
+                inner->~btCollisionAlgorithm();
+                m_dispatcher->freeCollisionAlgorithm(inner);
+            }
+
+            void processCollision(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second,
+                                  const btDispatcherInfo& info, btManifoldResult* result) override
+            {
+                AsStandIn(first, [&](const btCollisionObjectWrapper* standin) {
+                    inner->processCollision(standin, second, info, result);
+                });
+            }
+
+            btScalar calculateTimeOfImpact(btCollisionObject* first, btCollisionObject* second,
+                                           const btDispatcherInfo& info, btManifoldResult* result) override
+            {
+                return inner->calculateTimeOfImpact(first, second, info, result);
+            }
+
+            void getAllContactManifolds(btManifoldArray& manifolds) override { inner->getAllContactManifolds(manifolds); }
+
+        private:
+            btCollisionAlgorithm* const inner;
+        };
+
+        class StandIns : public btCollisionAlgorithmCreateFunc
+        {
+        public:
+            explicit StandIns(btCollisionAlgorithmCreateFunc* inner) : inner(inner) {}
+
+            btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                           const btCollisionObjectWrapper* first,
+                                                           const btCollisionObjectWrapper* second) override
+            {
+                btCollisionAlgorithm* const algorithm = AsStandIn(first, [&](const btCollisionObjectWrapper* standin) {
+                    return inner->CreateCollisionAlgorithm(info, standin, second);
+                });
+                void* const memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(StandInAlgorithm));
+                return new (memory) StandInAlgorithm(info, algorithm);
+            }
+
+        private:
+            btCollisionAlgorithmCreateFunc* const inner;
+        };
+
         void RecordContacts(btPersistentManifold* manifold)
         {
             BulletBody* const first = BodyOf(manifold->getBody0());
@@ -89,5 +214,41 @@ namespace Veltrane
             return;
         }
         for (int n = 0; n < manifolds.size(); ++n) RecordContacts(manifolds[n]);
+    }
+
+    btCollisionAlgorithmCreateFunc* BulletContacts::StandInFunction(btCollisionConfiguration& configuration)
+    {
+        // Hull and triangle meet by the convex pair's algorithm, as the stand-in will.
+        return new StandIns(configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE,
+                                                                          TRIANGLE_SHAPE_PROXYTYPE));
+    }
+
+    // Bullet's own integration, but for the sweep: Bullet's continuous collision takes
+    // only convex bodies and knows nothing of the response table.
+    void BulletDynamicsWorld::integrateTransforms(const btScalar step)
+    {
+        for (int n = 0; n < m_nonStaticRigidBodies.size(); ++n)
+        {
+            btRigidBody* const rigid = m_nonStaticRigidBodies[n];
+            rigid->setHitFraction(1);
+            if (!rigid->isActive() || rigid->isStaticOrKinematicObject()) continue;
+            btTransform predicted;
+            rigid->predictIntegratedTransform(step, predicted);
+            const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(rigid));
+            const btVector3 motion = predicted.getOrigin() - rigid->getWorldTransform().getOrigin();
+            if (body && body->sweepdistance >= 0 && motion.length2() > body->sweepdistance * body->sweepdistance)
+            {
+                StaticStop stop(*rigid, *body, motion);
+                SweepParts(*this, rigid->getCollisionShape(), rigid->getWorldTransform(), stop);
+                // A little into what it meets, a quarter of its thinnest part at most: a
+                // contact just touching is not made by every pair of shapes (a sphere and a
+                // triangle), and a body left there would stop short of it for ever.
+                const btScalar into = std::min<btScalar>(body->thinnest / 2, Into) / motion.length();
+                if (stop.hasHit())
+                    rigid->predictIntegratedTransform(step * std::min<btScalar>(stop.m_closestHitFraction + into, 1),
+                                                      predicted);
+            }
+            rigid->proceedToTransform(predicted);
+        }
     }
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+
+class btCollisionConfiguration;
 class btCollisionDispatcher;
+struct btCollisionAlgorithmCreateFunc;
 struct btBroadphasePair;
 struct btDispatcherInfo;
 
@@ -17,5 +21,25 @@ namespace Veltrane
 
         static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                  const btDispatcherInfo& info);
+        // Makes the pair function by which a collision that has a stand-in (a shape's
+        // cylinder or hull, see BulletShape) meets triangles as that stand-in. The caller
+        // registers it for those kinds and triangles, and deletes it after the dispatcher.
+        static btCollisionAlgorithmCreateFunc* StandInFunction(btCollisionConfiguration& configuration);
+    };
+
+    // Bullet's world, whose step stops a moving body at the static geometry its move
+    // would cross. Contacts are only made between bodies already near each other, so
+    // a step longer than half a body's thinnest part could carry it through a floor's
+    // face unseen, and a thin or fast body would fall through. A move longer than the
+    // body's sweep distance is swept, convex part by convex part, and ends where the
+    // first part meets a static body that the response table lets it collide with;
+    // the next step's contact then stops or bounces it.
+    class BulletDynamicsWorld : public btDiscreteDynamicsWorld
+    {
+    public:
+        using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    protected:
+        void integrateTransforms(btScalar step) override;
     };
 }

@@ -342,6 +342,26 @@ namespace Veltrane
         return any && !before;
     }
 
+    float BulletGeometry::Thinnest(const btCollisionShape* shape)
+    {
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+        {
+            const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+            float thinnest = -1;
+            for (int n = 0; n < compound->getNumChildShapes(); ++n)
+            {
+                const float part = Thinnest(compound->getChildShape(n));
+                if (part >= 0 && (thinnest < 0 || part < thinnest)) thinnest = part;
+            }
+            return thinnest;
+        }
+        if (!shape->isConvex()) return -1;
+        AABB box;
+        ConvexBounds(static_cast<const btConvexShape*>(shape), btTransform::getIdentity(), box);
+        const Vec3 size = box.max - box.min;
+        return std::min(size.x, std::min(size.y, size.z)) / 2;
+    }
+
     float BulletGeometry::Volume(const btCollisionShape* shape, Vec3& centroid)
     {
         centroid = Vec3();

@@ -33,6 +33,9 @@ namespace Veltrane
         // Volume and centre of volume of one collision that is not a compound; meshes
         // and empty collisions have none.
         static float Volume(const btCollisionShape* shape, Vec3& centroid);
+        // Half the least extent of the collision's thinnest convex part, each part
+        // measured in its own frame; negative when no part is convex.
+        static float Thinnest(const btCollisionShape* shape);
         // Reverses the polygon unless its first three corners face along `outward`.
         static void Wind(Polygon& polygon, const Vec3& outward);
     };

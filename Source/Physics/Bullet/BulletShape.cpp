@@ -140,6 +140,71 @@ namespace Veltrane
             }
         }
 
+        // Sides of a cylinder's stand-in against triangles.
+        const int StandInSides = 32;
+
+        // What a cylinder or a hull meets triangles as (see BulletContacts): a hull of the
+        // same outline whose faces are listed, so that a face lying on a triangle is
+        // clipped against it, every corner a contact at once. Bullet's own pairs give one
+        // contact a step, and a thin body settling on a large triangle sinks through it.
+        btConvexHullShape* StandIn(const btCollisionShape* shape)
+        {
+            btConvexHullShape* const hull = new btConvexHullShape;
+            if (shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE)
+            {
+                const btCylinderShape* const cylinder = static_cast<const btCylinderShape*>(shape);
+                const int up = cylinder->getUpAxis();
+                const btVector3 half = cylinder->getHalfExtentsWithMargin();
+                for (int n = 0; n < StandInSides; ++n)
+                {
+                    const btScalar angle = SIMD_2_PI * n / StandInSides;
+                    btVector3 point(0, 0, 0);
+                    point[(up + 1) % 3] = std::cos(angle) * half[(up + 1) % 3];
+                    point[(up + 2) % 3] = std::sin(angle) * half[(up + 1) % 3];
+                    for (const btScalar end : {-1, 1})
+                    {
+                        point[up] = end * half[up];
+                        hull->addPoint(point, false);
+                    }
+                }
+            }
+            else
+            {
+                // The hull's own corners at its scale, without the rounding Bullet adds.
+                const btConvexHullShape* const original = static_cast<const btConvexHullShape*>(shape);
+                for (int n = 0; n < original->getNumPoints(); ++n) hull->addPoint(original->getScaledPoint(n), false);
+            }
+            hull->setMargin(0);
+            hull->recalcLocalAabb();
+            hull->initializePolyhedralFeatures();
+            return hull;
+        }
+
+        // Readies the collision's parts for meeting triangles, at the scale they are used
+        // at: boxes get their faces listed, cylinders and hulls their stand-ins.
+        void PrepareParts(btCollisionShape* shape)
+        {
+            switch (shape->getShapeType())
+            {
+            case COMPOUND_SHAPE_PROXYTYPE:
+            {
+                btCompoundShape* const compound = static_cast<btCompoundShape*>(shape);
+                for (int n = 0; n < compound->getNumChildShapes(); ++n) PrepareParts(compound->getChildShape(n));
+                break;
+            }
+            case BOX_SHAPE_PROXYTYPE:
+                static_cast<btPolyhedralConvexShape*>(shape)->initializePolyhedralFeatures();
+                break;
+            case CYLINDER_SHAPE_PROXYTYPE:
+            case CONVEX_HULL_SHAPE_PROXYTYPE:
+                delete static_cast<btCollisionShape*>(shape->getUserPointer());
+                shape->setUserPointer(StandIn(shape));
+                break;
+            default:
+                break;
+            }
+        }
+
         // A surface with the attributes the debug surfaces carry.
         int AddPlainVertex(Surface* surface, const Vec3& position, const Vec3& normal)
         {
@@ -284,7 +349,7 @@ namespace Veltrane
             Model* const model = static_cast<Model*>(entity);
             for (int n = 0; n < model->CountSurfaces(); ++n) (this->*gather)(model->GetSurface(n), entity->mat, root->mat);
         }
-        for (int n = 0; n < entity->CountChildren(); ++n) GatherModels(entity->GetChild(n), root, gather);
+        for (Entity* const child : entity->kids) GatherModels(child, root, gather);
     }
 
     // The gathered triangles become the first collision, as if their mesh had been begun
@@ -362,6 +427,7 @@ namespace Veltrane
         ownsview = false;
         centre = Vec3();
         if (collisions.empty()) return;
+        for (btCollisionShape* const each : collisions) PrepareParts(each);
         Leaves leaves;
         for (btCollisionShape* const each : collisions) Flatten(each, btTransform::getIdentity(), leaves);
         centre = VolumeCentre(leaves);
@@ -382,6 +448,7 @@ namespace Veltrane
         if (!collision) return nullptr;
         btCollisionShape* const copy = Clone(collision);
         copy->setLocalScaling(BulletConvert::Vector(scale));
+        PrepareParts(copy);
         return copy;
     }
 
@@ -421,6 +488,8 @@ namespace Veltrane
             btCompoundShape* const compound = static_cast<btCompoundShape*>(doomed);
             for (int n = 0; n < compound->getNumChildShapes(); ++n) Destroy(compound->getChildShape(n));
         }
+        // Only stand-ins hang from a collision (see PrepareParts).
+        delete static_cast<btCollisionShape*>(doomed->getUserPointer());
         delete doomed;
     }
 

@@ -43,10 +43,21 @@ namespace Veltrane
           broadphase(new btDbvtBroadphase),
           solver(new btSequentialImpulseConstraintSolver)
     {
-        dynamics = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration);
+        dynamics = new BulletDynamicsWorld(dispatcher, broadphase, solver, configuration);
         dynamics->setGravity(btVector3(0, 0, 0));
         dynamics->setInternalTickCallback(ApplyForces, this, true);
         dispatcher->setNearCallback(BulletContacts::NearCallback);
+        // Contacts with triangles, however large, hold a body as contacts with a box do:
+        // boxes, and the stand-ins of cylinders and hulls, are clipped against the
+        // triangle's face, so that every corner on it is a contact at once, and other
+        // convex shapes gather several contacts in one step, not one a step. With a
+        // single contact a body landing or settling on a large triangle tumbles, and
+        // sinks through it.
+        dynamics->getDispatchInfo().m_enableSatConvex = true;
+        configuration->setConvexConvexMultipointIterations(3, 3);
+        standins = BulletContacts::StandInFunction(*configuration);
+        for (const int kind : {CYLINDER_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE})
+            dispatcher->registerCollisionCreateFunc(kind, TRIANGLE_SHAPE_PROXYTYPE, standins);
     }
 
     BulletSimulation::~BulletSimulation()
@@ -60,6 +71,7 @@ namespace Veltrane
         delete broadphase;
         delete dispatcher;
         delete configuration;
+        delete standins;
     }
 
     void BulletSimulation::StepLibrary() { dynamics->stepSimulation(StepSeconds, 0); }

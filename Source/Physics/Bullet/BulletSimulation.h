@@ -11,6 +11,7 @@ class btConstraintSolver;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btTypedConstraint;
+struct btCollisionAlgorithmCreateFunc;
 
 namespace Veltrane
 {
@@ -63,6 +64,7 @@ namespace Veltrane
         btCollisionDispatcher* dispatcher = nullptr;
         btBroadphaseInterface* broadphase = nullptr;
         btConstraintSolver* solver = nullptr;
+        btCollisionAlgorithmCreateFunc* standins = nullptr;
 
         void DeleteDeferred();
     };

@@ -58,7 +58,7 @@ TEST_F(CameraPass, InstancedCopiesDrawInOneBatch)
     EXPECT_EQ(camera->polygonsdrawn, 36);
     EXPECT_EQ(world->batchcount, 1);
     EXPECT_EQ(world->polygoncount, 36);
-    EXPECT_TRUE(camera->batches.empty());
+    EXPECT_TRUE(camera->batches.Empty());
     EXPECT_EQ(first->GetSurface(0)->batch->instancecount, 0);
     flat->Release();
 }
@@ -272,9 +272,10 @@ namespace
     void ReadInstanceColors(Object* object)
     {
         events.push_back(std::string("cull ") + (ActiveCamera == object ? "active" : "inactive"));
-        for (Batch* const batch : static_cast<Camera*>(object)->batches)
+        const Batch::Queue& batches = static_cast<Camera*>(object)->batches;
+        for (size_t i = 0; i < batches.Size(); ++i)
         {
-            const Mat4& m = batch->instancematrices[0];
+            const Mat4& m = batches[i]->instancematrices[0];
             instancecolors.push_back(Vec4(m.i.w, m.j.w, m.k.w, m.t.w));
         }
     }

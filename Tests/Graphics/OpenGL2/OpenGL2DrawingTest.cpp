@@ -194,17 +194,17 @@ TEST_F(DrawingTest, ACubeMapIsDrawnThroughItsOwnShader)
     glCheckError();
 }
 
-TEST_F(DrawingTest, AnImageEndsBlending)
+TEST_F(DrawingTest, AnImageKeepsTheContextsBlending)
 {
     Texture* const texture = Quads();
     context->SetBlendMode(Blend::Alpha);
     context->SetColor(1, 1, 1, 0.5f);
     context->DrawImage(texture, 0, 0);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    // The first is blended over black, the second drawn solid over it.
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    // Both are blended, the first over black, the second over the first.
     EXPECT_NEAR(At(Rgba(), 0, 0)[0], 128, 1);
     context->DrawImage(texture, 0, 0);
-    EXPECT_EQ(At(Rgba(), 0, 0)[0], 255);
+    EXPECT_NEAR(At(Rgba(), 0, 0)[0], 191, 1);
     EXPECT_EQ(context->GetBlendMode(), Blend::Alpha);
     texture->Release();
 }

@@ -416,6 +416,8 @@ TEST(BuiltInShaderFiles, EachFileLinksWithItsContract)
                               {"lightcolor", GL_FLOAT_VEC4, 4}, {"lightspecular", GL_FLOAT_VEC4, 4},
                               {"lighting_ambient", GL_FLOAT_VEC4, 1}, {"camerainversematrix", GL_FLOAT_MAT4, 1},
                               {"materialcolorspecular", GL_FLOAT_VEC4, 1}});
+    std::vector<Expected> defaults = lit;
+    defaults.push_back({"texture0", GL_SAMPLER_2D, 1});
     std::vector<Expected> lightmapped = lit;
     lightmapped.push_back({"texture3", GL_SAMPLER_2D, 1});
     std::vector<Expected> textured = instanced;
@@ -427,7 +429,7 @@ TEST(BuiltInShaderFiles, EachFileLinksWithItsContract)
         const char* path;
         std::vector<Expected> uniforms;
     } files[] = {
-        {"Shaders/Dynamic/default.shader", lit},
+        {"Shaders/Dynamic/default.shader", defaults},
         {"Shaders/Dynamic/lightmapped.shader", lightmapped},
         {"Shaders/solid.shader", instanced},
         {"Shaders/wireframe.shader", instanced},

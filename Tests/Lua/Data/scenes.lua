@@ -5,8 +5,10 @@
 --
 -- writemap(path, pivots, greys) writes the file. A pivot is a table of:
 --   name, place {x, y, z} (default {id, 0, 0}), mass, shapefile, angle, navigation
---   script, properties {{name, text}, ...}     one script and its string properties
+--   script, properties {{name, value}, ...}    one script and its properties: a text is
+--                                              stored as a string, a number as an int
 --   brush {lightmap = index, material = path}  a unit box brush instead of a pivot
+--   prefab = path                              a placement of that prefab instead of a pivot
 --   children {pivot, ...}                      records read after it, with it as parent
 --   connections {{output, target, input, arguments}, ...}
 --       from the pivot's script's output to the input function of the target's script
@@ -92,7 +94,15 @@ function writemap(path, pivots, greys)
         local place = pivot.place or {id, 0, 0}
         local body = int(pivot.brush and 13 or 1) .. int(id) .. int(0) .. int(0)
         body = body .. float(place[1]) .. float(place[2]) .. float(place[3])
-        body = body .. float(0):rep(3) .. float(1):rep(3) .. int(0) .. str(pivot.name)
+        body = body .. float(0):rep(3) .. float(1):rep(3)
+        local children = pivot.children or {}
+        local kids = {}
+        for i, child in ipairs(children) do kids[i] = record(child) end
+        if pivot.prefab then
+            body = body .. int(1) .. str(pivot.prefab)
+            return int(#body) .. body .. int(#children) .. table.concat(kids)
+        end
+        body = body .. int(0) .. str(pivot.name)
         body = body .. float(1):rep(12) .. str("") .. int(0) .. int(pivot.navigation and 1 or 0) .. int(1)
         body = body .. float(pivot.mass or 0) .. int(0) .. float(0):rep(9) .. str(pivot.shapefile or "") .. int(0) .. int(1)
         body = body .. float(pivot.angle or 0)
@@ -100,14 +110,15 @@ function writemap(path, pivots, greys)
         if pivot.script then
             local properties = pivot.properties or {}
             blocks = blocks .. str(pivot.script) .. int(#properties)
-            for _, property in ipairs(properties) do blocks = blocks .. str(property[1]) .. int(0) .. str(property[2]) end
+            for _, property in ipairs(properties) do
+                local value = property[2]
+                blocks = blocks .. str(property[1]) ..
+                    (type(value) == "number" and int(1) .. int(value) or int(0) .. str(value))
+            end
         end
         blocks = blocks .. connections(pivot)
         body = body .. int(#blocks) .. blocks
         if pivot.brush then body = body .. boxdata(pivot.brush, str) end
-        local children = pivot.children or {}
-        local kids = {}
-        for i, child in ipairs(children) do kids[i] = record(child) end
         return int(#body) .. body .. int(#children) .. table.concat(kids)
     end
     local records = {}

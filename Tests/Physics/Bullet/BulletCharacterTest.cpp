@@ -393,8 +393,8 @@ TEST_F(BulletCharacterTest, DebugPhysicsDrawsTheCharactersUprightCylinder)
     {
         c.set();
         c.entity->Draw(camera, false, false);
-        ASSERT_EQ(camera->batches.size(), 1u) << c.name;
-        Batch& batch = *camera->batches.front();
+        ASSERT_EQ(camera->batches.Size(), 1u) << c.name;
+        Batch& batch = *camera->batches[0];
         EXPECT_EQ(batch.surface, c.shape->outlinesurface) << c.name;
         ASSERT_EQ(batch.instancecount, 1) << c.name;
         EXPECT_EQ(batch.instanceentities[0], c.entity);
@@ -404,12 +404,11 @@ TEST_F(BulletCharacterTest, DebugPhysicsDrawsTheCharactersUprightCylinder)
         EXPECT_EQ(m.GetTranslation(), global.GetTranslation()) << c.name;
         const Vec3 x = c.entity == walker ? Vec3(1, 0, 0) : Vec3(global.i.x, global.i.y, global.i.z);
         EXPECT_EQ(Vec3(m.i.x, m.i.y, m.i.z), x) << c.name;
-        batch.Clear();
-        camera->batches.clear();
+        camera->batches.Drop();
     }
     walker->SetPhysicsMode(0);
     walker->Draw(camera, false, false);
-    EXPECT_TRUE(camera->batches.empty());
+    EXPECT_TRUE(camera->batches.Empty());
     camera->Release();
 }
 

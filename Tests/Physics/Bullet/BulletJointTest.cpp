@@ -7,6 +7,7 @@
 #include "Fixtures/SteppedWorld.h"
 #include "Math/Math.h"
 #include "Physics/Body.h"
+#include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Joint.h"
 #include "Support/Fatal.h"
@@ -203,14 +204,21 @@ TEST_F(BulletJointTest, AReleasedJointFreesItsChildAndADyingChildTakesItsJoints)
     EXPECT_LT(other->body->matrix.t.y, 4);
 }
 
-TEST_F(BulletJointTest, ABodyLosingItsBulletBodyDropsTheConstraint)
+TEST_F(BulletJointTest, AJointedCharacterKeepsItsBulletBodyAndTheConstraint)
 {
     BulletJoint* const joint = static_cast<BulletJoint*>(Joint::Fixed(1, 5, 0, bob, anchor));
     Steps(2);
-    ASSERT_NE(joint->constraint, nullptr);
+    btTypedConstraint* const constraint = joint->constraint;
+    ASSERT_NE(constraint, nullptr);
     bob->SetPhysicsMode(Entity::CharacterPhysics);
     Steps(2);
-    EXPECT_EQ(joint->constraint, nullptr);
+    EXPECT_EQ(joint->constraint, constraint);
+    EXPECT_NE(static_cast<BulletBody*>(bob->body)->rigid, nullptr);
+    // Free of the joint, the character's body goes at its next update.
+    joint->Release();
+    bob->SetPosition(0, 4, 0);
+    Steps(2);
+    EXPECT_EQ(static_cast<BulletBody*>(bob->body)->rigid, nullptr);
 }
 
 TEST_F(BulletJointTest, AnUpdateWithoutBothBulletBodiesIsFatal)

@@ -1,7 +1,8 @@
 @OpenGL2.Vertex
 #version 120
 // Materials without a shader of their own: the material's diffuse colour times the
-// instance colour and the vertex colour, lit by the ambient light and up to four lights.
+// instance colour, the vertex colour and the material's first texture (white without
+// one), lit by the ambient light and up to four lights.
 uniform mat4 projectioncameramatrix;
 uniform mat4 camerainversematrix;
 uniform mat4 entitymatrix;
@@ -9,9 +10,11 @@ uniform vec4 materialcolordiffuse;
 attribute vec3 vertex_position;
 attribute vec3 vertex_normal;
 attribute vec4 vertex_color;
+attribute vec2 vertex_texcoords0;
 varying vec4 ex_color;
 varying vec3 ex_position;
 varying vec3 ex_normal;
+varying vec2 ex_texcoords0;
 
 void main()
 {
@@ -30,6 +33,7 @@ void main()
     ex_normal = (camerainversematrix * (entity * vec4(vertex_normal, 0.0))).xyz;
     // Vertex colours are stored inverted, so that an absent colour array reads white.
     ex_color = materialcolordiffuse * instancecolor * vec4(1.0 - vertex_color.rgb, vertex_color.a);
+    ex_texcoords0 = vertex_texcoords0;
 }
 @OpenGL2.Fragment
 #version 120
@@ -41,12 +45,15 @@ uniform vec4 lightposition[4];
 uniform vec4 lightcolor[4];
 uniform vec4 lightspecular[4];
 uniform vec4 lighting_ambient;
+uniform sampler2D texture0;
 varying vec4 ex_color;
 varying vec3 ex_position;
 varying vec3 ex_normal;
+varying vec2 ex_texcoords0;
 
 void main()
 {
+    vec4 base = ex_color * texture2D(texture0, ex_texcoords0);
     vec3 normal = normalize(ex_normal);
     vec3 toeye = normalize(-ex_position);
     vec3 diffuse = lighting_ambient.rgb;
@@ -72,5 +79,5 @@ void main()
         float highlight = pow(max(dot(normal, normalize(tolight + toeye)), 0.0), 32.0);
         specular += lightspecular[n].rgb * highlight * attenuation * step(0.0001, lambert);
     }
-    gl_FragColor = vec4(ex_color.rgb * diffuse + specular * materialcolorspecular.rgb, ex_color.a);
+    gl_FragColor = vec4(base.rgb * diffuse + specular * materialcolorspecular.rgb, base.a);
 }
