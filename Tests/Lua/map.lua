@@ -245,3 +245,14 @@ equal(loaded, true, "the outermost load")
 equal(depth, 3, "hooks")
 equal(errors(), "Lua Error: no global unknown", "reported by the hook whose load failed")
 loadworld:Release()
+
+-- A load with no world current releases what it made, a parent with its children, with
+-- scripts or without, and also when a guard on _G that refuses the hook's look-up ends it.
+writemap("tree.map", {{name = "top", script = "Scripts/Mark.lua", children = {{name = "under"}}}, {name = "next"}})
+World:SetCurrent(nil)
+for _, flags in ipairs({0, 16}) do equal(Map:Load("tree.map", flags), true, "a worldless load, flags " .. flags) end
+setmetatable(_G, {__index = function(_, name) error("no global " .. name, 2) end})
+raises(function() Map:Load("tree.map", "unknown") end, "no global unknown", "a worldless load its hook's look-up ends")
+setmetatable(_G, nil)
+collectgarbage("collect")
+equal(testleaks(), 0, "leaks of worldless loads")
