@@ -256,3 +256,25 @@ raises(function() Map:Load("tree.map", "unknown") end, "no global unknown", "a w
 setmetatable(_G, nil)
 collectgarbage("collect")
 equal(testleaks(), 0, "leaks of worldless loads")
+
+-- A script that the making of a prefab's first instance runs (here a guard on _G that the
+-- look-up of the components' error handler meets) may load the same prefab, cached by
+-- then: both instances stand.
+writemap("Prefabs/marked.pfb", {{name = "marked", script = "Scripts/Mark.lua"}})
+World:Create()
+local handler, inner, busy = LuaErrorHandler, nil, false
+LuaErrorHandler = nil
+setmetatable(_G, {__index = function(_, name)
+    if name ~= "LuaErrorHandler" then return nil end
+    if not inner and not busy then
+        busy = true
+        inner = Prefab:Load("Prefabs/marked.pfb")
+        busy = false
+    end
+    return handler
+end})
+local outer = Prefab:Load("Prefabs/marked.pfb")
+setmetatable(_G, nil)
+LuaErrorHandler = handler
+check(inner and outer and inner ~= outer, "the instances made inside and outside the first load")
+equal(outer:GetKeyValue("name"), "marked", "the outer instance")
