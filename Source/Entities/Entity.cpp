@@ -218,8 +218,6 @@ namespace Veltrane
             child->Release();
         }
         RemoveOctreeNode();
-        if (prefabhold) prefabhold->ReleaseHold();
-        prefabhold = nullptr;
         if (world)
         {
             if (navigationmode && world->navmesh) world->navmesh->InvalidateTiles(aabb);
@@ -229,6 +227,10 @@ namespace Veltrane
         }
         navigationqueued = octreequeued = false;
         world = nullptr;
+        // The prefab's last instance ends its prototype, whose scripts may walk or pick in
+        // the world this entity has left by now: its queued place is not taken up again.
+        if (prefabhold) prefabhold->ReleaseHold();
+        prefabhold = nullptr;
         life.reset();
         for (const auto& entry : components) entry.second->ReleaseHold();
         components.clear();

@@ -518,5 +518,26 @@ for _, case in ipairs({{"Update", "Update", 1, 0}, {"Update", "Render", 1, 1}, {
     s.world:Release()
 end
 
+-- The last instance of a prefab ends its prototype, whose Delete may walk the world while
+-- the instance's own destruction is under way: the instance, taken from under its parent,
+-- is not placed in the world's octree again on the way out.
+write("Scripts/Walker.lua", "function Script:Delete() if walkworld then walkworld() end end\n")
+writemap("Prefabs/walker.pfb", {{name = "walker", script = "Scripts/Walker.lua"}})
+do
+    local world = World:Create()
+    local instance = Prefab:Load("Prefabs/walker.pfb")
+    instance:SetParent(Pivot:Create())
+    local walks = 0
+    function walkworld()
+        walks = walks + 1
+        world:ForEachEntityInAABBDo(AABB(-100, -100, -100, 100, 100, 100), "tostring")
+    end
+    instance:Release()
+    walkworld = nil
+    equal(walks, 2, "the Delete of the instance and of its prototype")
+    world:ForEachEntityInAABBDo(AABB(-100, -100, -100, 100, 100, 100), "tostring")
+    world:Release()
+end
+
 context:Release()
 window:Release()
