@@ -121,14 +121,16 @@ namespace Veltrane
     {
         bool replaced = false;
         Interpreter::Protect([this, &replaced] {
-            Interpreter::GetGlobal("LuaErrorHandler");
-            const int handler = Interpreter::GetStackSize();
+            // The class's own table first: the handler's look-up may run a script (a guard
+            // on _G) that loads the class anew under the same global.
             Interpreter::GetGlobal(classname);
             if (!Interpreter::IsTable(-1)) Debug::Error("Script classname " + classname + " not found.");
             const int table = Interpreter::GetStackSize();
-            Interpreter::PushValue(-1);
+            Interpreter::GetGlobal("LuaErrorHandler");
+            const int handler = Interpreter::GetStackSize();
+            Interpreter::PushValue(table);
             Interpreter::SetGlobal("Script");
-            Interpreter::GetField("Cleanup", -1);
+            Interpreter::GetField("Cleanup", table);
             if (Interpreter::IsFunction(-1))
             {
                 Interpreter::PushValue(table);

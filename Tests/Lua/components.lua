@@ -241,6 +241,33 @@ equal(newer.renewed:Hello(), 1, "the new class's instance")
 newer:Release()
 equal(rawget(_G, "renewed"), nil, "gone with the new class")
 
+-- The same when the guard loads the class anew as the reset looks up the error handler:
+-- the old class's cleanup runs on its own table.
+write("Scripts/Anew.lua", "function Script:Cleanup() cleaned = (cleaned or 0) + self.generation end\n")
+old = Pivot:Create()
+testaddcomponent(old, "Scripts/Anew.lua")
+rawget(_G, "anew").generation = 1
+newer = nil
+local handler = LuaErrorHandler
+LuaErrorHandler = nil
+setmetatable(_G, {__index = function(_, key)
+    if key ~= "LuaErrorHandler" then return nil end
+    if not newer then
+        newer = Pivot:Create()
+        testaddcomponent(newer, "Scripts/Anew.lua")
+        rawget(_G, "anew").generation = 10
+    end
+    return handler
+end})
+old:Release()
+setmetatable(_G, nil)
+LuaErrorHandler = handler
+equal(cleaned, 1, "the old class's cleanup")
+equal(type(rawget(_G, "anew")), "table", "the new class's global")
+newer:Release()
+equal(cleaned, 11, "the new class's cleanup")
+equal(rawget(_G, "anew"), nil, "gone with the new class")
+
 copy:Release()
 instance:Release()
 pivot:Release()
