@@ -12,31 +12,10 @@ dofile("Data/fuzzer.lua")
 --   VELTRANE_FUZZ_SEEDS=first-last  the seeds to run (default: the fixed set below)
 --   VELTRANE_FUZZ_SLICE=k/n         the k-th of n slices of the fixed set (CTest runs three)
 --   VELTRANE_FUZZ_SECONDS=n         go on with further seeds until n seconds have passed
---   VELTRANE_FUZZ_CHECKS=a,b        the checks made after each frame, or "all"
+--   VELTRANE_FUZZ_CHECKS=a,b        the checks made, "all" (the default) or "none"
 --   VELTRANE_FUZZ_TRACE=1           copies each action to standard error as it is made
---   VELTRANE_FUZZ_PENDING=a,b       the known faults the actions step around, or "none"
 --
 -- scripts/fuzz-scripts.sh runs it for longer.
-
--- Checks that the fixed run leaves out until the mends they wait for arrive;
--- VELTRANE_FUZZ_CHECKS=all runs them.
-local waiting = {
-    {"boxes", "a light's or a camera's own box grows without its ancestors' recursive boxes hearing of it"},
-    {"stepped", "a stepped frame that took long runs catch-up physics steps"},
-}
--- Known faults that the actions step around until their mends arrive; VELTRANE_FUZZ_PENDING
--- names those to step around ("all", the default, or "none").
-local faults = {
-    {"prototype", "a prefab's prototype is met by scripts (its Start, its Delete when the last instance goes): " ..
-        "released there it is read freed by the next load; a world walked there keeps the instance being destroyed"},
-    {"jointcharacter", "an entity with a joint, made a character, ends the next update with \"Joint error\" " ..
-        "once it gets another joint"},
-    {"worldlessmap", "a map load with no world current reads a child its parent's release freed"},
-    {"jointtree", "an entity parented under a joint that holds it, then released, ends with " ..
-        "\"Object reference count error.\""},
-    {"lightlists", "a light's lit list and its entities' light lists disagree after parenting and hiding: " ..
-        "\"Assert failed.\" at the next render"},
-}
 
 -- The fixed set: as many seeds as about four minutes of a 2-core machine's time allow
 -- under the sanitizers, with the rest of the suite.
@@ -59,26 +38,15 @@ end
 local seconds = tonumber(os.getenv("VELTRANE_FUZZ_SECONDS") or "")
 fuzz.trace = os.getenv("VELTRANE_FUZZ_TRACE") ~= nil
 
-local wanted = os.getenv("VELTRANE_FUZZ_CHECKS")
-local left = {}
-for _, check in ipairs(waiting) do left[check[1]] = check[2] end
-for _, check in ipairs(fuzz.checknames) do
-    fuzz.checks[check] = (wanted == nil and not left[check]) or wanted == "all"
-end
-if wanted and wanted ~= "all" then
-    for check in wanted:gmatch("[^,]+") do
-        assert(fuzz.checks[check] ~= nil, "no check " .. check)
-        fuzz.checks[check] = true
+-- The checks made: "all", "none" or their names joined by commas.
+local wanted = os.getenv("VELTRANE_FUZZ_CHECKS") or "all"
+for _, name in ipairs(fuzz.checknames) do fuzz.checks[name] = wanted == "all" end
+if wanted ~= "all" and wanted ~= "none" then
+    for name in wanted:gmatch("[^,]+") do
+        check(fuzz.checks[name] ~= nil, "VELTRANE_FUZZ_CHECKS names no " .. name .. ": " ..
+            table.concat(fuzz.checknames, ", "))
+        fuzz.checks[name] = true
     end
-end
-for _, check in ipairs(waiting) do
-    if not fuzz.checks[check[1]] then print("check " .. check[1] .. " left out: " .. check[2]) end
-end
-local around = os.getenv("VELTRANE_FUZZ_PENDING")
-for _, fault in ipairs(faults) do
-    local name = fault[1]
-    fuzz.pending[name] = around == nil or around == "all" or ("," .. around .. ","):find("," .. name .. ",", 1, true) ~= nil
-    if fuzz.pending[name] then print("stepping around: " .. name .. ": " .. fault[2]) end
 end
 
 -- Every class table with entries is drawn from, or says why not.
@@ -105,6 +73,11 @@ for _, class in ipairs(interface.classes) do
     if class.functions and not drawn[classname] and not notdrawn[classname] then
         error("the fuzzer draws nothing from " .. classname)
     end
+end
+for _, global in ipairs(interface.globals) do
+    local found = false
+    for _, row in ipairs(fuzz.ops.Lua) do found = found or row[1] == global end
+    check(found, "the fuzzer never calls " .. global)
 end
 
 fuzzwrite()

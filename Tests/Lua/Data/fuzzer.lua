@@ -11,14 +11,13 @@
 -- line "fuzz: seed N, ... leaks L". An action that a fatal error may legitimately end
 -- says so in its journal line: " (may end: message)".
 --
--- fuzz.checks names the checks after each frame: children, boxes, nan, walks, picks
--- and stepped; fuzz.trace copies the journal to standard error as it is written.
--- fuzz.pending names known faults of the scene that the actions step around while
--- their mends are under way elsewhere (Tests/Lua/fuzz.lua lists them).
+-- fuzz.checks names the checks: children, boxes, nan, walks, picks and lightlists after
+-- each frame, stepped once a seed; fuzz.trace copies the journal to standard error as it
+-- is written.
 
-fuzz = {checks = {}, trace = false, pending = {}}
+fuzz = {checks = {}, trace = false}
 
-local checknames = {"children", "boxes", "nan", "walks", "picks", "stepped"}
+local checknames = {"children", "boxes", "nan", "walks", "picks", "lightlists", "stepped"}
 fuzz.checknames = checknames
 
 -- A seeded generator of its own (Park and Miller's), so that the engine's own draws
@@ -100,13 +99,6 @@ local function journal(text)
     if fuzz.trace then io.stderr:write(line) end
 end
 
--- Whether the actions step around a known fault; the journal says so when they do.
-local function steparound(fault)
-    if not fuzz.pending[fault] then return false end
-    journal("stepped around: " .. fault)
-    return true
-end
-
 local function fail(check, text)
     local seen = state.failed[check]
     state.failed[check] = (seen or 0) + 1
@@ -116,13 +108,14 @@ local function fail(check, text)
 end
 
 -- Lua errors that the fuzzer's own actions may meet: a handle whose object ended, a
--- reference the engine holds, a yield from a function the engine called, and the
--- fuzzer's own raises and guards.
+-- reference the engine holds, a yield from a function the engine called, an error while
+-- the error handler is hidden, and the fuzzer's own raises and guards.
 local expected = {
     "^invalid 'self' in function '",
     "^reference held by the engine in function 'Release'",
     "^attempt to yield across metamethod/C%-call boundary",
     "^attempt to yield from outside a coroutine",
+    "^error in error handling$",
     "^fuzz raised",
     "^fuzz guard: ",
 }
@@ -196,16 +189,6 @@ local function set(...)
     return s
 end
 
--- Whether an entity lies under a joint.
-local function underjoint(entity)
-    local parent = entity:GetParent()
-    while parent do
-        if getmetatable(parent) == Joint or state.known[parent] == "Joint" then return true end
-        parent = parent:GetParent()
-    end
-    return false
-end
-
 -- Argument generators: each returns one plausible value.
 local g = {}
 function g.coord() return rng.range(-6, 6) end
@@ -233,8 +216,8 @@ function g.object(...)
     return function() return member(state.objects, classes) end
 end
 function g.world() return member(state.objects, set("World")) end
--- An entity of the current world.
-function g.local_()
+-- An entity of the current world, to be a parent.
+function g.here()
     local world = World:GetCurrent()
     return member(state.entities, nil, function(candidate) return candidate.world ~= world end)
 end
@@ -263,9 +246,9 @@ local makers = {
     {"Cylinder", function(parent) return Model:Cylinder(rng.int(3, 12), parent) end},
     {"Model", function(parent) return Model:Create(parent) end},
     {"Camera", function(parent) return Camera:Create(parent) end},
-    {"DirectionalLight", function(parent) return DirectionalLight:Create(parent) end, light = true},
-    {"PointLight", function(parent) return PointLight:Create(parent) end, light = true},
-    {"SpotLight", function(parent) return SpotLight:Create(parent) end, light = true},
+    {"DirectionalLight", function(parent) return DirectionalLight:Create(parent) end},
+    {"PointLight", function(parent) return PointLight:Create(parent) end},
+    {"SpotLight", function(parent) return SpotLight:Create(parent) end},
     {"Listener", function(parent) return Listener:Create(parent) end},
     {"Sprite", function(parent) return Sprite:Create(parent) end},
     {"Emitter", function(parent) return Emitter:Create(rng.int(1, 30), parent) end},
@@ -283,12 +266,7 @@ local makers = {
 }
 
 for _, kind in ipairs(makers) do tablenames[kind] = kind[1] end
--- Lights are left out while their lists wait for a mend.
-function g.maker()
-    local kind = rng.pick(makers)
-    if kind.light and steparound("lightlists") then return makers[1] end
-    return kind
-end
+function g.maker() return rng.pick(makers) end
 
 -- The component classes: one with every function the engine calls, one with few.
 local scripts = {"Scripts/FuzzFull.lua", "Scripts/FuzzLight.lua"}
@@ -324,7 +302,6 @@ ops.Entity = {w = 24, receiver = anyentity,
         -- Another entity of its world, outside the entity's own subtree, or none.
         local parent = rng.chance(0.2) and nil or member(state.entities, nil, function(candidate)
             if candidate.world ~= e.world then return true end
-            if fuzz.pending.jointtree and (getmetatable(candidate) == Joint or underjoint(candidate)) then return true end
             while candidate do
                 if candidate == e then return true end
                 candidate = candidate:GetParent()
@@ -369,10 +346,7 @@ ops.Entity = {w = 24, receiver = anyentity,
     {"SetGravityMode", g.flag},
     {"SetSweptCollisionMode", g.flag},
     {"SetCollisionType", g.oneof(0, 1, 2, 3, 4, 5)},
-    {"SetPhysicsMode", run = function(e, mode)
-        if mode == Entity.CharacterPhysics and state.jointed[e] and steparound("jointcharacter") then return end
-        e:SetPhysicsMode(mode)
-    end, g.oneof(1, 2), w = 2},
+    {"SetPhysicsMode", g.oneof(1, 2), w = 2},
     {"AddForce", g.coord, g.coord, g.coord, g.flag},
     {"AddTorque", g.coord, g.coord, g.coord, g.flag},
     {"AddPointForce", g.coord, g.coord, g.coord, g.coord, g.coord, g.coord, g.flag},
@@ -409,9 +383,9 @@ ops.Entity = {w = 24, receiver = anyentity,
     {"component", run = function(e) testaddcomponent(e, rng.pick(scripts)) end, w = 3},
     {"Release", w = 3},
     -- Documented fatal errors, rarely: they end the seed there.
-    {"SetPhysicsMode", g.const(3), fatal = "Invalid physics mode.", w = 0.002},
-    {"GetChild", run = function(e) e:GetChild(e:CountChildren()) end, fatal = "Child index out of range.", w = 0.002},
-    {"SetParent", run = function(e) e:SetParent(e) end, fatal = "Cannot parent an entity to itself.", w = 0.002},
+    {"SetPhysicsMode", g.const(3), fatal = "Invalid physics mode.", w = 0.0005},
+    {"GetChild", run = function(e) e:GetChild(e:CountChildren()) end, fatal = "Child index out of range.", w = 0.0005},
+    {"SetParent", run = function(e) e:SetParent(e) end, fatal = "Cannot parent an entity to itself.", w = 0.0005},
 }
 
 local function create(kind, parent)
@@ -422,7 +396,7 @@ ops.Create = {w = 8, receiver = g.const(Entity),
     covers = {"Pivot", "Model", "Camera", "DirectionalLight", "PointLight", "SpotLight", "Listener", "Sprite", "Emitter",
         "Attractor", "Prefab"},
     {"Create", run = function(_, kind) create(kind, nil) end, g.maker, w = 2},
-    {"Create under", run = function(_, kind, parent) create(kind, parent) end, g.maker, g.local_, w = 2},
+    {"Create under", run = function(_, kind, parent) create(kind, parent) end, g.maker, g.here, w = 2},
 }
 
 ops.Camera = {receiver = g.camera,
@@ -464,16 +438,12 @@ ops.Model = {receiver = entities("Model"),
 -- next update, as it should.
 local function pair()
     local world = World:GetCurrent()
-    local function elsewhere(candidate)
-        return candidate.world ~= world or (fuzz.pending.jointcharacter and candidate:GetPhysicsMode() == 2) or
-            (fuzz.pending.jointtree and underjoint(candidate))
-    end
+    local function elsewhere(candidate) return candidate.world ~= world end
     local child = member(state.entities, nil, elsewhere)
     local parent = child and member(state.entities, nil, function(candidate)
         return candidate == child or elsewhere(candidate)
     end)
     if world and child and parent then
-        state.jointed[child], state.jointed[parent] = true, true
         return {child, parent, pair = true}
     end
 end
@@ -494,27 +464,36 @@ ops.Joint = {w = 3, receiver = g.const(Joint),
         entities("Joint"), g.angle, g.angle},
 }
 
+-- A named walk hands each call the error handler's slot, which must hold a function:
+-- while the handler is hidden and no guard on _G gives it, the walk's first call ends
+-- the process.
+local function nohandler()
+    local guard = getmetatable(_G)
+    if type(rawget(_G, "LuaErrorHandler")) ~= "function" and not (guard and guard.__index) then
+        return "Assert failed."
+    end
+end
+
 ops.World = {w = 6, receiver = g.world,
     {"Create", run = function() adopt(World:Create(), true) end, w = 0.3},
     {"SetCurrent", run = function(world) World:SetCurrent(world) end},
+    {"SetCurrent", run = function() World:SetCurrent(nil) end, w = 0.2},
     {"GetCurrent", run = function() adopt(World:GetCurrent()) end},
     {"Update"}, {"Render"},
     {"Pick", g.vec3, g.vec3, PickInfo, g.small, g.flag, g.oneof(0, 1, 3)},
     {"SetAmbientLight", g.unit, g.unit, g.unit},
-    {"ForEachEntityInAABBDo", g.box, g.oneof("fuzzwalk", "fuzzmissing"), g.entityornil, w = 2},
-    {"ForEachVisibleEntityDo", g.camera, g.oneof("fuzzsee", "fuzzmissing"), g.entityornil, w = 2},
+    {"ForEachEntityInAABBDo", g.box, g.oneof("fuzzwalk", "fuzzmissing", "fuzzlazywalk"), g.entityornil, w = 2,
+        fatal = nohandler},
+    {"ForEachVisibleEntityDo", g.camera, g.oneof("fuzzsee", "fuzzmissing", "fuzzlazysee"), g.entityornil, w = 2,
+        fatal = nohandler},
     {"Release", w = 0.2},
 }
 -- A map loaded where no world is current goes with the load.
-local function worldmap()
-    if World:GetCurrent() == nil and steparound("worldlessmap") then return nil end
-    return Map
-end
-
-ops.Map = {w = 3, receiver = worldmap,
-    {"Load", g.oneof("Maps/fuzz.map", "Maps/small.map"), g.oneof("fuzzhook", "fuzzmissing"), g.entityornil, w = 3},
+ops.Map = {w = 3, receiver = g.const(Map),
+    {"Load", g.oneof("Maps/fuzz.map", "Maps/small.map"), g.oneof("fuzzhook", "fuzzmissing", "fuzzlazyhook"),
+        g.entityornil, w = 3},
     -- The sample's room, lit.
-    {"Load", run = function(map) if not steparound("lightlists") then map:Load("Maps/start.map") end end, w = 0.3},
+    {"Load", g.const("Maps/start.map"), w = 0.3},
     {"Load", g.oneof("Maps/fuzz.map", "Maps/small.map"), g.oneof(16, 48, 0)},
 }
 ops.Prefab = {receiver = g.const(Prefab),
@@ -617,6 +596,7 @@ ops.Interpreter = {w = 2, receiver = g.const(Interpreter),
         Interpreter:SetGlobal("fuzzscratch")
     end},
     {"ExecuteString", g.oneof("fuzzscratch = 2", "fuzzact('ExecuteString')")},
+    {"ExecuteFile", g.const("Scripts/FuzzFile.lua"), w = 0.5},
     {"EvaluateString", g.const("return 1")},
     {"CollectGarbage"},
     {"ToObject", run = function(_, e) Interpreter:PushObject(e) adopt(Interpreter:ToObject(-1)) end, anyentity},
@@ -630,7 +610,7 @@ ops.System = {receiver = g.const(System),
 }
 ops.Debug = {receiver = g.const(Debug),
     {"Assert", g.const(true)},
-    {"Error", g.const("fuzz error"), fatal = "fuzz error", w = 0.002},
+    {"Error", g.const("fuzz error"), fatal = "fuzz error", w = 0.0005},
 }
 ops.Math = {receiver = g.const(Math), covers = {"Vec3", "AABB", "Mat4", "Quat", "Plane", "Transform"},
     {"Sin", g.angle}, {"ATan2", g.coord, g.coord}, {"Clamp", g.coord, g.const(-1), g.const(1)}, {"Rnd", g.unit, g.unit},
@@ -654,12 +634,20 @@ ops.Driver = {receiver = g.const(Driver), covers = {"GraphicsDriver", "PhysicsDr
 -- What a script may do with its own component where the engine called it.
 ops.Self = {w = 0, receiver = function() return state.self end,
     {"fire outputs", run = function(self) self.component:CallOutputs("Fire") end, w = 2},
+    -- Every look-up of a function and every write the engine makes to the instance runs
+    -- the script first.
     {"instance metatable", run = function(self)
-        local class = rawget(_G, self.class or "FuzzFull")
-        self.Poke = nil
-        setmetatable(self, {__index = function(t, key)
+        local moved = {}
+        for key, value in pairs(self) do
+            if type(value) == "function" then moved[key] = value end
+        end
+        for key in pairs(moved) do self[key] = nil end
+        setmetatable(self, {__index = function(_, key)
             fuzzact("__index of an instance: " .. tostring(key))
-            return class and class[key]
+            return moved[key]
+        end, __newindex = function(t, key, value)
+            fuzzact("__newindex of an instance: " .. tostring(key))
+            rawset(t, key, value)
         end})
     end},
     {"release its entity", run = function(self) self.entity:Release() end, w = 0.5},
@@ -667,6 +655,27 @@ ops.Self = {w = 0, receiver = function() return state.self end,
     {"raise", run = function() error("fuzz raised") end, w = 0.5},
     {"yield", run = function() coroutine.yield() end, w = 0.5},
 }
+
+-- Functions that only a guard on _G finds: the lazy walk and hook functions, and the
+-- error handler while it is hidden.
+local lazy = {}
+
+-- _G as it was: no guard, the error handler back.
+local function plain()
+    setmetatable(_G, nil)
+    if lazy.LuaErrorHandler then
+        rawset(_G, "LuaErrorHandler", lazy.LuaErrorHandler)
+        lazy.LuaErrorHandler = nil
+    end
+end
+
+local function guard()
+    setmetatable(_G, {__index = function(_, key)
+        fuzzact("__index of _G: " .. tostring(key))
+        -- The script may have put _G back meanwhile.
+        return lazy[key] or rawget(_G, key)
+    end})
+end
 
 -- Where a call into scripts comes from: coroutines, finalizers and guards on _G.
 local function behaviour(frames)
@@ -702,19 +711,28 @@ ops.Lua = {w = 5, receiver = g.const(coroutine),
         if rng.chance(0.5) then state.proxies[#state.proxies + 1] = proxy end
     end},
     {"collect", g.oneof("collect", "step"), run = function(_, what) collectgarbage(what) end},
-    {"guard _G", run = function()
-        setmetatable(_G, {__index = function(_, key) fuzzact("__index of _G: " .. tostring(key)) end})
-    end, w = 0.5},
+    -- A guard that runs the script for every name _G lacks, and finds the walk, hook and
+    -- handler functions that were taken out of it.
+    {"guard _G", run = guard, w = 0.5},
+    -- The handler only such a guard finds: every look-up of it runs the script.
+    {"hide LuaErrorHandler", run = function()
+        lazy.LuaErrorHandler = lazy.LuaErrorHandler or rawget(_G, "LuaErrorHandler")
+        rawset(_G, "LuaErrorHandler", nil)
+        guard()
+    end, w = 0.3},
     {"strict _G", run = function()
         setmetatable(_G, {__index = function(_, key) error("fuzz guard: " .. tostring(key), 2) end})
     end, w = 0.3},
     {"watch _G", run = function()
-        setmetatable(_G, {__newindex = function(t, key, value)
+        setmetatable(_G, {__index = lazy, __newindex = function(t, key, value)
             fuzzact("__newindex of _G: " .. tostring(key))
             rawset(t, key, value)
         end})
     end, w = 0.3},
-    {"plain _G", run = function() setmetatable(_G, nil) end},
+    {"plain _G", run = plain},
+    -- Their relative paths are taken beside the calling script: the fuzzer's file's.
+    {"dofile", run = function() dofile(fuzz.folder .. "/Scripts/FuzzFile.lua") end, w = 0.5},
+    {"require", run = function() require(fuzz.folder .. "/Scripts/FuzzFile.lua") end, w = 0.2},
 }
 
 -- Groups that the calls into scripts draw from; the main chunk draws from all.
@@ -736,8 +754,11 @@ for groupname, group in pairs(ops) do
 end
 table.sort(groups, function(a, b) return a.name < b.name end)
 
+-- A row's fatal error: a text, or a function that gives one when it applies now.
 local function fatalof(row)
-    return row.fatal and (" (may end: " .. row.fatal .. ")") or ""
+    local fatal = row.fatal
+    if type(fatal) == "function" then fatal = fatal() end
+    return fatal and (" (may end: " .. fatal .. ")") or ""
 end
 
 -- Makes one action of the group's: picks a row and its receiver, generates the
@@ -811,13 +832,11 @@ function fuzzhook(entity, extra)
     adopt(entity)
     fuzzact("a map hook")
 end
+lazy.fuzzlazywalk, lazy.fuzzlazysee, lazy.fuzzlazyhook = fuzzwalk, fuzzsee, fuzzhook
 function fuzzscript(self, where, ...)
     local entity = self and self.entity
     if entity then
         where = where .. " of " .. name(entity)
-        -- A prefab's prototype stays outside every world; the handle of an entity being
-        -- released is empty already.
-        if alive(entity) and not entity.world and steparound("prototype") then return end
         adopt(entity)
     end
     fuzzact(where, self)
@@ -966,7 +985,9 @@ function checks.walks(world, list)
 end
 
 -- A closest pick through a shown sphere-picked entity finds it or something nearer,
--- and never a hidden entity or one of another world.
+-- and never a hidden entity or one of another world. A pick passes by what its box does
+-- not meet: the near face of a model's box smaller than its pick sphere is where the
+-- entity begins for the pick.
 function checks.picks(world, list)
     local targets = {}
     for _, entity in ipairs(list) do
@@ -988,8 +1009,14 @@ function checks.picks(world, list)
             fail("picks", "a pick met hidden " .. name(pick.entity))
         elseif pick.entity and pick.entity.world ~= world then
             fail("picks", "a pick met " .. name(pick.entity) .. " of another world")
-        elseif pick.position:DistanceToPoint(start) > 40 - target:GetPickRadius() + 1e-2 then
-            fail("picks", "a pick toward " .. name(target) .. " stopped beyond it, at " .. name(pick.entity))
+        else
+            local box = target:GetAABB(Entity.GlobalAABB)
+            local near = math.min(target:GetPickRadius(), p.z - box.min.z)
+            if pick.position:DistanceToPoint(start) > 40 - near + 1e-2 then
+                fail("picks", string.format("a pick toward %s at (%.4g %.4g %.4g), pick radius %.3g, box %s, stopped " ..
+                    "beyond it at %s, (%.4g %.4g %.4g)", name(target), p.x, p.y, p.z, target:GetPickRadius(), boxtext(box),
+                    name(pick.entity), pick.position.x, pick.position.y, pick.position.z))
+            end
         end
     end
     local pick = PickInfo()
@@ -998,11 +1025,20 @@ function checks.picks(world, list)
     end
 end
 
+-- Each light lists each entity it lights once, and each such entity the light once.
+function checks.lightlists(world)
+    local pairs, fault = testlightlists(world)
+    if not pairs then fail("lightlists", fault) end
+end
+
 -- No action runs inside the checks' walks, nor in finalizers the checks' garbage sets
 -- off: the actions stay the same whichever checks run.
 local function checkframe()
     local budget = state.budget
     state.budget = 0
+    -- The checks walk with _G as the game left it at start: no guard, the handler there.
+    local guard, hidden = getmetatable(_G), lazy.LuaErrorHandler
+    plain()
     for _, world in ipairs(state.objects) do
         if state.known[world] == "World" and alive(world) then
             local saved = state.context
@@ -1010,7 +1046,7 @@ local function checkframe()
             journal("census")
             local list = census(world)
             for _, check in ipairs(checknames) do
-                if fuzz.checks[check] and checks[check] and not state.failed[check] then
+                if fuzz.checks[check] and check ~= "stepped" and not state.failed[check] then
                     journal("check " .. check)
                     checks[check](world, list)
                 end
@@ -1018,6 +1054,11 @@ local function checkframe()
             state.context = saved
         end
     end
+    if hidden then
+        lazy.LuaErrorHandler = hidden
+        rawset(_G, "LuaErrorHandler", nil)
+    end
+    setmetatable(_G, guard)
     state.budget = budget
 end
 
@@ -1076,6 +1117,9 @@ end
 -- The content every seed shares: component scripts, maps and a prefab that use them,
 -- a shape file and an animated model.
 function fuzzwrite()
+    local pwd = io.popen("pwd")
+    fuzz.folder = pwd:read("*l")
+    pwd:close()
     testgamecontent()
     os.execute("mkdir -p Scripts Maps Prefabs Shapes")
     local calls = {"Start", "UpdateWorld", "UpdatePhysics", "UpdateMatrix", "Draw", "DrawEach", "PostRender", "Render",
@@ -1088,6 +1132,7 @@ function fuzzwrite()
     full[#full + 1] = "function Script:Value() fuzzscript(self, \"Value\") return 42 end\n"
     full[#full + 1] = "function Script:Cleanup() fuzzscript(nil, \"Cleanup\") end\n"
     write("Scripts/FuzzFull.lua", table.concat(full))
+    write("Scripts/FuzzFile.lua", "fuzzact(\"a file\")\n")
     write("Scripts/FuzzLight.lua", "function Script:UpdateWorld() fuzzscript(self, \"UpdateWorld\") end\n" ..
         "function Script:Delete() fuzzscript(self, \"Delete\") end\n")
     local corners = {}
@@ -1135,6 +1180,14 @@ function fuzzwrite()
         chunk(7, ints(1) .. "name\nrig\n"), triangle, chunk(4, record(0, 1, 0) .. ints(0), {frames})})}))
 end
 
+-- A step of the seed's own, protected as the actions are: a guard on _G that raises makes
+-- the engine's look-ups in it fail as Lua errors of the call.
+local function step(what, work, ...)
+    journal(what)
+    local ok, message = pcall(work, ...)
+    if not ok then classify(message, what) end
+end
+
 -- A frame of the seed: the actions of the main chunk, the behaviours resumed, then an
 -- update and a render of every world the seed holds, the 2D drawing, the checks.
 local function frame(number)
@@ -1155,27 +1208,28 @@ local function frame(number)
     state.context = "main"
     if #state.proxies > 0 and rng.chance(0.3) then table.remove(state.proxies, 1) end
     if not alive(state.context2d) then
-        journal("a new window and context")
-        state.window = Window:Create("fuzz", 0, 0, 64, 48, Window.Hidden)
-        state.context2d = Context:Create(state.window)
-        adopt(state.window, true)
-        adopt(state.context2d, true)
+        step("a new window and context", function()
+            state.window = adopt(Window:Create("fuzz", 0, 0, 64, 48, Window.Hidden), true)
+            state.context2d = adopt(Context:Create(state.window), true)
+        end)
     end
-    Context:SetCurrent(state.context2d)
-    journal("Time:Step()")
-    Time:Step()
+    step("Time:Step()", function()
+        Context:SetCurrent(state.context2d)
+        Time:Step()
+    end)
     for _, world in ipairs(state.objects) do
         if state.known[world] == "World" and alive(world) then
-            journal("frame of " .. name(world))
-            world:Update()
-            if alive(world) then world:Render() end
+            step("update of " .. name(world), world.Update, world)
+            if alive(world) then step("render of " .. name(world), world.Render, world) end
         end
     end
     if alive(state.context2d) then
-        Context:SetCurrent(state.context2d)
-        state.context2d:SetColor(1, 1, 1, 1)
-        state.context2d:DrawRect(number, 2, 4, 4)
-        state.context2d:Sync(false)
+        step("2D drawing and Sync", function(context)
+            Context:SetCurrent(context)
+            context:SetColor(1, 1, 1, 1)
+            context:DrawRect(number, 2, 4, 4)
+            context:Sync(false)
+        end, state.context2d)
     end
     drainlog("frame")
     checkframe()
@@ -1189,7 +1243,7 @@ function fuzzseed(seed)
     testlog()
     state = {frame = 0, context = "main", depth = 0, budget = 0, count = 0, actions = 0, errors = 0,
         names = setmetatable({}, {__mode = "k"}), known = setmetatable({}, {__mode = "k"}), entities = {}, objects = {},
-        owned = {}, failed = {}, behaviours = {}, proxies = {}, jointed = setmetatable({}, {__mode = "k"})}
+        owned = {}, failed = {}, behaviours = {}, proxies = {}}
     if fuzz.checks.stepped then
         state.context = "stepped"
         checks.stepped()
@@ -1198,24 +1252,23 @@ function fuzzseed(seed)
     state.window = adopt(Window:Create("fuzz", 0, 0, 64, 48, Window.Hidden), true)
     state.context2d = adopt(Context:Create(state.window), true)
     for scene = 1, 2 do
-        journal("scene " .. scene)
-        local world = adopt(World:Create(), true)
-        local camera = adopt(Camera:Create(), true)
-        camera:SetPosition(0, 2, -8)
+        local world
+        step("scene " .. scene, function()
+            world = adopt(World:Create(), true)
+            adopt(Camera:Create(), true):SetPosition(0, 2, -8)
+        end)
         for _ = 1, rng.int(2, 6) do
             local kind = g.maker()
-            journal("a " .. kind[1])
-            create(kind, nil)
+            step("a " .. kind[1], create, kind, nil)
         end
         for number = 1, 8 do frame((scene - 1) * 8 + number) end
-        journal("release " .. name(world))
-        if alive(world) then world:Release() end
+        if alive(world) then step("release " .. name(world), world.Release, world) end
         drainlog("the world's release")
     end
     -- Whatever the seed still owns goes, with the guards and the coroutines.
     state.context = "end"
     journal("the end")
-    setmetatable(_G, nil)
+    plain()
     state.behaviours, state.proxies = {}, {}
     state.budget = 0
     for _, object in ipairs(state.objects) do
