@@ -1416,9 +1416,10 @@ namespace Veltrane
 
     Entity* Entity::Duplicate(Entity* fresh, const bool recursive, const int mode)
     {
-        CopyTo(fresh, mode);
-        if (recursive) CopyKids(fresh, mode);
-        return fresh;
+        return Copied(this, fresh, [&] {
+            CopyTo(fresh, mode);
+            if (recursive) CopyKids(fresh, mode);
+        });
     }
 
     // The bones of a file root's duplicates register in the target with the animation.

@@ -539,5 +539,32 @@ do
     world:Release()
 end
 
+-- A copy runs the scripts that its components' links meet (here a guard on _G that the
+-- look-up of their error handler runs): one that releases the source leaves the copy
+-- whole, for every way a kind copies.
+write("Scripts/Copied.lua", "Script.speed = 3 --float\n")
+do
+    local world = World:Create()
+    local handler = LuaErrorHandler
+    for _, kind in ipairs({{Pivot, "Create"}, {Model, "Box"}, {Camera, "Create"}}) do
+        local source = kind[1][kind[2]](kind[1])
+        source:SetPosition(1, 2, 3)
+        testaddcomponent(source, "Scripts/Copied.lua")
+        local releasing = source
+        LuaErrorHandler = nil
+        setmetatable(_G, {__index = function(_, key)
+            if key ~= "LuaErrorHandler" then return nil end
+            if releasing then releasing:Release() releasing = nil end
+            return handler
+        end})
+        local copy = source:Copy(true)
+        setmetatable(_G, nil)
+        LuaErrorHandler = handler
+        check(releasing == nil, "the source released during its copy")
+        equal(copy:GetPosition(true).y, 2, "the copy of a source released on the way")
+    end
+    world:Release()
+end
+
 context:Release()
 window:Release()
