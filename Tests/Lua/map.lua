@@ -278,3 +278,22 @@ setmetatable(_G, nil)
 LuaErrorHandler = handler
 check(inner and outer and inner ~= outer, "the instances made inside and outside the first load")
 equal(outer:GetKeyValue("name"), "marked", "the outer instance")
+
+-- The prototype's Delete, when the last instance ends the prefab, may load the prefab
+-- again: the file is read anew for a new instance.
+write("Scripts/Again.lua", "function Script:Delete() if reload then reload() end end\n")
+writemap("Prefabs/again.pfb", {{name = "again", script = "Scripts/Again.lua"}})
+do
+    local world = World:Create()
+    local instance = Prefab:Load("Prefabs/again.pfb")
+    local deletes, reloaded = 0, nil
+    function reload()
+        deletes = deletes + 1
+        if deletes == 2 then reloaded = Prefab:Load("Prefabs/again.pfb") end
+    end
+    instance:Release()
+    reload = nil
+    check(reloaded ~= nil, "the prefab loaded again by its prototype's Delete")
+    equal(reloaded:GetKeyValue("name"), "again", "the instance loaded anew")
+    world:Release()
+end
