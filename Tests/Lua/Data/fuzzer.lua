@@ -986,13 +986,15 @@ end
 
 -- A closest pick through a shown sphere-picked entity finds it or something nearer,
 -- and never a hidden entity or one of another world. A pick passes by what its box does
--- not meet: the near face of a model's box smaller than its pick sphere is where the
+-- not meet: the entities aimed at hold their position in their box (a model's box is its
+-- geometry's), and the near face of a box smaller than the pick sphere is where the
 -- entity begins for the pick.
 function checks.picks(world, list)
     local targets = {}
     for _, entity in ipairs(list) do
+        local p = entity:GetPosition(true)
         if entity:GetPickMode() == Entity.SpherePick and entity:GetPickRadius() > 0.05 and shown(entity) and
-            top(entity):GetViewRange() < 4 and finite(entity:GetPosition(true)) then
+            top(entity):GetViewRange() < 4 and finite(p) and entity:GetAABB(Entity.GlobalAABB):IntersectsPoint(p) then
             targets[#targets + 1] = entity
         end
     end
