@@ -22,6 +22,10 @@ namespace Veltrane
             static std::map<std::string, ComponentBase*>& owners = *new std::map<std::string, ComponentBase*>;
             return owners;
         }
+
+        // How many class loads are running: a script that a load runs (the class file, a
+        // guard on _G) may load further classes inside it.
+        int loads = 0;
     }
 
     ComponentBase::~ComponentBase()
@@ -52,14 +56,33 @@ namespace Veltrane
         classname = FileSystem::StripAll(path);
 
         // A class global of a start-up name or of another live class would replace that
-        // table and, with its last instance, delete it.
+        // table and, with its last instance, delete it. A class that is still loading
+        // holds its name already: the same class loaded again from inside its own load
+        // would otherwise share the global with it.
         const auto owner = Owners().find(classname);
-        const bool taken = owner != Owners().end() && owner->second != this && owner->second->HoldsGlobal();
+        const bool taken = owner != Owners().end() && owner->second != this &&
+                           (owner->second->HoldsGlobal() || owner->second->loading);
         if (taken || Interpreter::hiddenglobals.count(classname) != 0)
         {
             System::Print("Error: Script class name \"" + classname + "\" is already a global.");
             return false;
         }
+        Owners()[classname] = this;
+        loading = true;
+        // A load inside another gives that one its `Script` back at the end, made or
+        // failed, so that the enclosing file goes on filling its own table. The value is
+        // read raw: the outermost load reads nothing and runs no guard on _G.
+        const bool nested = loads > 0;
+        lua_State* const L = Interpreter::L;
+        int enclosing = 0;
+        if (nested)
+        {
+            Interpreter::Room(2);
+            lua_pushliteral(L, "Script");
+            lua_rawget(L, LUA_GLOBALSINDEX);
+            enclosing = lua_gettop(L);
+        }
+        ++loads;
         // An error in setting the class up fails the load, as a failed run of its file does.
         bool defined = false;
         Interpreter::Protect([&] {
@@ -72,30 +95,49 @@ namespace Veltrane
             Interpreter::PushNull();
             Interpreter::SetGlobal("Script");
         });
-        if (!defined) return false;
+        if (nested)
+        {
+            Interpreter::Room(2);
+            lua_pushliteral(L, "Script");
+            lua_pushvalue(L, enclosing);
+            lua_rawset(L, LUA_GLOBALSINDEX);
+        }
+        --loads;
+        loading = false;
+        if (!defined)
+        {
+            const auto claimed = Owners().find(classname);
+            if (claimed != Owners().end() && claimed->second == this) Owners().erase(claimed);
+            return false;
+        }
         globalstate = Interpreter::generation;
-        Owners()[classname] = this;
         return true;
     }
 
     // The class's destructor comes here, so each part runs protected: the global goes
-    // even when the cleanup could not run, unless the cleanup loaded the class anew and
-    // the global is the new class's.
+    // even when the cleanup could not run, unless a script loaded the class anew on the
+    // way and the global is the new class's.
     void ComponentBase::Reset()
     {
         bool replaced = false;
         Interpreter::Protect([this, &replaced] {
-            Interpreter::GetGlobal("LuaErrorHandler");
-            const int handler = Interpreter::GetStackSize();
+            // The class's own table first: the handler's look-up may run a script (a guard
+            // on _G) that loads the class anew under the same global.
             Interpreter::GetGlobal(classname);
             if (!Interpreter::IsTable(-1)) Debug::Error("Script classname " + classname + " not found.");
             const int table = Interpreter::GetStackSize();
-            Interpreter::PushValue(-1);
+            Interpreter::GetGlobal("LuaErrorHandler");
+            const int handler = Interpreter::GetStackSize();
+            Interpreter::PushValue(table);
             Interpreter::SetGlobal("Script");
-            Interpreter::GetField("Cleanup", -1);
-            if (!Interpreter::IsFunction(-1)) return;
-            Interpreter::PushValue(-2);
-            Interpreter::Invoke(1, 0, handler - Interpreter::GetStackSize() - 1);
+            Interpreter::GetField("Cleanup", table);
+            if (Interpreter::IsFunction(-1))
+            {
+                Interpreter::PushValue(table);
+                Interpreter::Invoke(1, 0, handler - Interpreter::GetStackSize() - 1);
+            }
+            // A script that ran here (the cleanup, or a guard on _G that heard `Script`
+            // set) may have loaded the class anew, whose global it is now.
             Interpreter::GetGlobal(classname);
             replaced = lua_rawequal(Interpreter::L, -1, table) == 0;
         });

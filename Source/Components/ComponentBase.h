@@ -34,5 +34,7 @@ namespace Veltrane
         // The interpreter state in which the class global was made, 0 for none: a class
         // that never made one, or whose state is gone, has nothing to clean up.
         int globalstate = 0;
+        // Its file or a script that the load runs is running.
+        bool loading = false;
     };
 }

@@ -320,18 +320,21 @@ namespace Veltrane
     Entity* Brush::Copy(const bool recursive)
     {
         Brush* const brush = Create(nullptr);
-        CopyTo(brush, 1);
-        if (recursive) CopyKids(brush, 1);
-        return brush;
+        return Copied(this, brush, [&] {
+            CopyTo(brush, 1);
+            if (recursive) CopyKids(brush, 1);
+        });
     }
 
     Entity* Brush::Instance(const bool recursive)
     {
         Brush* const brush = Create(nullptr);
-        CopyTo(brush, 0);
-        if (recursive) CopyKids(brush, 0);
-        brush->UpdateOctreeNode(false);
-        return brush;
+        Entity* const copy = Copied(this, brush, [&] {
+            CopyTo(brush, 0);
+            if (recursive) CopyKids(brush, 0);
+        });
+        if (copy) copy->UpdateOctreeNode(false);
+        return copy;
     }
 
     // The hull names the face it enters; the normal is that face's, turned into world

@@ -218,8 +218,6 @@ namespace Veltrane
             child->Release();
         }
         RemoveOctreeNode();
-        if (prefabhold) prefabhold->ReleaseHold();
-        prefabhold = nullptr;
         if (world)
         {
             if (navigationmode && world->navmesh) world->navmesh->InvalidateTiles(aabb);
@@ -229,6 +227,10 @@ namespace Veltrane
         }
         navigationqueued = octreequeued = false;
         world = nullptr;
+        // The prefab's last instance ends its prototype, whose scripts may walk or pick in
+        // the world this entity has left by now: its queued place is not taken up again.
+        if (prefabhold) prefabhold->ReleaseHold();
+        prefabhold = nullptr;
         life.reset();
         for (const auto& entry : components) entry.second->ReleaseHold();
         components.clear();
@@ -1414,9 +1416,10 @@ namespace Veltrane
 
     Entity* Entity::Duplicate(Entity* fresh, const bool recursive, const int mode)
     {
-        CopyTo(fresh, mode);
-        if (recursive) CopyKids(fresh, mode);
-        return fresh;
+        return Copied(this, fresh, [&] {
+            CopyTo(fresh, mode);
+            if (recursive) CopyKids(fresh, mode);
+        });
     }
 
     // The bones of a file root's duplicates register in the target with the animation.
@@ -1872,14 +1875,16 @@ namespace Veltrane
     void Entity::LinkInstance(Component* component, const std::string& key)
     {
         lua_State* const L = Interpreter::L;
-        Interpreter::GetGlobal("LuaErrorHandler");
-        const int handler = Interpreter::GetStackSize();
         // Without its instance table (a replaced "componenttable") there is nothing to link.
         if (!component->PushInstance()) return;
         const int instance = Interpreter::GetStackSize();
         Interpreter::PushString("entity");
         Interpreter::PushObject(this);
         Interpreter::SetTable(instance);
+        // The entity's field is stored under the error handler; a guard on _G that refuses
+        // the handler's look-up fails that store alone, and the component keeps its entity.
+        Interpreter::GetGlobal("LuaErrorHandler");
+        const int handler = Interpreter::GetStackSize();
         // Only a bound userdata carries fields of its own.
         lua_pushcfunction(L, StoreField);
         Interpreter::PushObject(this);

@@ -440,6 +440,19 @@ namespace Veltrane
         // Asks the processor for the entity's fields ahead of a walk that will read them.
         void Prefetch() const;
 
+        // Runs a copy from the source onto the fresh entity. The copy's components run
+        // scripts (their classes' loads, the look-ups of their error handler), which may
+        // release either: both stay readable until the work is done. The fresh entity, or
+        // null once a script released it.
+        template <typename Work> static Entity* Copied(Entity* source, Entity* fresh, const Work& work)
+        {
+            KeepList kept;
+            kept.Add(source);
+            kept.Add(fresh);
+            work();
+            return fresh->Released() ? nullptr : fresh;
+        }
+
     protected:
         // A kind's Copy (mode 1) and Instance (mode 0): the base settings onto the fresh
         // entity and, when recursive, duplicates of the children.

@@ -183,9 +183,10 @@ namespace Veltrane
     {
         Model* const model = Create(nullptr);
         if (!model) return nullptr;
-        CopyTo(model, mode);
-        if (recursive) CopyKids(model, mode);
-        return model;
+        return Copied(this, model, [&] {
+            CopyTo(model, mode);
+            if (recursive) CopyKids(model, mode);
+        });
     }
 
     Entity* Model::Copy(const bool recursive) { return Duplicate(1, recursive); }

@@ -26,9 +26,15 @@ namespace VeltraneLua
         return entity->GetDistanceToEntity(&other);
     }
 
-    void CopyTo(Veltrane::Entity* entity, Veltrane::Entity& target, int mode) { entity->CopyTo(&target, mode); }
+    void CopyTo(Veltrane::Entity* entity, Veltrane::Entity& target, int mode)
+    {
+        Veltrane::Entity::Copied(entity, &target, [&] { entity->CopyTo(&target, mode); });
+    }
 
-    void CopyKids(Veltrane::Entity* entity, Veltrane::Entity& target, int mode) { entity->CopyKids(&target, mode); }
+    void CopyKids(Veltrane::Entity* entity, Veltrane::Entity& target, int mode)
+    {
+        Veltrane::Entity::Copied(entity, &target, [&] { entity->CopyKids(&target, mode); });
+    }
 }
 
 namespace

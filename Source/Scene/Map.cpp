@@ -557,7 +557,6 @@ namespace Veltrane
 
     void Map::Merge(Callback callback, Object* extra)
     {
-        if (callback) Watch();
         for (size_t i = 0; i < entities.size(); ++i)
         {
             if (Halted()) return;
@@ -647,14 +646,27 @@ namespace Veltrane
     }
 
     // The load's scripts may release the world it loads into, which then stays until the
-    // load is over.
+    // load is over. Whatever ends an entity of the load (a script, or the load's own
+    // release of a parent, which takes its children along) is heard from the start.
     bool Map::Load(Stream* stream, Callback callback, Object* extra, const int flags, const std::string& path)
     {
         const Keepable::Keep hold(World::GetCurrent());
         Map map(path, stream);
         map.world = World::GetCurrent();
-        const bool result = map.Read(flags);
-        if (result) map.Merge(callback, extra);
+        map.Watch();
+        bool result = false;
+        try
+        {
+            result = map.Read(flags);
+            if (result) map.Merge(callback, extra);
+        }
+        catch (...)
+        {
+            // What the load made in no world goes also when a script's error (a guard on
+            // _G that refuses the hook's look-up) leaves through the load.
+            map.ReleaseWorldless();
+            throw;
+        }
         map.ReleaseWorldless();
         return result;
     }

@@ -70,7 +70,10 @@ namespace Veltrane
             base->Release();
             if (instance)
             {
-                Debug::Assert(base->GetRefCount() == 1, "Assert failed.");
+                // Every reference of the base is an instance's: this one, and any that a
+                // script run while it was made (a guard on _G that its components' error
+                // handler look-up met) made of the base, cached by then.
+                Debug::Assert(static_cast<uint32_t>(base->GetRefCount()) == base->CountHolds(), "Assert failed.");
                 return Start(instance, flags);
             }
             return Fail(real);

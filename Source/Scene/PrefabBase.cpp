@@ -16,6 +16,9 @@ namespace Veltrane
     PrefabBase::~PrefabBase()
     {
         if (!path.empty()) System::Print("Deleting prefab \"" + path + "\"");
+        // Out of the cache before the prototype goes: its scripts' Delete may load the
+        // prefab again, which then reads the file anew.
+        Uncache();
         Reset();
     }
 

@@ -1,4 +1,5 @@
 dofile("testlib.lua")
+dofile("Data/scenes.lua")
 
 -- Script components through the entity table: the fields that link them, the calls by
 -- name, the flowgraph output call, and the entries an entity answers with nothing.
@@ -125,6 +126,25 @@ local lines = testlog()
 equal(lines[1], "Lua Error: no field Delete", "the destruction's lookup error")
 check(#lines == 2 and lines[2]:find("^Deleting script ") ~= nil, "destroyed all the same: " .. tostring(lines[2]))
 
+-- A guard on _G that refuses the error handler's look-up while a component is added fails
+-- the entity's field named after the script, as its error says, but the component keeps
+-- its entity: its functions reach it.
+write("Scripts/Holder.lua", "function Script:Where() return self.entity end\n")
+local guarded = Pivot:Create()
+local hidden = LuaErrorHandler
+LuaErrorHandler = nil
+setmetatable(_G, {__index = function(_, name) error("no global " .. name, 2) end})
+testlog()
+testaddcomponent(guarded, "Scripts/Holder.lua")
+setmetatable(_G, nil)
+LuaErrorHandler = hidden
+local printed = testlog()
+equal(printed[#printed], "Lua Error: no global LuaErrorHandler", "the look-up's error")
+equal(guarded:GetComponent("Holder") ~= nil, true, "the component is there")
+equal(componenttable[guarded:GetComponent("Holder")]:Where(), guarded, "its entity")
+guarded:Release()
+testlog()
+
 -- The engine calls a script's function itself, under the error handler: a handler's
 -- traceback goes from the function straight to the engine's call that ran it.
 write("Scripts/Trace.lua", "function Script:UpdateWorld() error('boom') end\n")
@@ -154,6 +174,99 @@ equal(traced:CallFunction("UpdateWorld"), true, "called without a handler")
 equal(log(), "Lua Error: error in error handling", "without a handler")
 LuaErrorHandler = handler
 traced:Release()
+
+-- A class loaded while another loads: the enclosing file goes on filling its own class
+-- when its top-level code loads a prefab of another class, and the same class loaded again
+-- from inside its own load (here by a guard on _G that hears the load set `Script`) is
+-- refused, as a name another live class holds is, instead of sharing the global with it.
+os.execute("mkdir -p Prefabs")
+write("Scripts/Outer.lua", 'nestedentity = Prefab:Load("Prefabs/inner.pfb")\nfunction Script:Ask() return "outer" end\n')
+write("Scripts/Inner.lua", 'function Script:Ask() return "inner" end\n')
+write("Scripts/Again.lua", 'function Script:Ask() return "again" end\n')
+writemap("Prefabs/inner.pfb", {{name = "inner", script = "Scripts/Inner.lua"}})
+writemap("Prefabs/again.pfb", {{name = "again", script = "Scripts/Again.lua"}})
+local function guard(t, key, value)
+    if key == "Script" and not nestedentity then nestedentity = Prefab:Load("Prefabs/again.pfb") end
+    rawset(t, key, value)
+end
+for _, case in ipairs({
+    {"a prefab of another class", "Scripts/Outer.lua", "outer", "inner", {}},
+    {"the same class from a guard", "Scripts/Again.lua", "again", nil, {
+        'Error: Script class name "again" is already a global.', 'Error: Failed to load component "'}},
+}) do
+    local what, path, answer, nestedanswer, errors = unpack(case)
+    nestedentity = nil
+    local outer = Pivot:Create()
+    -- The load sets `Script` anew, which a guard hears only when it is not set.
+    Script = nil
+    if path == "Scripts/Again.lua" then setmetatable(_G, {__newindex = guard}) end
+    testlog()
+    local component = testaddcomponent(outer, path)
+    setmetatable(_G, nil)
+    local printed = {}
+    for _, line in ipairs(testlog()) do
+        if line:find("^Error") or line:find("^Lua Error") then printed[#printed + 1] = line end
+    end
+    check(component ~= nil, what .. ": the class loads")
+    equal(#printed, #errors, what .. ": error lines")
+    for i, line in ipairs(errors) do equal(printed[i]:sub(1, #line), line, what .. ": error line " .. i) end
+    equal(outer[answer]:Ask(), answer, what .. ": its own class")
+    check(nestedentity ~= nil, what .. ": the nested prefab loads")
+    if nestedanswer then equal(nestedentity[nestedanswer]:Ask(), nestedanswer, what .. ": the nested class") end
+    -- Each class's last instance takes its own global and nothing else.
+    nestedentity:Release()
+    outer:Release()
+    equal(rawget(_G, answer), nil, what .. ": the class global goes with the class")
+end
+
+-- A class whose last instance goes while a guard on _G, hearing the class's reset set
+-- `Script`, loads the class anew: the new class keeps its global, and its own last
+-- instance ends it as any class ends.
+write("Scripts/Renewed.lua", "function Script:Hello() return 1 end\n")
+local old, newer = Pivot:Create(), nil
+testaddcomponent(old, "Scripts/Renewed.lua")
+Script = nil
+setmetatable(_G, {__newindex = function(t, key, value)
+    if key == "Script" and not newer then
+        newer = Pivot:Create()
+        testaddcomponent(newer, "Scripts/Renewed.lua")
+    end
+    rawset(t, key, value)
+end})
+old:Release()
+setmetatable(_G, nil)
+check(newer ~= nil, "the class loaded anew")
+equal(type(rawget(_G, "renewed")), "table", "the new class's global")
+equal(newer.renewed:Hello(), 1, "the new class's instance")
+newer:Release()
+equal(rawget(_G, "renewed"), nil, "gone with the new class")
+
+-- The same when the guard loads the class anew as the reset looks up the error handler:
+-- the old class's cleanup runs on its own table.
+write("Scripts/Anew.lua", "function Script:Cleanup() cleaned = (cleaned or 0) + self.generation end\n")
+old = Pivot:Create()
+testaddcomponent(old, "Scripts/Anew.lua")
+rawget(_G, "anew").generation = 1
+newer = nil
+local handler = LuaErrorHandler
+LuaErrorHandler = nil
+setmetatable(_G, {__index = function(_, key)
+    if key ~= "LuaErrorHandler" then return nil end
+    if not newer then
+        newer = Pivot:Create()
+        testaddcomponent(newer, "Scripts/Anew.lua")
+        rawget(_G, "anew").generation = 10
+    end
+    return handler
+end})
+old:Release()
+setmetatable(_G, nil)
+LuaErrorHandler = handler
+equal(cleaned, 1, "the old class's cleanup")
+equal(type(rawget(_G, "anew")), "table", "the new class's global")
+newer:Release()
+equal(cleaned, 11, "the new class's cleanup")
+equal(rawget(_G, "anew"), nil, "gone with the new class")
 
 copy:Release()
 instance:Release()

@@ -245,3 +245,55 @@ equal(loaded, true, "the outermost load")
 equal(depth, 3, "hooks")
 equal(errors(), "Lua Error: no global unknown", "reported by the hook whose load failed")
 loadworld:Release()
+
+-- A load with no world current releases what it made, a parent with its children, with
+-- scripts or without, and also when a guard on _G that refuses the hook's look-up ends it.
+writemap("tree.map", {{name = "top", script = "Scripts/Mark.lua", children = {{name = "under"}}}, {name = "next"}})
+World:SetCurrent(nil)
+for _, flags in ipairs({0, 16}) do equal(Map:Load("tree.map", flags), true, "a worldless load, flags " .. flags) end
+setmetatable(_G, {__index = function(_, name) error("no global " .. name, 2) end})
+raises(function() Map:Load("tree.map", "unknown") end, "no global unknown", "a worldless load its hook's look-up ends")
+setmetatable(_G, nil)
+collectgarbage("collect")
+equal(testleaks(), 0, "leaks of worldless loads")
+
+-- A script that the making of a prefab's first instance runs (here a guard on _G that the
+-- look-up of the components' error handler meets) may load the same prefab, cached by
+-- then: both instances stand.
+writemap("Prefabs/marked.pfb", {{name = "marked", script = "Scripts/Mark.lua"}})
+World:Create()
+local handler, inner, busy = LuaErrorHandler, nil, false
+LuaErrorHandler = nil
+setmetatable(_G, {__index = function(_, name)
+    if name ~= "LuaErrorHandler" then return nil end
+    if not inner and not busy then
+        busy = true
+        inner = Prefab:Load("Prefabs/marked.pfb")
+        busy = false
+    end
+    return handler
+end})
+local outer = Prefab:Load("Prefabs/marked.pfb")
+setmetatable(_G, nil)
+LuaErrorHandler = handler
+check(inner and outer and inner ~= outer, "the instances made inside and outside the first load")
+equal(outer:GetKeyValue("name"), "marked", "the outer instance")
+
+-- The prototype's Delete, when the last instance ends the prefab, may load the prefab
+-- again: the file is read anew for a new instance.
+write("Scripts/Again.lua", "function Script:Delete() if reload then reload() end end\n")
+writemap("Prefabs/again.pfb", {{name = "again", script = "Scripts/Again.lua"}})
+do
+    local world = World:Create()
+    local instance = Prefab:Load("Prefabs/again.pfb")
+    local deletes, reloaded = 0, nil
+    function reload()
+        deletes = deletes + 1
+        if deletes == 2 then reloaded = Prefab:Load("Prefabs/again.pfb") end
+    end
+    instance:Release()
+    reload = nil
+    check(reloaded ~= nil, "the prefab loaded again by its prototype's Delete")
+    equal(reloaded:GetKeyValue("name"), "again", "the instance loaded anew")
+    world:Release()
+end

@@ -518,5 +518,53 @@ for _, case in ipairs({{"Update", "Update", 1, 0}, {"Update", "Render", 1, 1}, {
     s.world:Release()
 end
 
+-- The last instance of a prefab ends its prototype, whose Delete may walk the world while
+-- the instance's own destruction is under way: the instance, taken from under its parent,
+-- is not placed in the world's octree again on the way out.
+write("Scripts/Walker.lua", "function Script:Delete() if walkworld then walkworld() end end\n")
+writemap("Prefabs/walker.pfb", {{name = "walker", script = "Scripts/Walker.lua"}})
+do
+    local world = World:Create()
+    local instance = Prefab:Load("Prefabs/walker.pfb")
+    instance:SetParent(Pivot:Create())
+    local walks = 0
+    function walkworld()
+        walks = walks + 1
+        world:ForEachEntityInAABBDo(AABB(-100, -100, -100, 100, 100, 100), "tostring")
+    end
+    instance:Release()
+    walkworld = nil
+    equal(walks, 2, "the Delete of the instance and of its prototype")
+    world:ForEachEntityInAABBDo(AABB(-100, -100, -100, 100, 100, 100), "tostring")
+    world:Release()
+end
+
+-- A copy runs the scripts that its components' links meet (here a guard on _G that the
+-- look-up of their error handler runs): one that releases the source leaves the copy
+-- whole, for every way a kind copies.
+write("Scripts/Copied.lua", "Script.speed = 3 --float\n")
+do
+    local world = World:Create()
+    local handler = LuaErrorHandler
+    for _, kind in ipairs({{Pivot, "Create"}, {Model, "Box"}, {Camera, "Create"}}) do
+        local source = kind[1][kind[2]](kind[1])
+        source:SetPosition(1, 2, 3)
+        testaddcomponent(source, "Scripts/Copied.lua")
+        local releasing = source
+        LuaErrorHandler = nil
+        setmetatable(_G, {__index = function(_, key)
+            if key ~= "LuaErrorHandler" then return nil end
+            if releasing then releasing:Release() releasing = nil end
+            return handler
+        end})
+        local copy = source:Copy(true)
+        setmetatable(_G, nil)
+        LuaErrorHandler = handler
+        check(releasing == nil, "the source released during its copy")
+        equal(copy:GetPosition(true).y, 2, "the copy of a source released on the way")
+    end
+    world:Release()
+end
+
 context:Release()
 window:Release()
