@@ -108,15 +108,24 @@ fuzz shape "$build/Tests/Fuzz/ShapeFileFuzz" "${run[@]}" "$corpus/shape"
 while [ "$running" -gt 0 ]; do finish; done
 [ "$failed" -eq 0 ] || exit 1
 # What the texture, model, scene and shape fuzzers kept, loaded the whole way through the
-# graphics driver by the main build's loaders, under a display.
-main="${VELTRANE_BUILD:-$root/build}"
-[ -f "$main/build.ninja" ] || bash "$root/scripts/build.sh"
-cmake --build "$main" --target TextureLoadCorpus ModelLoadCorpus SceneLoadCorpus ShapeLoadCorpus
+# graphics driver by the engine's loaders, under a display: in the sanitizer build that
+# the suite runs in (scripts/test.sh builds the rest of it next), with the suite's settings.
+main="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
+VELTRANE_BUILD="$main" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
+  -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF \
+  TextureLoadCorpus ModelLoadCorpus SceneLoadCorpus ShapeLoadCorpus
 display=()
 if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
-"${display[@]}" "$main/Tests/TextureLoadCorpus" "$corpus/texture"
-"${display[@]}" "$main/Tests/ModelLoadCorpus" "$corpus/model" mdl
-"${display[@]}" "$main/Tests/ModelLoadCorpus" "$corpus/entity" ser
+leaks=1
+load() {
+  ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=$leaks:intercept_tls_get_addr=0 \
+    LSAN_OPTIONS="suppressions=$root/Tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 "${display[@]}" "$@"
+}
+load "$main/Tests/TextureLoadCorpus" "$corpus/texture"
+load "$main/Tests/ModelLoadCorpus" "$corpus/model" mdl
+# As in its fuzzer, "Invalid class id N" leaves what the entity reader made; so does a
+# scene's fatal error what its load made.
+leaks=0 load "$main/Tests/ModelLoadCorpus" "$corpus/entity" ser
 # Scenes are built whole into a fresh world each.
-"${display[@]}" "$main/Tests/SceneLoadCorpus" "$corpus/scene"
-"${display[@]}" "$main/Tests/ShapeLoadCorpus" "$corpus/shape"
+leaks=0 load "$main/Tests/SceneLoadCorpus" "$corpus/scene"
+load "$main/Tests/ShapeLoadCorpus" "$corpus/shape"
