@@ -208,6 +208,8 @@ namespace Veltrane
 
     void CharacterController::SetPosition(const float x, const float y, const float z)
     {
+        // Whatever it rested on, it may have nothing under it now.
+        if (sleeping) Wake();
         matrix.t = Vec4(x, y, z, 1);
         prevmatrix.t = matrix.t;
         if (!agent) return;
