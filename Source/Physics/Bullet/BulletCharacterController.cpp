@@ -202,6 +202,23 @@ namespace Veltrane
             }
         };
 
+        // The penetrating points of the bodies the ground probe looks at.
+        struct ProbedContacts : public PairContacts
+        {
+            const BulletCharacterController& controller;
+
+            ProbedContacts(const BulletCharacterController& c, const btCollisionObject* q, std::vector<Contact>& found)
+                : PairContacts(q, found, false), controller(c)
+            {
+            }
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return PairContacts::needsCollision(proxy) &&
+                       controller.Probes(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+        };
+
         // Whether any body about a character at rest stirs it.
         struct Disturbances : public btBroadphaseAabbCallback
         {
@@ -251,6 +268,7 @@ namespace Veltrane
         crouchingrest = Cylinder(r, std::max(crouch - feetheight, FeetMargin));
         standing = Cylinder(r, h);
         crouching = Cylinder(r, crouch);
+        standingtop = Cylinder(r, std::max(h - crouch, FeetMargin));
         if (entity->world)
         {
             query = new btCollisionObject;
@@ -263,7 +281,8 @@ namespace Veltrane
     BulletCharacterController::~BulletCharacterController()
     {
         delete query;
-        for (btCylinderShape* const shape : {feet, standingrest, crouchingrest, standing, crouching}) delete shape;
+        for (btCylinderShape* const shape : {feet, standingrest, crouchingrest, standing, crouching, standingtop})
+            delete shape;
     }
 
     Vec3 BulletCharacterController::Heading(const Vec3& strafejumpmove) const
@@ -302,6 +321,9 @@ namespace Veltrane
         }
         prevmatrix = matrix;
         prevrotation = rotation;
+        // Under a ceiling it stays crouched until it has room to stand.
+        if (!crouched && steppedcrouched && !RoomToStand()) crouched = true;
+        steppedcrouched = crouched;
         query->setCollisionShape(crouched ? crouching : standing);
         const bool led = navigating && agent;
         const Vec3 feet = Feet();
@@ -336,6 +358,8 @@ namespace Veltrane
         if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
         UpdateCollision();
+        // On the ground, what presses from above never pushes the character into it.
+        if (!airborne) lowercorrection.y = 0;
         matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
         velocity = (Feet() - start) * 60.0f * 0.985f;
         // Landing or stepping up never launches the character.
@@ -416,6 +440,15 @@ namespace Veltrane
     {
         const BulletBody* const body = static_cast<const BulletBody*>(under->body);
         return under->physicsmode == Entity::RigidBodyPhysics && body && !Moves(*body);
+    }
+
+    bool BulletCharacterController::RoomToStand()
+    {
+        contacts.clear();
+        PlaceQuery(standingtop, crouchheight);
+        ProbedContacts found(*this, query, contacts);
+        GetSimulation()->dynamics->contactTest(query, found);
+        return std::none_of(contacts.begin(), contacts.end(), [](const Contact& c) { return c.normal.y <= -0.001f; });
     }
 
     void BulletCharacterController::GetAdjacentBodies()

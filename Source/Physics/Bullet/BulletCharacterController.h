@@ -57,6 +57,8 @@ namespace Veltrane
         Entity* ground = nullptr;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
+        // The latest step moved the crouching cylinder.
+        bool steppedcrouched = false;
         btCollisionObject* query = nullptr;
         // The hits of the latest ground probe.
         GroundHit groundhits[MaxGroundHits];
@@ -102,6 +104,8 @@ namespace Veltrane
         // Whole, for the ground probe.
         btCylinderShape* standing = nullptr;
         btCylinderShape* crouching = nullptr;
+        // What standing up adds to the crouching cylinder.
+        btCylinderShape* standingtop = nullptr;
         // The ground of the latest step, while that entity lives; none after a step in the
         // air.
         Entity* bed = nullptr;
@@ -121,6 +125,8 @@ namespace Veltrane
         int ResponseTo(const BulletBody& body) const;
         bool Moves(const BulletBody& body);
         bool Still(const Entity* under);
+        // Nothing above the crouching cylinder presses down where the standing one would be.
+        bool RoomToStand();
         void PlaceQuery(btCylinderShape* shape, const float bottom);
         // Kept from step to step: a step allocates nothing once they have grown.
         std::vector<Contact> contacts;
