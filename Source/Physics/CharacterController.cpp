@@ -103,7 +103,8 @@ namespace Veltrane
     {
         const float turned = angle + entity->charactercontrollerangle;
         const bool moving = std::abs(move) > 0.01f || std::abs(strafe) > 0.01f || std::abs(jump) > 0.01f;
-        if (sleeping && (moving || std::abs(heading - turned) > 0.05f)) Wake();
+        // Another cylinder is no small change: a step must see whether there is room for it.
+        if (sleeping && (moving || std::abs(heading - turned) > 0.05f || crouch != crouched)) Wake();
         maxacceleration = acceleration;
         heading = turned;
         input = Vec3(strafe, jump, move);
@@ -208,6 +209,8 @@ namespace Veltrane
 
     void CharacterController::SetPosition(const float x, const float y, const float z)
     {
+        // Whatever it rested on, it may have nothing under it now.
+        if (sleeping) Wake();
         matrix.t = Vec4(x, y, z, 1);
         prevmatrix.t = matrix.t;
         if (!agent) return;

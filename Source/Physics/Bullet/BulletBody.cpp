@@ -178,6 +178,8 @@ namespace Veltrane
     void BulletBody::Update()
     {
         inupdatelist = false;
+        if (shapedirty || scalechanged || massdirty || matrixdirty || collisiontypechanged || velocityset || omegaset)
+            lastchangedstep = GetSimulation()->stepcounter;
         // A character moves by its controller, not by Bullet; it keeps a Bullet body only
         // while a joint holds it, which then hangs from wherever the character goes (its
         // contacts are skipped in character mode).

@@ -41,6 +41,10 @@ namespace Veltrane
         bool pendinggravitymode = true;
         int lastpulledstep = -1;
         int lastmovedstep = -1;
+        // The step at whose beginning a setting that places or shapes the body reached
+        // Bullet: a character at rest about it looks again. Forces alone count only once
+        // they move it.
+        int lastchangedstep = -1;
         bool sleeping = true;
         bool triggertouched = false;
         // The entity's character mode, copied before each step: the stepping thread

@@ -26,6 +26,11 @@ namespace Veltrane
     {
         // The distance a contact part reaches over the step height.
         const float FeetMargin = 0.01f;
+        // How far below the feet the ground probe reaches.
+        const float GroundDepth = 0.1f;
+        // The speed under which a character comes to rest, and a point of a body counts as
+        // still.
+        const float RestSpeed = 0.01f;
 
         BulletBody* BodyOf(const btCollisionObject* object)
         {
@@ -197,6 +202,38 @@ namespace Veltrane
             }
         };
 
+        // The penetrating points of the bodies the ground probe looks at.
+        struct ProbedContacts : public PairContacts
+        {
+            const BulletCharacterController& controller;
+
+            ProbedContacts(const BulletCharacterController& c, const btCollisionObject* q, std::vector<Contact>& found)
+                : PairContacts(q, found, false), controller(c)
+            {
+            }
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return PairContacts::needsCollision(proxy) &&
+                       controller.Probes(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+        };
+
+        // Whether any body about a character at rest stirs it.
+        struct Disturbances : public btBroadphaseAabbCallback
+        {
+            BulletCharacterController& controller;
+            bool stirred = false;
+
+            explicit Disturbances(BulletCharacterController& c) : controller(c) {}
+
+            bool process(const btBroadphaseProxy* proxy) override
+            {
+                stirred = stirred || controller.Stirs(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                return true;
+            }
+        };
+
         struct Candidates : public btBroadphaseAabbCallback
         {
             std::vector<Entity*>& entities;
@@ -231,6 +268,7 @@ namespace Veltrane
         crouchingrest = Cylinder(r, std::max(crouch - feetheight, FeetMargin));
         standing = Cylinder(r, h);
         crouching = Cylinder(r, crouch);
+        standingtop = Cylinder(r, std::max(h - crouch, FeetMargin));
         if (entity->world)
         {
             query = new btCollisionObject;
@@ -243,7 +281,8 @@ namespace Veltrane
     BulletCharacterController::~BulletCharacterController()
     {
         delete query;
-        for (btCylinderShape* const shape : {feet, standingrest, crouchingrest, standing, crouching}) delete shape;
+        for (btCylinderShape* const shape : {feet, standingrest, crouchingrest, standing, crouching, standingtop})
+            delete shape;
     }
 
     Vec3 BulletCharacterController::Heading(const Vec3& strafejumpmove) const
@@ -274,9 +313,17 @@ namespace Veltrane
     void BulletCharacterController::Update()
     {
         CharacterController::Update();
-        if (sleeping || !query || !GetSimulation()) return;
+        if (!query || !GetSimulation()) return;
+        if (sleeping)
+        {
+            if (!Stirred()) return;
+            Wake();
+        }
         prevmatrix = matrix;
         prevrotation = rotation;
+        // Under a ceiling it stays crouched until it has room to stand.
+        if (!crouched && steppedcrouched && !RoomToStand()) crouched = true;
+        steppedcrouched = crouched;
         query->setCollisionShape(crouched ? crouching : standing);
         const bool led = navigating && agent;
         const Vec3 feet = Feet();
@@ -300,6 +347,8 @@ namespace Veltrane
         const Vec3 fall = world->gravity / 60.0f;
         velocity += fall;
         airborne = true;
+        ground = nullptr;
+        intrigger = false;
         Vec3 start = feet;
         const Vec3 guide = led ? agent->position : Vec3();
         const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
@@ -309,11 +358,16 @@ namespace Veltrane
         if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
         UpdateCollision();
+        // On the ground, what presses from above never pushes the character into it.
+        if (!airborne) lowercorrection.y = 0;
         matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
         velocity = (Feet() - start) * 60.0f * 0.985f;
         // Landing or stepping up never launches the character.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
-        if (free && velocity.Length() < 0.01f && input == Vec3()) Sleep();
+        KeepBed();
+        // It rests only on still ground, and not where a trigger would stop hearing it.
+        if (free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground))
+            Sleep();
         adjacent.clear();
         // The crowd keeps the agent with a character that walks by input.
         if (agent && free)
@@ -328,6 +382,73 @@ namespace Veltrane
             prevmatrix = matrix;
             prevrotation = rotation;
         }
+    }
+
+    // Kept from step to step, and taken again only when the ground is another: a
+    // character put to rest between steps (a refused destination) rests on it.
+    void BulletCharacterController::KeepBed()
+    {
+        if (airborne)
+        {
+            bed = nullptr;
+            bedlife.reset();
+        }
+        else if (ground != bed || bedlife.expired())
+        {
+            bed = ground;
+            bedlife = ground->Life();
+        }
+    }
+
+    // Off the ground, or in a trigger that must go on hearing it, it is never at rest.
+    bool BulletCharacterController::Stirred()
+    {
+        if (intrigger || bedlife.expired() || !Still(bed)) return true;
+        const Vec3 p = Feet();
+        Disturbances disturbances(*this);
+        GetSimulation()->dynamics->getBroadphase()->aabbTest(
+            btVector3(p.x - radius, p.y - GroundDepth, p.z - radius),
+            btVector3(p.x + radius, p.y + GetHeight(), p.z + radius), disturbances);
+        return disturbances.stirred;
+    }
+
+    // A body freed this frame stays in Bullet's world until the next pull, without entity.
+    bool BulletCharacterController::Stirs(const btCollisionObject* object)
+    {
+        const BulletBody* const body = BodyOf(object);
+        const Entity* const other = body ? body->entity : nullptr;
+        if (!other || other->physicsmode != Entity::RigidBodyPhysics) return false;
+        return ResponseTo(*body) != Collision::None && Moves(*body);
+    }
+
+    int BulletCharacterController::ResponseTo(const BulletBody& body) const
+    {
+        return entity->physicsdriver->GetCollisionResponse(body.collisiontype, entity->body->collisiontype);
+    }
+
+    bool BulletCharacterController::Moves(const BulletBody& body)
+    {
+        if (body.lastchangedstep == GetSimulation()->stepcounter) return true;
+        if (!body.rigid) return false;
+        const Vec3 p = Feet();
+        const btVector3 middle(p.x, p.y + GetHeight() / 2, p.z);
+        return body.rigid->getVelocityInLocalPoint(middle - body.rigid->getCenterOfMassPosition()).length() > RestSpeed;
+    }
+
+    // Ground that left rigid-body mode, or its world, is no ground.
+    bool BulletCharacterController::Still(const Entity* under)
+    {
+        const BulletBody* const body = static_cast<const BulletBody*>(under->body);
+        return under->physicsmode == Entity::RigidBodyPhysics && body && !Moves(*body);
+    }
+
+    bool BulletCharacterController::RoomToStand()
+    {
+        contacts.clear();
+        PlaceQuery(standingtop, crouchheight);
+        ProbedContacts found(*this, query, contacts);
+        GetSimulation()->dynamics->contactTest(query, found);
+        return std::none_of(contacts.begin(), contacts.end(), [](const Contact& c) { return c.normal.y <= -0.001f; });
     }
 
     void BulletCharacterController::GetAdjacentBodies()
@@ -361,11 +482,12 @@ namespace Veltrane
     bool BulletCharacterController::AlignToGround()
     {
         const Vec3 p = Feet();
-        probedepth = 0.1f;
-        if (!PickGroundConvex(Vec3(p.x, p.y + stepheight * 1.05f, p.z), Vec3(p.x, p.y - 0.1f, p.z), groundpick))
+        probedepth = GroundDepth;
+        if (!PickGroundConvex(Vec3(p.x, p.y + stepheight * 1.05f, p.z), Vec3(p.x, p.y - GroundDepth, p.z), groundpick))
             return false;
         matrix.t.y = groundpick.position.y;
         airborne = false;
+        ground = groundpick.entity;
         velocity.y = std::max(velocity.y, 0.0f);
         groundvelocity = groundpick.entity->GetPointVelocity(groundpick.position);
         return true;
@@ -455,7 +577,7 @@ namespace Veltrane
     {
         BulletBody* const body = static_cast<BulletBody*>(other->body);
         if (!body || !body->rigid) return;
-        const int response = entity->physicsdriver->GetCollisionResponse(body->collisiontype, entity->body->collisiontype);
+        const int response = ResponseTo(*body);
         if (response == Collision::None) return;
         const float feetheight = stepheight + FeetMargin;
         contacts.clear();
@@ -463,7 +585,10 @@ namespace Veltrane
         GatherContacts(body->rigid, crouched ? crouchingrest : standingrest, feetheight, false);
         query->setCollisionShape(crouched ? crouching : standing);
         if (response == Collision::Trigger && !contacts.empty())
+        {
+            intrigger = true;
             GetSimulation()->RecordCollision(entity->body, body, Vec3(), Vec3(), 0);
+        }
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
         for (const Contact& contact : contacts) TakeContact(centre, other, body, response, contact);
@@ -497,6 +622,7 @@ namespace Veltrane
             if (slope < maxslope)
             {
                 airborne = false;
+                ground = other;
                 n = Vec3(0, 1, 0);
                 velocity.y = 0;
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Geometry/PickInfo.h"
@@ -52,6 +53,12 @@ namespace Veltrane
         std::vector<Entity*> adjacent;
         // The velocity of the ground point stood on; zero while airborne.
         Vec3 groundvelocity;
+        // What the character stands on in the current step; null while airborne.
+        Entity* ground = nullptr;
+        // A trigger overlaps the character in the current step: it stays awake to be heard.
+        bool intrigger = false;
+        // The latest step moved the crouching cylinder.
+        bool steppedcrouched = false;
         btCollisionObject* query = nullptr;
         // The hits of the latest ground probe.
         GroundHit groundhits[MaxGroundHits];
@@ -84,6 +91,9 @@ namespace Veltrane
         // Whether the ground probe looks at the object: another entity's body that
         // collides with the character.
         bool Probes(const btCollisionObject* object) const;
+        // For a character at rest: whether the object is a body that collides with the
+        // character and changed at this step's beginning or moves where the character is.
+        bool Stirs(const btCollisionObject* object);
 
     private:
         // Bullet reports one deepest point per convex pair, so the cylinder is tested in
@@ -94,6 +104,12 @@ namespace Veltrane
         // Whole, for the ground probe.
         btCylinderShape* standing = nullptr;
         btCylinderShape* crouching = nullptr;
+        // What standing up adds to the crouching cylinder.
+        btCylinderShape* standingtop = nullptr;
+        // The ground of the latest step, while that entity lives; none after a step in the
+        // air.
+        Entity* bed = nullptr;
+        std::weak_ptr<const bool> bedlife;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -102,6 +118,15 @@ namespace Veltrane
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
         void Push(const Vec3& push);
+        void KeepBed();
+        // At rest: whether what it rests on went, or changed or moves, or a body about it
+        // changed or moves, so that it must step again.
+        bool Stirred();
+        int ResponseTo(const BulletBody& body) const;
+        bool Moves(const BulletBody& body);
+        bool Still(const Entity* under);
+        // Nothing above the crouching cylinder presses down where the standing one would be.
+        bool RoomToStand();
         void PlaceQuery(btCylinderShape* shape, const float bottom);
         // Kept from step to step: a step allocates nothing once they have grown.
         std::vector<Contact> contacts;

@@ -1,0 +1,162 @@
+dofile("testlib.lua")
+
+-- A character and the ground under it: it rests only on the ground, and whatever moves it,
+-- or moves, changes or takes away what it stands on, or hits it, sets it going again;
+-- nothing pushes it down into the ground it stands on. What a player sees is where its
+-- feet are after a number of steps.
+Time:Pause()
+
+-- A new world with a floor whose top is at height 0.
+local world
+local function scene()
+    if world then world:Release() end
+    world = World:Create()
+    local floor = Pivot:Create()
+    local slab = Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40)
+    floor:SetShape(slab)
+    slab:Release()
+    floor:SetPosition(0, -0.5, 0)
+end
+local function frames(count) runframes(world, count) end
+
+local function character(x, y, z)
+    local entity = Pivot:Create()
+    entity:SetPosition(x, y, z)
+    entity:SetMass(1)
+    entity:SetPhysicsMode(Entity.CharacterPhysics)
+    return entity
+end
+
+local function box(x, y, z, width, height, depth, mass)
+    local entity = Pivot:Create()
+    local shape = Shape:Box(0, 0, 0, 0, 0, 0, width, height, depth)
+    entity:SetShape(shape)
+    shape:Release()
+    entity:SetPosition(x, y, z)
+    entity:SetMass(mass or 0)
+    return entity
+end
+
+local function feet(entity) return entity:GetPosition(true).y end
+
+local function stands(entity, height, what)
+    check(math.abs(feet(entity) - height) < 0.02, what .. ": feet at " .. height .. ", not " .. feet(entity))
+    equal(entity:GetAirborne(), false, what .. ": airborne")
+end
+
+-- The lowest the feet come in a number of steps, with the input of each step.
+local function lowest(entity, count, input)
+    local low = feet(entity)
+    for i = 1, count do
+        if input then input(i) end
+        frames(1)
+        low = math.min(low, feet(entity))
+    end
+    return low
+end
+
+-- A trapdoor 0.2 thick, its top 2 units up, and a character come to rest on it; then the
+-- trapdoor goes, falls (the character lands on it), or lets characters through. Where
+-- the feet end.
+local trapdoors = {
+    {"freed", function(door) door:Release() end, 0},
+    {"given mass", function(door) door:SetMass(1) end, 0.2},
+    {"made debris", function(door) door:SetCollisionType(Collision.Debris) end, 0},
+    {"taken away", function(door) door:SetPosition(10, 2, 0) end, 0},
+}
+for _, case in ipairs(trapdoors) do
+    scene()
+    local door = box(0, 1.9, 0, 2, 0.2, 2)
+    local walker = character(0, 2, 0)
+    frames(30)
+    stands(walker, 2, "on the trapdoor")
+    case[2](door)
+    frames(90)
+    stands(walker, case[3], "trapdoor " .. case[1])
+end
+
+-- Respawned above the floor, and after a jump in place, it comes down.
+scene()
+local walker = character(0, 0, 0)
+frames(30)
+walker:SetPosition(0, 3, 0)
+frames(90)
+stands(walker, 0, "respawned 3 up")
+walker:SetInput(0, 0, 0, 6)
+frames(1)
+walker:SetInput(0, 0, 0, 0)
+frames(90)
+stands(walker, 0, "jumped in place")
+
+-- A lift rising under a character at rest carries it up.
+scene()
+local lift = box(0, -0.1, 0, 2, 0.2, 2)
+walker = character(0, 0, 0)
+frames(30)
+for i = 1, 100 do
+    lift:SetPosition(0, -0.1 + i * 0.02, 0)
+    frames(1)
+end
+frames(30)
+stands(walker, 2, "lifted")
+
+-- Crates of 1 to 10 kg dropped on a character's head, the character turning on the spot
+-- or at rest, never drive it into the floor, and it hears them. Mass, the height of the
+-- crate's middle (its bottom 0.2 or 2 over the head), the crate beside the middle.
+write("Scripts/Count.lua", [[
+function Script:Collision(other, position, normal, speed)
+    heard = (heard or 0) + 1
+end
+]])
+local crates = {{1, 4.3, 0}, {5, 2.5, 0}, {5, 2.5, 0.2}, {10, 2.5, 0}, {10, 4.3, 0.2}}
+for _, case in ipairs(crates) do
+    for _, resting in ipairs({false, true}) do
+        scene()
+        walker = character(0, 0, 0)
+        testaddcomponent(walker, "Scripts/Count.lua")
+        frames(30)
+        heard = 0
+        box(case[3], case[2], 0, 1, 1, 1, case[1])
+        local low = lowest(walker, 180, not resting and function(i) walker:SetInput(i, 0) end)
+        local what = case[1] .. " kg crate from " .. case[2] .. " on a character "
+            .. (resting and "at rest" or "turning")
+        check(low > -0.02, what .. ": pushed into the floor to " .. low)
+        stands(walker, 0, what)
+        check(heard > 0, what .. ": heard the crate")
+    end
+end
+
+-- A character standing in a trigger is heard by it at every step.
+write("Scripts/Zone.lua", [[
+function Script:Collision(other, position, normal, speed)
+    zonecalls = (zonecalls or 0) + 1
+end
+]])
+scene()
+local trigger = box(0, 1, 0, 3, 2, 3)
+trigger:SetCollisionType(Collision.Trigger)
+testaddcomponent(trigger, "Scripts/Zone.lua")
+walker = character(0, 0, 0)
+frames(30)
+zonecalls = 0
+frames(10)
+check(zonecalls >= 10, "the trigger hears the character at every step: " .. zonecalls)
+
+-- Standing up under a ceiling lower than the character: it stays crouched, on the floor,
+-- until it has walked out from under it.
+scene()
+box(0, 2, 0, 4, 1, 4)
+walker = character(0, 0, 0)
+walker:SetInput(0, 0, 0, 0, true)
+frames(30)
+walker:SetInput(0, 0, 0, 0, false)
+frames(30)
+stands(walker, 0, "under the ceiling")
+equal(walker:GetCrouched(), true, "under the ceiling: crouched")
+local low = lowest(walker, 90, function() walker:SetInput(0, 3) end)
+check(low > -0.02, "walking out: pushed into the floor to " .. low)
+stands(walker, 0, "out in the open")
+equal(walker:GetCrouched(), false, "out in the open: crouched")
+check(walker:GetPosition(true).z > 2.4, "walked out: " .. walker:GetPosition(true).z)
+
+world:Release()
