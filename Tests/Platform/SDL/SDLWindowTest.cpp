@@ -168,6 +168,39 @@ TEST_F(SDLWindowTest, ModifiersSetStatesWithoutEvents)
     EXPECT_TRUE(TakeEvents().empty());
 }
 
+// Every modifier event carries the flags of all of them, so a held modifier is reported
+// again each time another one changes.
+TEST_F(SDLWindowTest, EachModifierPressIsOneHit)
+{
+    // Shift held while both Ctrl keys are tapped, as the library reports it; the game
+    // polls after each event.
+    const struct
+    {
+        uint32_t type;
+        SDL_Scancode scancode;
+        uint16_t modifiers;
+    } events[] = {
+        {SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT},
+        {SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LSHIFT | KMOD_LCTRL},
+        {SDL_KEYDOWN, SDL_SCANCODE_RCTRL, KMOD_LSHIFT | KMOD_LCTRL | KMOD_RCTRL},
+        {SDL_KEYUP, SDL_SCANCODE_RCTRL, KMOD_LSHIFT | KMOD_LCTRL},
+        {SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_LSHIFT},
+        {SDL_KEYUP, SDL_SCANCODE_LSHIFT, 0},
+    };
+    int shifthits = 0;
+    int controlhits = 0;
+    for (const auto& event : events)
+    {
+        PushKey(window, event.type, event.scancode, event.modifiers);
+        shifthits += window->KeyHit(Key::Shift) ? 1 : 0;
+        controlhits += window->KeyHit(Key::ControlKey) ? 1 : 0;
+    }
+    EXPECT_EQ(1, shifthits);
+    EXPECT_EQ(1, controlhits);
+    EXPECT_FALSE(window->KeyDown(Key::Shift));
+    EXPECT_FALSE(window->KeyDown(Key::ControlKey));
+}
+
 TEST_F(SDLWindowTest, LeftAndRightButtonsAreOneAndTwo)
 {
     PushButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 7);
