@@ -61,6 +61,7 @@ namespace Veltrane
         static void HandleMouse(const SDL_Event& event);
         static void HandleWindowEvent(const SDL_Event& event);
 
+        void FeedKey(int key, bool down);
         void RefreshGeometry();
         void PlaceFrame(int x, int y, int width, int height);
         void BecomeKey();

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "App/Key.h"
@@ -39,6 +40,20 @@ namespace
         event.window.event = id;
         event.window.data2 = Synthetic;
         SDL_PushEvent(&event);
+    }
+
+    // What the library sends as the focus moves while Shift and W are held: it lets go of
+    // both in the window left, and where the focus arrives sends Shift down at once and W
+    // once it repeats.
+    void MoveFocusHoldingShiftAndW(Window* from, Window* to)
+    {
+        PushKey(from, SDL_KEYUP, SDL_SCANCODE_W, KMOD_LSHIFT);
+        PushKey(from, SDL_KEYUP, SDL_SCANCODE_LSHIFT);
+        PushWindowEvent(from, SDL_WINDOWEVENT_FOCUS_LOST);
+        PushWindowEvent(to, SDL_WINDOWEVENT_FOCUS_GAINED);
+        PushKey(to, SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+        PushKey(to, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LSHIFT);
+        PushKey(to, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LSHIFT, true);
     }
 
     SDL_Rect Screen()
@@ -199,6 +214,56 @@ TEST_F(SDLWindowTest, EachModifierPressIsOneHit)
     EXPECT_EQ(1, controlhits);
     EXPECT_FALSE(window->KeyDown(Key::Shift));
     EXPECT_FALSE(window->KeyDown(Key::ControlKey));
+}
+
+TEST_F(SDLWindowTest, KeysHeldWhileTheFocusGoesAndComesBackAreHitOnce)
+{
+    Window* other = Window::Create("Other", 400, 20, 200, 100, Window::Titlebar);
+    ASSERT_NE(nullptr, other);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LSHIFT);
+    EXPECT_TRUE(window->KeyHit(Key::W));
+    EXPECT_TRUE(window->KeyHit(Key::Shift));
+
+    const std::pair<Window*, Window*> moves[] = {{window, other}, {other, window}};
+    for (const auto& move : moves)
+    {
+        MoveFocusHoldingShiftAndW(move.first, move.second);
+        for (const int key : {Key::W, Key::Shift})
+        {
+            EXPECT_FALSE(move.first->KeyDown(key)) << key;
+            EXPECT_TRUE(move.second->KeyDown(key)) << key;
+            EXPECT_FALSE(move.second->KeyHit(key)) << key;
+        }
+    }
+
+    // Let go and pressed again, it is a new press.
+    PushKey(window, SDL_KEYUP, SDL_SCANCODE_W, KMOD_LSHIFT);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LSHIFT);
+    EXPECT_TRUE(window->KeyHit(Key::W));
+    other->Release();
+}
+
+// W is let go before the focus leaves; Ctrl is held as it leaves and let go meanwhile, so
+// the library sends it no key-down as the focus comes back. Each is pressed anew then.
+TEST_F(SDLWindowTest, KeysLetGoBeforeOrWhileTheFocusIsAwayAreHitOnReturn)
+{
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_W);
+    PushKey(window, SDL_KEYUP, SDL_SCANCODE_W);
+    PushMotion(window, 5, 5);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    PushKey(window, SDL_KEYUP, SDL_SCANCODE_LCTRL);
+    PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(window->KeyHit(Key::W));
+    EXPECT_TRUE(window->KeyHit(Key::ControlKey));
+
+    PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushMotion(window, 6, 6);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LCTRL);
+    EXPECT_TRUE(window->KeyHit(Key::W));
+    EXPECT_TRUE(window->KeyHit(Key::ControlKey));
+    EXPECT_TRUE(window->KeyDown(Key::W));
 }
 
 TEST_F(SDLWindowTest, LeftAndRightButtonsAreOneAndTwo)
