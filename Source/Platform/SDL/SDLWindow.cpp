@@ -434,17 +434,26 @@ namespace Veltrane
             Emit(Event::MouseMove, nullptr, 0, event.motion.x, event.motion.y);
             return;
         }
-        SDLWindow* const window = Find(event.button.windowID);
-        if (!window) return;
         int button = 0;
         if (event.button.button == SDL_BUTTON_LEFT) button = 1;
         if (event.button.button == SDL_BUTTON_RIGHT) button = 2;
         if (button == 0) return;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (!down) ReleaseButton(button);
+        SDLWindow* const window = Find(event.button.windowID);
+        if (!window) return;
         window->mousex = static_cast<float>(event.button.x);
         window->mousey = static_cast<float>(event.button.y);
         window->PressButton(button, down);
         Emit(down ? Event::MouseDown : Event::MouseUp, nullptr, button, event.button.x, event.button.y);
+    }
+
+    // The mouse is one for every window. The library tells of a button let go to the
+    // window that has the focus or the pointer then, or to none, whichever window it was
+    // pressed in: it is up in every window.
+    void SDLWindow::ReleaseButton(const int button)
+    {
+        for (const auto& entry : windows) entry.second->PressButton(button, false);
     }
 
     void SDLWindow::HandleWindowEvent(const SDL_Event& event)

@@ -59,6 +59,7 @@ namespace Veltrane
         static void Dispatch(const SDL_Event& event);
         static void HandleKey(const SDL_Event& event);
         static void HandleMouse(const SDL_Event& event);
+        static void ReleaseButton(int button);
         static void HandleWindowEvent(const SDL_Event& event);
 
         void FeedKey(int key, bool down);

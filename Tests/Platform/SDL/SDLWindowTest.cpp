@@ -291,6 +291,31 @@ TEST_F(SDLWindowTest, LeftAndRightButtonsAreOneAndTwo)
     }
 }
 
+// A button pressed in one window is let go outside both: the library tells of the release
+// to the other window when that one has the focus, or to none when none of them has it.
+TEST_F(SDLWindowTest, ButtonLetGoOutsideItsWindowIsUpWhenThePointerComesBack)
+{
+    Window* other = Window::Create("Other", 400, 20, 200, 100, Window::Titlebar);
+    ASSERT_NE(nullptr, other);
+    for (Window* const over : {other, static_cast<Window*>(nullptr)})
+    {
+        PushButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 40, 40);
+        EXPECT_TRUE(window->MouseDown(1));
+        PushWindowEvent(window, SDL_WINDOWEVENT_LEAVE);
+        if (over) PushWindowEvent(over, SDL_WINDOWEVENT_ENTER);
+        PushMotion(over ? over : window, 600, 400, SDL_BUTTON_LMASK);
+        PushButton(over, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 600, 400);
+        if (over) PushWindowEvent(over, SDL_WINDOWEVENT_LEAVE);
+        PushWindowEvent(window, SDL_WINDOWEVENT_ENTER);
+        PushMotion(window, 40, 40);
+        EXPECT_FALSE(window->MouseDown(1)) << (over ? "over the other window" : "over none");
+        EXPECT_TRUE(window->MouseHit(1));
+        EXPECT_FALSE(other->MouseDown(1));
+        EXPECT_FALSE(other->MouseHit(1));
+    }
+    other->Release();
+}
+
 TEST_F(SDLWindowTest, OtherButtonsAreNotTranslated)
 {
     PushButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 7);
