@@ -57,11 +57,13 @@ namespace Veltrane
 
     Window* Window::GetCurrent() { return current; }
 
+    // Back ends report a held key again whenever other keys change (modifier flags come
+    // all at once): only the press that brings a key down is a hit.
     void Window::SetKey(const int key, const bool down)
     {
         if (!ValidKey(key)) return;
+        if (down && !keydown[key]) keyhit[key] = true;
         keydown[key] = down;
-        if (down) keyhit[key] = true;
     }
 
     void Window::SetMouse(const float x, const float y, const float z, bool* buttons)

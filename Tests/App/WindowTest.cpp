@@ -61,6 +61,12 @@ TEST(Window, HeldKeyStaysDownAndIsHitOnce)
     EXPECT_FALSE(window.KeyHit(Key::A));
     EXPECT_TRUE(window.KeyDown(Key::A));
     EXPECT_FALSE(window.KeyDown(Key::B));
+    // Set down again while held, it is no new press.
+    window.SetKey(Key::A, true);
+    EXPECT_FALSE(window.KeyHit(Key::A));
+    window.SetKey(Key::A, false);
+    window.SetKey(Key::A, true);
+    EXPECT_TRUE(window.KeyHit(Key::A));
 }
 
 TEST(Window, FlushKeysClearsDownAndHit)

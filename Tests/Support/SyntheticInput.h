@@ -36,7 +36,11 @@ namespace VeltraneTest
         }
     }
 
-    inline uint32_t IdOf(Veltrane::Window* window) { return static_cast<Veltrane::SDLWindow*>(window)->nativeid; }
+    // No window stands for input the library gives to none of them.
+    inline uint32_t IdOf(Veltrane::Window* window)
+    {
+        return window ? static_cast<Veltrane::SDLWindow*>(window)->nativeid : 0;
+    }
 
     inline void PushKey(Veltrane::Window* window, const uint32_t type, const SDL_Scancode scancode,
                         const uint16_t modifiers = 0, const bool repeat = false)
@@ -65,11 +69,12 @@ namespace VeltraneTest
         SDL_PushEvent(&event);
     }
 
-    inline void PushMotion(Veltrane::Window* window, const int x, const int y)
+    inline void PushMotion(Veltrane::Window* window, const int x, const int y, const uint32_t buttons = 0)
     {
         SDL_Event event = {};
         event.type = SDL_MOUSEMOTION;
         event.motion.windowID = IdOf(window);
+        event.motion.state = buttons;
         event.motion.x = x;
         event.motion.y = y;
         event.motion.which = Synthetic;

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <bitset>
 #include <cstdint>
 
 #include "App/Key.h"
@@ -19,6 +20,37 @@ namespace Veltrane
 
     namespace
     {
+        // The keyboard is one for every window. As the focus leaves a window the library
+        // lets go of every key still held, in key-ups sent just before the window hears
+        // that it lost the focus. Where the focus arrives it sends the modifiers still held
+        // down at once, any other key once it repeats: a key held on through the change is
+        // no new press.
+        std::bitset<Window::KeyCount> letgo;
+        std::bitset<Window::KeyCount> heldover;
+        // Set from the focus's arrival to the end of the key-downs that follow it.
+        bool arriving = false;
+
+        // The modifiers the engine names, read from the flags that every key event carries.
+        struct Modifier
+        {
+            int key;
+            uint16_t flags;
+        };
+        const Modifier modifiers[] = {{Key::Shift, KMOD_SHIFT}, {Key::ControlKey, KMOD_CTRL}, {Key::WindowsKey, KMOD_GUI}};
+
+        bool IsFocusGained(const SDL_Event& event)
+        {
+            return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        }
+
+        // A modifier let go of as the focus left that did not come down again as it
+        // arrived was let go of by the player meanwhile.
+        void ForgetModifiers()
+        {
+            arriving = false;
+            for (const Modifier& modifier : modifiers) heldover[modifier.key] = false;
+        }
+
         struct Borders
         {
             int top = 0;
@@ -340,6 +372,9 @@ namespace Veltrane
         case SDL_WINDOWEVENT: HandleWindowEvent(event); break;
         default: break;
         }
+        // Only the key-ups read right before a focus loss are the library's letting go.
+        if (event.type != SDL_KEYUP) letgo.reset();
+        if (arriving && event.type != SDL_KEYDOWN && !IsFocusGained(event)) ForgetModifiers();
     }
 
     void SDLWindow::HandleKey(const SDL_Event& event)
@@ -360,10 +395,8 @@ namespace Veltrane
         case SDL_SCANCODE_RALT:
         {
             // Modifiers are states, not keys: they send no key events.
-            const uint16_t modifiers = event.key.keysym.mod;
-            window->SetKey(Key::Shift, (modifiers & KMOD_SHIFT) != 0);
-            window->SetKey(Key::ControlKey, (modifiers & KMOD_CTRL) != 0);
-            window->SetKey(Key::WindowsKey, (modifiers & KMOD_GUI) != 0);
+            for (const Modifier& modifier : modifiers)
+                window->FeedKey(modifier.key, (event.key.keysym.mod & modifier.flags) != 0);
             return;
         }
         default: break;
@@ -371,9 +404,23 @@ namespace Veltrane
         if (down && event.key.repeat) return;
         const int key = TranslateScancode(scancode);
         if (key < 0) return;
-        window->SetKey(key, down);
+        window->FeedKey(key, down);
         // The state changes first, so a script hearing of the key sees it down.
         Emit(down ? Event::KeyDown : Event::KeyUp, nullptr, key);
+    }
+
+    // A key held on through a change of focus comes down again without a new press.
+    void SDLWindow::FeedKey(const int key, const bool down)
+    {
+        const bool wasdown = keydown[key];
+        if (down && heldover[key])
+        {
+            heldover[key] = false;
+            keydown[key] = true;
+            return;
+        }
+        SetKey(key, down);
+        if (wasdown && !down) letgo[key] = true;
     }
 
     void SDLWindow::HandleMouse(const SDL_Event& event)
@@ -387,17 +434,26 @@ namespace Veltrane
             Emit(Event::MouseMove, nullptr, 0, event.motion.x, event.motion.y);
             return;
         }
-        SDLWindow* const window = Find(event.button.windowID);
-        if (!window) return;
         int button = 0;
         if (event.button.button == SDL_BUTTON_LEFT) button = 1;
         if (event.button.button == SDL_BUTTON_RIGHT) button = 2;
         if (button == 0) return;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (!down) ReleaseButton(button);
+        SDLWindow* const window = Find(event.button.windowID);
+        if (!window) return;
         window->mousex = static_cast<float>(event.button.x);
         window->mousey = static_cast<float>(event.button.y);
         window->PressButton(button, down);
         Emit(down ? Event::MouseDown : Event::MouseUp, nullptr, button, event.button.x, event.button.y);
+    }
+
+    // The mouse is one for every window. The library tells of a button let go to the
+    // window that has the focus or the pointer then, or to none, whichever window it was
+    // pressed in: it is up in every window.
+    void SDLWindow::ReleaseButton(const int button)
+    {
+        for (const auto& entry : windows) entry.second->PressButton(button, false);
     }
 
     void SDLWindow::HandleWindowEvent(const SDL_Event& event)
@@ -406,8 +462,14 @@ namespace Veltrane
         if (!window) return;
         switch (event.window.event)
         {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: window->BecomeKey(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: window->ResignKey(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            arriving = true;
+            window->BecomeKey();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            heldover |= letgo;
+            window->ResignKey();
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             // The window stays open; the game sees the request through Closed().
             window->closed = true;

@@ -59,8 +59,10 @@ namespace Veltrane
         static void Dispatch(const SDL_Event& event);
         static void HandleKey(const SDL_Event& event);
         static void HandleMouse(const SDL_Event& event);
+        static void ReleaseButton(int button);
         static void HandleWindowEvent(const SDL_Event& event);
 
+        void FeedKey(int key, bool down);
         void RefreshGeometry();
         void PlaceFrame(int x, int y, int width, int height);
         void BecomeKey();

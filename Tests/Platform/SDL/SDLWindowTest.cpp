@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "App/Key.h"
@@ -39,6 +40,20 @@ namespace
         event.window.event = id;
         event.window.data2 = Synthetic;
         SDL_PushEvent(&event);
+    }
+
+    // What the library sends as the focus moves while Shift and W are held: it lets go of
+    // both in the window left, and where the focus arrives sends Shift down at once and W
+    // once it repeats.
+    void MoveFocusHoldingShiftAndW(Window* from, Window* to)
+    {
+        PushKey(from, SDL_KEYUP, SDL_SCANCODE_W, KMOD_LSHIFT);
+        PushKey(from, SDL_KEYUP, SDL_SCANCODE_LSHIFT);
+        PushWindowEvent(from, SDL_WINDOWEVENT_FOCUS_LOST);
+        PushWindowEvent(to, SDL_WINDOWEVENT_FOCUS_GAINED);
+        PushKey(to, SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+        PushKey(to, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LSHIFT);
+        PushKey(to, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LSHIFT, true);
     }
 
     SDL_Rect Screen()
@@ -168,6 +183,89 @@ TEST_F(SDLWindowTest, ModifiersSetStatesWithoutEvents)
     EXPECT_TRUE(TakeEvents().empty());
 }
 
+// Every modifier event carries the flags of all of them, so a held modifier is reported
+// again each time another one changes.
+TEST_F(SDLWindowTest, EachModifierPressIsOneHit)
+{
+    // Shift held while both Ctrl keys are tapped, as the library reports it; the game
+    // polls after each event.
+    const struct
+    {
+        uint32_t type;
+        SDL_Scancode scancode;
+        uint16_t modifiers;
+    } events[] = {
+        {SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT},
+        {SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LSHIFT | KMOD_LCTRL},
+        {SDL_KEYDOWN, SDL_SCANCODE_RCTRL, KMOD_LSHIFT | KMOD_LCTRL | KMOD_RCTRL},
+        {SDL_KEYUP, SDL_SCANCODE_RCTRL, KMOD_LSHIFT | KMOD_LCTRL},
+        {SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_LSHIFT},
+        {SDL_KEYUP, SDL_SCANCODE_LSHIFT, 0},
+    };
+    int shifthits = 0;
+    int controlhits = 0;
+    for (const auto& event : events)
+    {
+        PushKey(window, event.type, event.scancode, event.modifiers);
+        shifthits += window->KeyHit(Key::Shift) ? 1 : 0;
+        controlhits += window->KeyHit(Key::ControlKey) ? 1 : 0;
+    }
+    EXPECT_EQ(1, shifthits);
+    EXPECT_EQ(1, controlhits);
+    EXPECT_FALSE(window->KeyDown(Key::Shift));
+    EXPECT_FALSE(window->KeyDown(Key::ControlKey));
+}
+
+TEST_F(SDLWindowTest, KeysHeldWhileTheFocusGoesAndComesBackAreHitOnce)
+{
+    Window* other = Window::Create("Other", 400, 20, 200, 100, Window::Titlebar);
+    ASSERT_NE(nullptr, other);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LSHIFT);
+    EXPECT_TRUE(window->KeyHit(Key::W));
+    EXPECT_TRUE(window->KeyHit(Key::Shift));
+
+    const std::pair<Window*, Window*> moves[] = {{window, other}, {other, window}};
+    for (const auto& move : moves)
+    {
+        MoveFocusHoldingShiftAndW(move.first, move.second);
+        for (const int key : {Key::W, Key::Shift})
+        {
+            EXPECT_FALSE(move.first->KeyDown(key)) << key;
+            EXPECT_TRUE(move.second->KeyDown(key)) << key;
+            EXPECT_FALSE(move.second->KeyHit(key)) << key;
+        }
+    }
+
+    // Let go and pressed again, it is a new press.
+    PushKey(window, SDL_KEYUP, SDL_SCANCODE_W, KMOD_LSHIFT);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LSHIFT);
+    EXPECT_TRUE(window->KeyHit(Key::W));
+    other->Release();
+}
+
+// W is let go before the focus leaves; Ctrl is held as it leaves and let go meanwhile, so
+// the library sends it no key-down as the focus comes back. Each is pressed anew then.
+TEST_F(SDLWindowTest, KeysLetGoBeforeOrWhileTheFocusIsAwayAreHitOnReturn)
+{
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_W);
+    PushKey(window, SDL_KEYUP, SDL_SCANCODE_W);
+    PushMotion(window, 5, 5);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    PushKey(window, SDL_KEYUP, SDL_SCANCODE_LCTRL);
+    PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(window->KeyHit(Key::W));
+    EXPECT_TRUE(window->KeyHit(Key::ControlKey));
+
+    PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushMotion(window, 6, 6);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    PushKey(window, SDL_KEYDOWN, SDL_SCANCODE_W, KMOD_LCTRL);
+    EXPECT_TRUE(window->KeyHit(Key::W));
+    EXPECT_TRUE(window->KeyHit(Key::ControlKey));
+    EXPECT_TRUE(window->KeyDown(Key::W));
+}
+
 TEST_F(SDLWindowTest, LeftAndRightButtonsAreOneAndTwo)
 {
     PushButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 7);
@@ -191,6 +289,31 @@ TEST_F(SDLWindowTest, LeftAndRightButtonsAreOneAndTwo)
         EXPECT_EQ(expected[i][3], events[i].y) << i;
         EXPECT_EQ(nullptr, events[i].source) << i;
     }
+}
+
+// A button pressed in one window is let go outside both: the library tells of the release
+// to the other window when that one has the focus, or to none when none of them has it.
+TEST_F(SDLWindowTest, ButtonLetGoOutsideItsWindowIsUpWhenThePointerComesBack)
+{
+    Window* other = Window::Create("Other", 400, 20, 200, 100, Window::Titlebar);
+    ASSERT_NE(nullptr, other);
+    for (Window* const over : {other, static_cast<Window*>(nullptr)})
+    {
+        PushButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 40, 40);
+        EXPECT_TRUE(window->MouseDown(1));
+        PushWindowEvent(window, SDL_WINDOWEVENT_LEAVE);
+        if (over) PushWindowEvent(over, SDL_WINDOWEVENT_ENTER);
+        PushMotion(over ? over : window, 600, 400, SDL_BUTTON_LMASK);
+        PushButton(over, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 600, 400);
+        if (over) PushWindowEvent(over, SDL_WINDOWEVENT_LEAVE);
+        PushWindowEvent(window, SDL_WINDOWEVENT_ENTER);
+        PushMotion(window, 40, 40);
+        EXPECT_FALSE(window->MouseDown(1)) << (over ? "over the other window" : "over none");
+        EXPECT_TRUE(window->MouseHit(1));
+        EXPECT_FALSE(other->MouseDown(1));
+        EXPECT_FALSE(other->MouseHit(1));
+    }
+    other->Release();
 }
 
 TEST_F(SDLWindowTest, OtherButtonsAreNotTranslated)
