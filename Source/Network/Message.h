@@ -5,7 +5,8 @@ namespace Veltrane
     class Bank;
     class Peer;
 
-    // One received message or connection event. The message owns its payload, never its peer.
+    // One received message or connection event. The message owns its payload, never its
+    // peer, but keeps the peer it was made with from being freed while it lives.
     class Message
     {
     public:
@@ -21,5 +22,9 @@ namespace Veltrane
         Message(const Message&) = delete;
         Message& operator=(const Message&) = delete;
         virtual ~Message();
+
+    private:
+        // The peer this message keeps, whatever the game writes into its peer field.
+        Peer* const named;
     };
 }

@@ -480,13 +480,90 @@ namespace Veltrane
         return lua_tostring(L, index);
     }
 
+    namespace
+    {
+        // False, with the text cut back to the limit, when it grew past it.
+        bool Within(std::string& text, const std::size_t limit)
+        {
+            if (text.size() <= limit) return true;
+            text.resize(limit);
+            return false;
+        }
+
+        // How much of a text to take into the room left: one byte past the room when it
+        // does not fit, so that the cut shows.
+        std::size_t Taken(const std::size_t length, const std::size_t room) { return length <= room ? length : room + 1; }
+
+        void AppendString(std::string& text, const char* const data, const std::size_t length, const bool quote, const std::size_t limit)
+        {
+            const std::size_t taken = Taken(length, limit - text.size());
+            if (!quote)
+            {
+                text.append(data, taken);
+                return;
+            }
+            // A line feed would break the debugger's lines, and a NUL end its text early.
+            text += '"';
+            for (std::size_t i = 0; i < taken; ++i)
+            {
+                switch (data[i])
+                {
+                case '\n': text += ' '; break;
+                case '\0': text += "\\0"; break;
+                case '\r': text += "\\r"; break;
+                default: text += data[i];
+                }
+            }
+            text += '"';
+        }
+
+        // The walk stops at the first pair cut, so a table far larger than the limit costs
+        // no more than the limit.
+        bool AppendTable(std::string& text, const int at, const int depth, const std::size_t limit)
+        {
+            lua_State* const L = Interpreter::L;
+            const int top = lua_gettop(L);
+            lua_pushvalue(L, at);
+            const int table = lua_gettop(L);
+            text += "{";
+            bool whole = true;
+            bool first = true;
+            lua_pushnil(L);
+            while (whole && lua_next(L, table))
+            {
+                if (!first) text += ",";
+                first = false;
+                whole = Interpreter::AppendVariableValue(text, -2, 0, false, limit);
+                if (whole)
+                {
+                    text += "=";
+                    whole = Interpreter::AppendVariableValue(text, -1, depth - 1, true, limit);
+                }
+                lua_pop(L, 1);
+            }
+            lua_settop(L, top);
+            if (!whole) return false;
+            text += "}";
+            return Within(text, limit);
+        }
+    }
+
     std::string Interpreter::GetVariableValue(const int index, const int depth, const bool quote)
     {
+        std::string text;
+        AppendVariableValue(text, index, depth, quote, std::string::npos);
+        return text;
+    }
+
+    bool Interpreter::AppendVariableValue(std::string& text, const int index, const int depth, const bool quote, const std::size_t limit)
+    {
+        if (!Within(text, limit)) return false;
         const int at = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
         const int type = lua_type(L, at);
         if (type == LUA_TNUMBER || (type == LUA_TSTRING && lua_isnumber(L, at)))
         {
-            return Veltrane::String(static_cast<double>(lua_tonumber(L, at)));
+            text += Veltrane::String(static_cast<double>(lua_tonumber(L, at)));
+            return Within(text, limit);
         }
         switch (type)
         {
@@ -494,47 +571,32 @@ namespace Veltrane
         {
             size_t length = 0;
             const char* const data = lua_tolstring(L, at, &length);
-            std::string text(data, length);
-            if (!quote) return text;
-            for (char& c : text)
-            {
-                if (c == '\n') c = ' ';
-            }
-            return "\"" + text + "\"";
+            AppendString(text, data, length, quote, limit);
+            break;
         }
         case LUA_TTABLE:
-        {
-            if (depth <= 0) return "{}";
-            const int top = lua_gettop(L);
-            lua_pushvalue(L, at);
-            const int table = lua_gettop(L);
-            std::string text = "{";
-            bool first = true;
-            lua_pushnil(L);
-            while (lua_next(L, table))
-            {
-                if (!first) text += ",";
-                first = false;
-                text += GetVariableValue(-2, 0, false) + "=" + GetVariableValue(-1, depth - 1, true);
-                lua_pop(L, 1);
-            }
-            lua_settop(L, top);
-            return text + "}";
-        }
-        case LUA_TNIL: return "nil";
-        case LUA_TFUNCTION: return lua_iscfunction(L, at) ? "[CFunction]" : "[Function]";
-        case LUA_TTHREAD: return "[Thread]";
-        case LUA_TLIGHTUSERDATA: return "[LightUserData]";
-        case LUA_TBOOLEAN: return lua_toboolean(L, at) ? "true" : "false";
+            if (depth <= 0) text += "{}";
+            else return AppendTable(text, at, depth, limit);
+            break;
+        case LUA_TNIL: text += "nil"; break;
+        case LUA_TFUNCTION: text += lua_iscfunction(L, at) ? "[CFunction]" : "[Function]"; break;
+        case LUA_TTHREAD: text += "[Thread]"; break;
+        case LUA_TLIGHTUSERDATA: text += "[LightUserData]"; break;
+        case LUA_TBOOLEAN: text += lua_toboolean(L, at) ? "true" : "false"; break;
         case LUA_TUSERDATA:
         {
-            if (!BoundObjects::IsBound(L, at)) return "<userdata>";
+            if (!BoundObjects::IsBound(L, at))
+            {
+                text += "<userdata>";
+                break;
+            }
             Object* const object = BoundObjects::ToObject(L, at);
-            if (!object || depth < 1) return Object::GetAddress(object);
-            return object->Debug();
+            text += !object || depth < 1 ? Object::GetAddress(object) : object->Debug();
+            break;
         }
-        default: return "(?)";
+        default: text += "(?)";
         }
+        return Within(text, limit);
     }
 
     int Interpreter::CollectorPause::depth = 0;

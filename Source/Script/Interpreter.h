@@ -120,6 +120,9 @@ namespace Veltrane
         static Object* ToObject(const int index = -1);
         static std::string ToString(const int index = -1);
         static std::string GetVariableValue(const int index, const int depth, const bool quote);
+        // Appends what GetVariableValue gives, but never grows the text past the limit:
+        // false when the value was cut there.
+        static bool AppendVariableValue(std::string& text, const int index, const int depth, const bool quote, const std::size_t limit);
 
         // Names that the engine's calls into scripts look up for every call, kept interned
         // in the registry for the life of the state, so that pushing one hashes nothing.

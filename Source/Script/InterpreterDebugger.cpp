@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +48,36 @@ namespace Veltrane
         const int ReliableFlags = 1;
         const int PollInterval = 200;
         const int HookEvents = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+
+        // A stop's text travels as one message, which the transport bounds. So the text
+        // shows at most the innermost levels, cuts each name and value to a bound and,
+        // once it has used its budget, leaves out the rest of a list; a mark says where.
+        // The largest text, every shown level's source and name cut, stays a few MiB.
+        const int ShownLevels = 100;
+        const std::size_t ValueBound = 16 * 1024;
+        const std::size_t CallStackBudget = 1024 * 1024;
+        const char* const CutMark = "[cut]";
+
+        std::string Bounded(const std::string& text)
+        {
+            return text.size() <= ValueBound ? text : text.substr(0, ValueBound) + CutMark;
+        }
+
+        // One "name=value" line of a locals or globals list, the value at the top of the
+        // stack. Once the text has used its budget the line is only the mark, and false
+        // says that the rest of the list is left out.
+        bool AppendEntry(std::string& text, const std::string& indent, const std::string& name)
+        {
+            if (text.size() >= CallStackBudget)
+            {
+                text += indent + CutMark + "\n";
+                return false;
+            }
+            text += indent + Bounded(name) + "=";
+            if (!Interpreter::AppendVariableValue(text, -1, 3, true, text.size() + ValueBound)) text += CutMark;
+            text += "\n";
+            return true;
+        }
 
         // Milliseconds on a clock that never steps back, so that setting the wall clock
         // can neither stop the polls nor make every event poll. Only differences count;
@@ -266,48 +298,52 @@ namespace Veltrane
         if (!lua_checkstack(L, 16)) return "";
         const int top = lua_gettop(L);
         const int levels = GetCallStackSize();
+        const int shown = std::min(levels, ShownLevels);
         std::string text;
+        if (shown < levels) text += std::string(CutMark) + " " + Veltrane::String(levels - shown) + " outer levels\n";
         std::string indent;
-        for (int i = 0; i < levels; ++i)
+        for (int i = 0; i < shown; ++i)
         {
-            const int level = levels - 1 - i;
+            const int level = shown - 1 - i;
             lua_Debug ar;
             lua_getstack(L, level, &ar);
             lua_getinfo(L, "nSluf", &ar);
             lua_pop(L, 1);
             text += indent + "Level" + Veltrane::String(level) + " {\n";
-            text += indent + "\tsource: " + ar.source + "\n";
+            text += indent + "\tsource: " + Bounded(ar.source) + "\n";
             text += indent + "\tshort_src: " + ar.short_src + "\n";
             text += indent + "\tlinedefined: " + Veltrane::String(ar.linedefined) + "\n";
             text += indent + "\tlastlinedefined: " + Veltrane::String(ar.lastlinedefined) + "\n";
             text += indent + "\twhat: " + ar.what + "\n";
             text += indent + "\tcurrentline: " + Veltrane::String(ar.currentline) + "\n";
-            if (ar.name) text += indent + "\tname: " + ar.name + "\n";
+            if (ar.name) text += indent + "\tname: " + Bounded(ar.name) + "\n";
             if (ar.namewhat) text += indent + "\tnamewhat: " + ar.namewhat + "\n";
             text += indent + "\tnups: " + Veltrane::String(ar.nups) + "\n";
             text += indent + "\tlocals {\n";
+            bool listing = true;
             for (int n = 1;; ++n)
             {
                 const char* const name = lua_getlocal(L, &ar, n);
                 if (!name) break;
                 const std::string local = name;
-                if (local.compare(0, 2, "(*") != 0 && local.compare(0, 1, "_") != 0)
+                if (listing && local.compare(0, 2, "(*") != 0 && local.compare(0, 1, "_") != 0)
                 {
-                    text += indent + "\t\t" + local + "=" + GetVariableValue(-1, 3, true) + "\n";
+                    listing = AppendEntry(text, indent + "\t\t", local);
                 }
                 lua_pop(L, 1);
             }
             text += indent + "\t}\n";
             indent += "\t";
         }
-        for (int k = levels - 1; k >= 1; --k) text += std::string(k, '\t') + "}\n";
+        for (int k = shown - 1; k >= 1; --k) text += std::string(k, '\t') + "}\n";
         text += "\n\tGlobals {\n";
         lua_getglobal(L, "_G");
         if (lua_istable(L, -1))
         {
             const int globals = lua_gettop(L);
+            bool listing = true;
             lua_pushnil(L);
-            while (lua_next(L, globals))
+            while (listing && lua_next(L, globals))
             {
                 if (!lua_isfunction(L, -1))
                 {
@@ -315,7 +351,7 @@ namespace Veltrane
                     const auto hidden = hiddenglobals.find(name);
                     if (!skipdebugdefaultglobals || hidden == hiddenglobals.end() || !hidden->second)
                     {
-                        text += "\t" + name + "=" + GetVariableValue(-1, 3, true) + "\n";
+                        listing = AppendEntry(text, "\t", name);
                     }
                 }
                 lua_pop(L, 1);

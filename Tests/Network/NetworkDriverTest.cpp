@@ -190,3 +190,21 @@ TEST(Message, OwnsItsPayloadButNeverItsPeer)
     delete bare;
     EXPECT_EQ(bankdeletes, 1);
 }
+
+TEST(Message, KeepsAReleasedPeerUntilTheLastMessageNamingItGoes)
+{
+    peerdeletes = 0;
+    CountedPeer* const peer = new CountedPeer;
+    Message* const first = new Message(1, peer, nullptr);
+    Message* const second = new Message(-2, peer, nullptr);
+    Peer::Release(peer);
+    delete first;
+    // What a game writes into the field changes nothing of what the message keeps.
+    second->peer = nullptr;
+    EXPECT_EQ(peerdeletes, 0);
+    delete second;
+    EXPECT_EQ(peerdeletes, 1);
+
+    Peer::Release(new CountedPeer);
+    EXPECT_EQ(peerdeletes, 2);
+}

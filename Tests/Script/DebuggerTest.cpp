@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Foundation/Debug.h"
 #include "Foundation/Time.h"
@@ -162,6 +163,78 @@ namespace
         for (size_t i = 0; i < stops.size(); ++i)
         {
             for (const std::string& part : stops[i]) EXPECT_EQ(Contains(debugger.stacks[i + 1], part), "") << "stop " << i + 1;
+        }
+    }
+
+    // A stop whose text would outgrow one message still reaches the debugger: values are
+    // cut to a bound, levels beyond the innermost and lists beyond a budget left out, each
+    // with a mark. Strings arrive with nothing that would end or bend the text early.
+    TEST_F(Debugger, EveryStopDeliversItsCallStackWholeAndCutToFit)
+    {
+        const struct
+        {
+            const char* what;
+            // Made before the link is up, so that no hook slows the making.
+            const char* setup;
+            const char* script;
+            // Counted from 0.
+            int breakpoint;
+            std::vector<std::string> parts;
+            bool cut;
+        } cases[] = {
+            {"a 33 MiB string", "local s = 'x' for i = 1, 25 do s = s .. s end big = s .. s:sub(1, 1024 * 1024)",
+                "local n = 1\nstop = n\n", 1,
+                {"\tbig=\"" + std::string(1000, 'x'), "x[cut]\n"}, true},
+            {"a 1448-square height table",
+                // One row in every place: the text writes it out as often as distinct rows.
+                "local row = {}\n"
+                "for z = 1, 1448 do row[z] = -0.001 * math.sin(z) end\n"
+                "heights = {}\n"
+                "for x = 1, 1448 do heights[x] = row end\n",
+                "local n = 1\nstop = n\n", 1, {"\theights={1={1=-0.000841471,2=-0.000909297,", "[cut]\n"}, true},
+            {"recursion 2500 deep", "",
+                "local function dive(n)\n"
+                "    if n > 0 then return dive(n - 1) + 1 end\n"
+                "    stop = n\n"
+                "    return 0\n"
+                "end\n"
+                "dive(2500)\n",
+                2, {"[cut] 2402 outer levels\nLevel99 {\n", "\t\tn=98\n", "\tLevel0 {\n", "\t\tn=0\n"}, true},
+            {"many large globals", "for i = 1, 100 do _G['g' .. i] = string.rep('y', 20000) end", "local n = 1\nstop = n\n", 1,
+                {"y[cut]\n", "\t[cut]\n\t}\n}"}, true},
+            {"a NUL and a CR in a string", "text = 'a\\0b\\rc\\nd'", "local n = 'e\\0'\nstop = n\n", 1,
+                {"\t\tn=\"e\\0\"\n", "\ttext=\"a\\0b\\rc d\"\n"}, false},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            Interpreter::Reset();
+            std::string setup = c.setup;
+            ASSERT_TRUE(Interpreter::ExecuteString(setup));
+            Write("Scripts/Large.lua", c.script);
+            Interpreter::breakpoints.clear();
+            Interpreter::SetBreakpoint(BreakpointName("Scripts/Large.lua"), c.breakpoint);
+            TestDebugger debugger;
+            ASSERT_TRUE(debugger.Listening());
+            debugger.Start([](TestDebugger& d) {
+                if (!d.AwaitConnection() || !d.AwaitStack()) return;
+                d.Send(ContinueMessage);
+                d.AwaitDisconnection();
+            });
+            ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+            EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/Large.lua"));
+            EXPECT_TRUE(Interpreter::Disconnect(3000));
+            debugger.Join();
+            ExpectCleanSession(debugger);
+            EXPECT_EQ(debugger.stacks.size(), 1u);
+            if (debugger.stacks.empty()) continue;
+            const std::string& stack = debugger.stacks[0];
+            EXPECT_EQ(stack.find('\0'), std::string::npos);
+            EXPECT_EQ(stack.find('\r'), std::string::npos);
+            ASSERT_GE(stack.size(), 4u);
+            EXPECT_EQ(stack.substr(stack.size() - 4), "\t}\n}");
+            EXPECT_EQ(stack.find("[cut]") != std::string::npos, c.cut);
+            for (const std::string& part : c.parts) EXPECT_NE(stack.find(part), std::string::npos) << part;
         }
     }
 

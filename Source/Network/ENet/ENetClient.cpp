@@ -56,7 +56,7 @@ namespace Veltrane
         }
         if (connection->handle) enet_peer_disconnect_now(connection->handle, 0);
         connection->handle = nullptr;
-        delete connection;
+        Peer::Release(connection);
         peer = nullptr;
     }
 

@@ -14,10 +14,9 @@ namespace Veltrane
 {
     ENetServer::~ENetServer()
     {
-        DeleteEnded();
-        for (ENetPeer* const peer : connected) delete peer;
-        connected.clear();
-        for (ENetPeer* const peer : dropped) delete peer;
+        // Held messages may keep peers past the host, so none may keep a library handle.
+        while (!connected.empty()) DropNow(connected.back()->handle);
+        for (ENetPeer* const peer : dropped) Peer::Release(peer);
         dropped.clear();
         if (host) enet_host_destroy(host);
     }
@@ -33,7 +32,7 @@ namespace Veltrane
 
     // Cuts the tie between a library peer and its engine peer in both directions, so that
     // a slot the library reuses never reaches the old peer; the caller keeps the peer.
-    ENetPeer* ENetServer::Release(_ENetPeer* handle)
+    ENetPeer* ENetServer::Detach(_ENetPeer* handle)
     {
         ENetPeer* const peer = static_cast<ENetPeer*>(handle->data);
         handle->data = nullptr;
@@ -43,15 +42,14 @@ namespace Veltrane
         return peer;
     }
 
-    void ENetServer::DeleteEnded()
+    void ENetServer::DropNow(_ENetPeer* handle)
     {
-        for (ENetPeer* const peer : ended) delete peer;
-        ended.clear();
+        enet_peer_disconnect_now(handle, 0);
+        dropped.push_back(Detach(handle));
     }
 
     Message* ENetServer::Update(const int timeout)
     {
-        DeleteEnded();
         ENetEvent event;
         if (enet_host_service(host, &event, timeout < 0 ? 0 : static_cast<enet_uint32>(timeout)) <= 0) return nullptr;
         switch (event.type)
@@ -61,10 +59,12 @@ namespace Veltrane
         case ENET_EVENT_TYPE_DISCONNECT:
         {
             Print("Disconnected...");
-            ENetPeer* const peer = Release(event.peer);
+            ENetPeer* const peer = Detach(event.peer);
             if (!peer) return nullptr;
-            ended.push_back(peer);
-            return new Message(Message::Disconnected, peer, nullptr);
+            Message* const message = new Message(Message::Disconnected, peer, nullptr);
+            // The server is done with it; the messages that name it keep it.
+            Peer::Release(peer);
+            return message;
         }
         case ENET_EVENT_TYPE_RECEIVE:
             if (!event.packet)
@@ -88,9 +88,7 @@ namespace Veltrane
             enet_peer_disconnect(target->handle, 0);
             return;
         }
-        _ENetPeer* const handle = target->handle;
-        enet_peer_disconnect_now(handle, 0);
-        dropped.push_back(Release(handle));
+        DropNow(target->handle);
     }
 
     bool ENetServer::Send(Peer* peer, const int id, Bank* data, const int, const int flags)

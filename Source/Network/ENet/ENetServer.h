@@ -13,9 +13,9 @@ namespace Veltrane
 
     // A server over one library host. It owns the peers it makes: a peer whose connection
     // has ended loses its library handle at once (the library may hand the slot to a new
-    // client). One that left is deleted at the next Update, after its -2 message has been
-    // taken; one the game let go at once gets no message that could tell the game to
-    // forget it, so it stays, cut loose, until the server goes.
+    // client). One that left is released with its -2 message, and goes with the last
+    // message that names it; one the game let go at once gets no message that could tell
+    // the game to forget it, so it stays, cut loose, until the server goes.
     class ENetServer : public Server
     {
     public:
@@ -38,11 +38,10 @@ namespace Veltrane
 
     private:
         std::vector<ENetPeer*> connected;
-        std::vector<ENetPeer*> ended;
         std::vector<ENetPeer*> dropped;
 
         ENetPeer* Accept(_ENetPeer* handle);
-        ENetPeer* Release(_ENetPeer* handle);
-        void DeleteEnded();
+        ENetPeer* Detach(_ENetPeer* handle);
+        void DropNow(_ENetPeer* handle);
     };
 }

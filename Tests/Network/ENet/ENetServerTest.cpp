@@ -122,7 +122,7 @@ TEST_F(ClientAndServer, GracefulDisconnectByTheServerNamesThePeerWhoseHandleIsGo
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->id, -2);
     ASSERT_EQ(left->peer, serverpeer);
-    // Until the server's next update the peer is still there to look at, cut loose.
+    // While a message names it the peer is still there to look at, cut loose.
     EXPECT_EQ(peer->handle, nullptr);
     EXPECT_EQ(handle->data, nullptr);
     EXPECT_FALSE(server->Send(serverpeer, 1, std::string("gone"), 0, 2));
@@ -157,6 +157,47 @@ TEST_F(ClientAndServer, ImmediateDisconnectByTheServerCutsThePeerAtOnceWithoutAM
     EXPECT_EQ(closed->id, -2);
     EXPECT_TRUE(pump.Quiet(*serverinbox));
     EXPECT_EQ(log.Take(), Lines{});
+}
+
+// A game that takes every message of an update into a list and answers them afterwards:
+// a player's last message and its leaving come in the same update.
+TEST_F(ClientAndServer, HeldMessagesNameTheirPlayerAfterItLeftAndNeverANewOne)
+{
+    Open();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(client->Send(5, std::string("last"), 0, 0));
+    client->Disconnect(false);
+    ASSERT_TRUE(pump.Until([&] { return serverinbox->size() == 2; }));
+    std::vector<MessagePtr> held;
+    for (MessagePtr& message : *serverinbox) held.push_back(std::move(message));
+    serverinbox->clear();
+    // The update goes on until nothing more comes.
+    EXPECT_EQ(server->Update(0), nullptr);
+    ASSERT_EQ(held[0]->id, 5);
+    ASSERT_EQ(held[1]->id, -2);
+
+    for (const MessagePtr& message : held)
+    {
+        EXPECT_EQ(message->peer, serverpeer);
+        EXPECT_FALSE(server->Send(message->peer, 6, std::string("answer"), 0, 2)) << message->id;
+    }
+
+    std::unique_ptr<Client> second(CreateClient());
+    Inbox& secondinbox = pump.Add(second.get());
+    ASSERT_NE(second->Connect(Loopback(port)), nullptr);
+    ASSERT_NE(pump.Take(secondinbox), nullptr);
+    const MessagePtr accepted = pump.Take(*serverinbox);
+    ASSERT_NE(accepted, nullptr);
+    ASSERT_EQ(accepted->id, -1);
+    EXPECT_NE(accepted->peer, serverpeer);
+    for (const MessagePtr& message : held) EXPECT_FALSE(server->Send(message->peer, 7, std::string("stale"), 0, 2));
+    EXPECT_TRUE(server->Send(accepted->peer, 8, std::string("fresh"), 0, 2));
+    const MessagePtr arrived = pump.Take(secondinbox);
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->id, 8);
+    EXPECT_TRUE(pump.Quiet(secondinbox));
+    held.clear();
+    second.reset();
 }
 
 TEST_F(ClientAndServer, DeletingTheServerDropsItsClients)

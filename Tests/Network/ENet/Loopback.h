@@ -71,8 +71,7 @@ namespace VeltraneTest
     };
 
     // Services every registered end once per round, one event each, and keeps what comes
-    // in; waits are bounded. A server's peer named by a -2 message lives until that
-    // server's next round, so a test looks at it right after taking the message.
+    // in; waits are bounded.
     class Pump
     {
     public:
