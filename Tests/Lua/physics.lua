@@ -196,6 +196,29 @@ for i, body in ipairs(thrown) do
 end
 world:Release()
 
+-- A crate on ice keeps its speed however fast it slides, pushed along the ice or thrown
+-- down onto it, swept or not: at 20 m/s it is 19.67 m on after 59 steps.
+for _, swept in ipairs({false, true}) do
+    for _, drop in ipairs({{0.05, 0}, {2, -40}}) do
+        world = World:Create()
+        local ice = Pivot:Create()
+        ice:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 60, 1, 60))
+        ice:SetPosition(0, -0.5, -20)
+        ice:SetFriction(0, 0)
+        local crate = Pivot:Create()
+        crate:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 0.4, 0.1, 0.4))
+        crate:SetMass(1)
+        crate:SetFriction(0, 0)
+        crate:SetSweptCollisionMode(swept)
+        crate:SetPosition(0, drop[1], 0)
+        crate:AddForce(0, drop[2] * 60, -20 * 60, true)
+        runframes(world, 60)
+        local z = crate:GetPosition(true).z
+        check(z < -19 and z > -20, "swept " .. tostring(swept) .. ", from " .. drop[1] .. ": slid to " .. z)
+        world:Release()
+    end
+end
+
 -- A stepped frame is one fixed frame of the clock however long it took, on the real
 -- clock: a ball dropped and a character walking for a few frames end where they end
 -- when each frame is 40 ms late, and the clock moves on by the frames alone.

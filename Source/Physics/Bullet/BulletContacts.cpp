@@ -53,10 +53,10 @@ namespace Veltrane
         class StaticStop : public btCollisionWorld::ClosestConvexResultCallback
         {
         public:
-            StaticStop(const btRigidBody& rigid, const BulletBody& body, const btVector3& motion)
+            StaticStop(const btRigidBody& rigid, const BulletBody& body, const btVector3& motion, const btScalar into)
                 : ClosestConvexResultCallback(rigid.getWorldTransform().getOrigin(),
                                               rigid.getWorldTransform().getOrigin() + motion),
-                  rigid(rigid), body(body), motion(motion)
+                  rigid(rigid), body(body), motion(motion), into(into)
             {
             }
 
@@ -75,9 +75,11 @@ namespace Veltrane
                 const btVector3 normal =
                     inworld ? result.m_hitNormalLocal
                             : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-                // A body slides along and leaves what it touches: only a move into a face
-                // stops it.
-                if (normal.dot(motion) >= 0) return 1;
+                // A body slides along and leaves what it touches: only a move farther into
+                // a face than a stop would take it stops it. The normal of a face it
+                // touches is a little off, and a body sliding fast along a floor would
+                // stop now and then.
+                if (normal.dot(motion) >= -into) return 1;
                 return ClosestConvexResultCallback::addSingleResult(result, inworld);
             }
 
@@ -85,6 +87,7 @@ namespace Veltrane
             const btRigidBody& rigid;
             const BulletBody& body;
             const btVector3 motion;
+            const btScalar into;
         };
 
         // Every convex part of the collision at `from`, moved by `motion` without turning.
@@ -238,15 +241,15 @@ namespace Veltrane
             const btVector3 motion = predicted.getOrigin() - rigid->getWorldTransform().getOrigin();
             if (body && body->sweepdistance >= 0 && motion.length2() > body->sweepdistance * body->sweepdistance)
             {
-                StaticStop stop(*rigid, *body, motion);
-                SweepParts(*this, rigid->getCollisionShape(), rigid->getWorldTransform(), stop);
                 // A little into what it meets, a quarter of its thinnest part at most: a
                 // contact just touching is not made by every pair of shapes (a sphere and a
                 // triangle), and a body left there would stop short of it for ever.
-                const btScalar into = std::min<btScalar>(body->thinnest / 2, Into) / motion.length();
+                const btScalar into = std::min<btScalar>(body->thinnest / 2, Into);
+                StaticStop stop(*rigid, *body, motion, into);
+                SweepParts(*this, rigid->getCollisionShape(), rigid->getWorldTransform(), stop);
                 if (stop.hasHit())
-                    rigid->predictIntegratedTransform(step * std::min<btScalar>(stop.m_closestHitFraction + into, 1),
-                                                      predicted);
+                    rigid->predictIntegratedTransform(
+                        step * std::min<btScalar>(stop.m_closestHitFraction + into / motion.length(), 1), predicted);
             }
             rigid->proceedToTransform(predicted);
         }
