@@ -219,6 +219,38 @@ for _, swept in ipairs({false, true}) do
     end
 end
 
+-- A swept ball shot at a thin plate, too fast for any step to find them touching, stops
+-- at it: a fixed plate holds it, a free one ten times its weight carries it on at a
+-- tenth of the speed (the motion is kept), even from a shot that crosses the plate in
+-- its first step. A plate that the response table lets it pass it flies through.
+-- Speed, distance, plate mass, collision type of both.
+local shots = {{60, 5.5, 0}, {60, 5.5, 10}, {300, 4, 10}, {60, 5.5, 10, Collision.Debris}}
+for i, shot in ipairs(shots) do
+    world = World:Create()
+    local plate = Pivot:Create()
+    plate:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 2, 2, 0.1))
+    plate:SetMass(shot[3])
+    plate:SetGravityMode(false)
+    plate:SetPosition(0, 0, shot[2])
+    local ball = Pivot:Create()
+    ball:SetShape(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.2, 0.2, 0.2))
+    ball:SetMass(1)
+    ball:SetGravityMode(false)
+    ball:SetSweptCollisionMode(true)
+    for _, entity in ipairs({plate, ball}) do entity:SetCollisionType(shot[4] or Collision.Prop) end
+    ball:AddForce(0, 0, shot[1] * 60, true)
+    runframes(world, 30)
+    local b, p, v = ball:GetPosition(true).z, plate:GetPosition(true).z, plate:GetVelocity().z
+    local what = "shot " .. i .. ": ball at " .. b .. ", plate at " .. p .. " going " .. v
+    if shot[4] then
+        check(b > 20 and p == shot[2] and v == 0, what)
+    else
+        check(b < p and b > shot[2] - 3, what)
+        if shot[3] > 0 then check(math.abs(v * 11 / shot[1] - 1) < 0.1, what) end
+    end
+    world:Release()
+end
+
 -- A stepped frame is one fixed frame of the clock however long it took, on the real
 -- clock: a ball dropped and a character walking for a few frames end where they end
 -- when each frame is 40 ms late, and the clock moves on by the frames alone.

@@ -53,21 +53,17 @@ namespace Veltrane
         class StaticStop : public btCollisionWorld::ClosestConvexResultCallback
         {
         public:
-            StaticStop(const btRigidBody& rigid, const BulletBody& body, const btVector3& motion, const btScalar into)
+            StaticStop(const btRigidBody& rigid, const btVector3& motion, const btScalar into)
                 : ClosestConvexResultCallback(rigid.getWorldTransform().getOrigin(),
                                               rigid.getWorldTransform().getOrigin() + motion),
-                  rigid(rigid), body(body), motion(motion), into(into)
+                  rigid(rigid), motion(motion), into(into)
             {
             }
 
             bool needsCollision(btBroadphaseProxy* proxy) const override
             {
                 const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                if (object == &rigid || !object->isStaticOrKinematicObject()) return false;
-                const BulletBody* const other = BodyOf(object);
-                if (!other || other->charactermode) return false;
-                const int response = body.driver->GetCollisionResponse(body.collisiontype, other->collisiontype);
-                return response != Collision::None && response != Collision::Trigger;
+                return object != &rigid && object->isStaticOrKinematicObject() && BulletContacts::Solid(&rigid, object);
             }
 
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, const bool inworld) override
@@ -85,7 +81,6 @@ namespace Veltrane
 
         private:
             const btRigidBody& rigid;
-            const BulletBody& body;
             const btVector3 motion;
             const btScalar into;
         };
@@ -174,11 +169,14 @@ namespace Veltrane
             btCollisionAlgorithmCreateFunc* const inner;
         };
 
-        void RecordContacts(btPersistentManifold* manifold)
+        // Gives each point of the manifold the pair's friction, the static one below the
+        // slip speed and the kinetic one above, and calls `each` with the point and the
+        // speed at which it closes.
+        template <typename Each>
+        void Grip(btPersistentManifold* manifold, const Each& each)
         {
-            BulletBody* const first = BodyOf(manifold->getBody0());
-            BulletBody* const second = BodyOf(manifold->getBody1());
-            const float restitution = first->elasticity * second->elasticity;
+            const BulletBody* const first = BodyOf(manifold->getBody0());
+            const BulletBody* const second = BodyOf(manifold->getBody1());
             const float grip = std::min(first->staticfriction, second->staticfriction);
             const float slide = std::min(first->kineticfriction, second->kineticfriction);
             for (int n = 0; n < manifold->getNumContacts(); ++n)
@@ -187,23 +185,31 @@ namespace Veltrane
                 const btVector3& normal = point.m_normalWorldOnB;
                 const btVector3 relative = VelocityAt(manifold->getBody0(), point.getPositionWorldOnA()) -
                                            VelocityAt(manifold->getBody1(), point.getPositionWorldOnB());
-                const float closing = -relative.dot(normal);
                 const float slip = (relative - normal * relative.dot(normal)).length();
-                point.m_combinedRestitution = restitution;
                 point.m_combinedFriction = slip < BulletContacts::SlipSpeed ? grip : slide;
-                const btVector3 outward = -normal;
-                first->simulation->RecordCollision(first, second, point.getPositionWorldOnB(), outward, closing);
+                each(point, -relative.dot(normal));
             }
+        }
+
+        void RecordContacts(btPersistentManifold* manifold)
+        {
+            BulletBody* const first = BodyOf(manifold->getBody0());
+            BulletBody* const second = BodyOf(manifold->getBody1());
+            const float restitution = first->elasticity * second->elasticity;
+            Grip(manifold, [&](btManifoldPoint& point, const float closing) {
+                point.m_combinedRestitution = restitution;
+                const btVector3 outward = -point.m_normalWorldOnB;
+                first->simulation->RecordCollision(first, second, point.getPositionWorldOnB(), outward, closing);
+            });
         }
     }
 
     void BulletContacts::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                       const btDispatcherInfo& info)
     {
-        BulletBody* const b0 = BodyOf(pair.m_pProxy0->m_clientObject);
-        BulletBody* const b1 = BodyOf(pair.m_pProxy1->m_clientObject);
-        if (!b0 || !b1 || b0->charactermode || b1->charactermode) return;
-        const int response = b0->driver->GetCollisionResponse(b0->collisiontype, b1->collisiontype);
+        const btCollisionObject* const first = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const btCollisionObject* const second = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const int response = Response(first, second);
         if (response == Collision::None) return;
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         if (!pair.m_algorithm) return;
@@ -213,10 +219,24 @@ namespace Veltrane
         pair.m_algorithm->getAllContactManifolds(manifolds);
         if (response == Collision::Trigger)
         {
-            RecordTrigger(manifolds, b0, b1);
+            RecordTrigger(manifolds, BodyOf(first), BodyOf(second));
             return;
         }
         for (int n = 0; n < manifolds.size(); ++n) RecordContacts(manifolds[n]);
+    }
+
+    int BulletContacts::Response(const btCollisionObject* first, const btCollisionObject* second)
+    {
+        const BulletBody* const b0 = BodyOf(first);
+        const BulletBody* const b1 = BodyOf(second);
+        if (!b0 || !b1 || b0->charactermode || b1->charactermode) return Collision::None;
+        return b0->driver->GetCollisionResponse(b0->collisiontype, b1->collisiontype);
+    }
+
+    bool BulletContacts::Solid(const btCollisionObject* first, const btCollisionObject* second)
+    {
+        const int response = Response(first, second);
+        return response != Collision::None && response != Collision::Trigger;
     }
 
     btCollisionAlgorithmCreateFunc* BulletContacts::StandInFunction(btCollisionConfiguration& configuration)
@@ -226,32 +246,51 @@ namespace Veltrane
                                                                           TRIANGLE_SHAPE_PROXYTYPE));
     }
 
-    // Bullet's own integration, but for the sweep: Bullet's continuous collision takes
-    // only convex bodies and knows nothing of the response table.
+    // Bullet's own integration, after the sweep: Bullet's continuous collision, which
+    // only swept bodies have, takes only convex bodies, and only the sphere inside them.
     void BulletDynamicsWorld::integrateTransforms(const btScalar step)
     {
         for (int n = 0; n < m_nonStaticRigidBodies.size(); ++n)
         {
-            btRigidBody* const rigid = m_nonStaticRigidBodies[n];
+            btRigidBody* rigid = m_nonStaticRigidBodies[n];
             rigid->setHitFraction(1);
             if (!rigid->isActive() || rigid->isStaticOrKinematicObject()) continue;
             btTransform predicted;
             rigid->predictIntegratedTransform(step, predicted);
-            const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(rigid));
-            const btVector3 motion = predicted.getOrigin() - rigid->getWorldTransform().getOrigin();
-            if (body && body->sweepdistance >= 0 && motion.length2() > body->sweepdistance * body->sweepdistance)
+            const btScalar reach = StaticReach(*rigid, predicted);
+            if (rigid->getCcdMotionThreshold() > 0)
             {
-                // A little into what it meets, a quarter of its thinnest part at most: a
-                // contact just touching is not made by every pair of shapes (a sphere and a
-                // triangle), and a body left there would stop short of it for ever.
-                const btScalar into = std::min<btScalar>(body->thinnest / 2, Into);
-                StaticStop stop(*rigid, *body, motion, into);
-                SweepParts(*this, rigid->getCollisionShape(), rigid->getWorldTransform(), stop);
-                if (stop.hasHit())
-                    rigid->predictIntegratedTransform(
-                        step * std::min<btScalar>(stop.m_closestHitFraction + into / motion.length(), 1), predicted);
+                // Bullet's continuous collision, within what the sweep left of the move.
+                integrateTransformsInternal(&rigid, 1, step * reach);
+                continue;
             }
+            if (reach < 1) rigid->predictIntegratedTransform(step * reach, predicted);
             rigid->proceedToTransform(predicted);
         }
+    }
+
+    btScalar BulletDynamicsWorld::StaticReach(const btRigidBody& rigid, const btTransform& predicted) const
+    {
+        const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
+        const btVector3 motion = predicted.getOrigin() - rigid.getWorldTransform().getOrigin();
+        if (!body || body->sweepdistance < 0 || motion.length2() <= body->sweepdistance * body->sweepdistance) return 1;
+        // A little into what it meets, a quarter of its thinnest part at most: a contact
+        // just touching is not made by every pair of shapes (a sphere and a triangle), and
+        // a body left there would stop short of it for ever.
+        const btScalar into = std::min<btScalar>(body->thinnest / 2, Into);
+        StaticStop stop(rigid, motion, into);
+        SweepParts(*this, rigid.getCollisionShape(), rigid.getWorldTransform(), stop);
+        if (!stop.hasHit()) return 1;
+        return std::min<btScalar>(stop.m_closestHitFraction + into / motion.length(), 1);
+    }
+
+    // Bullet's contacts ahead of a swept body, which stop it at whatever it would reach
+    // in the step, moving or not, grip as its other contacts do: they keep Bullet's
+    // restitution of none.
+    void BulletDynamicsWorld::createPredictiveContacts(const btScalar step)
+    {
+        btDiscreteDynamicsWorld::createPredictiveContacts(step);
+        for (int n = 0; n < m_predictiveManifolds.size(); ++n)
+            Grip(m_predictiveManifolds[n], [](btManifoldPoint&, float) {});
     }
 }
