@@ -251,6 +251,27 @@ for i, shot in ipairs(shots) do
     world:Release()
 end
 
+-- A barrel pushed along a floor of triangles rolls as far as along a box, its side round
+-- on both, while its ends meet triangles face to face (the throws above).
+local rolled = {}
+for i, mesh in ipairs({false, true}) do
+    world = World:Create()
+    local ground = Model:Box(40, 1, 40)
+    ground:SetPosition(0, -0.5, 0)
+    ground:SetShape(mesh and Shape:PolyMesh(ground:GetSurface(0)) or Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40))
+    local barrel = Pivot:Create()
+    barrel:SetShape(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.8, 1.2, 0.8))
+    barrel:SetMass(1)
+    barrel:SetRotation(0, 0, 90)
+    barrel:SetPosition(0, 0.4, 0)
+    runframes(world, 10)
+    barrel:AddForce(0, 0, 4 * 60, true)
+    runframes(world, 120)
+    rolled[i] = barrel:GetPosition(true).z
+    world:Release()
+end
+check(rolled[1] > 4 and math.abs(rolled[2] / rolled[1] - 1) < 0.05, "rolled " .. rolled[1] .. " and " .. rolled[2])
+
 -- A stepped frame is one fixed frame of the clock however long it took, on the real
 -- clock: a ball dropped and a character walking for a few frames end where they end
 -- when each frame is 40 ms late, and the clock moves on by the frames alone.

@@ -1,5 +1,6 @@
 #include "Physics/Bullet/BulletContacts.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -149,6 +150,21 @@ namespace Veltrane
             btCollisionAlgorithm* const inner;
         };
 
+        // Whether the collision meets the triangle as itself: a cylinder does unless an
+        // end faces the triangle within 45 degrees. Only a flat end needs the stand-in's
+        // face contacts; a cylinder on its side must roll on a round side, not on edges.
+        bool Round(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second)
+        {
+            const btCollisionShape* const shape = first->getCollisionShape();
+            if (shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
+            const btVector3* const corners = static_cast<const btTriangleShape*>(second->getCollisionShape())->m_vertices1;
+            const btVector3 normal =
+                second->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+            const int up = static_cast<const btCylinderShape*>(shape)->getUpAxis();
+            const btScalar along = first->getWorldTransform().getBasis().getColumn(up).dot(normal);
+            return along * along < normal.length2() / 2;
+        }
+
         class StandIns : public btCollisionAlgorithmCreateFunc
         {
         public:
@@ -158,6 +174,7 @@ namespace Veltrane
                                                            const btCollisionObjectWrapper* first,
                                                            const btCollisionObjectWrapper* second) override
             {
+                if (Round(first, second)) return inner->CreateCollisionAlgorithm(info, first, second);
                 btCollisionAlgorithm* const algorithm = AsStandIn(first, [&](const btCollisionObjectWrapper* standin) {
                     return inner->CreateCollisionAlgorithm(info, standin, second);
                 });

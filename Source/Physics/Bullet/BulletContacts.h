@@ -28,8 +28,9 @@ namespace Veltrane
         // Whether that answer gives the pair contacts: neither none nor a trigger.
         static bool Solid(const btCollisionObject* first, const btCollisionObject* second);
         // Makes the pair function by which a collision that has a stand-in (a shape's
-        // cylinder or hull, see BulletShape) meets triangles as that stand-in. The caller
-        // registers it for those kinds and triangles, and deletes it after the dispatcher.
+        // cylinder or hull, see BulletShape) meets triangles as that stand-in; a cylinder
+        // only while an end faces the triangle. The caller registers it for those kinds
+        // and triangles, and deletes it after the dispatcher.
         static btCollisionAlgorithmCreateFunc* StandInFunction(btCollisionConfiguration& configuration);
     };
 
