@@ -272,6 +272,30 @@ for i, mesh in ipairs({false, true}) do
 end
 check(rolled[1] > 4 and math.abs(rolled[2] / rolled[1] - 1) < 0.05, "rolled " .. rolled[1] .. " and " .. rolled[2])
 
+-- A sphere scaled (3, 1, 3) is a lens of semi-axes 1.5, 0.5 and 1.5: dropped on a floor
+-- it rests 0.5 high, and a crate dropped on a fixed one rests on its top, 1 high.
+world = World:Create()
+local floor = Pivot:Create()
+floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 20, 1, 20))
+floor:SetPosition(0, -0.5, 0)
+local lens = Pivot:Create()
+lens:SetShape(Shape:Sphere())
+lens:SetScale(3, 1, 3)
+lens:SetMass(1)
+lens:SetPosition(-4, 2, 0)
+local fixed = Pivot:Create()
+fixed:SetShape(Shape:Sphere())
+fixed:SetScale(3, 1, 3)
+fixed:SetPosition(4, 0.5, 0)
+local crate = Pivot:Create()
+crate:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 0.2, 0.2))
+crate:SetMass(1)
+crate:SetPosition(4, 2, 0)
+runframes(world, 120)
+check(math.abs(lens:GetPosition(true).y - 0.5) < 0.02, "the lens rests at " .. lens:GetPosition(true).y)
+check(math.abs(crate:GetPosition(true).y - 1.1) < 0.02, "the crate rests at " .. crate:GetPosition(true).y)
+world:Release()
+
 -- A stepped frame is one fixed frame of the clock however long it took, on the real
 -- clock: a ball dropped and a character walking for a few frames end where they end
 -- when each frame is 40 ms late, and the clock moves on by the frames alone.
