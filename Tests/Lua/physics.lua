@@ -220,9 +220,9 @@ for _, swept in ipairs({false, true}) do
 end
 
 -- A swept ball shot at a thin plate, too fast for any step to find them touching, stops
--- at it: a fixed plate holds it, a free one ten times its weight carries it on at a
--- tenth of the speed (the motion is kept), even from a shot that crosses the plate in
--- its first step. A plate that the response table lets it pass it flies through.
+-- at it and hears it: a fixed plate holds it, a free one ten times its weight carries it
+-- on at a tenth of the speed (the motion is kept), even from a shot that crosses the
+-- plate in its first step. A plate that the response table lets it pass it flies through.
 -- Speed, distance, plate mass, collision type of both.
 local shots = {{60, 5.5, 0}, {60, 5.5, 10}, {300, 4, 10}, {60, 5.5, 10, Collision.Debris}}
 for i, shot in ipairs(shots) do
@@ -238,10 +238,13 @@ for i, shot in ipairs(shots) do
     ball:SetGravityMode(false)
     ball:SetSweptCollisionMode(true)
     for _, entity in ipairs({plate, ball}) do entity:SetCollisionType(shot[4] or Collision.Prop) end
+    testaddcomponent(ball, "Scripts/Listen.lua")
+    heard = {}
     ball:AddForce(0, 0, shot[1] * 60, true)
     runframes(world, 30)
     local b, p, v = ball:GetPosition(true).z, plate:GetPosition(true).z, plate:GetVelocity().z
     local what = "shot " .. i .. ": ball at " .. b .. ", plate at " .. p .. " going " .. v
+    check((#heard > 0) == not shot[4] and (heard[1] == nil or heard[1][2] == plate), what .. ", heard " .. #heard)
     if shot[4] then
         check(b > 20 and p == shot[2] and v == 0, what)
     else

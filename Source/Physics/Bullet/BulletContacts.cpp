@@ -186,14 +186,17 @@ namespace Veltrane
             btCollisionAlgorithmCreateFunc* const inner;
         };
 
-        // Gives each point of the manifold the pair's friction, the static one below the
-        // slip speed and the kinetic one above, and calls `each` with the point and the
-        // speed at which it closes.
-        template <typename Each>
-        void Grip(btPersistentManifold* manifold, const Each& each)
+        // Gives each point of the manifold the pair's restitution and friction, the
+        // static one below the slip speed and the kinetic one above, and records it.
+        // Bullet predicts a swept body's contacts without restitution, and places them
+        // where the centre of the sphere inside the body would be: the record has the
+        // point on the face.
+        void RecordContacts(btPersistentManifold* manifold, const bool predicted)
         {
-            const BulletBody* const first = BodyOf(manifold->getBody0());
-            const BulletBody* const second = BodyOf(manifold->getBody1());
+            BulletBody* const first = BodyOf(manifold->getBody0());
+            BulletBody* const second = BodyOf(manifold->getBody1());
+            const float restitution = predicted ? 0 : first->elasticity * second->elasticity;
+            const btScalar inset = predicted ? manifold->getBody0()->getCcdSweptSphereRadius() : 0;
             const float grip = std::min(first->staticfriction, second->staticfriction);
             const float slide = std::min(first->kineticfriction, second->kineticfriction);
             for (int n = 0; n < manifold->getNumContacts(); ++n)
@@ -202,22 +205,14 @@ namespace Veltrane
                 const btVector3& normal = point.m_normalWorldOnB;
                 const btVector3 relative = VelocityAt(manifold->getBody0(), point.getPositionWorldOnA()) -
                                            VelocityAt(manifold->getBody1(), point.getPositionWorldOnB());
+                const float closing = -relative.dot(normal);
                 const float slip = (relative - normal * relative.dot(normal)).length();
-                point.m_combinedFriction = slip < BulletContacts::SlipSpeed ? grip : slide;
-                each(point, -relative.dot(normal));
-            }
-        }
-
-        void RecordContacts(btPersistentManifold* manifold)
-        {
-            BulletBody* const first = BodyOf(manifold->getBody0());
-            BulletBody* const second = BodyOf(manifold->getBody1());
-            const float restitution = first->elasticity * second->elasticity;
-            Grip(manifold, [&](btManifoldPoint& point, const float closing) {
                 point.m_combinedRestitution = restitution;
-                const btVector3 outward = -point.m_normalWorldOnB;
-                first->simulation->RecordCollision(first, second, point.getPositionWorldOnB(), outward, closing);
-            });
+                point.m_combinedFriction = slip < BulletContacts::SlipSpeed ? grip : slide;
+                const btVector3 position = point.getPositionWorldOnB() - normal * inset;
+                const btVector3 outward = -normal;
+                first->simulation->RecordCollision(first, second, position, outward, closing);
+            }
         }
     }
 
@@ -239,7 +234,7 @@ namespace Veltrane
             RecordTrigger(manifolds, BodyOf(first), BodyOf(second));
             return;
         }
-        for (int n = 0; n < manifolds.size(); ++n) RecordContacts(manifolds[n]);
+        for (int n = 0; n < manifolds.size(); ++n) RecordContacts(manifolds[n], false);
     }
 
     int BulletContacts::Response(const btCollisionObject* first, const btCollisionObject* second)
@@ -302,12 +297,11 @@ namespace Veltrane
     }
 
     // Bullet's contacts ahead of a swept body, which stop it at whatever it would reach
-    // in the step, moving or not, grip as its other contacts do: they keep Bullet's
-    // restitution of none.
+    // in the step, moving or not, are contacts as any other: they grip as the pair does
+    // and reach the scripts.
     void BulletDynamicsWorld::createPredictiveContacts(const btScalar step)
     {
         btDiscreteDynamicsWorld::createPredictiveContacts(step);
-        for (int n = 0; n < m_predictiveManifolds.size(); ++n)
-            Grip(m_predictiveManifolds[n], [](btManifoldPoint&, float) {});
+        for (int n = 0; n < m_predictiveManifolds.size(); ++n) RecordContacts(m_predictiveManifolds[n], true);
     }
 }
