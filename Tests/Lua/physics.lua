@@ -196,6 +196,109 @@ for i, body in ipairs(thrown) do
 end
 world:Release()
 
+-- A crate on ice keeps its speed however fast it slides, pushed along the ice or thrown
+-- down onto it, swept or not: at 20 m/s it is 19.67 m on after 59 steps.
+for _, swept in ipairs({false, true}) do
+    for _, drop in ipairs({{0.05, 0}, {2, -40}}) do
+        world = World:Create()
+        local ice = Pivot:Create()
+        ice:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 60, 1, 60))
+        ice:SetPosition(0, -0.5, -20)
+        ice:SetFriction(0, 0)
+        local crate = Pivot:Create()
+        crate:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 0.4, 0.1, 0.4))
+        crate:SetMass(1)
+        crate:SetFriction(0, 0)
+        crate:SetSweptCollisionMode(swept)
+        crate:SetPosition(0, drop[1], 0)
+        crate:AddForce(0, drop[2] * 60, -20 * 60, true)
+        runframes(world, 60)
+        local z = crate:GetPosition(true).z
+        check(z < -19 and z > -20, "swept " .. tostring(swept) .. ", from " .. drop[1] .. ": slid to " .. z)
+        world:Release()
+    end
+end
+
+-- A swept ball shot at a thin plate, too fast for any step to find them touching, stops
+-- at it and hears it: a fixed plate holds it, a free one ten times its weight carries it
+-- on at a tenth of the speed (the motion is kept), even from a shot that crosses the
+-- plate in its first step. A plate that the response table lets it pass it flies through.
+-- Speed, distance, plate mass, collision type of both.
+local shots = {{60, 5.5, 0}, {60, 5.5, 10}, {300, 4, 10}, {60, 5.5, 10, Collision.Debris}}
+for i, shot in ipairs(shots) do
+    world = World:Create()
+    local plate = Pivot:Create()
+    plate:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 2, 2, 0.1))
+    plate:SetMass(shot[3])
+    plate:SetGravityMode(false)
+    plate:SetPosition(0, 0, shot[2])
+    local ball = Pivot:Create()
+    ball:SetShape(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.2, 0.2, 0.2))
+    ball:SetMass(1)
+    ball:SetGravityMode(false)
+    ball:SetSweptCollisionMode(true)
+    for _, entity in ipairs({plate, ball}) do entity:SetCollisionType(shot[4] or Collision.Prop) end
+    testaddcomponent(ball, "Scripts/Listen.lua")
+    heard = {}
+    ball:AddForce(0, 0, shot[1] * 60, true)
+    runframes(world, 30)
+    local b, p, v = ball:GetPosition(true).z, plate:GetPosition(true).z, plate:GetVelocity().z
+    local what = "shot " .. i .. ": ball at " .. b .. ", plate at " .. p .. " going " .. v
+    check((#heard > 0) == not shot[4] and (heard[1] == nil or heard[1][2] == plate), what .. ", heard " .. #heard)
+    if shot[4] then
+        check(b > 20 and p == shot[2] and v == 0, what)
+    else
+        check(b < p and b > shot[2] - 3, what)
+        if shot[3] > 0 then check(math.abs(v * 11 / shot[1] - 1) < 0.1, what) end
+    end
+    world:Release()
+end
+
+-- A barrel pushed along a floor of triangles rolls as far as along a box, its side round
+-- on both, while its ends meet triangles face to face (the throws above).
+local rolled = {}
+for i, mesh in ipairs({false, true}) do
+    world = World:Create()
+    local ground = Model:Box(40, 1, 40)
+    ground:SetPosition(0, -0.5, 0)
+    ground:SetShape(mesh and Shape:PolyMesh(ground:GetSurface(0)) or Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40))
+    local barrel = Pivot:Create()
+    barrel:SetShape(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.8, 1.2, 0.8))
+    barrel:SetMass(1)
+    barrel:SetRotation(0, 0, 90)
+    barrel:SetPosition(0, 0.4, 0)
+    runframes(world, 10)
+    barrel:AddForce(0, 0, 4 * 60, true)
+    runframes(world, 120)
+    rolled[i] = barrel:GetPosition(true).z
+    world:Release()
+end
+check(rolled[1] > 4 and math.abs(rolled[2] / rolled[1] - 1) < 0.05, "rolled " .. rolled[1] .. " and " .. rolled[2])
+
+-- A sphere scaled (3, 1, 3) is a lens of semi-axes 1.5, 0.5 and 1.5: dropped on a floor
+-- it rests 0.5 high, and a crate dropped on a fixed one rests on its top, 1 high.
+world = World:Create()
+local floor = Pivot:Create()
+floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 20, 1, 20))
+floor:SetPosition(0, -0.5, 0)
+local lens = Pivot:Create()
+lens:SetShape(Shape:Sphere())
+lens:SetScale(3, 1, 3)
+lens:SetMass(1)
+lens:SetPosition(-4, 2, 0)
+local fixed = Pivot:Create()
+fixed:SetShape(Shape:Sphere())
+fixed:SetScale(3, 1, 3)
+fixed:SetPosition(4, 0.5, 0)
+local crate = Pivot:Create()
+crate:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 0.2, 0.2))
+crate:SetMass(1)
+crate:SetPosition(4, 2, 0)
+runframes(world, 120)
+check(math.abs(lens:GetPosition(true).y - 0.5) < 0.02, "the lens rests at " .. lens:GetPosition(true).y)
+check(math.abs(crate:GetPosition(true).y - 1.1) < 0.02, "the crate rests at " .. crate:GetPosition(true).y)
+world:Release()
+
 -- A stepped frame is one fixed frame of the clock however long it took, on the real
 -- clock: a ball dropped and a character walking for a few frames end where they end
 -- when each frame is 40 ms late, and the clock moves on by the frames alone.

@@ -210,6 +210,12 @@ namespace Veltrane
         // Past half its thinnest part a step could carry the body through a floor's
         // face before any contact is made.
         sweepdistance = thinnest < 0 ? -1 : sweptcollision ? 0 : thinnest / 2;
+        // Swept, Bullet's continuous collision also stops the sphere inside the body at
+        // whatever it would reach in a step, static or moving, once it moves half its
+        // thinnest part a step: below that contacts catch it.
+        const bool continuous = sweptcollision && thinnest > 0;
+        rigid->setCcdMotionThreshold(continuous ? thinnest / 2 : 0);
+        rigid->setCcdSweptSphereRadius(continuous ? thinnest : 0);
         rigid->activate(true);
         if (omegaset) rigid->setAngularVelocity(BulletConvert::Vector(omegatoset));
         if (velocityset) rigid->setLinearVelocity(BulletConvert::Vector(velocitytoset));

@@ -1,5 +1,6 @@
 #include "Physics/Bullet/BulletContacts.h"
 
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -53,21 +54,17 @@ namespace Veltrane
         class StaticStop : public btCollisionWorld::ClosestConvexResultCallback
         {
         public:
-            StaticStop(const btRigidBody& rigid, const BulletBody& body, const btVector3& motion)
+            StaticStop(const btRigidBody& rigid, const btVector3& motion, const btScalar into)
                 : ClosestConvexResultCallback(rigid.getWorldTransform().getOrigin(),
                                               rigid.getWorldTransform().getOrigin() + motion),
-                  rigid(rigid), body(body), motion(motion)
+                  rigid(rigid), motion(motion), into(into)
             {
             }
 
             bool needsCollision(btBroadphaseProxy* proxy) const override
             {
                 const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                if (object == &rigid || !object->isStaticOrKinematicObject()) return false;
-                const BulletBody* const other = BodyOf(object);
-                if (!other || other->charactermode) return false;
-                const int response = body.driver->GetCollisionResponse(body.collisiontype, other->collisiontype);
-                return response != Collision::None && response != Collision::Trigger;
+                return object != &rigid && object->isStaticOrKinematicObject() && BulletContacts::Solid(&rigid, object);
             }
 
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, const bool inworld) override
@@ -75,16 +72,18 @@ namespace Veltrane
                 const btVector3 normal =
                     inworld ? result.m_hitNormalLocal
                             : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-                // A body slides along and leaves what it touches: only a move into a face
-                // stops it.
-                if (normal.dot(motion) >= 0) return 1;
+                // A body slides along and leaves what it touches: only a move farther into
+                // a face than a stop would take it stops it. The normal of a face it
+                // touches is a little off, and a body sliding fast along a floor would
+                // stop now and then.
+                if (normal.dot(motion) >= -into) return 1;
                 return ClosestConvexResultCallback::addSingleResult(result, inworld);
             }
 
         private:
             const btRigidBody& rigid;
-            const BulletBody& body;
             const btVector3 motion;
+            const btScalar into;
         };
 
         // Every convex part of the collision at `from`, moved by `motion` without turning.
@@ -151,6 +150,21 @@ namespace Veltrane
             btCollisionAlgorithm* const inner;
         };
 
+        // Whether the collision meets the triangle as itself: a cylinder does unless an
+        // end faces the triangle within 45 degrees. Only a flat end needs the stand-in's
+        // face contacts; a cylinder on its side must roll on a round side, not on edges.
+        bool Round(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second)
+        {
+            const btCollisionShape* const shape = first->getCollisionShape();
+            if (shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
+            const btVector3* const corners = static_cast<const btTriangleShape*>(second->getCollisionShape())->m_vertices1;
+            const btVector3 normal =
+                second->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+            const int up = static_cast<const btCylinderShape*>(shape)->getUpAxis();
+            const btScalar along = first->getWorldTransform().getBasis().getColumn(up).dot(normal);
+            return along * along < normal.length2() / 2;
+        }
+
         class StandIns : public btCollisionAlgorithmCreateFunc
         {
         public:
@@ -160,6 +174,7 @@ namespace Veltrane
                                                            const btCollisionObjectWrapper* first,
                                                            const btCollisionObjectWrapper* second) override
             {
+                if (Round(first, second)) return inner->CreateCollisionAlgorithm(info, first, second);
                 btCollisionAlgorithm* const algorithm = AsStandIn(first, [&](const btCollisionObjectWrapper* standin) {
                     return inner->CreateCollisionAlgorithm(info, standin, second);
                 });
@@ -171,11 +186,17 @@ namespace Veltrane
             btCollisionAlgorithmCreateFunc* const inner;
         };
 
-        void RecordContacts(btPersistentManifold* manifold)
+        // Gives each point of the manifold the pair's restitution and friction, the
+        // static one below the slip speed and the kinetic one above, and records it.
+        // Bullet predicts a swept body's contacts without restitution, and places them
+        // where the centre of the sphere inside the body would be: the record has the
+        // point on the face.
+        void RecordContacts(btPersistentManifold* manifold, const bool predicted)
         {
             BulletBody* const first = BodyOf(manifold->getBody0());
             BulletBody* const second = BodyOf(manifold->getBody1());
-            const float restitution = first->elasticity * second->elasticity;
+            const float restitution = predicted ? 0 : first->elasticity * second->elasticity;
+            const btScalar inset = predicted ? manifold->getBody0()->getCcdSweptSphereRadius() : 0;
             const float grip = std::min(first->staticfriction, second->staticfriction);
             const float slide = std::min(first->kineticfriction, second->kineticfriction);
             for (int n = 0; n < manifold->getNumContacts(); ++n)
@@ -188,8 +209,9 @@ namespace Veltrane
                 const float slip = (relative - normal * relative.dot(normal)).length();
                 point.m_combinedRestitution = restitution;
                 point.m_combinedFriction = slip < BulletContacts::SlipSpeed ? grip : slide;
+                const btVector3 position = point.getPositionWorldOnB() - normal * inset;
                 const btVector3 outward = -normal;
-                first->simulation->RecordCollision(first, second, point.getPositionWorldOnB(), outward, closing);
+                first->simulation->RecordCollision(first, second, position, outward, closing);
             }
         }
     }
@@ -197,10 +219,9 @@ namespace Veltrane
     void BulletContacts::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                       const btDispatcherInfo& info)
     {
-        BulletBody* const b0 = BodyOf(pair.m_pProxy0->m_clientObject);
-        BulletBody* const b1 = BodyOf(pair.m_pProxy1->m_clientObject);
-        if (!b0 || !b1 || b0->charactermode || b1->charactermode) return;
-        const int response = b0->driver->GetCollisionResponse(b0->collisiontype, b1->collisiontype);
+        const btCollisionObject* const first = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const btCollisionObject* const second = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const int response = Response(first, second);
         if (response == Collision::None) return;
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         if (!pair.m_algorithm) return;
@@ -210,10 +231,24 @@ namespace Veltrane
         pair.m_algorithm->getAllContactManifolds(manifolds);
         if (response == Collision::Trigger)
         {
-            RecordTrigger(manifolds, b0, b1);
+            RecordTrigger(manifolds, BodyOf(first), BodyOf(second));
             return;
         }
-        for (int n = 0; n < manifolds.size(); ++n) RecordContacts(manifolds[n]);
+        for (int n = 0; n < manifolds.size(); ++n) RecordContacts(manifolds[n], false);
+    }
+
+    int BulletContacts::Response(const btCollisionObject* first, const btCollisionObject* second)
+    {
+        const BulletBody* const b0 = BodyOf(first);
+        const BulletBody* const b1 = BodyOf(second);
+        if (!b0 || !b1 || b0->charactermode || b1->charactermode) return Collision::None;
+        return b0->driver->GetCollisionResponse(b0->collisiontype, b1->collisiontype);
+    }
+
+    bool BulletContacts::Solid(const btCollisionObject* first, const btCollisionObject* second)
+    {
+        const int response = Response(first, second);
+        return response != Collision::None && response != Collision::Trigger;
     }
 
     btCollisionAlgorithmCreateFunc* BulletContacts::StandInFunction(btCollisionConfiguration& configuration)
@@ -223,32 +258,50 @@ namespace Veltrane
                                                                           TRIANGLE_SHAPE_PROXYTYPE));
     }
 
-    // Bullet's own integration, but for the sweep: Bullet's continuous collision takes
-    // only convex bodies and knows nothing of the response table.
+    // Bullet's own integration, after the sweep: Bullet's continuous collision, which
+    // only swept bodies have, takes only convex bodies, and only the sphere inside them.
     void BulletDynamicsWorld::integrateTransforms(const btScalar step)
     {
         for (int n = 0; n < m_nonStaticRigidBodies.size(); ++n)
         {
-            btRigidBody* const rigid = m_nonStaticRigidBodies[n];
+            btRigidBody* rigid = m_nonStaticRigidBodies[n];
             rigid->setHitFraction(1);
             if (!rigid->isActive() || rigid->isStaticOrKinematicObject()) continue;
             btTransform predicted;
             rigid->predictIntegratedTransform(step, predicted);
-            const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(rigid));
-            const btVector3 motion = predicted.getOrigin() - rigid->getWorldTransform().getOrigin();
-            if (body && body->sweepdistance >= 0 && motion.length2() > body->sweepdistance * body->sweepdistance)
+            const btScalar reach = StaticReach(*rigid, predicted);
+            if (rigid->getCcdMotionThreshold() > 0)
             {
-                StaticStop stop(*rigid, *body, motion);
-                SweepParts(*this, rigid->getCollisionShape(), rigid->getWorldTransform(), stop);
-                // A little into what it meets, a quarter of its thinnest part at most: a
-                // contact just touching is not made by every pair of shapes (a sphere and a
-                // triangle), and a body left there would stop short of it for ever.
-                const btScalar into = std::min<btScalar>(body->thinnest / 2, Into) / motion.length();
-                if (stop.hasHit())
-                    rigid->predictIntegratedTransform(step * std::min<btScalar>(stop.m_closestHitFraction + into, 1),
-                                                      predicted);
+                // Bullet's continuous collision, within what the sweep left of the move.
+                integrateTransformsInternal(&rigid, 1, step * reach);
+                continue;
             }
+            if (reach < 1) rigid->predictIntegratedTransform(step * reach, predicted);
             rigid->proceedToTransform(predicted);
         }
+    }
+
+    btScalar BulletDynamicsWorld::StaticReach(const btRigidBody& rigid, const btTransform& predicted) const
+    {
+        const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
+        const btVector3 motion = predicted.getOrigin() - rigid.getWorldTransform().getOrigin();
+        if (!body || body->sweepdistance < 0 || motion.length2() <= body->sweepdistance * body->sweepdistance) return 1;
+        // A little into what it meets, a quarter of its thinnest part at most: a contact
+        // just touching is not made by every pair of shapes (a sphere and a triangle), and
+        // a body left there would stop short of it for ever.
+        const btScalar into = std::min<btScalar>(body->thinnest / 2, Into);
+        StaticStop stop(rigid, motion, into);
+        SweepParts(*this, rigid.getCollisionShape(), rigid.getWorldTransform(), stop);
+        if (!stop.hasHit()) return 1;
+        return std::min<btScalar>(stop.m_closestHitFraction + into / motion.length(), 1);
+    }
+
+    // Bullet's contacts ahead of a swept body, which stop it at whatever it would reach
+    // in the step, moving or not, are contacts as any other: they grip as the pair does
+    // and reach the scripts.
+    void BulletDynamicsWorld::createPredictiveContacts(const btScalar step)
+    {
+        btDiscreteDynamicsWorld::createPredictiveContacts(step);
+        for (int n = 0; n < m_predictiveManifolds.size(); ++n) RecordContacts(m_predictiveManifolds[n], true);
     }
 }

@@ -4,6 +4,7 @@
 
 class btCollisionConfiguration;
 class btCollisionDispatcher;
+class btCollisionObject;
 struct btCollisionAlgorithmCreateFunc;
 struct btBroadphasePair;
 struct btDispatcherInfo;
@@ -21,9 +22,15 @@ namespace Veltrane
 
         static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                                  const btDispatcherInfo& info);
+        // The response table's answer for two bodies' collision objects; none when either
+        // is no body's or a character's.
+        static int Response(const btCollisionObject* first, const btCollisionObject* second);
+        // Whether that answer gives the pair contacts: neither none nor a trigger.
+        static bool Solid(const btCollisionObject* first, const btCollisionObject* second);
         // Makes the pair function by which a collision that has a stand-in (a shape's
-        // cylinder or hull, see BulletShape) meets triangles as that stand-in. The caller
-        // registers it for those kinds and triangles, and deletes it after the dispatcher.
+        // cylinder or hull, see BulletShape) meets triangles as that stand-in; a cylinder
+        // only while an end faces the triangle. The caller registers it for those kinds
+        // and triangles, and deletes it after the dispatcher.
         static btCollisionAlgorithmCreateFunc* StandInFunction(btCollisionConfiguration& configuration);
     };
 
@@ -33,7 +40,8 @@ namespace Veltrane
     // face unseen, and a thin or fast body would fall through. A move longer than the
     // body's sweep distance is swept, convex part by convex part, and ends where the
     // first part meets a static body that the response table lets it collide with;
-    // the next step's contact then stops or bounces it.
+    // the next step's contact then stops or bounces it. A body in swept collision mode
+    // has Bullet's continuous collision besides, which stops it at moving bodies too.
     class BulletDynamicsWorld : public btDiscreteDynamicsWorld
     {
     public:
@@ -41,5 +49,11 @@ namespace Veltrane
 
     protected:
         void integrateTransforms(btScalar step) override;
+        void createPredictiveContacts(btScalar step) override;
+
+    private:
+        // How much of its step's move the body makes before the sweep stops it: 1 when
+        // it is not swept or meets nothing.
+        btScalar StaticReach(const btRigidBody& rigid, const btTransform& predicted) const;
     };
 }

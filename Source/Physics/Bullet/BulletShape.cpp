@@ -24,6 +24,7 @@
 #include "Math/Transform.h"
 #include "Math/Triangle.h"
 #include "Physics/Bullet/BulletConvert.h"
+#include "Physics/Bullet/BulletEllipsoid.h"
 #include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSweep.h"
 
@@ -91,15 +92,21 @@ namespace Veltrane
             return total > 0 ? weighted / total : Vec3();
         }
 
-        // A deep copy; meshes share the original's tree.
-        btCollisionShape* Clone(const btCollisionShape* shape)
+        // A deep copy for the scale given, which the caller then sets; meshes share the
+        // original's tree.
+        btCollisionShape* Clone(const btCollisionShape* shape, const btVector3& scale)
         {
             switch (shape->getShapeType())
             {
             case BOX_SHAPE_PROXYTYPE:
                 return new btBoxShape(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin());
             case SPHERE_SHAPE_PROXYTYPE:
-                return new btSphereShape(static_cast<const btSphereShape*>(shape)->getRadius());
+            {
+                const btScalar radius = static_cast<const btSphereShape*>(shape)->getRadius();
+                const btVector3 size = scale.absolute();
+                if (size.x() == size.y() && size.y() == size.z()) return new btSphereShape(radius);
+                return new BulletEllipsoid(radius);
+            }
             case CYLINDER_SHAPE_PROXYTYPE:
             {
                 const btCylinderShape* const cylinder = static_cast<const btCylinderShape*>(shape);
@@ -132,7 +139,7 @@ namespace Veltrane
                 const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
                 btCompoundShape* const copy = new btCompoundShape(false, compound->getNumChildShapes());
                 for (int n = 0; n < compound->getNumChildShapes(); ++n)
-                    copy->addChildShape(compound->getChildTransform(n), Clone(compound->getChildShape(n)));
+                    copy->addChildShape(compound->getChildTransform(n), Clone(compound->getChildShape(n), scale));
                 return copy;
             }
             default:
@@ -143,10 +150,11 @@ namespace Veltrane
         // Sides of a cylinder's stand-in against triangles.
         const int StandInSides = 32;
 
-        // What a cylinder or a hull meets triangles as (see BulletContacts): a hull of the
-        // same outline whose faces are listed, so that a face lying on a triangle is
-        // clipped against it, every corner a contact at once. Bullet's own pairs give one
-        // contact a step, and a thin body settling on a large triangle sinks through it.
+        // What a hull, or a cylinder with an end towards them, meets triangles as (see
+        // BulletContacts): a hull of the same outline whose faces are listed, so that a
+        // face lying on a triangle is clipped against it, every corner a contact at once.
+        // Bullet's own pairs give one contact a step, and a thin body settling on a large
+        // triangle sinks through it.
         btConvexHullShape* StandIn(const btCollisionShape* shape)
         {
             btConvexHullShape* const hull = new btConvexHullShape;
@@ -446,8 +454,9 @@ namespace Veltrane
     btCollisionShape* BulletShape::RequestCollision(const Vec3& scale)
     {
         if (!collision) return nullptr;
-        btCollisionShape* const copy = Clone(collision);
-        copy->setLocalScaling(BulletConvert::Vector(scale));
+        const btVector3 scaling = BulletConvert::Vector(scale);
+        btCollisionShape* const copy = Clone(collision, scaling);
+        copy->setLocalScaling(scaling);
         PrepareParts(copy);
         return copy;
     }

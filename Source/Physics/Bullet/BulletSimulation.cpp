@@ -5,6 +5,7 @@
 #include "Entities/Entity.h"
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletContacts.h"
+#include "Physics/Bullet/BulletDispatcher.h"
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "World/World.h"
@@ -39,7 +40,7 @@ namespace Veltrane
 
     BulletSimulation::BulletSimulation()
         : configuration(new btDefaultCollisionConfiguration),
-          dispatcher(new btCollisionDispatcher(configuration)),
+          dispatcher(new BulletDispatcher(configuration)),
           broadphase(new btDbvtBroadphase),
           solver(new btSequentialImpulseConstraintSolver)
     {
