@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# What CI runs. Installs what is missing; builds what ships without sanitizers (build/:
-# the program, its sample game, the benchmarks; the tests are built and run only in the
-# sanitizer builds, so they are not compiled a third time here); builds every test in a
-# Debug build with the address and undefined-behaviour sanitizers (build-asan/) and runs
-# them there, after the threaded tests under the thread sanitizer (scripts/tsan.sh) and
-# the fuzzers for a short while. Tests that need a display run under a virtual X server
-# when there is none; tests that play sounds play them on OpenAL Soft's silent null
-# output, whether the machine has a sound device or not.
+# What CI runs. Installs what is missing; builds the optimised build that players run
+# (build/: the program, its sample game, the benchmarks and every test) and runs the whole
+# suite there, each test program in one process (see Tests/CMakeLists.txt); then the
+# threaded tests under the thread sanitizer (scripts/tsan.sh) and the fuzzers for a short
+# while; then builds every test in a Debug build with the address and undefined-behaviour
+# sanitizers (build-asan/) and runs the whole suite again there, each case in a process of
+# its own. Tests that need a display run under a virtual X server when there is none;
+# tests that play sounds play them on OpenAL Soft's silent null output, whether the
+# machine has a sound device or not.
 # VELTRANE_JOBS sets how many compile and test jobs run at once (default: every core).
 set -euo pipefail
 export ALSOFT_DRIVERS=null
@@ -16,9 +17,15 @@ export ALSOFT_DRIVERS=null
 export MESA_SHADER_CACHE_DISABLE=true
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" -DVELTRANE_TESTS=OFF
+run=()
+if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 
-# The thread-sanitizer run and the fuzzers go first, so that the whole suite's summary
+# The build players get: its heap hands a freed block to the next object at once, which
+# the sanitizers' own allocator never does, so both builds run every test.
+bash "$root/scripts/build.sh" -DVELTRANE_TESTS=ON -DVELTRANE_TEST_PROCESSES=program
+(cd "${VELTRANE_BUILD:-$root/build}" && "${run[@]}" ctest --output-on-failure --timeout 300 --parallel "${VELTRANE_JOBS:-$(nproc)}")
+
+# The thread-sanitizer run and the fuzzers go next, so that the sanitizer suite's summary
 # closes the output.
 bash "$root/scripts/tsan.sh"
 if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
@@ -26,8 +33,6 @@ if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
 build="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
 VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
   -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF
-run=()
-if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 # Leaks are faults too; only those inside system libraries are suppressed (the list says
 # which and why). The hostile-argument sweep (Lua.sweep) runs here with the rest.
 # The sanitizer's own record of dynamic thread-local blocks, kept by intercepting

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the tests labelled threads, network or debugger with the thread sanitizer
-# into build-tsan/ and runs them; the first data race fails its test.
+# into build-tsan/ and runs them, each test program in one process: a process of this
+# build takes seconds to start, far longer than most cases. The first data race fails
+# its test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELTRANE_TSAN_BUILD:-$root/build-tsan}"
-VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DVELTRANE_SANITIZE=thread \
+VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DVELTRANE_SANITIZE=thread -DVELTRANE_TEST_PROCESSES=program \
   -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF LabelledTests
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
