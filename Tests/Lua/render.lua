@@ -74,14 +74,22 @@ end
 local line = "Error: Uniform /qmaterialcolordiffuse/q is not a float value."
 same(refused, {line, line}, "one line for each material")
 
+-- Runs the test in a world of its own, seen by a camera at the origin looking along z
+-- on a black background; the file's world is current again afterwards.
+local function apart(test)
+    local own = World:Create()
+    local eye = Camera:Create()
+    eye:SetClearColor(0, 0, 0)
+    test(own, eye)
+    own:Release()
+    World:SetCurrent(world)
+end
+
 -- A material without a shader of its own draws with the default shader: its first
 -- texture when it has one, its colour alone when it has none, whatever texture the
 -- unit held before.
-do
-    local lit = World:Create()
+apart(function(lit)
     lit:SetAmbientLight(1)
-    local eye = Camera:Create()
-    eye:SetClearColor(0, 0, 0)
     local red = Texture:Create(4, 4)
     red:SetPixels(string.rep("\255\0\0\255", 16))
     local textured = Material:Create()
@@ -97,12 +105,31 @@ do
     same({testpixel(26, 16)}, {255, 0, 0}, "the texture of a material without a shader")
     same({testpixel(32, 16)}, {0, 255, 0}, "the colour of one without a texture")
     same({testpixel(38, 16)}, {255, 0, 0}, "the texture again")
-    lit:Release()
     textured:Release()
     colored:Release()
     red:Release()
-    World:SetCurrent(world)
-end
+end)
+
+-- A primitive made under a parent stands where the parent puts it from the start: the
+-- light beside it lights it, and a pick at it meets it.
+apart(function(lit, eye)
+    eye:SetPosition(6, 0, -8)
+    local light = PointLight:Create()
+    light:SetRange(2)
+    light:SetPosition(6, 0, -1.5)
+    for _, kind in ipairs({"Box", "Sphere", "Cone", "Cylinder"}) do
+        local pivot = Pivot:Create()
+        pivot:SetPosition(6, 0, 0)
+        local model = kind == "Box" and Model:Box(1, pivot) or Model[kind](Model, 16, pivot)
+        near(xyz(model:GetAABB(Entity.GlobalAABB).center), {6, 0, 0}, kind .. ": its box")
+        local pick = PickInfo()
+        equal(lit:Pick(6, 0, -5, 6, 0, 5, pick, 0, true) and pick.entity, model, kind .. ": picked")
+        lit:Render()
+        local r = testpixel(32, 16)
+        check(r > 100, kind .. ": lit, " .. r)
+        pivot:Release()
+    end
+end)
 
 world:Release()
 plain[1]:Release()
