@@ -110,6 +110,37 @@ apart(function(lit)
     red:Release()
 end)
 
+-- A light lights what its range holds from the frame it is made, or its range grows,
+-- though nothing moves: the face 2 in front of a point light of range 5, seen from the
+-- light, shows the same grey whenever the light came, and a spot light's axis lights it
+-- fully.
+apart(function(lit)
+    local box = Model:Box()
+    box:SetPosition(0, 0, 2.5)
+    local function point() return PointLight:Create() end
+    for _, case in ipairs({
+        {"a point light made before the first frame", 217, point},
+        {"a point light made during play", 217, nil, point},
+        {"a point light's range grown during play", 217, function()
+            local light = point()
+            light:SetRange(0.5)
+            return light
+        end, function(light) light:SetRange(5) return light end},
+        {"a spot light made during play, its cone narrowed", 255, nil, function()
+            local light = SpotLight:Create()
+            light:SetConeAngles(20, 10)
+            return light
+        end},
+    }) do
+        local light = case[3] and case[3]()
+        lit:Render()
+        if case[4] then light = case[4](light) end
+        lit:Render()
+        same({testpixel(32, 16)}, {case[2], case[2], case[2]}, case[1])
+        light:Release()
+    end
+end)
+
 -- A primitive made under a parent stands where the parent puts it from the start: the
 -- light beside it lights it, and a pick at it meets it.
 apart(function(lit, eye)
