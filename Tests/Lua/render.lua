@@ -162,6 +162,25 @@ apart(function(lit, eye)
     end
 end)
 
+-- A sprite seen straight down lies across the picture as the camera sees it, whatever
+-- the camera's yaw: a long thin one fills the middle row, not the middle column.
+apart(function(top, eye)
+    local sprite = Sprite:Create()
+    sprite:SetSize(8, 1)
+    eye:SetPosition(0, 5, 0)
+    eye:SetRotation(90, 30, 0)
+    for _, mode in ipairs({{"perspective", 1, 1}, {"orthographic", 2, 4}}) do
+        eye:SetProjectionMode(mode[2])
+        eye:SetZoom(mode[3])
+        top:Render()
+        local row, column = {}, {}
+        for _, x in ipairs({22, 32, 42}) do row[#row + 1] = testpixel(x, 16) > 0 end
+        for _, y in ipairs({10, 22}) do column[#column + 1] = testpixel(32, y) > 0 end
+        same(row, {true, true, true}, mode[1] .. ": the middle row")
+        same(column, {false, false}, mode[1] .. ": the middle column")
+    end
+end)
+
 world:Release()
 plain[1]:Release()
 plain[2]:Release()
