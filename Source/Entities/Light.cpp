@@ -36,11 +36,14 @@ namespace Veltrane
 
     bool Light::Reaches() { return classid == PointLightClass || classid == SpotLightClass; }
 
+    // What lies in the new reach is lit from the next frame, not from the light's next
+    // move.
     void Light::SetRange(const float newrange)
     {
         range = newrange;
         UpdateAABB(LocalAABB);
         UpdateAABB(GlobalAABB);
+        if (Reaches()) UpdateLighting();
         UpdateOctreeNode(false);
     }
 

@@ -60,9 +60,11 @@ namespace Veltrane
 
     void Model::FinishPrimitive()
     {
-        Surface* const surface = surfaces.front();
-        localaabb = surface->aabb;
-        aabb = surface->aabb;
+        localaabb = surfaces.front()->aabb;
+        // Under a parent the model stands where the parent put it: its global box goes
+        // there too, or lights and picks would look for it at the origin.
+        if (parent) return UpdateAABB(GlobalAABB);
+        aabb = localaabb;
         InvalidateRecursiveAABB();
     }
 

@@ -20,6 +20,9 @@ namespace Veltrane
         light->UpdateAABB(GlobalAABB);
         light->UpdateOctreeNode(false);
         if (parent) light->SetParent(parent, true);
+        // Lit entities keep their lists until they move: a light made during play must
+        // enter the lists of what its range holds itself.
+        light->UpdateLighting();
         return light;
     }
 

@@ -14,8 +14,10 @@ namespace Veltrane
     {
         SpotLight* const light = new SpotLight;
         if (parent) light->SetParent(parent, false);
-        // The global box follows the range cube from the light's next move.
-        light->UpdateAABB(LocalAABB);
+        // Lit entities keep their lists until they move: a light made during play must
+        // reach what its range cube holds where it stands, without waiting for a move.
+        light->UpdateAABB(LocalAABB | GlobalAABB);
+        light->UpdateLighting();
         return light;
     }
 

@@ -7,6 +7,29 @@
 
 namespace Veltrane
 {
+    namespace
+    {
+        // How far from the vertical a facing direction may lean, for its rounding, and
+        // still be taken as vertical.
+        constexpr float Upright = 1e-5f;
+
+        // Along the vertical a facing direction names no turn about itself: the quad
+        // lies flat, its x axis along the camera's, so that it runs across the picture
+        // as the camera sees it. Any other direction keeps the facing it gave.
+        void LieAlongCamera(Mat4& m, const Vec3& direction, const Mat4& view)
+        {
+            const float lean = Vec2(direction.x, direction.z).Length();
+            const Vec3 across(view.i.x, 0, view.i.z);
+            if (!(lean <= Upright) || direction.y == 0 || across.Length() <= Upright) return;
+            const Vec3 i = across.Normalize();
+            const Vec3 k(0, direction.y > 0 ? 1.0f : -1.0f, 0);
+            const Vec3 j = k.Cross(i);
+            m.i = Vec4(i.x, i.y, i.z, 0);
+            m.j = Vec4(j.x, j.y, j.z, 0);
+            m.k = Vec4(k.x, k.y, k.z, 0);
+        }
+    }
+
     Sprite::Sprite()
     {
         renderable = true;
@@ -47,8 +70,10 @@ namespace Veltrane
             d = camera->GetPosition(true) - p;
         else
             d = Vec3(-camera->mat.k.x, -camera->mat.k.y, -camera->mat.k.z);
+        d = d.Normalize();
         Mat4 m;
-        m.MakeDir(d.Normalize(), 2);
+        m.MakeDir(d, 2);
+        LieAlongCamera(m, d, camera->mat);
         Mat4 roll;
         roll.MakeRotation(0, 0, angle);
         m = m * roll;

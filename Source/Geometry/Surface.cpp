@@ -155,7 +155,8 @@ namespace Veltrane
         target->tangentsdirty = tangentsdirty;
         target->treedirty = treedirty;
         target->bytesperindice = bytesperindice;
-        for (const int slot : Drawn)
+        // The bone slots too: a copy of a skinned mesh must bend with its own bones.
+        for (int slot = 0; slot < SlotCount; ++slot)
         {
             if (!arrays[slot]) continue;
             delete target->arrays[slot];

@@ -165,9 +165,10 @@ namespace Veltrane
 
     int World::Update()
     {
-        // One update of the world at a time, and none inside its render: a script that
-        // they call may ask for one, which does nothing. An update's script may render.
-        if (updating || rendering) return 0;
+        // One update of the world at a time, and none while its cameras draw: a script
+        // that they call may ask for one, which does nothing. An update's script may
+        // render, and a post-render script may update.
+        if (updating || drawing) return 0;
         const Keep hold(this);
         const Frame busy(updating);
         const int start = Clock();
@@ -204,6 +205,7 @@ namespace Veltrane
     // stays until the cameras are done.
     void World::RenderCameras()
     {
+        const Frame busy(drawing);
         KeepList passes;
         for (Camera* const camera : cameras) passes.Add(camera);
         for (std::size_t i = 0; i < passes.Size(); ++i)

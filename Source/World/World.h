@@ -128,9 +128,11 @@ namespace Veltrane
         void Retire() override;
 
     private:
-        // An Update runs, a Render runs; a Render may run inside an Update.
+        // An Update runs, a Render runs, the Render's cameras draw; a Render may run
+        // inside an Update, and an Update in a Render once its cameras are done.
         bool updating = false;
         bool rendering = false;
+        bool drawing = false;
         struct Frame
         {
             explicit Frame(bool& running) : running(running) { running = true; }

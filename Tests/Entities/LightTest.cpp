@@ -103,7 +103,10 @@ TEST_F(LightTest, OnlyModelsInRangeAreLitAsTheLightMovesAwayAndBack)
     holder->SetPosition(2, 0, 0, true);
     Pivot* const pivot = Pivot::Create();
     Camera* const camera = Camera::Create();
+    // A light in the range, reaching neither model.
     SpotLight* const other = SpotLight::Create();
+    other->SetRange(0.1f);
+    other->SetPosition(0, 4, 0, true);
     PointLight* const light = PointLight::Create();
     light->SetPosition(0, 0, 0, true);
     EXPECT_TRUE(Lights(model, light));

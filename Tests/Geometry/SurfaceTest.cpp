@@ -320,13 +320,14 @@ TEST_F(SurfaceTest, EditsReleaseThePickShape)
     }
 }
 
-TEST_F(SurfaceTest, CopyToCarriesDrawnArraysButNotBones)
+TEST_F(SurfaceTest, CopyToCarriesEveryArrayTheBonesToo)
 {
     Material* const material = GraphicsDriver::GetCurrent()->CreateMaterial();
     surface->SetMaterial(material);
     surface->AddVertex(1, 2, 3, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1);
     surface->AddTriangle(0, 0, 0);
     surface->SetVertexBoneIndice(0, 0, 5);
+    surface->SetVertexBoneWeight(0, 0, 1);
     surface->primitivetype = Surface::Lines;
     Surface* const target = Surface::Create();
     target->AddVertex(9, 9, 9);
@@ -339,8 +340,10 @@ TEST_F(SurfaceTest, CopyToCarriesDrawnArraysButNotBones)
     EXPECT_EQ(target->GetVertexColor(0).x, 0);
     EXPECT_EQ(target->CountIndices(), 3);
     EXPECT_NE(target->arrays[Surface::Position], surface->arrays[Surface::Position]);
-    EXPECT_EQ(target->GetVertexBoneIndice(0, 0), 0);
-    EXPECT_EQ(target->GetVertexBoneWeight(0, 1), 1);
+    EXPECT_EQ(target->GetVertexBoneIndice(0, 0), 5);
+    EXPECT_EQ(target->GetVertexBoneWeight(0, 0), 1);
+    EXPECT_EQ(target->GetVertexBoneWeight(0, 1), 0) << "the source's weights, not the target's";
+    EXPECT_NE(target->arrays[Surface::BoneWeights], surface->arrays[Surface::BoneWeights]);
     target->Release();
     material->Release();
 }

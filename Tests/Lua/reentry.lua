@@ -499,22 +499,25 @@ do
     s.world:Release()
 end
 
--- A world's Update asked for inside its Update or Render does nothing, and so does a
--- Render inside its Render; a Render inside its Update runs.
+-- A world's Update asked for inside its Update or while its cameras draw does nothing,
+-- and so does a Render inside its Render; a Render inside its Update runs, and so does an
+-- Update from its PostRender, once the cameras are done.
 write("Scripts/Frames.lua", [[
-function Script:UpdateWorld() updates = updates + 1 if inside == "Update" then inside = nil nested() end end
-function Script:Draw() draws = draws + 1 if inside == "Render" then inside = nil nested() end end
+function Script:UpdateWorld() updates = updates + 1 if inside == "UpdateWorld" then inside = nil nested() end end
+function Script:Draw() draws = draws + 1 if inside == "Draw" then inside = nil nested() end end
+function Script:PostRender() if inside == "PostRender" then inside = nil nested() end end
 ]])
-for _, case in ipairs({{"Update", "Update", 1, 0}, {"Update", "Render", 1, 1}, {"Render", "Update", 0, 1},
-    {"Render", "Render", 0, 1}}) do
-    local what = case[2] .. " inside " .. case[1]
+for _, case in ipairs({{"Update", "UpdateWorld", "Update", 1, 0}, {"Update", "UpdateWorld", "Render", 1, 1},
+    {"Render", "Draw", "Update", 0, 1}, {"Render", "Draw", "Render", 0, 1}, {"Render", "PostRender", "Update", 1, 1},
+    {"Render", "PostRender", "Render", 0, 1}}) do
+    local what = case[3] .. " from " .. case[2]
     local s = scene()
     testaddcomponent(s.box, "Scripts/Frames.lua")
-    updates, draws, inside = 0, 0, case[1]
-    nested = function() s.world[case[2]](s.world) end
+    updates, draws, inside = 0, 0, case[2]
+    nested = function() s.world[case[3]](s.world) end
     s.world[case[1]](s.world)
     equal(inside, nil, what .. ": asked for")
-    same({updates, draws}, {case[3], case[4]}, what .. ": updates and draws")
+    same({updates, draws}, {case[4], case[5]}, what .. ": updates and draws")
     s.world:Release()
 end
 

@@ -74,14 +74,22 @@ end
 local line = "Error: Uniform /qmaterialcolordiffuse/q is not a float value."
 same(refused, {line, line}, "one line for each material")
 
+-- Runs the test in a world of its own, seen by a camera at the origin looking along z
+-- on a black background; the file's world is current again afterwards.
+local function apart(test)
+    local own = World:Create()
+    local eye = Camera:Create()
+    eye:SetClearColor(0, 0, 0)
+    test(own, eye)
+    own:Release()
+    World:SetCurrent(world)
+end
+
 -- A material without a shader of its own draws with the default shader: its first
 -- texture when it has one, its colour alone when it has none, whatever texture the
 -- unit held before.
-do
-    local lit = World:Create()
+apart(function(lit)
     lit:SetAmbientLight(1)
-    local eye = Camera:Create()
-    eye:SetClearColor(0, 0, 0)
     local red = Texture:Create(4, 4)
     red:SetPixels(string.rep("\255\0\0\255", 16))
     local textured = Material:Create()
@@ -97,12 +105,81 @@ do
     same({testpixel(26, 16)}, {255, 0, 0}, "the texture of a material without a shader")
     same({testpixel(32, 16)}, {0, 255, 0}, "the colour of one without a texture")
     same({testpixel(38, 16)}, {255, 0, 0}, "the texture again")
-    lit:Release()
     textured:Release()
     colored:Release()
     red:Release()
-    World:SetCurrent(world)
-end
+end)
+
+-- A light lights what its range holds from the frame it is made, or its range grows,
+-- though nothing moves: the face 2 in front of a point light of range 5, seen from the
+-- light, shows the same grey whenever the light came, and a spot light's axis lights it
+-- fully.
+apart(function(lit)
+    local box = Model:Box()
+    box:SetPosition(0, 0, 2.5)
+    local function point() return PointLight:Create() end
+    for _, case in ipairs({
+        {"a point light made before the first frame", 217, point},
+        {"a point light made during play", 217, nil, point},
+        {"a point light's range grown during play", 217, function()
+            local light = point()
+            light:SetRange(0.5)
+            return light
+        end, function(light) light:SetRange(5) return light end},
+        {"a spot light made during play, its cone narrowed", 255, nil, function()
+            local light = SpotLight:Create()
+            light:SetConeAngles(20, 10)
+            return light
+        end},
+    }) do
+        local light = case[3] and case[3]()
+        lit:Render()
+        if case[4] then light = case[4](light) end
+        lit:Render()
+        same({testpixel(32, 16)}, {case[2], case[2], case[2]}, case[1])
+        light:Release()
+    end
+end)
+
+-- A primitive made under a parent stands where the parent puts it from the start: the
+-- light beside it lights it, and a pick at it meets it.
+apart(function(lit, eye)
+    eye:SetPosition(6, 0, -8)
+    local light = PointLight:Create()
+    light:SetRange(2)
+    light:SetPosition(6, 0, -1.5)
+    for _, kind in ipairs({"Box", "Sphere", "Cone", "Cylinder"}) do
+        local pivot = Pivot:Create()
+        pivot:SetPosition(6, 0, 0)
+        local model = kind == "Box" and Model:Box(1, pivot) or Model[kind](Model, 16, pivot)
+        near(xyz(model:GetAABB(Entity.GlobalAABB).center), {6, 0, 0}, kind .. ": its box")
+        local pick = PickInfo()
+        equal(lit:Pick(6, 0, -5, 6, 0, 5, pick, 0, true) and pick.entity, model, kind .. ": picked")
+        lit:Render()
+        local r = testpixel(32, 16)
+        check(r > 100, kind .. ": lit, " .. r)
+        pivot:Release()
+    end
+end)
+
+-- A sprite seen straight down lies across the picture as the camera sees it, whatever
+-- the camera's yaw: a long thin one fills the middle row, not the middle column.
+apart(function(top, eye)
+    local sprite = Sprite:Create()
+    sprite:SetSize(8, 1)
+    eye:SetPosition(0, 5, 0)
+    eye:SetRotation(90, 30, 0)
+    for _, mode in ipairs({{"perspective", 1, 1}, {"orthographic", 2, 4}}) do
+        eye:SetProjectionMode(mode[2])
+        eye:SetZoom(mode[3])
+        top:Render()
+        local row, column = {}, {}
+        for _, x in ipairs({22, 32, 42}) do row[#row + 1] = testpixel(x, 16) > 0 end
+        for _, y in ipairs({10, 22}) do column[#column + 1] = testpixel(32, y) > 0 end
+        same(row, {true, true, true}, mode[1] .. ": the middle row")
+        same(column, {false, false}, mode[1] .. ": the middle column")
+    end
+end)
 
 world:Release()
 plain[1]:Release()

@@ -89,3 +89,20 @@ TEST_F(SkinnedDrawing, TwoInstancesOfOneFileDrawInTheirOwnPoses)
     high->Release();
     low->Release();
 }
+
+TEST_F(SkinnedDrawing, ACopyBendsWithItsOwnBones)
+{
+    Model* const source = Quad(Vec3(-1.5f, 0, 3), Vec4(0, 1, 0, 1));
+    Model* const copy = static_cast<Model*>(source->Copy(true));
+    ASSERT_NE(copy->GetSurface(0), source->GetSurface(0)) << "a copy owns its mesh";
+    copy->SetPosition(1.5f, 0, 3, true);
+    copy->SetColor(0, 0, 1);
+    for (const int bone : {0, 1}) copy->GetBone(bone)->Move(0, 1, 0);
+    world->Render();
+    Save("SkinnedCopy");
+    ExpectPixelAt(Vec3(1.5f, 1, 3), Vec4(0, 0, 255, 0), "the copy raised by its bones");
+    ExpectPixelAt(Vec3(1.5f, -0.3f, 3), Vec4(0, 0, 0, 0), "not where it was");
+    ExpectPixelAt(Vec3(-1.5f, 0, 3), Vec4(0, 255, 0, 0), "the source at rest");
+    copy->Release();
+    source->Release();
+}
