@@ -44,10 +44,13 @@ namespace Veltrane
         if (window->context) Debug::Error("Window already has a context.");
         GraphicsDriver* const driver = GraphicsDriver::GetCurrent();
         if (!driver || !driver->Supported()) return nullptr;
+        // Making and enabling the context asks the window for its size, and the window's
+        // events may reach a script that releases it: the new context then ends with it.
+        const Keep keep(window);
         Context* const context = driver->CreateContext(window, samples);
-        if (context) context->Enable();
+        if (context && !window->Released()) context->Enable();
         window->context = context;
-        return context;
+        return window->Released() ? nullptr : context;
     }
 
     Context* Context::GetCurrent()
