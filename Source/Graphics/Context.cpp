@@ -78,9 +78,17 @@ namespace Veltrane
 
     void Context::SetColor(const float r, const float g, const float b) { SetColor(r, g, b, color.w); }
 
-    void Context::SetColor(const float r, const float g, const float b, const float a) { color = Vec4(r, g, b, a); }
+    void Context::SetColor(const float r, const float g, const float b, const float a) { SetColor(Vec4(r, g, b, a)); }
 
-    void Context::SetColor(const Vec4& value) { color = value; }
+    // Shaders receive the colour when they are enabled; a game's own shader stays current
+    // through its drawing, so it receives each new colour of the current context at once.
+    void Context::SetColor(const Vec4& value)
+    {
+        color = value;
+        GraphicsDriver* const current = GraphicsDriver::GetCurrent();
+        Shader* const shader = Shader::GetCurrent();
+        if (shader && current && current->currentcontext == this) shader->SetVec4("drawcolor", color);
+    }
 
     Vec4 Context::GetColor() { return color; }
 
