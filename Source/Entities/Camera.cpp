@@ -61,6 +61,19 @@ namespace Veltrane
             if (shader.camerainversenormalmatrix) shader.camerainversenormalmatrix->SetMat3(Mat3(inverse));
         }
 
+        // The current render target's size in pixels; false without one, or when it ended
+        // while its window was asked for the size.
+        bool TargetSize(float& w, float& h)
+        {
+            Buffer* const buffer = Buffer::GetCurrent();
+            int width = 0;
+            int height = 0;
+            if (!buffer || !buffer->ReadSize(width, height)) return false;
+            w = static_cast<float>(width);
+            h = static_cast<float>(height);
+            return true;
+        }
+
         // A frustum corner: its hull vertex, its signs across and up, and whether it lies
         // on the far plane. Listed in the order the hull takes them.
         struct FrustumCorner
@@ -432,10 +445,9 @@ namespace Veltrane
 
     Vec3 Camera::Project(const Vec3& point)
     {
-        Buffer* const buffer = Buffer::GetCurrent();
-        if (!buffer) return point;
-        const float w = static_cast<float>(buffer->GetWidth());
-        const float h = static_cast<float>(buffer->GetHeight());
+        float w = 0;
+        float h = 0;
+        if (!TargetSize(w, h)) return point;
         const Vec3 p = TFormPoint(point, nullptr, this);
         if (projectionmode == Perspective)
         {
@@ -449,10 +461,9 @@ namespace Veltrane
 
     Vec3 Camera::UnProject(const Vec3& screen)
     {
-        Buffer* const buffer = Buffer::GetCurrent();
-        if (!buffer) return screen;
-        const float w = static_cast<float>(buffer->GetWidth());
-        const float h = static_cast<float>(buffer->GetHeight());
+        float w = 0;
+        float h = 0;
+        if (!TargetSize(w, h)) return screen;
         Vec3 p((screen.x - w / 2) / w * 2 * (w / h), (screen.y - h / 2) / h * 2, screen.z);
         if (projectionmode == Perspective)
         {

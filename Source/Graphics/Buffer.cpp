@@ -7,6 +7,18 @@
 
 namespace Veltrane
 {
+    Buffer::Visit::Visit(Buffer& buffer)
+        : buffer(buffer), previous(buffer.driver ? buffer.driver->currentbuffer : nullptr), bufferkeep(&buffer),
+          previouskeep(previous)
+    {
+        if (previous != &buffer) buffer.Enable();
+    }
+
+    Buffer::Visit::~Visit()
+    {
+        if (previous && previous != &buffer && !previous->Released()) previous->Enable();
+    }
+
     Buffer::Buffer() : driver(GraphicsDriver::GetCurrent()) {}
 
     Buffer::~Buffer()
@@ -27,6 +39,14 @@ namespace Veltrane
         int count = 0;
         while (count < MaxColorTextures && colortextures[count]) ++count;
         return count;
+    }
+
+    bool Buffer::ReadSize(int& width, int& height)
+    {
+        const Keep keep(this);
+        width = GetWidth();
+        height = GetHeight();
+        return !Released();
     }
 
     Texture* Buffer::GetColorTexture(const int index) { return colortextures[index]; }

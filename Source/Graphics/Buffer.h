@@ -16,6 +16,27 @@ namespace Veltrane
     public:
         static constexpr int MaxColorTextures = 8;
 
+        // Makes a buffer the target for a piece of work, and the target before it current
+        // again afterwards. Enabling asks a window for its size, and the window's event
+        // pump may reach scripts that end either buffer: one that ended is not enabled.
+        class Visit
+        {
+        public:
+            explicit Visit(Buffer& buffer);
+            ~Visit();
+            Visit(const Visit&) = delete;
+            Visit& operator=(const Visit&) = delete;
+
+            // The visited buffer lived through its enabling.
+            bool Entered() const { return !buffer.Released(); }
+
+        private:
+            Buffer& buffer;
+            Buffer* const previous;
+            const Keep bufferkeep;
+            const Keep previouskeep;
+        };
+
         GraphicsDriver* driver;
         // Counted attachments; a window's context has none.
         Texture* colortextures[MaxColorTextures] = {};
@@ -35,6 +56,10 @@ namespace Veltrane
         virtual void Disable();
         virtual int GetWidth() = 0;
         virtual int GetHeight() = 0;
+        // Both sizes at once. A window's context asks its window, whose event pump may
+        // reach scripts that end the window and the context with it: false then, and the
+        // caller lets go of the buffer, which may be gone.
+        bool ReadSize(int& width, int& height);
         // The face selects the face of a cube map.
         virtual bool SetColorTexture(Texture* texture, const int index = 0, const int face = 0) = 0;
         virtual bool SetDepthTexture(Texture* texture, const int face = 0) = 0;

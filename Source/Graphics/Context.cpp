@@ -44,10 +44,13 @@ namespace Veltrane
         if (window->context) Debug::Error("Window already has a context.");
         GraphicsDriver* const driver = GraphicsDriver::GetCurrent();
         if (!driver || !driver->Supported()) return nullptr;
+        // Making and enabling the context asks the window for its size, and the window's
+        // events may reach a script that releases it: the new context then ends with it.
+        const Keep keep(window);
         Context* const context = driver->CreateContext(window, samples);
-        if (context) context->Enable();
+        if (context && !window->Released()) context->Enable();
         window->context = context;
-        return context;
+        return window->Released() ? nullptr : context;
     }
 
     Context* Context::GetCurrent()
@@ -75,9 +78,17 @@ namespace Veltrane
 
     void Context::SetColor(const float r, const float g, const float b) { SetColor(r, g, b, color.w); }
 
-    void Context::SetColor(const float r, const float g, const float b, const float a) { color = Vec4(r, g, b, a); }
+    void Context::SetColor(const float r, const float g, const float b, const float a) { SetColor(Vec4(r, g, b, a)); }
 
-    void Context::SetColor(const Vec4& value) { color = value; }
+    // Shaders receive the colour when they are enabled; a game's own shader stays current
+    // through its drawing, so it receives each new colour of the current context at once.
+    void Context::SetColor(const Vec4& value)
+    {
+        color = value;
+        GraphicsDriver* const current = GraphicsDriver::GetCurrent();
+        Shader* const shader = Shader::GetCurrent();
+        if (shader && current && current->currentcontext == this) shader->SetVec4("drawcolor", color);
+    }
 
     Vec4 Context::GetColor() { return color; }
 

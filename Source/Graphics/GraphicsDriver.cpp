@@ -1,5 +1,8 @@
 #include "Graphics/GraphicsDriver.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "Graphics/Context.h"
 #include "Graphics/Font.h"
 #include "Graphics/Material.h"
@@ -117,7 +120,10 @@ namespace Veltrane
 
     int GraphicsDriver::CountActiveTextures() { return activetextures; }
     int GraphicsDriver::CountActiveModels() { return activemodels; }
-    int GraphicsDriver::GetVidMemUsage() { return vidmemusage; }
+    int GraphicsDriver::GetVidMemUsage()
+    {
+        return static_cast<int>(std::min<int64_t>(vidmemusage, std::numeric_limits<int>::max()));
+    }
 
     void GraphicsDriver::SetClearColor(const float r, const float g, const float b, const float a)
     {

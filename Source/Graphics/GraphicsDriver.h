@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Foundation/Driver.h"
 #include "Math/Mat4.h"
 #include "Math/Vec3.h"
@@ -59,7 +61,8 @@ namespace Veltrane
         Buffer* currentbuffer = nullptr;
         Shader* shaders[ShaderSlots] = {};
         Context* currentcontext = nullptr;
-        int vidmemusage = 0;
+        // In bytes: a few large textures hold more than an int counts.
+        int64_t vidmemusage = 0;
         Vec3 translation = Vec3(0, 0, 0);
         Vec3 rotation = Vec3(0, 0, 0);
         Vec3 scale = Vec3(1, 1, 1);
@@ -96,6 +99,7 @@ namespace Veltrane
         virtual void SetClearColor(const float r, const float g, const float b, const float a);
         virtual void SetClearColor(const float r, const float g, const float b);
         virtual Vec4 GetClearColor();
+        // At most the largest int.
         virtual int GetVidMemUsage();
         // Made on first request: diffuse (0.5, 0.5, 0.5, 1) with the default shader.
         virtual Material* GetDefaultMaterial();

@@ -75,8 +75,10 @@ namespace Veltrane
         Current = this;
         if (currenttime) currenttime->SetFloat(static_cast<float>(Time::GetCurrent()));
         Buffer* const target = Buffer::GetCurrent();
-        if (buffersize && target)
-            buffersize->SetVec2(Vec2(static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight())));
+        int width = 0;
+        int height = 0;
+        if (buffersize && target && target->ReadSize(width, height))
+            buffersize->SetVec2(Vec2(static_cast<float>(width), static_cast<float>(height)));
         GraphicsDriver* const graphics = static_cast<GraphicsDriver*>(driver);
         if (drawmatrix && graphics) drawmatrix->SetMat4(graphics->drawmatrix);
         Context* const context = Context::GetCurrent();

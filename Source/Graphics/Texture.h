@@ -85,7 +85,7 @@ namespace Veltrane
         int streamlevel = -1;
         int samples = 0;
         Stream* stream = nullptr;
-        int memoryusage = 0;
+        int64_t memoryusage = 0;
         int dataoffset = -1;
 
         Texture() = default;

@@ -26,14 +26,22 @@ texture:Draw(10, 20, 64)
 raises(function() context:DrawImage(texture, 1) end, argerror("DrawImage", 4, "[no object]", "number"), "DrawImage")
 texture:Release()
 
--- A script's shader stays current until it is taken back.
+-- A script's shader stays current until it is taken back, and draws in the colour set
+-- last before each drawing call.
 local shader = Shader:Load("Shaders/Drawing/DrawPrimitive.shader")
+context:SetColor(0, 0, 1)
 context:SetShader(shader)
 equal(context:GetShader(), shader, "script shader")
+context:SetColor(1, 0, 0)
 context:DrawRect(0, 0, 4, 4)
 equal(context:GetShader(), shader, "script shader after drawing")
+context:SetColor(0, 1, 0)
+context:DrawRect(8, 0, 4, 4)
+same({testpixel(1, 1)}, {255, 0, 0}, "the script shader's first colour")
+same({testpixel(9, 1)}, {0, 255, 0}, "the script shader's second colour")
 context:SetShader(nil)
 equal(context:GetShader(), nil, "built-in shaders again")
+context:SetColor(1, 1, 1)
 shader:Release()
 
 -- Text: the default font, the text back as the result.

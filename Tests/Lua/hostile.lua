@@ -190,6 +190,17 @@ local everything = AABB(Vec3(-20, -20, -20), Vec3(20, 20, 20))
 -- `releases` lists what the kind's look-up form releases, besides the world and the
 -- other entity.
 local hostileline = "hostile(self.entity, self, ...)"
+-- Input sent before a frame reaches scripts in the frame: the first pump of the events is
+-- the render's, which asks the window of its target for its size.
+local function inrender(send)
+    return function(s)
+        send(s)
+        frame(s)
+        s.world:Render()
+    end
+end
+local function key(s) testkey(s.window, Key.A) end
+local function click(s) testclick(s.window, 1, 10, 10) end
 local function entityandextra(entity, extra) return entity, extra end
 local kinds = {
     {"the world's update", call = "UpdateWorld", trigger = frame},
@@ -200,13 +211,16 @@ local kinds = {
     {"PostRender", call = "PostRender", trigger = render},
     {"a camera's Render", call = "Render", camera = true, trigger = render},
     {"a key", call = "OnKeyDown", trigger = function(s)
-        testkey(s.window, Key.A)
+        key(s)
         s.window:KeyHit(Key.A)
     end},
     {"a mouse move", call = "OnMouseMove", trigger = function(s)
-        testclick(s.window, 1, 10, 10)
+        click(s)
         s.window:MouseHit(1)
     end},
+    {"a key during a render", call = "OnKeyDown", trigger = inrender(key)},
+    {"a key's release during a render", call = "OnKeyUp", trigger = inrender(key)},
+    {"a mouse move during a render", call = "OnMouseMove", trigger = inrender(click)},
     {"a map's Start", call = "Start", map = "start.map", trigger = function(s) Map:Load("start.map") end},
     {"a map's hook", map = "hook.map", trigger = function(s) Map:Load("hook.map", s.fn, s.other) end,
         extra = true, lookup = "global", fn = "hostilehook", passes = entityandextra,
@@ -593,6 +607,51 @@ for k, kind in ipairs(kinds) do
     for _, role in ipairs(kind.releases) do run(kind, byname[roles[role]], forms.lookup) end
 end
 equal(table.concat(failures, "\n"), "", "every pair")
+
+-- A call that asks a window for its size pumps the window's events first, and a key's
+-- handler there may release the window: the call goes on without the window and its
+-- context, the engine names neither again, and the next frame draws into the context
+-- that is left.
+write("Scripts/Closer.lua", "function Script:OnKeyDown() closing:Release() end\n")
+write("sized.shader", [[
+@OpenGL2.Vertex
+#version 120
+uniform vec2 buffersize;
+attribute vec3 vertex_position;
+void main() { gl_Position = vec4(vertex_position.xy / buffersize, 0.0, 1.0); }
+@OpenGL2.Fragment
+#version 120
+void main() { gl_FragColor = vec4(1.0); }
+]])
+local sized = Shader:Load("sized.shader")
+local asks = {
+    {"making its context", function(s) s.context = Context:Create(closing) end, before = true},
+    {"enabling its context", function(s) Context:SetCurrent(s.context) end},
+    {"a rectangle", function(s) s.context:DrawRect(0, 0, 4, 4) end},
+    {"a clear from another context", function(s) s.context:Clear() end,
+        setup = function() Context:SetCurrent(shared.context) end},
+    {"a shader that reads the size", function(s) s.context:SetShader(sized) end},
+    {"a camera's projection", function(s) s.camera:Project(Vec3(0, 0, 1)) end},
+}
+for _, ask in ipairs(asks) do
+    local s = {world = World:Create()}
+    s.camera = Camera:Create()
+    testaddcomponent(Pivot:Create(), "Scripts/Closer.lua")
+    closing = Window:Create("closing", 0, 0, 32, 32, Window.Hidden)
+    if not ask.before then s.context = Context:Create(closing) end
+    if ask.setup then ask.setup(s) end
+    testkey(closing, Key.A)
+    ask[2](s)
+    check(not alive(closing) and not alive(s.context), ask[1] .. ": the window and its context end")
+    local current = Context:GetCurrent()
+    check(current == nil or alive(current), ask[1] .. ": the current context lives")
+    Context:SetCurrent(shared.context)
+    shared.context:SetShader(nil)
+    s.world:Render()
+    shared.context:DrawRect(0, 0, 4, 4)
+    s.world:Release()
+end
+sized:Release()
 
 shared.context:Release()
 shared.window:Release()

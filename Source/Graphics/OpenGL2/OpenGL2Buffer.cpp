@@ -134,15 +134,14 @@ namespace Veltrane
     void OpenGL2Buffer::Clear(const int mask)
     {
         const unsigned int bits = glClearBits(mask);
-        Buffer* const previous = driver->currentbuffer;
-        if (previous != this) Enable();
+        const Visit visit(*this);
+        if (!visit.Entered()) return;
         const Vec4 color = driver->GetClearColor();
         glClearColor(color.x, color.y, color.z, color.w);
         // Enabling switches depth writes off, and they would keep the depth clear away.
         glDepthMask(GL_TRUE);
         glClear(bits);
         glDepthMask(GL_FALSE);
-        if (previous && previous != this) previous->Enable();
     }
 
     void OpenGL2Buffer::GetPixels(char* data, const int attachment)

@@ -120,7 +120,8 @@ namespace Veltrane
     // The pass keeps the camera, its target and its context, and every entity it drew,
     // while the scripts it calls run: a script may release any of them, or make, enable
     // and release contexts of its own. The pass then goes on drawing into its own target,
-    // or stops drawing when the target, its context or the camera is gone.
+    // or stops drawing when the target, its context or the camera is gone. A window's
+    // size comes with the window's pending events, whose scripts run there too.
     void OpenGL2Camera::Render()
     {
         const Keep keep(this);
@@ -129,8 +130,10 @@ namespace Veltrane
         ResetStats();
         Buffer* const target = Buffer::GetCurrent();
         if (!target) return;
-        const int w = target->GetWidth();
-        const int h = target->GetHeight();
+        const Keep targetkeep(target);
+        int w = 0;
+        int h = 0;
+        if (!target->ReadSize(w, h) || Released() || Buffer::GetCurrent() != target) return;
         aspect = static_cast<float>(w) / static_cast<float>(h);
         octreenodesvisited = polygonsdrawn = queriesissued = 0;
         glCheckError();
@@ -140,7 +143,6 @@ namespace Veltrane
             return;
         }
         Context* const context = graphicsdriver->currentcontext;
-        const Keep targetkeep(target);
         const Keep contextkeep(context);
         // Whatever way the pass ends, no batch stays queued with it, and its keeps end
         // after that.
@@ -197,9 +199,12 @@ namespace Veltrane
 
     bool OpenGL2Camera::Resume(Buffer& target, Context& context, const int w, const int h)
     {
-        if (target.Released() || context.Released()) return false;
+        const auto gone = [&]() { return target.Released() || context.Released(); };
+        if (gone()) return false;
         if (graphicsdriver->currentcontext != &context) context.Enable();
         if (graphicsdriver->currentbuffer != &target) target.Enable();
+        // Enabling asks a window for its size, and its events may end either.
+        if (gone()) return false;
         // Without its camera the pass draws nothing more, but leaves its target as 2D
         // drawing expects it.
         if (Released())

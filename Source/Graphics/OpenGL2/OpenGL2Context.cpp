@@ -34,8 +34,10 @@ namespace Veltrane
     void OpenGL2Context::Enable()
     {
         glCheckError();
-        const int width = GetWidth();
-        const int height = GetHeight();
+        int width = 0;
+        int height = 0;
+        // A context whose window ended while it was asked for its size is current no more.
+        if (!ReadSize(width, height)) return;
         glCheckError();
         window->MakeCurrent();
         glCheckError();
@@ -66,13 +68,14 @@ namespace Veltrane
 
     void OpenGL2Context::FitView()
     {
-        const int width = GetWidth();
-        const int height = GetHeight();
-        if (width != viewwidth || height != viewheight) SetView(width, height);
+        int width = 0;
+        int height = 0;
+        if (ReadSize(width, height) && (width != viewwidth || height != viewheight)) SetView(width, height);
     }
 
-    int OpenGL2Context::GetWidth() { return window->GetClientWidth(); }
-    int OpenGL2Context::GetHeight() { return window->GetClientHeight(); }
+    // A context that ended has no window left to measure.
+    int OpenGL2Context::GetWidth() { return window ? window->GetClientWidth() : 0; }
+    int OpenGL2Context::GetHeight() { return window ? window->GetClientHeight() : 0; }
 
     Texture* OpenGL2Context::GetColorTexture(int) { return nullptr; }
 
@@ -93,11 +96,10 @@ namespace Veltrane
     {
         const unsigned int bits = glClearBits(mask);
         if (bits == 0) return;
-        Buffer* const previous = driver ? driver->currentbuffer : nullptr;
-        if (previous != this) Enable();
+        const Visit visit(*this);
+        if (!visit.Entered()) return;
         glClearColor(color.x, color.y, color.z, color.w);
         glClear(bits);
-        if (previous && previous != this) previous->Enable();
     }
 
     void OpenGL2Context::GetPixels(char* data, const int component)

@@ -297,7 +297,8 @@ namespace Veltrane
     {
         if (!currentcontext) return;
         if (currentbuffer == currentcontext) static_cast<OpenGL2Context*>(currentcontext)->FitView();
-        SetBlendMode(currentcontext->GetBlendMode());
+        // Fitting asks the window for its size, and the window's events may end it.
+        if (currentcontext) SetBlendMode(currentcontext->GetBlendMode());
     }
 
     Shader* OpenGL2GraphicsDriver::ChooseShader(const int slot, bool& set)

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "Foundation/Debug.h"
@@ -204,8 +205,8 @@ namespace Veltrane
 
     void OpenGL2Texture::CountAllocation(const GLFormat& entry, const int level)
     {
-        const int texels = GetMipmapWidth(level) * GetMipmapHeight(level);
-        const int bytes =
+        const int64_t texels = static_cast<int64_t>(GetMipmapWidth(level)) * GetMipmapHeight(level);
+        const int64_t bytes =
             Compressed(entry) ? GetMipmapSize(level) : texels * entry.texelbytes * (entry.perdepth ? depth : 1);
         memoryusage += bytes;
         if (GraphicsDriver* const owner = DriverOf(this)) owner->vidmemusage += bytes;

@@ -9,6 +9,7 @@
 #include "Entities/DirectionalLight.h"
 #include "Entities/Light.h"
 #include "Entities/PointLight.h"
+#include "Entities/SpotLight.h"
 #include "Entities/Sprite.h"
 #include "Entities/Model.h"
 #include "Geometry/Surface.h"
@@ -18,6 +19,8 @@
 #include "Graphics/Batch.h"
 #include "Graphics/Blend.h"
 #include "Graphics/OpenGL2/RenderFixture.h"
+#include "Graphics/Texture.h"
+#include "Math/Math.h"
 
 using namespace Veltrane;
 
@@ -128,6 +131,67 @@ TEST_F(CameraPass, TheDefaultShaderLightsTheBox)
     Save("DefaultShader");
     ExpectPixel(Width / 2, Height / 2, Vec4(191, 191, 191, 0), "default shader");
     light->Release();
+}
+
+namespace
+{
+    struct ConeCase
+    {
+        const char* what;
+        Vec2 angles;
+        // The light's turn about y: 0 faces the box, 180 turns it away.
+        float turn;
+        // The angle from the light's axis at which the pixel lies on the lit face.
+        float off;
+        Vec4 bytes;
+    };
+}
+
+// A spot light lights what lies inside the cone of its first angle and nothing behind it,
+// however its two angles compare: equal ones and a wider second one give a hard edge.
+// The face lies half a unit in front of the light; lit it is white, dark it shows the
+// quarter of ambient. The lightmapped form with a white lightmap lights the same.
+TEST_F(CameraPass, SpotLightsLightOnlyInsideTheirCones)
+{
+    const Vec4 lit(255, 255, 255, 0);
+    const Vec4 dark(64, 64, 64, 0);
+    const std::vector<ConeCase> cases = {
+        {"soft edge, turned away", Vec2(45, 35), 180, 0, dark},
+        {"hard edge, turned away", Vec2(30, 30), 180, 0, dark},
+        {"wider second angle, turned away", Vec2(20, 30), 180, 0, dark},
+        {"soft edge, inside", Vec2(45, 35), 0, 10, lit},
+        {"hard edge, inside", Vec2(30, 30), 0, 10, lit},
+        {"hard edge, outside", Vec2(30, 30), 0, 40, dark},
+        {"wider second angle, inside the first", Vec2(20, 30), 0, 10, lit},
+        {"wider second angle, outside the first", Vec2(20, 30), 0, 30, dark},
+    };
+    Texture* const white = Texture::Create(1, 1);
+    white->SetPixels("\xff\xff\xff\xff");
+    Material* const lightmapped = Material::Create();
+    Shader* const shader = Shader::Load("Shaders/Dynamic/lightmapped.shader");
+    ASSERT_NE(shader, nullptr);
+    lightmapped->SetShader(shader);
+    lightmapped->SetTexture(white, 3);
+    SpotLight* const light = SpotLight::Create();
+    light->SetPosition(0, 0, 0.5f, true);
+    for (Material* const material : {static_cast<Material*>(nullptr), lightmapped})
+    {
+        Model* const box = Box(Vec3(0, 0, 1.5f), Vec4(1, 1, 1, 1), material);
+        for (const ConeCase& c : cases)
+        {
+            const std::string what = std::string(material ? "lightmapped: " : "default: ") + c.what;
+            light->SetConeAngles(c.angles.x, c.angles.y);
+            light->SetRotation(0, c.turn, 0, true);
+            world->Render();
+            Save("Spot " + what);
+            ExpectPixelAt(Vec3(0.5f * Math::Tan(c.off), 0, 1), c.bytes, what);
+        }
+        box->Release();
+    }
+    light->Release();
+    lightmapped->Release();
+    shader->Release();
+    white->Release();
 }
 
 namespace

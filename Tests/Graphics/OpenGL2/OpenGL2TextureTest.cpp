@@ -1,6 +1,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,25 @@ TEST_F(OpenGL2TextureTest, VideoMemoryCountsEveryAllocatedLevel)
     }
     EXPECT_EQ(driver->GetVidMemUsage(), before);
     EXPECT_EQ(driver->CountActiveTextures(), textures);
+}
+
+// Two textures of a GiB each count more than an int holds: the count goes on in 64 bits
+// and reads as the largest int. Frames share their storage on the GPU but count each, so
+// seventeen of 4096 x 4096 RGBA count a GiB and allocate 64 MiB.
+TEST_F(OpenGL2TextureTest, VideoMemoryCountsPastTheLargestInt)
+{
+    const int64_t gib = int64_t(1) << 30;
+    const int before = driver->GetVidMemUsage();
+    Texture* const first = Texture::Create(4096, 4096, Texture::RGBA, 0, 17);
+    Texture* const second = Texture::Create(4096, 4096, Texture::RGBA, 0, 17);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->memoryusage, gib + gib / 16);
+    EXPECT_EQ(driver->GetVidMemUsage(), std::numeric_limits<int>::max());
+    first->Release();
+    EXPECT_EQ(driver->GetVidMemUsage(), before + gib + gib / 16);
+    second->Release();
+    EXPECT_EQ(driver->GetVidMemUsage(), before);
 }
 
 TEST_F(OpenGL2TextureTest, TransfersPutBackWhatUnitZeroHeld)

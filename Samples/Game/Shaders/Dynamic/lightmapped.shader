@@ -68,10 +68,15 @@ void main()
             float distance = length(offset);
             tolight = offset / max(distance, 0.0001);
             attenuation = clamp(1.0 - distance / max(lightrange[n], 0.0001), 0.0, 1.0);
-            // Spot lights give the outer and inner cone cosines, the outer one smaller.
+            // Spot lights give the cosines of their outer and inner cone angles; point
+            // lights those of two zero angles. An inner angle as wide as the outer one or
+            // wider leaves the edge hard, at the outer angle.
             vec2 cone = lightingconeanglescos[n];
-            if (cone.y > cone.x)
-                attenuation *= smoothstep(cone.x, cone.y, dot(-tolight, normalize(lightdirection[n])));
+            if (cone != vec2(1.0))
+            {
+                float along = dot(-tolight, normalize(lightdirection[n]));
+                attenuation *= cone.y > cone.x ? smoothstep(cone.x, cone.y, along) : step(cone.x, along);
+            }
         }
         float lambert = max(dot(normal, tolight), 0.0);
         diffuse += lightcolor[n].rgb * lambert * attenuation;
