@@ -497,24 +497,20 @@ namespace Veltrane
         void AppendString(std::string& text, const char* const data, const std::size_t length, const bool quote, const std::size_t limit)
         {
             const std::size_t taken = Taken(length, limit - text.size());
-            if (!quote)
-            {
-                text.append(data, taken);
-                return;
-            }
-            // A line feed would break the debugger's lines, and a NUL end its text early.
-            text += '"';
+            // A NUL would end the debugger's text early, in a name as in a value, and a
+            // carriage return or a value's line feed break its lines.
+            if (quote) text += '"';
             for (std::size_t i = 0; i < taken; ++i)
             {
                 switch (data[i])
                 {
-                case '\n': text += ' '; break;
+                case '\n': text += quote ? ' ' : '\n'; break;
                 case '\0': text += "\\0"; break;
                 case '\r': text += "\\r"; break;
                 default: text += data[i];
                 }
             }
-            text += '"';
+            if (quote) text += '"';
         }
 
         // The walk stops at the first pair cut, so a table far larger than the limit costs
