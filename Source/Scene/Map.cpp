@@ -483,12 +483,39 @@ namespace Veltrane
         }
     }
 
+    // Every entity the load placed hears "Start" once, the parts of its placed prefabs
+    // that the file has no record for too, as a prefab's load starts its whole instance.
     void Map::CallStart()
     {
+        std::unordered_set<Entity*> recorded;
         for (const ObjectLink& link : entities)
+        {
+            if (Entity* const entity = Live(link)) recorded.insert(entity);
+        }
+        std::vector<ObjectLink> order;
+        order.reserve(recorded.size());
+        for (const ObjectLink& link : entities)
+        {
+            Entity* const entity = Live(link);
+            if (!entity) continue;
+            order.emplace_back(entity);
+            AddUnrecorded(entity, recorded, order);
+        }
+        for (const ObjectLink& link : order)
         {
             if (Halted()) return;
             if (Entity* const entity = Live(link)) entity->CallFunction("Start", nullptr);
+        }
+    }
+
+    void Map::AddUnrecorded(Entity* entity, const std::unordered_set<Entity*>& recorded,
+        std::vector<ObjectLink>& order)
+    {
+        for (Entity* const child : entity->kids)
+        {
+            if (!child->isprefab || child->Released() || recorded.count(child) != 0) continue;
+            order.emplace_back(child);
+            AddUnrecorded(child, recorded, order);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Foundation/ObjectLink.h"
@@ -111,6 +112,10 @@ namespace Veltrane
         void SetProperty(Component* component, const SceneProperty& property);
         void Connect(const ObjectLink& entity, const SceneRecord& record);
         void CallStart();
+        // The parts of a placed prefab under the entity that the file has no record for
+        // (added to the prefab after the scene was written), each before its own parts.
+        static void AddUnrecorded(Entity* entity, const std::unordered_set<Entity*>& recorded,
+            std::vector<ObjectLink>& order);
         void MergeBrush(const size_t slot);
         void FinishMergedModels();
         void ReleaseWorldless();

@@ -149,6 +149,24 @@ for _, entity in ipairs(seen) do same(values(entity), {5, 1, 2, 3, true}, "place
 for _, entity in ipairs(seen) do entity:Release() end
 for _, entity in ipairs(pickups) do entity:Release() end
 
+-- Every entity of an instance hears Start once, however the instance came: a map's
+-- placement starts the parts its file has no record for (here one added to the prefab
+-- after the map was written) as a load does.
+write("Scripts/Spawn.lua", "function Script:Start() spawns = spawns + 1 end\n" ..
+    "function Script:Delete() spawns = spawns - 1 end\n")
+writemap("Prefabs/spawn.pfb", {{name = "spawn", script = "Scripts/Spawn.lua",
+    children = {{name = "recorded", script = "Scripts/Spawn.lua"}, {name = "added", script = "Scripts/Spawn.lua"}}}})
+writemap("spawns.map", {{prefab = "Prefabs/spawn.pfb", children = {{prefab = ""}}}})
+spawns = 0
+seen = {}
+function hook(entity) seen[#seen + 1] = entity end
+equal(Map:Load("spawns.map", "hook"), true, "the placement loaded")
+equal(spawns, 3, "the placement's Starts")
+local spawned = Prefab:Load("Prefabs/spawn.pfb")
+equal(spawns, 6, "the load's Starts")
+seen[1]:Release()
+spawned:Release()
+
 -- The models a load merges its static brushes into stay the load's to finish after a hook
 -- found them with a walk and released them: a later brush goes into a new model.
 writemap("merged.map", {{name = "a", brush = {lightmap = -1, material = ""}}, {name = "hooked"},
