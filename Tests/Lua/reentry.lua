@@ -518,11 +518,12 @@ for _, case in ipairs({{"Update", "Update", 1, 0}, {"Update", "Render", 1, 1}, {
     s.world:Release()
 end
 
--- The last instance of a prefab ends its prototype, whose Delete may walk the world while
--- the instance's own destruction is under way: the instance, taken from under its parent,
--- is not placed in the world's octree again on the way out.
-write("Scripts/Walker.lua", "function Script:Delete() if walkworld then walkworld() end end\n")
-writemap("Prefabs/walker.pfb", {{name = "walker", script = "Scripts/Walker.lua"}})
+-- The last instance of a prefab ends its prototype, and with it the class of the
+-- prototype's listener (which instances leave out), whose cleanup may walk the world
+-- while the instance's own destruction is under way: the instance, taken from under its
+-- parent, is not placed in the world's octree again on the way out.
+write("Scripts/Walker.lua", "function Script:Cleanup() if walkworld then walkworld() end end\n")
+writemap("Prefabs/walker.pfb", {{name = "walker", children = {{name = "ear", listener = true, script = "Scripts/Walker.lua"}}}})
 do
     local world = World:Create()
     local instance = Prefab:Load("Prefabs/walker.pfb")
@@ -534,7 +535,7 @@ do
     end
     instance:Release()
     walkworld = nil
-    equal(walks, 2, "the Delete of the instance and of its prototype")
+    equal(walks, 1, "the cleanup of the prototype's class")
     world:ForEachEntityInAABBDo(AABB(-100, -100, -100, 100, 100, 100), "tostring")
     world:Release()
 end
