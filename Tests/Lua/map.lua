@@ -170,6 +170,15 @@ seen[1]:Release()
 spawned:Release()
 equal(spawns, 0, "a Delete for every Start")
 
+-- A level-ending pickup: an instance whose Start releases the world it was made in ends
+-- with that world, and the load gives nil.
+write("Scripts/EndLevel.lua", "function Script:Start() World:GetCurrent():Release() end\n")
+writemap("Prefabs/endlevel.pfb", {{name = "end", script = "Scripts/EndLevel.lua"}})
+World:Create()
+equal(Prefab:Load("Prefabs/endlevel.pfb"), nil, "the instance that ended with its world")
+equal(World:GetCurrent(), nil, "the world released")
+World:Create()
+
 -- The models a load merges its static brushes into stay the load's to finish after a hook
 -- found them with a walk and released them: a later brush goes into a new model.
 writemap("merged.map", {{name = "a", brush = {lightmap = -1, material = ""}}, {name = "hooked"},
