@@ -564,6 +564,28 @@ do
         check(releasing == nil, "the source released during its copy")
         equal(copy:GetPosition(true).y, 2, "the copy of a source released on the way")
     end
+    -- One that first puts the copy under the source ends the copy with the source.
+    local source = Pivot:Create()
+    source:SetKeyValue("name", "adopted")
+    testaddcomponent(source, "Scripts/Copied.lua")
+    function adopt(entity)
+        if entity ~= source and entity:GetKeyValue("name") == "adopted" then entity:SetParent(source) end
+    end
+    local releasing = source
+    LuaErrorHandler = nil
+    setmetatable(_G, {__index = function(_, key)
+        if key ~= "LuaErrorHandler" then return nil end
+        if releasing then
+            releasing = nil
+            world:ForEachEntityInAABBDo(AABB(-100, -100, -100, 100, 100, 100), "adopt")
+            source:Release()
+        end
+        return handler
+    end})
+    local copy = source:Copy(true)
+    setmetatable(_G, nil)
+    LuaErrorHandler = handler
+    equal(copy, nil, "the copy put under its released source")
     world:Release()
 end
 
