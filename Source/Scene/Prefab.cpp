@@ -70,7 +70,7 @@ namespace Veltrane
         // A base without a prototype would only give null instances: CreateNew keeps none.
         if (base->Reload(flags))
         {
-            if (managed && driver) driver->assetcache[key] = base;
+            if (managed && driver) base->Cache(driver, key);
             Entity* const instance = base->Instance();
             base->Release();
             if (instance)
