@@ -35,11 +35,19 @@ namespace Veltrane
         path.clear();
     }
 
+    void Asset::Cache(Driver* cache, const std::string& key)
+    {
+        cache->assetcache[key] = this;
+        cachedin = cache;
+        cachekey = key;
+    }
+
     void Asset::Uncache()
     {
-        if (path.empty() || !driver) return;
-        const auto it = driver->assetcache.find(String::Lower(path));
-        if (it != driver->assetcache.end() && it->second == this) driver->assetcache.erase(it);
+        if (!cachedin) return;
+        const auto it = cachedin->assetcache.find(cachekey);
+        if (it != cachedin->assetcache.end() && it->second == this) cachedin->assetcache.erase(it);
+        cachedin = nullptr;
     }
 
     std::string Asset::GetPath() { return path; }
@@ -72,7 +80,7 @@ namespace Veltrane
 
         if (asset->Reload(loader.passflags ? flags : 0) || (flags & CreateNew) != 0)
         {
-            if (managed && loader.driver) loader.driver->assetcache[key] = asset;
+            if (managed && loader.driver) asset->Cache(loader.driver, key);
             return asset;
         }
 

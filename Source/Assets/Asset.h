@@ -71,13 +71,22 @@ namespace Veltrane
             return kind;
         }
 
+        // Stores the asset in the driver's cache under the key, replacing any entry there.
+        void Cache(Driver* cache, const std::string& key);
+
     protected:
-        // Takes the asset out of its driver's cache, where it stands under its path.
+        // Takes the asset out of the cache it was stored in, when the entry there is
+        // still this asset's.
         void Uncache();
         // The line a kind's destructor prints for a loaded asset ("Deleting texture ").
         void PrintDeleting(const std::string& text);
 
     private:
+        // The entry the asset was cached under: a script may have written its path since,
+        // and a dying asset left in the cache would be found under its old path.
+        Driver* cachedin = nullptr;
+        std::string cachekey;
+
         template <class Kind> static bool IsKind(Asset* asset) { return dynamic_cast<Kind*>(asset) != nullptr; }
 
         static Asset* Load(const std::string& path, const int flags, const Loader& loader, bool (*kind)(Asset*));

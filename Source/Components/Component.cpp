@@ -78,7 +78,7 @@ namespace Veltrane
         base->driver = driver;
         if (base->Reload(flags) || (flags & Asset::CreateNew) != 0)
         {
-            driver->assetcache[key] = base;
+            base->Cache(driver, key);
             Component* const instance = base->Instance();
             Debug::Assert(instance->GetRefCount() == 1, "Component ref count does not equal 1.");
             base->Release();

@@ -443,13 +443,15 @@ namespace Veltrane
         // Runs a copy from the source onto the fresh entity. The copy's components run
         // scripts (their classes' loads, the look-ups of their error handler), which may
         // release either: both stay readable until the work is done. The fresh entity, or
-        // null once a script released it.
+        // null once a script released it. Its keep ends last: the end of a source that a
+        // script released takes along the children it has by then, the copy among them.
         template <typename Work> static Entity* Copied(Entity* source, Entity* fresh, const Work& work)
         {
-            KeepList kept;
-            kept.Add(source);
-            kept.Add(fresh);
-            work();
+            const Keep copy(fresh);
+            {
+                const Keep kept(source);
+                work();
+            }
             return fresh->Released() ? nullptr : fresh;
         }
 

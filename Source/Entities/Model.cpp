@@ -82,7 +82,7 @@ namespace Veltrane
             factory->graphicsdriver = graphics;
             factory->path = real;
             if (factory->Reload(flags)) instance = factory->Instance();
-            if (instance && managed) graphics->assetcache[key] = factory;
+            if (instance && managed) factory->Cache(graphics, key);
             factory->Release();
             Debug::Assert(!instance || factory->GetRefCount() == 1, "Assert failed.");
         }

@@ -80,15 +80,8 @@ namespace Veltrane
     {
         DeletePrototype();
         if (graphicsdriver) --graphicsdriver->activemodels;
-        if (!path.empty())
-        {
-            System::Print("Deleting model " + Quoted(path));
-            if (graphicsdriver)
-            {
-                const auto it = graphicsdriver->assetcache.find(String::Lower(path));
-                if (it != graphicsdriver->assetcache.end() && it->second == this) graphicsdriver->assetcache.erase(it);
-            }
-        }
+        if (!path.empty()) System::Print("Deleting model " + Quoted(path));
+        Uncache();
         path.clear();
     }
 

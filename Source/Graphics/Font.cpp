@@ -71,7 +71,7 @@ namespace Veltrane
         font->path = keytext;
         if (font->Reload(flags) || (flags & CreateNew) != 0)
         {
-            if (managed) graphics->assetcache[key] = font;
+            if (managed) font->Cache(graphics, key);
             return font;
         }
         System::Print(failure);

@@ -1,6 +1,5 @@
 #include "Scene/Map.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -44,7 +43,6 @@ namespace Veltrane
 {
     const int Map::LoadScripts = 16;
     const int Map::DeferStartScriptFunction = 32;
-    std::vector<Map*> Map::Active;
 
     namespace
     {
@@ -70,7 +68,6 @@ namespace Veltrane
     // that use them hold their own.
     Map::~Map()
     {
-        Unwatch();
         for (Texture* const lightmap : lightmaps)
         {
             if (lightmap) lightmap->Release();
@@ -103,7 +100,6 @@ namespace Veltrane
         if (!file.warning.empty()) System::Print(file.warning);
         if (flags & LoadScripts)
         {
-            Watch();
             ForEachOwnEntity(&Map::AttachScripts);
             if (version > 3) ForEachOwnEntity(&Map::Connect);
         }
@@ -143,7 +139,7 @@ namespace Veltrane
     Entity* Map::ReadObject(const SceneRecord& record, Entity* parent, const int index, const int prefabchildindex)
     {
         // A prefab's classes may have released the parent: its children go with it.
-        if (parent && !Alive(parent)) return nullptr;
+        if (parent && parent->Released()) return nullptr;
         Entity* entity = nullptr;
         if (record.prefab)
         {
@@ -158,8 +154,7 @@ namespace Veltrane
             if (!entity) return nullptr;
             Apply(record, entity, parent);
         }
-        ReadChildren(record, entity, index);
-        return entity;
+        return ReadChildren(record, entity, index);
     }
 
     Entity* Map::ReadPrefab(const SceneRecord& record, Entity* parent, const int prefabchildindex)
@@ -169,10 +164,10 @@ namespace Veltrane
         if (!SafePath(prefabpath)) return nullptr;
         // A prefab read for the first time runs its classes' code, which may release
         // what this load made so far.
-        Watch();
+        const ObjectLink above(parent);
         Entity* const entity = Prefab::Load(prefabpath, LoadScripts | DeferStartScriptFunction);
         if (!entity) return nullptr;
-        if (Alive(parent)) entity->SetParent(parent, false);
+        if (Entity* const live = Live(above)) entity->SetParent(live, false);
         entity->SetPosition(Vec3(record.position[0], record.position[1], record.position[2]), false);
         entity->SetRotation(Vec3(record.rotation[0], record.rotation[1], record.rotation[2]), false);
         entity->SetScale(Vec3(record.scale[0], record.scale[1], record.scale[2]));
@@ -332,27 +327,18 @@ namespace Veltrane
 
     void Map::Register(const SceneRecord& record, Entity* entity)
     {
+        entitiesbyid[record.objectid] = entities.size();
         scriptblocks.push_back(&record);
-        entities.push_back(entity);
-        entitiesbyid[record.objectid] = entity;
-        Track(entity);
-    }
-
-    // An entity the load made or found whole may stand where one that a script freed
-    // stood: the address is alive again.
-    void Map::Track(Entity* entity)
-    {
-        dead.erase(entity);
-        if (watching) entity->AddHook(Object::DeleteHook, &Map::Forget);
+        entities.emplace_back(entity);
     }
 
     // Prefab instances keep the scripts of their prefab: the file's blocks are not theirs.
-    void Map::ForEachOwnEntity(void (Map::*pass)(Entity*, const SceneRecord&))
+    void Map::ForEachOwnEntity(void (Map::*pass)(const ObjectLink&, const SceneRecord&))
     {
         for (size_t i = 0; i < entities.size(); ++i)
         {
-            Entity* const entity = entities[i];
-            if (Alive(entity) && !entity->isprefab) (this->*pass)(entity, *scriptblocks[i]);
+            const Entity* const entity = Live(entities[i]);
+            if (entity && !entity->isprefab) (this->*pass)(entities[i], *scriptblocks[i]);
         }
     }
 
@@ -384,16 +370,19 @@ namespace Veltrane
         Give(builders[record.shapetype - 1](s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]), set);
     }
 
-    void Map::ReadChildren(const SceneRecord& record, Entity* entity, const int index)
+    Entity* Map::ReadChildren(const SceneRecord& record, Entity* entity, const int index)
     {
         entity->mapindex = index;
+        const ObjectLink self(entity);
         int k = 0;
-        for (size_t i = 0; i < record.children.size() && Alive(entity); ++i)
+        for (size_t i = 0; i < record.children.size() && Live(self); ++i)
         {
-            Entity* const child = ReadObject(record.children[i], entity, static_cast<int>(i), k);
+            const Entity* const child = ReadObject(record.children[i], entity, static_cast<int>(i), k);
             if (child && child->isprefab && child->prefabpath.empty()) ++k;
         }
-        if (Alive(entity)) entity->kids.sort(&Map::CompareEntity);
+        Entity* const live = Live(self);
+        if (live) live->kids.sort(&Map::CompareEntity);
+        return live;
     }
 
     Entity* Map::GetPrefabChildIndex(Entity* parent, const int n)
@@ -412,25 +401,31 @@ namespace Veltrane
     Entity* Map::Loaded(const int id)
     {
         const auto it = entitiesbyid.find(id);
-        return it != entitiesbyid.end() && Alive(it->second) ? it->second : nullptr;
+        return it != entitiesbyid.end() ? Live(entities[it->second]) : nullptr;
     }
 
-    bool Map::Alive(Entity* entity) const { return entity && dead.count(entity) == 0; }
+    // A released entity that a frame still keeps has run its delete hooks already, so a
+    // link made to it since reads it until its memory goes.
+    Entity* Map::Live(const ObjectLink& link)
+    {
+        Entity* const entity = static_cast<Entity*>(static_cast<Object*>(link));
+        return entity && !entity->Released() ? entity : nullptr;
+    }
 
     bool Map::Halted() const { return world && world->Released(); }
 
-    void Map::AttachScripts(Entity* entity, const SceneRecord& record)
+    void Map::AttachScripts(const ObjectLink& entity, const SceneRecord& record)
     {
         for (const SceneScript& script : record.scripts)
         {
             const std::string& scriptpath = Text(script.path);
             Debug::Assert(HasExtension(scriptpath, "lua"), "Assert failed.");
-            Component* const component = SafePath(scriptpath) ? entity->AddComponent(scriptpath) : nullptr;
+            Component* const component = SafePath(scriptpath) ? Live(entity)->AddComponent(scriptpath) : nullptr;
             for (const SceneProperty& property : script.properties)
             {
-                if (component && Alive(entity)) SetProperty(component, property);
+                if (component && Live(entity)) SetProperty(component, property);
             }
-            if (!Alive(entity)) return;
+            if (!Live(entity)) return;
         }
     }
 
@@ -457,11 +452,11 @@ namespace Veltrane
         else if (type == "string" || type == "choiceedit" || type == "path") component->SetString(name, text);
     }
 
-    void Map::Connect(Entity* entity, const SceneRecord& record)
+    void Map::Connect(const ObjectLink& entity, const SceneRecord& record)
     {
         // The file names scripts by path, components go by their lower-cased bare name.
         const auto find = [this](Entity* owner, const int script) -> Component* {
-            if (!Alive(owner)) return nullptr;
+            if (!owner) return nullptr;
             return owner->GetComponent(String::Lower(FileSystem::StripAll(Text(script))));
         };
         for (const SceneConnection& stored : record.connections)
@@ -472,7 +467,7 @@ namespace Veltrane
             Connection* connection = nullptr;
             if (target)
             {
-                Component* const source = find(entity, stored.source);
+                Component* const source = find(Live(entity), stored.source);
                 Component* const receiver = find(target, stored.targetscript);
                 if (source) Debug::Assert(source->GetRefCount() != 0, "Assert failed.");
                 if (source && receiver) connection = source->AddOutput(output, receiver, input);
@@ -488,53 +483,48 @@ namespace Veltrane
         }
     }
 
+    // Every entity the load placed hears "Start" once, the parts of its placed prefabs
+    // that the file has no record for too, as a prefab's load starts its whole instance.
     void Map::CallStart()
     {
-        for (Entity* const entity : entities)
+        std::unordered_set<Entity*> recorded;
+        for (const ObjectLink& link : entities)
         {
-            if (Alive(entity) && !entity->components.empty()) Watch();
+            if (Entity* const entity = Live(link)) recorded.insert(entity);
         }
-        for (Entity* const entity : entities)
+        std::vector<ObjectLink> order;
+        order.reserve(recorded.size());
+        for (const ObjectLink& link : entities)
+        {
+            Entity* const entity = Live(link);
+            if (!entity) continue;
+            order.emplace_back(entity);
+            AddUnrecorded(entity, recorded, order);
+        }
+        for (const ObjectLink& link : order)
         {
             if (Halted()) return;
-            if (Alive(entity)) entity->CallFunction("Start", nullptr);
+            if (Entity* const entity = Live(link)) entity->CallFunction("Start", nullptr);
         }
     }
 
-    void Map::Watch()
+    void Map::AddUnrecorded(Entity* entity, const std::unordered_set<Entity*>& recorded,
+        std::vector<ObjectLink>& order)
     {
-        if (watching) return;
-        watching = true;
-        Active.push_back(this);
-        for (Entity* const entity : entities) entity->AddHook(Object::DeleteHook, &Map::Forget);
-        for (Model* const model : mergedmodels) model->AddHook(Object::DeleteHook, &Map::Forget);
-    }
-
-    void Map::Unwatch()
-    {
-        if (!watching) return;
-        watching = false;
-        Active.erase(std::find(Active.begin(), Active.end(), this));
-        for (Entity* const entity : entities)
+        for (Entity* const child : entity->kids)
         {
-            if (Alive(entity)) entity->RemoveHook(Object::DeleteHook, &Map::Forget);
+            if (!child->isprefab || child->Released() || recorded.count(child) != 0) continue;
+            order.emplace_back(child);
+            AddUnrecorded(child, recorded, order);
         }
-        for (Model* const model : mergedmodels)
-        {
-            if (Alive(model)) model->RemoveHook(Object::DeleteHook, &Map::Forget);
-        }
-    }
-
-    void Map::Forget(Object* object)
-    {
-        for (Map* const map : Active) map->dead.insert(object);
     }
 
     Model* Map::FindMergedModel(Entity* brush)
     {
-        for (Model* const model : mergedmodels)
+        for (const ObjectLink& link : mergedmodels)
         {
-            if (Alive(model) && model->collisiontype == brush->collisiontype &&
+            Model* const model = static_cast<Model*>(Live(link));
+            if (model && model->collisiontype == brush->collisiontype &&
                 model->navigationmode == brush->navigationmode && model->group == brush->group)
             {
                 return model;
@@ -550,8 +540,7 @@ namespace Veltrane
         model->SetNavigationMode(brush->navigationmode, false);
         model->group = brush->group;
         // The hook may find it with a walk and release it, as any entity of the load.
-        Track(model);
-        mergedmodels.push_back(model);
+        mergedmodels.emplace_back(model);
         return model;
     }
 
@@ -560,8 +549,8 @@ namespace Veltrane
         for (size_t i = 0; i < entities.size(); ++i)
         {
             if (Halted()) return;
-            Entity* const entity = entities[i];
-            if (!Alive(entity)) continue;
+            Entity* const entity = Live(entities[i]);
+            if (!entity) continue;
             if (entity->GetClass() == Object::BrushClass && entity->components.empty() && entity->GetMass() == 0)
             {
                 MergeBrush(i);
@@ -573,7 +562,7 @@ namespace Veltrane
 
     void Map::MergeBrush(const size_t slot)
     {
-        Brush* const brush = static_cast<Brush*>(entities[slot]);
+        Brush* const brush = static_cast<Brush*>(Live(entities[slot]));
         const Mat4 matrix = brush->GetMatrix(true);
         Model* model = nullptr;
         for (int i = 0; i < brush->CountFaces(); ++i)
@@ -600,9 +589,10 @@ namespace Veltrane
 
     void Map::FinishMergedModels()
     {
-        for (Model* const model : mergedmodels)
+        for (const ObjectLink& link : mergedmodels)
         {
-            if (!Alive(model)) continue;
+            Model* const model = static_cast<Model*>(Live(link));
+            if (!model) continue;
             for (int i = 0; i < model->CountSurfaces(); ++i)
             {
                 Surface* const surface = model->GetSurface(i);
@@ -653,7 +643,6 @@ namespace Veltrane
         const Keepable::Keep hold(World::GetCurrent());
         Map map(path, stream);
         map.world = World::GetCurrent();
-        map.Watch();
         bool result = false;
         try
         {
@@ -677,13 +666,15 @@ namespace Veltrane
     // their own (the load's callback) keeps the entity.
     void Map::ReleaseWorldless()
     {
-        for (Entity* const entity : entities)
+        for (const ObjectLink& link : entities)
         {
-            if (Alive(entity) && !entity->world && !entity->GetParent()) entity->Release();
+            Entity* const entity = Live(link);
+            if (entity && !entity->world && !entity->GetParent()) entity->Release();
         }
-        for (Model* const model : mergedmodels)
+        for (const ObjectLink& link : mergedmodels)
         {
-            if (Alive(model) && !model->world) model->Release();
+            Entity* const model = Live(link);
+            if (model && !model->world) model->Release();
         }
     }
 

@@ -2,10 +2,11 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "Foundation/ObjectLink.h"
 #include "Scene/SceneFile.h"
 
 namespace Veltrane
@@ -21,6 +22,9 @@ namespace Veltrane
     // The scene file reader. The file is parsed whole first (SceneFile); the build then
     // makes the entities in the current world, attaches scripts and connections, calls
     // "Start", and for a map merges static brushes and hands the rest to a callback.
+    // Scripts run while it builds may release anything, and the entity heap hands a freed
+    // block to the next entity at once: what it made is known by links, which read null
+    // once their entity ends, never by address.
     class Map
     {
     public:
@@ -29,17 +33,18 @@ namespace Veltrane
         static const int LoadScripts;
         static const int DeferStartScriptFunction;
 
-        Entity* root = nullptr;
+        ObjectLink root;
         int version = 0;
         Stream* stream = nullptr;
         SceneFile file;
-        std::map<int, Entity*> entitiesbyid;
+        // The place in `entities` of the entity loaded under each object id.
+        std::map<int, size_t> entitiesbyid;
         // The record each entity of `entities` came from, at the same place, for the
         // script and connection passes.
         std::vector<const SceneRecord*> scriptblocks;
-        std::vector<Entity*> entities;
+        std::vector<ObjectLink> entities;
         std::vector<Texture*> lightmaps;
-        std::vector<Model*> mergedmodels;
+        std::vector<ObjectLink> mergedmodels;
         std::string path;
 
         Map(const std::string& path, Stream* stream);
@@ -70,7 +75,7 @@ namespace Veltrane
         static void LoadMapHook(Entity* entity, Object* container);
 
         // The root entity, or null when a script released it while the file was read.
-        Entity* Root() const { return Alive(root) ? root : nullptr; }
+        Entity* Root() const { return Live(root); }
 
         static Entity* GetPrefabChildIndex(Entity* parent, const int n);
         static bool CompareEntity(Entity* a, Entity* b);
@@ -82,16 +87,13 @@ namespace Veltrane
     protected:
         // The entity loaded under the id while it lives, else null.
         Entity* Loaded(const int id);
-        bool Alive(Entity* entity) const;
+        // The linked entity while scripts may still reach it, else null.
+        static Entity* Live(const ObjectLink& link);
 
     private:
-        // Entities, merged models too, that scripts freed while the load went on.
-        std::set<Object*> dead;
         // The world a load holds: once a script released it, the load calls no further
         // script and returns.
         World* world = nullptr;
-        bool watching = false;
-        static std::vector<Map*> Active;
 
         bool Halted() const;
         bool ReadLightmaps(const unsigned char* data);
@@ -103,21 +105,20 @@ namespace Veltrane
         void ApplyPhysics(const SceneRecord& record, Entity* entity);
         void ApplyShape(const SceneRecord& record, Entity* entity);
         void Register(const SceneRecord& record, Entity* entity);
-        // Notes that a script may free the entity from now on.
-        void Track(Entity* entity);
-        void ReadChildren(const SceneRecord& record, Entity* entity, const int index);
-        void ForEachOwnEntity(void (Map::*pass)(Entity*, const SceneRecord&));
-        void AttachScripts(Entity* entity, const SceneRecord& record);
+        // The entity, or null once a script that the read of its children ran released it.
+        Entity* ReadChildren(const SceneRecord& record, Entity* entity, const int index);
+        void ForEachOwnEntity(void (Map::*pass)(const ObjectLink&, const SceneRecord&));
+        void AttachScripts(const ObjectLink& entity, const SceneRecord& record);
         void SetProperty(Component* component, const SceneProperty& property);
-        void Connect(Entity* entity, const SceneRecord& record);
+        void Connect(const ObjectLink& entity, const SceneRecord& record);
         void CallStart();
+        // The parts of a placed prefab under the entity that the file has no record for
+        // (added to the prefab after the scene was written), each before its own parts.
+        static void AddUnrecorded(Entity* entity, const std::unordered_set<Entity*>& recorded,
+            std::vector<ObjectLink>& order);
         void MergeBrush(const size_t slot);
         void FinishMergedModels();
         void ReleaseWorldless();
-        // From the first script call on, entities freed by scripts are noted.
-        void Watch();
-        void Unwatch();
-        static void Forget(Object* object);
         const std::string& Text(const int index) const { return file.String(index); }
     };
 }

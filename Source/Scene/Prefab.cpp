@@ -28,18 +28,23 @@ namespace Veltrane
 
         // An instance hears "Start" as one that a map places does: each of its entities
         // once. Its scripts may release anything; an instance whose root they released,
-        // or whose world, is no load's result.
+        // or whose world, is no load's result. The root's keep ends last, so that the
+        // end of whatever else was kept (the world, which then releases its entities)
+        // shows in the answer.
         Entity* Start(Entity* instance, const int flags)
         {
             if (!instance || (flags & Map::DeferStartScriptFunction)) return instance;
-            Keepable::KeepList tree;
-            Note(instance, tree);
-            World* const world = instance->world;
-            const Keepable::Keep hold(world);
-            for (size_t i = 0; i < tree.Size() && !(world && world->Released()); ++i)
+            const Keepable::Keep result(instance);
             {
-                Entity* const entity = static_cast<Entity*>(tree[i]);
-                if (!entity->Released()) entity->CallFunction("Start", nullptr);
+                Keepable::KeepList tree;
+                Note(instance, tree);
+                World* const world = instance->world;
+                const Keepable::Keep hold(world);
+                for (size_t i = 0; i < tree.Size() && !(world && world->Released()); ++i)
+                {
+                    Entity* const entity = static_cast<Entity*>(tree[i]);
+                    if (!entity->Released()) entity->CallFunction("Start", nullptr);
+                }
             }
             return instance->Released() ? nullptr : instance;
         }
@@ -65,7 +70,7 @@ namespace Veltrane
         // A base without a prototype would only give null instances: CreateNew keeps none.
         if (base->Reload(flags))
         {
-            if (managed && driver) driver->assetcache[key] = base;
+            if (managed && driver) base->Cache(driver, key);
             Entity* const instance = base->Instance();
             base->Release();
             if (instance)

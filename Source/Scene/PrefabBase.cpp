@@ -1,5 +1,6 @@
 #include "Scene/PrefabBase.h"
 
+#include "Components/Component.h"
 #include "Entities/Entity.h"
 #include "Foundation/Debug.h"
 #include "Foundation/FileSystem.h"
@@ -13,11 +14,23 @@ namespace Veltrane
 {
     std::set<std::string> PrefabBase::reading;
 
+    namespace
+    {
+        // The prototype never started, so it hears no "Delete" either: a game that counts
+        // its spawns by one and its despawns by the other stays even.
+        void Silence(Entity* entity)
+        {
+            for (const auto& entry : entity->components) entry.second->Leave();
+            for (Entity* const child : entity->kids) Silence(child);
+        }
+    }
+
     PrefabBase::~PrefabBase()
     {
         if (!path.empty()) System::Print("Deleting prefab \"" + path + "\"");
-        // Out of the cache before the prototype goes: its scripts' Delete may load the
-        // prefab again, which then reads the file anew.
+        // Out of the cache before the prototype goes: the cleanup of a class whose last
+        // component was the prototype's may load the prefab again, which then reads the
+        // file anew.
         Uncache();
         Reset();
     }
@@ -62,7 +75,9 @@ namespace Veltrane
 
     void PrefabBase::Reset()
     {
-        if (root) root->Release();
+        if (!root) return;
+        Silence(root);
+        root->Release();
         root = nullptr;
     }
 

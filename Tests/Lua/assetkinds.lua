@@ -88,5 +88,21 @@ equal(#testlog(), 0, "nothing read again")
 material:Release()
 rock:Release()
 
+-- A script may write an asset's path: the asset still leaves the cache under the path it
+-- was cached by when it ends, and the next load of that path reads the file anew instead
+-- of finding what ended there.
+for _, case in ipairs({{"texture", "rock.tex"}, {"material", "Materials/Sample/door.mat"},
+    {"font", "Fonts/Arial.ttf"}}) do
+    local kind, path = case[1], case[2]
+    local asset = loaders[kind](path)
+    asset.path = "renamed"
+    asset:Release()
+    testlog()
+    local again = loaders[kind](path)
+    check(again ~= nil, kind .. ": loaded again")
+    check((testlog()[1] or ""):match("^Loading ") ~= nil, kind .. ": read anew")
+    again:Release()
+end
+
 holder:Release()
 world:Release()

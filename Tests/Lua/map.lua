@@ -149,6 +149,36 @@ for _, entity in ipairs(seen) do same(values(entity), {5, 1, 2, 3, true}, "place
 for _, entity in ipairs(seen) do entity:Release() end
 for _, entity in ipairs(pickups) do entity:Release() end
 
+-- Every entity of an instance hears Start once, however the instance came: a map's
+-- placement starts the parts its file has no record for (here one added to the prefab
+-- after the map was written) as a load does. The prototype, which never starts, hears no
+-- Delete when its last instance takes it along: a game that counts spawns by Start and
+-- despawns by Delete ends even.
+write("Scripts/Spawn.lua", "function Script:Start() spawns = spawns + 1 end\n" ..
+    "function Script:Delete() spawns = spawns - 1 end\n")
+writemap("Prefabs/spawn.pfb", {{name = "spawn", script = "Scripts/Spawn.lua",
+    children = {{name = "recorded", script = "Scripts/Spawn.lua"}, {name = "added", script = "Scripts/Spawn.lua"}}}})
+writemap("spawns.map", {{prefab = "Prefabs/spawn.pfb", children = {{prefab = ""}}}})
+spawns = 0
+seen = {}
+function hook(entity) seen[#seen + 1] = entity end
+equal(Map:Load("spawns.map", "hook"), true, "the placement loaded")
+equal(spawns, 3, "the placement's Starts")
+local spawned = Prefab:Load("Prefabs/spawn.pfb")
+equal(spawns, 6, "the load's Starts")
+seen[1]:Release()
+spawned:Release()
+equal(spawns, 0, "a Delete for every Start")
+
+-- A level-ending pickup: an instance whose Start releases the world it was made in ends
+-- with that world, and the load gives nil.
+write("Scripts/EndLevel.lua", "function Script:Start() World:GetCurrent():Release() end\n")
+writemap("Prefabs/endlevel.pfb", {{name = "end", script = "Scripts/EndLevel.lua"}})
+World:Create()
+equal(Prefab:Load("Prefabs/endlevel.pfb"), nil, "the instance that ended with its world")
+equal(World:GetCurrent(), nil, "the world released")
+World:Create()
+
 -- The models a load merges its static brushes into stay the load's to finish after a hook
 -- found them with a walk and released them: a later brush goes into a new model.
 writemap("merged.map", {{name = "a", brush = {lightmap = -1, material = ""}}, {name = "hooked"},
@@ -279,21 +309,19 @@ LuaErrorHandler = handler
 check(inner and outer and inner ~= outer, "the instances made inside and outside the first load")
 equal(outer:GetKeyValue("name"), "marked", "the outer instance")
 
--- The prototype's Delete, when the last instance ends the prefab, may load the prefab
+-- The cleanup of a class whose last component was the prototype's (a listener's, which
+-- instances leave out), when the last instance ends the prefab, may load the prefab
 -- again: the file is read anew for a new instance.
-write("Scripts/Again.lua", "function Script:Delete() if reload then reload() end end\n")
-writemap("Prefabs/again.pfb", {{name = "again", script = "Scripts/Again.lua"}})
+write("Scripts/Again.lua", "function Script:Cleanup() if reload then reload() end end\n")
+writemap("Prefabs/again.pfb", {{name = "again", children = {{name = "ear", listener = true, script = "Scripts/Again.lua"}}}})
 do
     local world = World:Create()
     local instance = Prefab:Load("Prefabs/again.pfb")
-    local deletes, reloaded = 0, nil
-    function reload()
-        deletes = deletes + 1
-        if deletes == 2 then reloaded = Prefab:Load("Prefabs/again.pfb") end
-    end
+    local reloaded = nil
+    function reload() reloaded = Prefab:Load("Prefabs/again.pfb") end
     instance:Release()
     reload = nil
-    check(reloaded ~= nil, "the prefab loaded again by its prototype's Delete")
+    check(reloaded ~= nil, "the prefab loaded again by its prototype's cleanup")
     equal(reloaded:GetKeyValue("name"), "again", "the instance loaded anew")
     world:Release()
 end

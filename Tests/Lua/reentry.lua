@@ -521,11 +521,12 @@ for _, case in ipairs({{"Update", "UpdateWorld", "Update", 1, 0}, {"Update", "Up
     s.world:Release()
 end
 
--- The last instance of a prefab ends its prototype, whose Delete may walk the world while
--- the instance's own destruction is under way: the instance, taken from under its parent,
--- is not placed in the world's octree again on the way out.
-write("Scripts/Walker.lua", "function Script:Delete() if walkworld then walkworld() end end\n")
-writemap("Prefabs/walker.pfb", {{name = "walker", script = "Scripts/Walker.lua"}})
+-- The last instance of a prefab ends its prototype, and with it the class of the
+-- prototype's listener (which instances leave out), whose cleanup may walk the world
+-- while the instance's own destruction is under way: the instance, taken from under its
+-- parent, is not placed in the world's octree again on the way out.
+write("Scripts/Walker.lua", "function Script:Cleanup() if walkworld then walkworld() end end\n")
+writemap("Prefabs/walker.pfb", {{name = "walker", children = {{name = "ear", listener = true, script = "Scripts/Walker.lua"}}}})
 do
     local world = World:Create()
     local instance = Prefab:Load("Prefabs/walker.pfb")
@@ -537,7 +538,7 @@ do
     end
     instance:Release()
     walkworld = nil
-    equal(walks, 2, "the Delete of the instance and of its prototype")
+    equal(walks, 1, "the cleanup of the prototype's class")
     world:ForEachEntityInAABBDo(AABB(-100, -100, -100, 100, 100, 100), "tostring")
     world:Release()
 end
@@ -566,6 +567,28 @@ do
         check(releasing == nil, "the source released during its copy")
         equal(copy:GetPosition(true).y, 2, "the copy of a source released on the way")
     end
+    -- One that first puts the copy under the source ends the copy with the source.
+    local source = Pivot:Create()
+    source:SetKeyValue("name", "adopted")
+    testaddcomponent(source, "Scripts/Copied.lua")
+    function adopt(entity)
+        if entity ~= source and entity:GetKeyValue("name") == "adopted" then entity:SetParent(source) end
+    end
+    local releasing = source
+    LuaErrorHandler = nil
+    setmetatable(_G, {__index = function(_, key)
+        if key ~= "LuaErrorHandler" then return nil end
+        if releasing then
+            releasing = nil
+            world:ForEachEntityInAABBDo(AABB(-100, -100, -100, 100, 100, 100), "adopt")
+            source:Release()
+        end
+        return handler
+    end})
+    local copy = source:Copy(true)
+    setmetatable(_G, nil)
+    LuaErrorHandler = handler
+    equal(copy, nil, "the copy put under its released source")
     world:Release()
 end
 

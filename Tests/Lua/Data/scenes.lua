@@ -9,6 +9,7 @@
 --                                              stored as a string, a number as an int
 --   brush {lightmap = index, material = path}  a unit box brush instead of a pivot
 --   prefab = path                              a placement of that prefab instead of a pivot
+--   listener = true                            a listener instead of a pivot
 --   children {pivot, ...}                      records read after it, with it as parent
 --   connections {{output, target, input, arguments}, ...}
 --       from the pivot's script's output to the input function of the target's script
@@ -92,7 +93,7 @@ function writemap(path, pivots, greys)
     local function record(pivot)
         local id = ids[pivot]
         local place = pivot.place or {id, 0, 0}
-        local body = int(pivot.brush and 13 or 1) .. int(id) .. int(0) .. int(0)
+        local body = int(pivot.brush and 13 or pivot.listener and 7 or 1) .. int(id) .. int(0) .. int(0)
         body = body .. float(place[1]) .. float(place[2]) .. float(place[3])
         body = body .. float(0):rep(3) .. float(1):rep(3)
         local children = pivot.children or {}
