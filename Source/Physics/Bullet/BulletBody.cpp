@@ -296,8 +296,8 @@ namespace Veltrane
         const btTransform transform = Shifted(BulletConvert::Transform(matrix), centre);
         rigid->setWorldTransform(transform);
         rigid->setInterpolationWorldTransform(transform);
+        // A teleport stops the body's travel; a wheel moved elsewhere spins on.
         rigid->setLinearVelocity(btVector3(0, 0, 0));
-        rigid->setAngularVelocity(btVector3(0, 0, 0));
         GetSimulation()->dynamics->updateSingleAabb(rigid);
     }
 

@@ -1,0 +1,42 @@
+dofile("testlib.lua")
+
+-- Rigid bodies in motion as a game sees them, one physics step a stepped frame; the test
+-- clock lets the frames go by without waiting for them.
+testclock()
+
+local function body(shape, mass, x, y, z)
+    local entity = Pivot:Create()
+    entity:SetShape(shape)
+    shape:Release()
+    entity:SetMass(mass)
+    entity:SetPosition(x, y, z)
+    return entity
+end
+
+local function ground()
+    return body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)
+end
+
+local function distance(entity, x, y, z)
+    return entity:GetPosition(true):DistanceToPoint(Vec3(x, y, z))
+end
+
+-- A wheel lying on its side spins about its own axis: the local spin is that axis, and a
+-- teleport stops its travel but not its spin.
+local world = World:Create()
+local wheel = body(Shape:Cylinder(), 1, 0, 5, 0)
+wheel:SetGravityMode(false)
+wheel:SetRotation(0, 0, 90)
+wheel:AddTorque(0, 1440, 0, false)
+wheel:AddForce(60, 0, 0)
+runframes(world, 3)
+local omega = wheel:GetOmega(true)
+local spin = omega:Length()
+check(spin > 1, "the wheel spins: " .. spin)
+check(wheel:GetVelocity().x > 0.9, "the wheel travels")
+wheel:SetPosition(-3, 5, 0)
+runframes(world, 3)
+check(wheel:GetVelocity():Length() < 1e-4, "the teleport stops the travel")
+check(distance(wheel, -3, 5, 0) < 1e-4, "where it was put")
+check(wheel:GetOmega(true):DistanceToPoint(omega) < 1e-3, "the wheel spins on: " .. wheel:GetOmega(true).x)
+world:Release()
