@@ -1598,7 +1598,8 @@ namespace Veltrane
     {
         if (!body) return Vec3();
         const Vec3 omega = body->GetOmega();
-        return global ? omega : Transform::Rotation(omega, nullptr, this);
+        // A spin is an axis scaled by its speed, not a set of angles: it turns as a direction.
+        return global ? omega : Transform::Vector(omega, nullptr, this);
     }
 
     Vec3 Entity::GetPointVelocity(const float x, const float y, const float z)
