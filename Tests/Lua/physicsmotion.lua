@@ -43,3 +43,22 @@ check(wheel:GetVelocity():Length() < 1e-4, "the teleport stops the travel")
 check(distance(wheel, -3, 5, 0) < 1e-4, "where it was put")
 check(wheel:GetOmega(true):DistanceToPoint(omega) < 1e-3, "the wheel spins on: " .. wheel:GetOmega(true).x)
 world:Release()
+
+-- PhysicsSetPosition called every frame toward a point draws a crate there and holds it,
+-- at any strength, the default included.
+for _, strength in ipairs({1, 0.5, 0.25, false}) do
+    local what = "strength " .. tostring(strength)
+    world = World:Create()
+    local crate = body(Shape:Box(), 1, 0, 2, 0)
+    local farthest = 0
+    for _ = 1, 180 do
+        if strength then crate:PhysicsSetPosition(2, 2, 0, strength) else crate:PhysicsSetPosition(2, 2, 0) end
+        runframes(world, 1)
+        farthest = math.max(farthest, distance(crate, 0, 2, 0))
+    end
+    check(farthest < 3, what .. ": no farther than " .. farthest)
+    -- Gravity holds it a little below the point, the more the weaker the pull.
+    check(distance(crate, 2, 2, 0) < 0.05, what .. ": held at the point, " .. distance(crate, 2, 2, 0) .. " off")
+    check(crate:GetVelocity():Length() < 0.01, what .. ": at rest")
+    world:Release()
+end

@@ -11,6 +11,7 @@
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
+#include "Physics/PhysicsInput.h"
 
 namespace Veltrane
 {
@@ -160,6 +161,14 @@ namespace Veltrane
         omegatoset = Vec3(x, y, z);
     }
 
+    void BulletBody::PullToward(const Vec3& target, const float gain)
+    {
+        AddToUpdateList();
+        pulling = true;
+        pulltarget = target;
+        pullgain = gain;
+    }
+
     bool BulletBody::HoldsMesh() const { return shape && shape->type == Shape::PolyMeshType; }
 
     bool BulletBody::HasJoints() const { return entity && !entity->joints.empty(); }
@@ -199,6 +208,7 @@ namespace Veltrane
         if (shapedirty) RebuildCollision();
         if (massdirty) UpdateMass();
         if (matrixdirty) MoveToMatrix();
+        TakePull();
         // Forces wait for the step in progress to end; the force callback reads only
         // what was handed over here.
         stepforce = force;
@@ -287,6 +297,16 @@ namespace Veltrane
         rigid->setMassProps(m, inertia);
         rigid->updateInertiaTensor();
         dynamics->addRigidBody(rigid);
+    }
+
+    // The pose and velocity were read back at the step's end just before: the pull acts
+    // from where the body starts the step it acts in.
+    void BulletBody::TakePull()
+    {
+        if (!pulling) return;
+        pulling = false;
+        const Vec3 pull = PullForce(pulltarget, pullgain);
+        if (PhysicsInput::Finite(pull)) force += pull;
     }
 
     void BulletBody::MoveToMatrix()
