@@ -62,3 +62,28 @@ for _, strength in ipairs({1, 0.5, 0.25, false}) do
     check(crate:GetVelocity():Length() < 0.01, what .. ": at rest")
     world:Release()
 end
+
+-- A crate asleep on a ledge falls when the ledge goes, moves away, loses its shape or
+-- shrinks under it.
+local ledgecases = {
+    {"released", function(ledge) ledge:Release() end, 0.5},
+    {"moved", function(ledge) ledge:SetPosition(10, 2, 0) end, 0.5},
+    {"without a shape", function(ledge) ledge:SetShape(nil) end, 0.5},
+    {"shrunk", function(ledge) ledge:SetScale(4, 0.2, 4) end, 2.6},
+}
+for _, case in ipairs(ledgecases) do
+    local what = "the ledge " .. case[1]
+    world = World:Create()
+    local floor = ground()
+    local ledge = body(Shape:Box(), 0, 0, 2, 0)
+    ledge:SetScale(4, 1, 4)
+    local crate = body(Shape:Box(), 1, 0, 3, 0)
+    runframes(world, 240)
+    check(math.abs(crate:GetPosition(true).y - 3) < 0.02, what .. ": the crate on the ledge")
+    equal(crate:GetVelocity():Length(), 0, what .. ": the crate asleep")
+    case[2](ledge)
+    runframes(world, 90)
+    local y = crate:GetPosition(true).y
+    check(math.abs(y - case[3]) < 0.05, what .. ": the crate fell to " .. case[3] .. ", at " .. y)
+    world:Release()
+end

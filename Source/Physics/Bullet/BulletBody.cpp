@@ -1,5 +1,6 @@
 #include "Physics/Bullet/BulletBody.h"
 
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
@@ -184,6 +185,26 @@ namespace Veltrane
         }
     }
 
+    // Bullet wakes nothing that rests on a body when the body goes, moves or changes its
+    // collision: a crate asleep on a ledge would stay in the air. Bullet keeps no list of
+    // a body's contacts, but its broadphase box, which takes in the contact margin, meets
+    // whatever touches it; a neighbour woken without need soon sleeps again. Static
+    // bodies stay as they are.
+    void BulletBody::WakeTouching()
+    {
+        const btBroadphaseProxy* const proxy = rigid ? rigid->getBroadphaseHandle() : nullptr;
+        if (!proxy) return;
+        struct Waker : btBroadphaseAabbCallback
+        {
+            bool process(const btBroadphaseProxy* other) override
+            {
+                static_cast<btCollisionObject*>(other->m_clientObject)->activate();
+                return true;
+            }
+        } waker;
+        GetSimulation()->dynamics->getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, waker);
+    }
+
     void BulletBody::Update()
     {
         inupdatelist = false;
@@ -205,6 +226,7 @@ namespace Veltrane
             collisiontype = pendingcollisiontype;
         }
         if (scalechanged) shapedirty = true;
+        if (shapedirty || matrixdirty) WakeTouching();
         if (shapedirty) RebuildCollision();
         if (massdirty) UpdateMass();
         if (matrixdirty) MoveToMatrix();
@@ -364,6 +386,7 @@ namespace Veltrane
     void BulletBody::DestroyRigid()
     {
         if (!rigid) return;
+        WakeTouching();
         // No constraint may outlive a body it holds: the dead go now, the living are
         // made again at their joints' next update.
         GetSimulation()->DeleteDeadConstraints();

@@ -113,6 +113,7 @@ namespace Veltrane
         bool HoldsMesh() const;
         bool HasJoints() const;
         void WakeJoined();
+        void WakeTouching();
         void ReadState();
         void RebuildCollision();
         void TakeCollision();
