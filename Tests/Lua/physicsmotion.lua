@@ -87,3 +87,22 @@ for _, case in ipairs(ledgecases) do
     check(math.abs(y - case[3]) < 0.05, what .. ": the crate fell to " .. case[3] .. ", at " .. y)
     world:Release()
 end
+
+-- A paused clock steps nothing, whichever way frames are counted: a falling crate hangs
+-- where it is until the clock resumes.
+world = World:Create()
+local crate = body(Shape:Box(), 1, 0, 50, 0)
+runframes(world, 10)
+for _, frame in ipairs({"Step", "Update"}) do
+    Time:Pause()
+    local before = crate:GetPosition(true)
+    for i = 1, 40 do
+        Time[frame](Time)
+        world:Update()
+    end
+    equal(crate:GetPosition(true):DistanceToPoint(before), 0, "paused " .. frame .. ": the crate hangs")
+    Time:Resume()
+    runframes(world, 5)
+    check(crate:GetPosition(true).y < before.y - 0.1, "resumed after " .. frame .. ": the crate falls")
+end
+world:Release()
