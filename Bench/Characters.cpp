@@ -1,9 +1,9 @@
 // Character stepping through the engine against the same Bullet queries by hand: 64
 // characters walking by SetInput on a static floor of 8,192 triangles, one step per
-// World::Update with the clock paused (step mode), against a loop that moves 64 cylinders
-// by the same arithmetic, finds the bodies about each with a box query, tests the two
-// parts of each cylinder against them, sweeps each for the ground, compares every pair
-// of characters and writes each pose to an array. The table gives the median
+// World::Update in step mode with no wait between frames, against a loop that moves 64
+// cylinders by the same arithmetic, finds the bodies about each with a box query, tests
+// the two parts of each cylinder against them, sweeps each for the ground, compares every
+// pair of characters and writes each pose to an array. The table gives the median
 // milliseconds per step and their ratio.
 #include <btBulletDynamicsCommon.h>
 
@@ -224,7 +224,9 @@ namespace
 int main()
 {
     BulletPhysicsDriver::Install();
-    Time::Pause();
+    // Time::Step sleeps out nothing: the steps follow each other at once (a paused
+    // clock would step nothing).
+    Time::DelaySource = [](int) {};
     const std::string measure = std::to_string(Characters) + " characters on " +
                                 std::to_string(Cells * Cells * 2) + " triangles, one step per World::Update";
     VeltraneBench::StepTimes::Compare<EngineScene, RawScene>(measure, "the same queries by hand", Rounds, Steps);

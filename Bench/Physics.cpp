@@ -1,9 +1,9 @@
 // Rigid-body stepping through the engine against Bullet stepped by hand: 3,000 boxes of
 // mass 1 in a block of 20 by 15 by 10, touching, on a static box, one step per
-// World::Update with the clock paused (step mode), against a Bullet world of the same
-// boxes stepped directly. Each round builds both scenes afresh and times the same number
-// of steps from the same start; the table gives the median milliseconds per step and
-// their ratio.
+// World::Update in step mode with no wait between frames, against a Bullet world of the
+// same boxes stepped directly. Each round builds both scenes afresh and times the same
+// number of steps from the same start; the table gives the median milliseconds per step
+// and their ratio.
 #include <btBulletDynamicsCommon.h>
 
 #include <string>
@@ -141,7 +141,9 @@ namespace
 int main()
 {
     BulletPhysicsDriver::Install();
-    Time::Pause();
+    // Time::Step sleeps out nothing: the steps follow each other at once (a paused
+    // clock would step nothing).
+    Time::DelaySource = [](int) {};
     const std::string measure = std::to_string(Columns * Height) + " boxes, one step per World::Update";
     VeltraneBench::StepTimes::Compare<EngineScene, RawScene>(measure, "Bullet stepped by hand", Rounds, Steps);
     return 0;

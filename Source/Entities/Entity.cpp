@@ -1598,7 +1598,8 @@ namespace Veltrane
     {
         if (!body) return Vec3();
         const Vec3 omega = body->GetOmega();
-        return global ? omega : Transform::Rotation(omega, nullptr, this);
+        // A spin is an axis scaled by its speed, not a set of angles: it turns as a direction.
+        return global ? omega : Transform::Vector(omega, nullptr, this);
     }
 
     Vec3 Entity::GetPointVelocity(const float x, const float y, const float z)
@@ -1616,12 +1617,12 @@ namespace Veltrane
     void Entity::PhysicsSetPosition(const float x, const float y, const float z, const float strength)
     {
         if (!body) return;
-        Vec3 d = (Vec3(x, y, z) - body->matrix.GetTranslation()) * 60.0f;
-        d -= GetVelocity(true);
-        d *= static_cast<float>(static_cast<double>(GetMass()) * 60.0 * static_cast<double>(strength));
-        if (!PhysicsInput::Finite(d)) return;
+        const Vec3 target(x, y, z);
+        const float gain = static_cast<float>(static_cast<double>(GetMass()) * 60.0 * static_cast<double>(strength));
+        // A call that could give no finite force changes nothing.
+        if (!PhysicsInput::Finite(body->PullForce(target, gain))) return;
         body->force = Vec3();
-        body->AddForce(d);
+        body->PullToward(target, gain);
     }
 
     void Entity::PhysicsSetRotation(const float pitch, const float yaw, const float roll, const float strength)

@@ -23,6 +23,13 @@ namespace Veltrane
 
     bool Body::GetGravityMode() { return gravitymode; }
 
+    Vec3 Body::PullForce(const Vec3& target, const float gain)
+    {
+        Vec3 force = (target - matrix.GetTranslation()) * 60.0f;
+        force -= GetVelocity();
+        return force * gain;
+    }
+
     void Body::Free()
     {
         LeaveWorld();

@@ -57,9 +57,12 @@ namespace Veltrane
         const Keepable::Keep hold(world);
         const int now = Time::GetCurrent();
         const int acc = now + remainder - laststeptime;
-        if (!stepmode__ && begun && static_cast<double>(acc) < StepMilliseconds)
+        // A paused clock owes nothing, however its frames are counted: step mode alone
+        // would step at every update.
+        const bool owed = stepmode__ || !begun || static_cast<double>(acc) >= StepMilliseconds;
+        if (timepausestate || !owed)
         {
-            Interpolate();
+            if (begun) Interpolate();
             return;
         }
         JoinWorker();

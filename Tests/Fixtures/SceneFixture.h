@@ -46,6 +46,7 @@ namespace VeltraneTest
         void SetMass(const float) override {}
         void SetVelocity(const float, const float, const float) override {}
         void SetOmega(const float, const float, const float) override {}
+        void PullToward(const Veltrane::Vec3&, const float) override {}
         void Free() override
         {
             ++freed;

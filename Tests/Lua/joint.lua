@@ -55,7 +55,7 @@ raises(function() Joint.SetLimits(nil, 1, 2) end, "invalid 'self' in function 'S
 raises(function() Joint.GetLimits(nil) end, "invalid 'self' in function 'GetLimits'")
 
 -- The joints step with the world and die with their child.
-Time:Pause()
+testclock()
 for i = 1, 5 do
     Time:Step()
     world:Update()
@@ -70,7 +70,6 @@ world:Release()
 -- A joint made, released and made again between the same two entities holds as the
 -- first did, whatever the parent's physics mode: the crate swings on the hero's pivot
 -- at the length it had.
-testclock()
 for _, case in ipairs({{Entity.RigidBodyPhysics, 0}, {Entity.CharacterPhysics, 0}, {Entity.CharacterPhysics, 1}}) do
     local what = "mode " .. case[1] .. ", mass " .. case[2]
     world = World:Create()

@@ -34,10 +34,9 @@ local function distance(entity, x, z)
     return math.sqrt((p.x - x) ^ 2 + (p.z - z) ^ 2)
 end
 
--- The tiles build on threads while the frames go by, the clock paused; until the tiles
--- under a point stand, it is not on the mesh. Sends the entity there once it is.
+-- The tiles build on threads while the frames go by; until the tiles under a point
+-- stand, it is not on the mesh. Sends the entity there once it is.
 local function sendoncewalkable(entity, x, z, floor)
-    Time:Pause()
     local waited = 0
     while not entity:GoToPoint(x, 0, z) do
         check(waited < 2000, floor .. " never became walkable")
@@ -50,7 +49,6 @@ sendoncewalkable(walker, 4, -6, "the floor")
 
 -- From here each frame moves the clock on by 16 ms, so that followers re-plan.
 testclock()
-Time:Resume()
 
 -- Ten units at no more than 1.4 a second, one physics step a frame.
 local function arrival(entity, x, z, limit)
@@ -124,6 +122,5 @@ sendoncewalkable(scout, 8, -6, "the floor ahead")
 scout:Release()
 equal(late:GoToPoint(4, 0, -6), true, "the point is on the mesh")
 behind:SetNavigationMode(true)
-Time:Resume()
 check(arrival(late, 4, -6, 1500), "the late walker never set off: " .. distance(late, 4, -6) .. " away")
 world:Release()

@@ -67,8 +67,9 @@ child:SetNavigationMode(true)
 floor:SetNavigationMode(false)
 equal(child:GetNavigationMode(), true, "not recursive")
 
--- Boxes settle on the floor with the clock paused, one step per update.
-Time:Pause()
+-- Boxes settle on the floor, one step per stepped frame; the test clock spares the
+-- frames' waits from here on.
+testclock()
 for i = 1, 200 do
     Time:Step()
     world:Update()
@@ -148,7 +149,7 @@ end
 
 -- Bodies dropped or thrown at up to 30 m/s onto a floor of large triangles (a model's
 -- mesh, as a map's merged brushes are) or at a thin wall rest on them or bounce off:
--- thin ones, tilted ones, and every kind of shape. The clock is still paused.
+-- thin ones, tilted ones, and every kind of shape.
 world = World:Create()
 local ground = Model:Box(20, 1, 20)
 ground:SetPosition(0, -0.5, 0)
@@ -299,10 +300,9 @@ check(math.abs(lens:GetPosition(true).y - 0.5) < 0.02, "the lens rests at " .. l
 check(math.abs(crate:GetPosition(true).y - 1.1) < 0.02, "the crate rests at " .. crate:GetPosition(true).y)
 world:Release()
 
--- A stepped frame is one fixed frame of the clock however long it took, on the real
--- clock: a ball dropped and a character walking for a few frames end where they end
--- when each frame is 40 ms late, and the clock moves on by the frames alone.
-Time:Resume()
+-- A stepped frame is one fixed frame of the clock however long it took: a ball dropped
+-- and a character walking for a few frames end where they end when each frame is 40 ms
+-- late, and the clock moves on by the frames alone.
 local function stepped(late)
     world = World:Create()
     local ball = Pivot:Create()

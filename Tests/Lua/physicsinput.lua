@@ -13,7 +13,7 @@ floor:SetShape(slab)
 floor:SetPosition(0, -0.5, 0)
 floor:SetNavigationMode(true)
 local box = Shape:Box()
-Time:Pause()
+testclock()
 local function frames(count) runframes(world, count) end
 
 local function finite(v)

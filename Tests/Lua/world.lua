@@ -149,7 +149,7 @@ local cases = {
         inner = nil
     end},
 }
-Time:Pause()
+testclock()
 for _, case in ipairs(cases) do
     target, ended, late, deleted = nil, false, "", 0
     level = World:Create()
@@ -166,7 +166,6 @@ for _, case in ipairs(cases) do
     equal(deleted, 4, target .. ": the world went when the walk returned")
     raises(function() level:Update() end, "invalid 'self' in function 'Update'")
 end
-Time:Resume()
 
 -- A world held by another reference stays, and its walk goes on.
 level = World:Create()

@@ -1,5 +1,6 @@
 #include "Physics/Bullet/BulletBody.h"
 
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
@@ -11,6 +12,7 @@
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
+#include "Physics/PhysicsInput.h"
 
 namespace Veltrane
 {
@@ -160,6 +162,14 @@ namespace Veltrane
         omegatoset = Vec3(x, y, z);
     }
 
+    void BulletBody::PullToward(const Vec3& target, const float gain)
+    {
+        AddToUpdateList();
+        pulling = true;
+        pulltarget = target;
+        pullgain = gain;
+    }
+
     bool BulletBody::HoldsMesh() const { return shape && shape->type == Shape::PolyMeshType; }
 
     bool BulletBody::HasJoints() const { return entity && !entity->joints.empty(); }
@@ -173,6 +183,26 @@ namespace Veltrane
             btRigidBody& a = constraint->getRigidBodyA();
             (&a == rigid ? constraint->getRigidBodyB() : a).activate(true);
         }
+    }
+
+    // Bullet wakes nothing that rests on a body when the body goes, moves or changes its
+    // collision: a crate asleep on a ledge would stay in the air. Bullet keeps no list of
+    // a body's contacts, but its broadphase box, which takes in the contact margin, meets
+    // whatever touches it; a neighbour woken without need soon sleeps again. Static
+    // bodies stay as they are.
+    void BulletBody::WakeTouching()
+    {
+        const btBroadphaseProxy* const proxy = rigid ? rigid->getBroadphaseHandle() : nullptr;
+        if (!proxy) return;
+        struct Waker : btBroadphaseAabbCallback
+        {
+            bool process(const btBroadphaseProxy* other) override
+            {
+                static_cast<btCollisionObject*>(other->m_clientObject)->activate();
+                return true;
+            }
+        } waker;
+        GetSimulation()->dynamics->getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, waker);
     }
 
     void BulletBody::Update()
@@ -198,9 +228,11 @@ namespace Veltrane
             collisiontype = pendingcollisiontype;
         }
         if (scalechanged) shapedirty = true;
+        if (shapedirty || matrixdirty) WakeTouching();
         if (shapedirty) RebuildCollision();
         if (massdirty) UpdateMass();
         if (matrixdirty) MoveToMatrix();
+        TakePull();
         // Forces wait for the step in progress to end; the force callback reads only
         // what was handed over here.
         stepforce = force;
@@ -297,6 +329,16 @@ namespace Veltrane
         dynamics->addRigidBody(rigid);
     }
 
+    // The pose and velocity were read back at the step's end just before: the pull acts
+    // from where the body starts the step it acts in.
+    void BulletBody::TakePull()
+    {
+        if (!pulling) return;
+        pulling = false;
+        const Vec3 pull = PullForce(pulltarget, pullgain);
+        if (PhysicsInput::Finite(pull)) force += pull;
+    }
+
     void BulletBody::MoveToMatrix()
     {
         matrixdirty = false;
@@ -304,8 +346,8 @@ namespace Veltrane
         const btTransform transform = Shifted(BulletConvert::Transform(matrix), centre);
         rigid->setWorldTransform(transform);
         rigid->setInterpolationWorldTransform(transform);
+        // A teleport stops the body's travel; a wheel moved elsewhere spins on.
         rigid->setLinearVelocity(btVector3(0, 0, 0));
-        rigid->setAngularVelocity(btVector3(0, 0, 0));
         GetSimulation()->dynamics->updateSingleAabb(rigid);
     }
 
@@ -352,6 +394,7 @@ namespace Veltrane
     void BulletBody::DestroyRigid()
     {
         if (!rigid) return;
+        WakeTouching();
         // No constraint may outlive a body it holds: the dead go now, the living are
         // made again at their joints' next update.
         GetSimulation()->DeleteDeadConstraints();

@@ -67,6 +67,10 @@ namespace Veltrane
         float pendingstaticfriction = 0.2f;
         float pendingkineticfriction = 0.2f;
         float pendingelasticity = 0.1f;
+        // Where PullToward pulls the body in the next step, and how hard.
+        Vec3 pulltarget;
+        float pullgain = 0;
+        bool pulling = false;
         // What Push handed to the step in progress: the force callback applies it.
         Vec3 stepforce;
         Vec3 steptorque;
@@ -93,6 +97,7 @@ namespace Veltrane
         void SetMatrix(const Mat4& matrix) override;
         void SetVelocity(const float x, const float y, const float z) override;
         void SetOmega(const float x, const float y, const float z) override;
+        void PullToward(const Vec3& target, const float gain) override;
 
         void AddToUpdateList();
         // Hands the queued changes to Bullet; only while no worker steps.
@@ -112,10 +117,12 @@ namespace Veltrane
         bool HoldsMesh() const;
         bool HasJoints() const;
         void WakeJoined();
+        void WakeTouching();
         void ReadState();
         void RebuildCollision();
         void TakeCollision();
         void UpdateMass();
+        void TakePull();
         void MoveToMatrix();
         void DestroyRigid();
         void DestroyCollision();

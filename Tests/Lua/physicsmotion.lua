@@ -1,0 +1,108 @@
+dofile("testlib.lua")
+
+-- Rigid bodies in motion as a game sees them, one physics step a stepped frame; the test
+-- clock lets the frames go by without waiting for them.
+testclock()
+
+local function body(shape, mass, x, y, z)
+    local entity = Pivot:Create()
+    entity:SetShape(shape)
+    shape:Release()
+    entity:SetMass(mass)
+    entity:SetPosition(x, y, z)
+    return entity
+end
+
+local function ground()
+    return body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)
+end
+
+local function distance(entity, x, y, z)
+    return entity:GetPosition(true):DistanceToPoint(Vec3(x, y, z))
+end
+
+-- A wheel lying on its side spins about its own axis: the local spin is that axis, and a
+-- teleport stops its travel but not its spin.
+local world = World:Create()
+local wheel = body(Shape:Cylinder(), 1, 0, 5, 0)
+wheel:SetGravityMode(false)
+wheel:SetRotation(0, 0, 90)
+wheel:AddTorque(0, 1440, 0, false)
+wheel:AddForce(60, 0, 0)
+runframes(world, 3)
+local omega = wheel:GetOmega(true)
+local spin = omega:Length()
+check(spin > 1, "the wheel spins: " .. spin)
+local localspin = wheel:GetOmega(false)
+check(math.abs(localspin.y - spin) < 1e-4 and math.abs(localspin.x) < 1e-4 and math.abs(localspin.z) < 1e-4,
+      "the spin about its own axis: " .. localspin.x .. " " .. localspin.y .. " " .. localspin.z)
+check(wheel:GetVelocity().x > 0.9, "the wheel travels")
+wheel:SetPosition(-3, 5, 0)
+runframes(world, 3)
+check(wheel:GetVelocity():Length() < 1e-4, "the teleport stops the travel")
+check(distance(wheel, -3, 5, 0) < 1e-4, "where it was put")
+check(wheel:GetOmega(true):DistanceToPoint(omega) < 1e-3, "the wheel spins on: " .. wheel:GetOmega(true).x)
+world:Release()
+
+-- PhysicsSetPosition called every frame toward a point draws a crate there and holds it,
+-- at any strength, the default included.
+for _, strength in ipairs({1, 0.5, 0.25, false}) do
+    local what = "strength " .. tostring(strength)
+    world = World:Create()
+    local crate = body(Shape:Box(), 1, 0, 2, 0)
+    local farthest = 0
+    for _ = 1, 180 do
+        if strength then crate:PhysicsSetPosition(2, 2, 0, strength) else crate:PhysicsSetPosition(2, 2, 0) end
+        runframes(world, 1)
+        farthest = math.max(farthest, distance(crate, 0, 2, 0))
+    end
+    check(farthest < 3, what .. ": no farther than " .. farthest)
+    -- Gravity holds it a little below the point, the more the weaker the pull.
+    check(distance(crate, 2, 2, 0) < 0.05, what .. ": held at the point, " .. distance(crate, 2, 2, 0) .. " off")
+    check(crate:GetVelocity():Length() < 0.01, what .. ": at rest")
+    world:Release()
+end
+
+-- A crate asleep on a ledge falls when the ledge goes, moves away, loses its shape or
+-- shrinks under it.
+local ledgecases = {
+    {"released", function(ledge) ledge:Release() end, 0.5},
+    {"moved", function(ledge) ledge:SetPosition(10, 2, 0) end, 0.5},
+    {"without a shape", function(ledge) ledge:SetShape(nil) end, 0.5},
+    {"shrunk", function(ledge) ledge:SetScale(4, 0.2, 4) end, 2.6},
+}
+for _, case in ipairs(ledgecases) do
+    local what = "the ledge " .. case[1]
+    world = World:Create()
+    local floor = ground()
+    local ledge = body(Shape:Box(), 0, 0, 2, 0)
+    ledge:SetScale(4, 1, 4)
+    local crate = body(Shape:Box(), 1, 0, 3, 0)
+    runframes(world, 240)
+    check(math.abs(crate:GetPosition(true).y - 3) < 0.02, what .. ": the crate on the ledge")
+    equal(crate:GetVelocity():Length(), 0, what .. ": the crate asleep")
+    case[2](ledge)
+    runframes(world, 90)
+    local y = crate:GetPosition(true).y
+    check(math.abs(y - case[3]) < 0.05, what .. ": the crate fell to " .. case[3] .. ", at " .. y)
+    world:Release()
+end
+
+-- A paused clock steps nothing, whichever way frames are counted: a falling crate hangs
+-- where it is until the clock resumes.
+world = World:Create()
+local crate = body(Shape:Box(), 1, 0, 50, 0)
+runframes(world, 10)
+for _, frame in ipairs({"Step", "Update"}) do
+    Time:Pause()
+    local before = crate:GetPosition(true)
+    for i = 1, 40 do
+        Time[frame](Time)
+        world:Update()
+    end
+    equal(crate:GetPosition(true):DistanceToPoint(before), 0, "paused " .. frame .. ": the crate hangs")
+    Time:Resume()
+    runframes(world, 5)
+    check(crate:GetPosition(true).y < before.y - 0.1, "resumed after " .. frame .. ": the crate falls")
+end
+world:Release()
