@@ -4,7 +4,7 @@ dofile("testlib.lua")
 -- or moves, changes or takes away what it stands on, or hits it, sets it going again;
 -- nothing pushes it down into the ground it stands on. What a player sees is where its
 -- feet are after a number of steps.
-Time:Pause()
+testclock()
 
 -- A new world with a floor whose top is at height 0.
 local world
