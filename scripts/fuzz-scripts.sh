@@ -6,11 +6,18 @@
 #   bash scripts/fuzz-scripts.sh SEED 0
 # (a second argument of 0 runs that one seed alone). VELTRANE_FUZZ_CHECKS and
 # VELTRANE_FUZZ_TRACE pass through (Tests/Lua/fuzz.lua says what they do).
+# VELTRANE_FUZZ_OPTIMISED=1 runs it in the optimised build players run (build/) instead,
+# where a freed entity's block goes to the next entity at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
-VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
-  -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF LuaTestRunner
+if [ -n "${VELTRANE_FUZZ_OPTIMISED:-}" ]; then
+  build="${VELTRANE_BUILD:-$root/build}"
+  VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DVELTRANE_TESTS=ON LuaTestRunner
+else
+  build="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
+  VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
+    -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF LuaTestRunner
+fi
 first="${1:-$(( $(date +%s) % 1000000 + 1000 ))}"
 seconds="${2:-${VELTRANE_FUZZ_SECONDS:-600}}"
 run=()
