@@ -73,9 +73,13 @@ namespace Veltrane
     }
 
     // A search empties the list on its own side first, so that a pair it made already is
-    // the newest entry of the light's list or of the entity's.
+    // the newest entry of the light's list or of the entity's. An entity or a light that
+    // has ended lists nothing more: a script run by its destruction (a child's Delete) may
+    // move or make a light whose search takes up the entity's queued place in the octree,
+    // after its destruction emptied its list for the last time.
     void Light::Reach(Entity* entity)
     {
+        if (entity->Released() || Released()) return;
         if (!litentities.Empty() && litentities.items.front() == entity) return;
         if (!entity->lights.empty() && entity->lights.back().light == this) return;
         entity->lights.emplace_back(this);

@@ -261,6 +261,28 @@ for _, case in ipairs({"copy", "surface", "character", "component"}) do
 end
 wakeaction = nil
 
+-- A light that a script makes or moves while an entity is being destroyed (a child's
+-- Delete) never lists the entity going, though the entity's queued place is taken up by
+-- the light's search: neither the light's end nor the frames after meet it.
+write("Scripts/LightUp.lua", [[
+function Script:Delete()
+    madelight = PointLight:Create()
+    madelight:SetRange(5)
+    madelight:SetPosition(0, 1, 0, true)
+end
+]])
+do
+    local s = scene()
+    testaddcomponent(Pivot:Create(s.box), "Scripts/LightUp.lua")
+    s.box:SetPosition(0, 1.2, 0)
+    s.box:Release()
+    check(testlightlists(s.world), "the lights' lists after the box went")
+    frames(s.world, 2)
+    madelight:Release()
+    madelight = nil
+    s.world:Release()
+end
+
 -- Reading a global or a field runs a script when the table has a metatable: the engine
 -- looks up everything first and passes only what is still alive after the look-ups. Here
 -- __index on _G, or on a component's instance, releases what the call is about to pass
