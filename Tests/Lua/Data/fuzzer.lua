@@ -307,7 +307,10 @@ ops.Entity = {w = 24, receiver = anyentity,
                 candidate = candidate:GetParent()
             end
         end)
-        journal("parent: " .. name(parent))
+        -- An entity released while an engine call still keeps it is nil to scripts, yet
+        -- its children stay under it until it ends: the walk above cannot see through it.
+        local hidden = parent and state.depth > 0 and state.released
+        journal("parent: " .. name(parent) .. (hidden and " (may end: Cannot parent an entity to its own descendant.)" or ""))
         e:SetParent(parent, global)
     end, g.flag, w = 4},
     {"GetParent"},
@@ -764,6 +767,8 @@ end
 -- Makes one action of the group's: picks a row and its receiver, generates the
 -- arguments, writes the journal line, calls under pcall and sorts any error.
 local function act(group)
+    -- Whether an entity may have been released since the last step of the seed's own.
+    if state.depth == 0 then state.released = false end
     local row = weighted(group)
     local receiver = group.receiver()
     if receiver == nil then return end
@@ -778,6 +783,7 @@ local function act(group)
     journal(group.name .. "." .. row[1] .. "(" .. name(receiver) .. (count > 0 and ", " or "") .. describe(args, count) ..
         ")" .. fatalof(row))
     state.actions = state.actions + 1
+    if row[1]:lower():find("release") then state.released = true end
     local results
     local ok, message = pcall(function()
         if row.run then
@@ -1185,6 +1191,7 @@ end
 -- A step of the seed's own, protected as the actions are: a guard on _G that raises makes
 -- the engine's look-ups in it fail as Lua errors of the call.
 local function step(what, work, ...)
+    state.released = false
     journal(what)
     local ok, message = pcall(work, ...)
     if not ok then classify(message, what) end
