@@ -86,10 +86,16 @@ namespace Veltrane
     Entity* PrefabBase::Instance()
     {
         if (!root) return nullptr;
+        // The instance's scripts may release the last instance that held this base: the
+        // hold the new instance will own is taken first.
+        AddHold();
         Entity* const instance = root->Instance(true);
         // Kinds that cannot be instanced give nothing, and nothing is held for them.
-        if (!instance) return nullptr;
-        AddHold();
+        if (!instance)
+        {
+            ReleaseHold();
+            return nullptr;
+        }
         instance->prefabbase = this;
         instance->prefabhold = this;
         return instance;

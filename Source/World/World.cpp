@@ -271,6 +271,9 @@ namespace Veltrane
 
     void World::ForEachVisibleEntityDo(Camera* camera, const std::string& functionname, Object* extra)
     {
+        // The handler's look-up may run a script that releases the camera: kept, a
+        // released camera sees nothing.
+        const Keep seeing(camera);
         WalkNamed(functionname, extra, [&](Object* container) {
             ForEachVisibleEntityDo(camera, ForEachVisibleEntityDoLuaCallback, container);
         });

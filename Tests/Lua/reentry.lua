@@ -307,6 +307,18 @@ local function releasing(name)
         return record
     end}
 end
+-- The look-up of the error handler, hidden behind a guard on _G, releases the victim.
+local function handlerreleases(victim, walk)
+    lookupvictim = victim
+    local handler = LuaErrorHandler
+    LuaErrorHandler = nil
+    setmetatable(_G, releasing("LuaErrorHandler"))
+    walker = record
+    walk()
+    walker = nil
+    setmetatable(_G, nil)
+    LuaErrorHandler = handler
+end
 -- The walks meet the box alone, so the entity released is the one about to be passed.
 local around = AABB(Vec3(-0.1, 0.9, -0.1), Vec3(0.1, 1.1, 0.1))
 -- Each case acts, then checks the calls that were made.
@@ -320,20 +332,15 @@ for _, case in ipairs({
         s.world:ForEachVisibleEntityDo(s.camera, "walker")
     end, function(calls) equal(#calls, 0, "no call for the released box") end},
     {"a walk's extra object, the handler looked up", function(s)
-        lookupvictim = s.sibling
-        local handler = LuaErrorHandler
-        LuaErrorHandler = nil
-        setmetatable(_G, releasing("LuaErrorHandler"))
-        walker = record
-        s.world:ForEachEntityInAABBDo(around, "walker", s.sibling)
-        walker = nil
-        setmetatable(_G, nil)
-        LuaErrorHandler = handler
+        handlerreleases(s.sibling, function() s.world:ForEachEntityInAABBDo(around, "walker", s.sibling) end)
     end, function(calls)
         equal(#calls, 1, "the box's call")
         equal(calls[1].n, 2, "with the extra object's place")
         equal(calls[1][2], nil, "the released extra object passed as nil")
     end},
+    {"a visibility walk's camera, the handler looked up", function(s)
+        handlerreleases(s.camera, function() s.world:ForEachVisibleEntityDo(s.camera, "walker") end)
+    end, function(calls) equal(#calls, 0, "nothing seen by the released camera") end},
     {"a map hook's entity", function(s)
         setmetatable(_G, {__index = function(_, key)
             if key ~= "walker" then return nil end
@@ -569,6 +576,22 @@ end
 -- look-up of their error handler runs): one that releases the source leaves the copy
 -- whole, for every way a kind copies.
 write("Scripts/Copied.lua", "Script.speed = 3 --float\n")
+-- Gives what `make` gives, made with the error handler behind a guard on _G whose first
+-- look-up of it releases the victim, and whether the victim went.
+local function madewhilereleasing(victim, make)
+    local handler = LuaErrorHandler
+    local releasing = victim
+    LuaErrorHandler = nil
+    setmetatable(_G, {__index = function(_, key)
+        if key ~= "LuaErrorHandler" then return nil end
+        if releasing then releasing:Release() releasing = nil end
+        return handler
+    end})
+    local made = make()
+    setmetatable(_G, nil)
+    LuaErrorHandler = handler
+    return made, releasing == nil
+end
 do
     local world = World:Create()
     local handler = LuaErrorHandler
@@ -576,17 +599,8 @@ do
         local source = kind[1][kind[2]](kind[1])
         source:SetPosition(1, 2, 3)
         testaddcomponent(source, "Scripts/Copied.lua")
-        local releasing = source
-        LuaErrorHandler = nil
-        setmetatable(_G, {__index = function(_, key)
-            if key ~= "LuaErrorHandler" then return nil end
-            if releasing then releasing:Release() releasing = nil end
-            return handler
-        end})
-        local copy = source:Copy(true)
-        setmetatable(_G, nil)
-        LuaErrorHandler = handler
-        check(releasing == nil, "the source released during its copy")
+        local copy, went = madewhilereleasing(source, function() return source:Copy(true) end)
+        check(went, "the source released during its copy")
         equal(copy:GetPosition(true).y, 2, "the copy of a source released on the way")
     end
     -- One that first puts the copy under the source ends the copy with the source.
@@ -611,6 +625,19 @@ do
     setmetatable(_G, nil)
     LuaErrorHandler = handler
     equal(copy, nil, "the copy put under its released source")
+    world:Release()
+end
+
+-- A prefab's new instance links its components as a copy does: a guard that releases the
+-- last instance on the way leaves the prefab, and the new instance, whole.
+writemap("Prefabs/held.pfb", {{name = "held", children = {{name = "part", script = "Scripts/Copied.lua"}}}})
+do
+    local world = World:Create()
+    local instance, went = madewhilereleasing(Prefab:Load("Prefabs/held.pfb"),
+        function() return Prefab:Load("Prefabs/held.pfb") end)
+    check(went, "the last instance released while the next was made")
+    equal(instance:FindChild("part"):GetKeyValue("name"), "part", "the new instance's part")
+    instance:Release()
     world:Release()
 end
 
