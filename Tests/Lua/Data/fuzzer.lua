@@ -876,6 +876,12 @@ local function top(entity)
     return entity
 end
 
+-- Whether the entity's tree is in the octree: a bone never enters it, even a bone let go
+-- of its skeleton or copied, and what hangs below such a bone is met by no walk or pick.
+local function placed(entity)
+    return top(entity):GetClassName() ~= "Bone"
+end
+
 -- The entities of the world that the seed knows, and all their descendants.
 local function census(world)
     local list, seen = {}, {}
@@ -971,7 +977,7 @@ function checks.walks(world, list)
     end
     for _, entity in ipairs(list) do
         if not entity:GetParent() and not entity:Hidden() and entity:GetViewRange() < 4 and not walked[entity] and
-            entity:GetAABB(Entity.RecursiveAABB):IntersectsAABB(box) then
+            placed(entity) and entity:GetAABB(Entity.RecursiveAABB):IntersectsAABB(box) then
             fail("walks", "the box walk missed " .. name(entity) .. " at " ..
                 boxtext(entity:GetAABB(Entity.RecursiveAABB)))
         end
@@ -1000,7 +1006,8 @@ function checks.picks(world, list)
     for _, entity in ipairs(list) do
         local p = entity:GetPosition(true)
         if entity:GetPickMode() == Entity.SpherePick and entity:GetPickRadius() > 0.05 and shown(entity) and
-            top(entity):GetViewRange() < 4 and finite(p) and entity:GetAABB(Entity.GlobalAABB):IntersectsPoint(p) then
+            top(entity):GetViewRange() < 4 and placed(entity) and finite(p) and
+            entity:GetAABB(Entity.GlobalAABB):IntersectsPoint(p) then
             targets[#targets + 1] = entity
         end
     end
