@@ -311,10 +311,12 @@ namespace Veltrane
         while (walk.Next())
         {
             Entity* const entity = walk.Current();
-            if (release)
-                entity->Release();
-            else
+            if (!release)
                 entity->Free();
+            // An entity being destroyed (a child's "Delete" released this world) has no
+            // reference left to give back: it only leaves the world, as a held one does.
+            else if (entity->refcount > 0)
+                entity->Release();
         }
     }
 

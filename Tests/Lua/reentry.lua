@@ -283,6 +283,25 @@ do
     s.world:Release()
 end
 
+-- A child's Delete that releases the world while its parent is being destroyed: the
+-- world gives back its reference of everything else, and the parent, which has none left
+-- to give, only leaves it. So too for a joint that ends with its entity.
+write("Scripts/EndWorld.lua", "function Script:Delete() local w = worldvictim worldvictim = nil w:Release() end\n")
+for _, case in ipairs({
+    {"its parent released", function(s) return s.box end},
+    {"a joint ended with its entity", function(s) return s.sibling, Joint:Ball(0, 1, 0, s.box, s.sibling) end},
+}) do
+    local s = scene()
+    local released, parent = case[2](s)
+    testaddcomponent(Pivot:Create(parent or released), "Scripts/EndWorld.lua")
+    testaddcomponent(s.floor, "Scripts/Witness.lua")
+    s.floor:SetKeyValue("name", "floor")
+    worldvictim, deleted = s.world, {}
+    released:Release()
+    equal(worldvictim, nil, case[1] .. ": the world released")
+    same(deleted, {"floor"}, case[1] .. ": the world's other entities gone with it")
+end
+
 -- Reading a global or a field runs a script when the table has a metatable: the engine
 -- looks up everything first and passes only what is still alive after the look-ups. Here
 -- __index on _G, or on a component's instance, releases what the call is about to pass
