@@ -4,8 +4,8 @@
 # suite there, each test program in one process (see Tests/CMakeLists.txt); then the
 # threaded tests under the thread sanitizer (scripts/tsan.sh) and the fuzzers for a short
 # while; then builds every test in a Debug build with the address and undefined-behaviour
-# sanitizers (build-asan/) and runs the whole suite again there, each case in a process of
-# its own. Tests that need a display run under a virtual X server when there is none;
+# sanitizers (build-asan/) and runs the whole suite again there, each test program in one
+# process too. Tests that need a display run under a virtual X server when there is none;
 # tests that play sounds play them on OpenAL Soft's silent null output, whether the
 # machine has a sound device or not.
 # VELTRANE_JOBS sets how many compile and test jobs run at once (default: every core).
@@ -31,8 +31,10 @@ bash "$root/scripts/tsan.sh"
 if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
 
 build="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
+# A leak's or a crash's report names the case through its stack and the case's "[ RUN ]"
+# line; -DVELTRANE_TEST_PROCESSES=case gives each case a process of its own again.
 VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
-  -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF
+  -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF -DVELTRANE_TEST_PROCESSES=program
 # Leaks are faults too; only those inside system libraries are suppressed (the list says
 # which and why). The hostile-argument sweep (Lua.sweep) runs here with the rest.
 # The sanitizer's own record of dynamic thread-local blocks, kept by intercepting
