@@ -95,3 +95,36 @@ for _, case in ipairs({{Entity.RigidBodyPhysics, 0}, {Entity.CharacterPhysics, 0
     check(crate:GetPosition(true).y < -0.5, what .. ": the crate swings")
     world:Release()
 end
+
+-- A body under a parent scaled unevenly and turned has a sheared matrix. Held by a ball
+-- with the smallest limits to a body where it stands, it swings as any other: the joint
+-- once read a quaternion of the wrong length from the shear and made both bodies NaN.
+local sheared = 0
+for n, case in ipairs({{Vec3(0.97, 1.03, 1.85), Vec3(56, 124, -3), Vec3(26, 142, -171)},
+                       {Vec3(2.08, 1.37, 2.17), Vec3(54, -52, 68), Vec3(16, 175, -59)},
+                       {Vec3(1.3, 2.07, 1.39), Vec3(82, 48, 117), Vec3(85, 106, 137)},
+                       {Vec3(1.63, 0.82, 1.82), Vec3(-90, 166, -114), Vec3(-47, 36, -24)}}) do
+    world = World:Create()
+    local stretched = Pivot:Create()
+    stretched:SetScale(case[1])
+    stretched:SetRotation(case[2])
+    local body = Pivot:Create(stretched)
+    body:SetRotation(case[3])
+    body:SetShape(Shape:Box())
+    body:SetMass(1)
+    local m = body:GetMatrix(true)
+    if math.abs(m.i:xyz():Normalize():Dot(m.j:xyz():Normalize())) > 0.01 then sheared = sheared + 1 end
+    local other = Pivot:Create()
+    other:SetShape(Shape:Box())
+    other:SetMass(1)
+    other:SetPosition(body:GetPosition(true), true)
+    Joint:Ball(0, 0, 0, other, body, -10, -10)
+    runframes(world, 20)
+    for _, entity in ipairs({body, other}) do
+        local p = entity:GetPosition(true)
+        check(p.x == p.x and p.y == p.y and p.z == p.z, "shear " .. n .. ": a finite position")
+        check(p.y < -0.5, "shear " .. n .. ": the pair falls, at " .. p.y)
+    end
+    world:Release()
+end
+equal(sheared, 4, "every case is sheared")

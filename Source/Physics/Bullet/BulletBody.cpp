@@ -1,5 +1,7 @@
 #include "Physics/Bullet/BulletBody.h"
 
+#include <cmath>
+
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -22,6 +24,26 @@ namespace Veltrane
         btTransform Shifted(const btTransform& transform, const Vec3& by)
         {
             return transform * btTransform(btMatrix3x3::getIdentity(), BulletConvert::Vector(by));
+        }
+
+        bool Orthonormal(const Mat4& m)
+        {
+            const Vec3 i = m.i.xyz(), j = m.j.xyz(), k = m.k.xyz();
+            constexpr float tolerance = 1e-4f;
+            return std::fabs(i.Dot(j)) < tolerance && std::fabs(j.Dot(k)) < tolerance && std::fabs(k.Dot(i)) < tolerance &&
+                   i.Cross(j).Dot(k) > 0;
+        }
+
+        // A body's pose is a turn and a place. An entity under a parent scaled unevenly and
+        // turned has a sheared matrix, whose unit columns are no turn; Bullet's joints would
+        // read a quaternion of the wrong length from it and their limits would give NaN, so
+        // the nearest turn stands in.
+        Mat4 RigidPose(const Mat4& m)
+        {
+            Mat4 pose(m.i.xyz().Normalize(), m.j.xyz().Normalize(), m.k.xyz().Normalize(), m.t.xyz());
+            if (Orthonormal(pose)) return pose;
+            pose.MakeTransRotScale(m.t.xyz(), pose.GetQuaternion().Normalize(), Vec3(1, 1, 1));
+            return pose;
         }
     }
 
@@ -141,8 +163,7 @@ namespace Veltrane
     {
         const Vec3 lengths(m.i.xyz().Length(), m.j.xyz().Length(), m.k.xyz().Length());
         if (lengths.DistanceToPoint(scale) > 0.01f) SetScale(lengths);
-        const Mat4 unscaled(m.i.xyz().Normalize(), m.j.xyz().Normalize(), m.k.xyz().Normalize(), m.t.xyz());
-        prevmatrix = matrix = unscaled;
+        prevmatrix = matrix = RigidPose(m);
         prevquaternion = quaternion = matrix.GetQuaternion();
         AddToUpdateList();
         matrixdirty = true;
