@@ -236,6 +236,23 @@ function g.box()
     return AABB(x - size, y - size, z - size, x + size, y + size, z + size)
 end
 
+-- Whether the entity stands in the subtree of the root, as far as scripts can see.
+local function within(entity, root)
+    while entity do
+        if entity == root then return true end
+        entity = entity:GetParent()
+    end
+    return false
+end
+
+-- Puts what a load made under the parent drawn for it. The scripts the load runs (a
+-- Start, a look-up of the error handler) may have put that parent inside the new entity
+-- meanwhile: it then stays where it is, as the engine refuses a loop.
+local function placeunder(made, parent)
+    if made and parent and not within(parent, made) then made:SetParent(parent, rng.chance(0.5)) end
+    return made
+end
+
 -- Entity kinds, each made with or without a parent.
 local makers = {
     {"Pivot", function(parent) return Pivot:Create(parent) end},
@@ -254,14 +271,10 @@ local makers = {
     {"Emitter", function(parent) return Emitter:Create(rng.int(1, 30), parent) end},
     {"Attractor", function(parent) return Attractor:Create(rng.range(1, 10), rng.range(-2, 2), parent) end},
     {"model file", function(parent)
-        local model = Model:Load(rng.pick({"Models/crate.mdl", "Models/pillar.mdl", "rig.mdl"}))
-        if model and parent then model:SetParent(parent, rng.chance(0.5)) end
-        return model
+        return placeunder(Model:Load(rng.pick({"Models/crate.mdl", "Models/pillar.mdl", "rig.mdl"})), parent)
     end},
     {"prefab", function(parent)
-        local root = Prefab:Load(rng.pick({"Prefabs/crate.pfb", "Prefabs/fuzz.pfb"}))
-        if root and parent then root:SetParent(parent, rng.chance(0.5)) end
-        return root
+        return placeunder(Prefab:Load(rng.pick({"Prefabs/crate.pfb", "Prefabs/fuzz.pfb"})), parent)
     end},
 }
 
@@ -301,11 +314,7 @@ ops.Entity = {w = 24, receiver = anyentity,
     {"SetParent", run = function(e, global)
         -- Another entity of its world, outside the entity's own subtree, or none.
         local parent = rng.chance(0.2) and nil or member(state.entities, nil, function(candidate)
-            if candidate.world ~= e.world then return true end
-            while candidate do
-                if candidate == e then return true end
-                candidate = candidate:GetParent()
-            end
+            return candidate.world ~= e.world or within(candidate, e)
         end)
         -- An entity released while an engine call still keeps it is nil to scripts, yet
         -- its children stay under it until it ends: the walk above cannot see through it.
