@@ -494,22 +494,26 @@ namespace Veltrane
         // does not fit, so that the cut shows.
         std::size_t Taken(const std::size_t length, const std::size_t room) { return length <= room ? length : room + 1; }
 
-        void AppendString(std::string& text, const char* const data, const std::size_t length, const bool quote, const std::size_t limit)
+        // A NUL would end the debugger's text early, in a name as in a value, and a
+        // carriage return or a value's line feed break its lines.
+        void AppendEscaped(std::string& text, const char* const data, const std::size_t length, const char linefeed)
         {
-            const std::size_t taken = Taken(length, limit - text.size());
-            // A NUL would end the debugger's text early, in a name as in a value, and a
-            // carriage return or a value's line feed break its lines.
-            if (quote) text += '"';
-            for (std::size_t i = 0; i < taken; ++i)
+            for (std::size_t i = 0; i < length; ++i)
             {
                 switch (data[i])
                 {
-                case '\n': text += quote ? ' ' : '\n'; break;
+                case '\n': text += linefeed; break;
                 case '\0': text += "\\0"; break;
                 case '\r': text += "\\r"; break;
                 default: text += data[i];
                 }
             }
+        }
+
+        void AppendString(std::string& text, const char* const data, const std::size_t length, const bool quote, const std::size_t limit)
+        {
+            if (quote) text += '"';
+            AppendEscaped(text, data, Taken(length, limit - text.size()), quote ? ' ' : '\n');
             if (quote) text += '"';
         }
 
@@ -542,6 +546,13 @@ namespace Veltrane
             text += "}";
             return Within(text, limit);
         }
+    }
+
+    std::string Interpreter::LineOf(const std::string& text)
+    {
+        std::string line;
+        AppendEscaped(line, text.data(), text.size(), ' ');
+        return line;
     }
 
     std::string Interpreter::GetVariableValue(const int index, const int depth, const bool quote)

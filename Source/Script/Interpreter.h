@@ -120,6 +120,8 @@ namespace Veltrane
         static Object* ToObject(const int index = -1);
         static std::string ToString(const int index = -1);
         static std::string GetVariableValue(const int index, const int depth, const bool quote);
+        // A text on one line as a value's text is written, without the quotes.
+        static std::string LineOf(const std::string& text);
         // Appends what GetVariableValue gives, but never grows the text past the limit:
         // false when the value was cut there.
         static bool AppendVariableValue(std::string& text, const int index, const int depth, const bool quote, const std::size_t limit);

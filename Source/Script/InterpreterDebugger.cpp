@@ -63,6 +63,9 @@ namespace Veltrane
             return text.size() <= ValueBound ? text : text.substr(0, ValueBound) + CutMark;
         }
 
+        // A chunk loaded from text has that text for its source, line breaks and all.
+        std::string BoundedLine(const std::string& text) { return Interpreter::LineOf(Bounded(text)); }
+
         // One "name=value" line of a locals or globals list, the value at the top of the
         // stack. Once the text has used its budget the line is only the mark, and false
         // says that the rest of the list is left out.
@@ -310,13 +313,13 @@ namespace Veltrane
             lua_getinfo(L, "nSluf", &ar);
             lua_pop(L, 1);
             text += indent + "Level" + Veltrane::String(level) + " {\n";
-            text += indent + "\tsource: " + Bounded(ar.source) + "\n";
-            text += indent + "\tshort_src: " + ar.short_src + "\n";
+            text += indent + "\tsource: " + BoundedLine(ar.source) + "\n";
+            text += indent + "\tshort_src: " + BoundedLine(ar.short_src) + "\n";
             text += indent + "\tlinedefined: " + Veltrane::String(ar.linedefined) + "\n";
             text += indent + "\tlastlinedefined: " + Veltrane::String(ar.lastlinedefined) + "\n";
             text += indent + "\twhat: " + ar.what + "\n";
             text += indent + "\tcurrentline: " + Veltrane::String(ar.currentline) + "\n";
-            if (ar.name) text += indent + "\tname: " + Bounded(ar.name) + "\n";
+            if (ar.name) text += indent + "\tname: " + BoundedLine(ar.name) + "\n";
             if (ar.namewhat) text += indent + "\tnamewhat: " + ar.namewhat + "\n";
             text += indent + "\tnups: " + Veltrane::String(ar.nups) + "\n";
             text += indent + "\tlocals {\n";

@@ -204,6 +204,14 @@ namespace
                 {"y[cut]\n", "\t[cut]\n\t}\n}"}, true},
             {"a NUL and a CR in a string", "text = 'a\\0b\\rc\\nd'", "local n = 'e\\0'\nstop = n\n", 1,
                 {"\t\tn=\"e\\0\"\n", "\ttext=\"a\\0b\\rc d\"\n"}, false},
+            // A chunk loaded from text with no name has the text itself for its source.
+            {"code loaded from text", "",
+                "function inner()\n"
+                "    local n = 1\n"
+                "    return n\n"
+                "end\n"
+                "loadstring('local a = 1\\r\\nreturn inner() + a\\n')()\n",
+                2, {"\tsource: local a = 1\\r return inner() + a \n", "\tshort_src: [string \"local a = 1...\"]\n"}, false},
         };
         for (const auto& c : cases)
         {
