@@ -173,7 +173,8 @@ namespace Veltrane
         // with the link up (a stop then does nothing), so the hook stays until it has.
         const bool wanted = connected || steppingmode != 0;
         if ((lua_gethook(L) == DebugHook) == wanted) return;
-        LuaThreads::SetHook(L, wanted ? DebugHook : nullptr, wanted ? HookEvents : 0);
+        if (wanted) LuaThreads::LendHook(L, DebugHook, HookEvents);
+        else LuaThreads::ReturnHooks(L, DebugHook);
     }
 
     bool Interpreter::Connect(const std::string& host, const int port, const int timeout)

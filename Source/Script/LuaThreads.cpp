@@ -118,11 +118,94 @@ namespace Veltrane
         lua_pop(L, 1);
     }
 
-    void LuaThreads::SetHook(lua_State* L, Hook hook, const int mask)
+    namespace
     {
-        for (GCObject* object = G(L)->rootgc; object; object = object->gch.next)
+        // Each coroutine's own hook (a game's debug.sethook) while another stands in for
+        // it, kept by the coroutine itself as a key of a table of weak keys: a coroutine
+        // collected meanwhile takes its entry along, and one made later where it stood
+        // never finds it.
+        char LentHooksKey;
+
+        struct OwnHook
         {
-            if (object->gch.tt == LUA_TTHREAD) lua_sethook(gco2th(object), hook, mask, 0);
+            LuaThreads::Hook hook;
+            int mask;
+            int count;
+        };
+
+        void PushLentHooks(lua_State* L)
+        {
+            lua_pushlightuserdata(L, &LentHooksKey);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_istable(L, -1)) return;
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_newtable(L);
+            lua_pushliteral(L, "k");
+            lua_setfield(L, -2, "__mode");
+            lua_setmetatable(L, -2);
+            lua_pushlightuserdata(L, &LentHooksKey);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, LUA_REGISTRYINDEX);
         }
+
+        void PushThread(lua_State* L, lua_State* thread)
+        {
+            setthvalue(L, L->top, thread);
+            ++L->top;
+        }
+
+        // Calls visit on every coroutine of the state with the table of lent hooks at
+        // the given index. Nothing is collected meanwhile, so the walk stays on the list.
+        template <typename Visit>
+        void EachThread(lua_State* L, const Visit& visit)
+        {
+            if (!lua_checkstack(L, 4)) return;
+            const Interpreter::CollectorPause pause(L);
+            PushLentHooks(L);
+            const int lent = lua_gettop(L);
+            for (GCObject* object = G(L)->rootgc; object; object = object->gch.next)
+            {
+                if (object->gch.tt == LUA_TTHREAD) visit(gco2th(object), lent);
+            }
+            lua_settop(L, lent - 1);
+        }
+    }
+
+    void LuaThreads::LendHook(lua_State* L, Hook hook, const int mask)
+    {
+        EachThread(L, [L, hook, mask](lua_State* thread, const int lent) {
+            const Hook own = lua_gethook(thread);
+            if (own == hook) return;
+            PushThread(L, thread);
+            if (own)
+            {
+                OwnHook* const kept = static_cast<OwnHook*>(lua_newuserdata(L, sizeof(OwnHook)));
+                *kept = {own, lua_gethookmask(thread), lua_gethookcount(thread)};
+            }
+            else
+            {
+                lua_pushnil(L);
+            }
+            lua_rawset(L, lent);
+            lua_sethook(thread, hook, mask, 0);
+        });
+    }
+
+    void LuaThreads::ReturnHooks(lua_State* L, Hook hook)
+    {
+        EachThread(L, [L, hook](lua_State* thread, const int lent) {
+            // A hook a script set meanwhile stays.
+            if (lua_gethook(thread) != hook) return;
+            PushThread(L, thread);
+            lua_rawget(L, lent);
+            const OwnHook* const own = static_cast<const OwnHook*>(lua_touserdata(L, -1));
+            if (own) lua_sethook(thread, own->hook, own->mask, own->count);
+            else lua_sethook(thread, nullptr, 0, 0);
+            lua_pop(L, 1);
+        });
+        lua_pushlightuserdata(L, &LentHooksKey);
+        lua_pushnil(L);
+        lua_rawset(L, LUA_REGISTRYINDEX);
     }
 }

@@ -23,7 +23,9 @@ namespace Veltrane
 
         // Lua 5.1 keeps one hook per coroutine, and a new coroutine takes its creator's.
         // Setting the hook of every coroutine of a state makes a change reach the code that
-        // already runs, each coroutine at its next event.
-        static void SetHook(lua_State* L, Hook hook, const int mask);
+        // already runs, each coroutine at its next event. A coroutine's own hook waits
+        // meanwhile, and is back when the lent one is returned.
+        static void LendHook(lua_State* L, Hook hook, const int mask);
+        static void ReturnHooks(lua_State* L, Hook hook);
     };
 }

@@ -458,6 +458,53 @@ namespace
         EXPECT_EQ(debugger.stacks.size(), 2u);
     }
 
+    // A game's own hooks wait while a link is up and are back as they were once it goes:
+    // the main chunk's count hook and a coroutine's line hook, with their masks and counts.
+    TEST_F(Debugger, AGamesOwnHooksAreBackOnceTheLinkGoes)
+    {
+        std::string setup =
+            "counted, lines = 0, 0\n"
+            "debug.sethook(function() counted = counted + 1 end, '', 100)\n"
+            "worker = coroutine.create(function()\n"
+            "    while true do\n"
+            "        coroutine.yield()\n"
+            "    end\n"
+            "end)\n"
+            "debug.sethook(worker, function() lines = lines + 1 end, 'l')\n";
+        ASSERT_TRUE(Interpreter::ExecuteString(setup));
+        Write("Scripts/Busy.lua",
+            "counted, lines = 0, 0\n"
+            "for i = 1, 10000 do end\n"
+            "coroutine.resume(worker)\n"
+            "coroutine.resume(worker)\n");
+        ASSERT_TRUE(Interpreter::ExecuteFile("Scripts/Busy.lua"));
+        EXPECT_GT(GlobalNumber("counted"), 0);
+        EXPECT_GT(GlobalNumber("lines"), 0);
+
+        TestDebugger debugger;
+        ASSERT_TRUE(debugger.Listening());
+        debugger.Start([](TestDebugger& d) {
+            if (d.AwaitConnection()) d.AwaitDisconnection();
+        });
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+        ASSERT_TRUE(Interpreter::ExecuteFile("Scripts/Busy.lua"));
+        EXPECT_EQ(GlobalNumber("counted"), 0);
+        EXPECT_EQ(GlobalNumber("lines"), 0);
+        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        debugger.Join();
+        ExpectCleanSession(debugger);
+
+        ASSERT_TRUE(Interpreter::ExecuteFile("Scripts/Busy.lua"));
+        EXPECT_GT(GlobalNumber("counted"), 0);
+        EXPECT_GT(GlobalNumber("lines"), 0);
+        std::string masks = "_, mask, count = debug.gethook()\n_, workermask = debug.gethook(worker)\n";
+        ASSERT_TRUE(Interpreter::ExecuteString(masks));
+        EXPECT_EQ(GlobalNumber("count"), 100);
+        lua_getglobal(Interpreter::L, "workermask");
+        EXPECT_STREQ(lua_tostring(Interpreter::L, -1), "l");
+        lua_pop(Interpreter::L, 1);
+    }
+
     TEST_F(Debugger, DisconnectThatTimesOutLeavesTheLinkDown)
     {
         TestDebugger debugger;
