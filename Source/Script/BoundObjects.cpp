@@ -20,19 +20,7 @@ namespace Veltrane
         // userdata can be found without walking the runtime's tables.
         const char* const BoundTable = "veltrane.bound";
 
-        void PushBoundTable(lua_State* L)
-        {
-            lua_getfield(L, LUA_REGISTRYINDEX, BoundTable);
-            if (lua_istable(L, -1)) return;
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_newtable(L);
-            lua_pushstring(L, "v");
-            lua_setfield(L, -2, "__mode");
-            lua_setmetatable(L, -2);
-            lua_pushvalue(L, -1);
-            lua_setfield(L, LUA_REGISTRYINDEX, BoundTable);
-        }
+        void PushBoundTable(lua_State* L) { BoundObjects::PushWeakTable(L, BoundTable, "v"); }
 
         // Removes the runtime's cache entry for the address from the table at the top.
         void DropFromCache(lua_State* L, void* address)
@@ -54,6 +42,20 @@ namespace Veltrane
     // the rest of the push, and the binding that asked for it, with a freed object.
     // Every state of the interpreter, its coroutines', shares the registry: the userdata is
     // watched whichever pushed it, and emptied on whichever runs when the object ends.
+    void BoundObjects::PushWeakTable(lua_State* L, const char* const name, const char* const mode)
+    {
+        lua_getfield(L, LUA_REGISTRYINDEX, name);
+        if (lua_istable(L, -1)) return;
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushstring(L, mode);
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, name);
+    }
+
     void BoundObjects::Push(lua_State* L, Object* object, void* address, const char* type)
     {
         MakeRoom(L);

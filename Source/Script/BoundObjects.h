@@ -26,6 +26,9 @@ namespace Veltrane
         // overflow" when its frame can take no more; HasRoom answers false instead.
         static void MakeRoom(lua_State* L, const int slots = PushSlots);
         static bool HasRoom(lua_State* L, const int slots);
+        // The registry's table of that name, made with weak keys ("k") or values ("v")
+        // when it is not there yet.
+        static void PushWeakTable(lua_State* L, const char* const name, const char* const mode);
         // Pushes the object as typed userdata that Lua never collects. The address
         // is what Lua holds (the object's own address for every engine class).
         static void Push(lua_State* L, Object* object, void* address, const char* type);

@@ -1,5 +1,6 @@
 #include "Script/LuaThreads.h"
 
+#include "Script/BoundObjects.h"
 #include "Script/Interpreter.h"
 #include "Script/LuaHeaders.h"
 
@@ -124,7 +125,7 @@ namespace Veltrane
         // it, kept by the coroutine itself as a key of a table of weak keys: a coroutine
         // collected meanwhile takes its entry along, and one made later where it stood
         // never finds it.
-        char LentHooksKey;
+        const char* const LentHooks = "veltrane.lenthooks";
 
         struct OwnHook
         {
@@ -132,22 +133,6 @@ namespace Veltrane
             int mask;
             int count;
         };
-
-        void PushLentHooks(lua_State* L)
-        {
-            lua_pushlightuserdata(L, &LentHooksKey);
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            if (lua_istable(L, -1)) return;
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_newtable(L);
-            lua_pushliteral(L, "k");
-            lua_setfield(L, -2, "__mode");
-            lua_setmetatable(L, -2);
-            lua_pushlightuserdata(L, &LentHooksKey);
-            lua_pushvalue(L, -2);
-            lua_rawset(L, LUA_REGISTRYINDEX);
-        }
 
         void PushThread(lua_State* L, lua_State* thread)
         {
@@ -162,7 +147,7 @@ namespace Veltrane
         {
             if (!lua_checkstack(L, 4)) return;
             const Interpreter::CollectorPause pause(L);
-            PushLentHooks(L);
+            BoundObjects::PushWeakTable(L, LentHooks, "k");
             const int lent = lua_gettop(L);
             for (GCObject* object = G(L)->rootgc; object; object = object->gch.next)
             {
@@ -204,8 +189,7 @@ namespace Veltrane
             else lua_sethook(thread, nullptr, 0, 0);
             lua_pop(L, 1);
         });
-        lua_pushlightuserdata(L, &LentHooksKey);
         lua_pushnil(L);
-        lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_setfield(L, LUA_REGISTRYINDEX, LentHooks);
     }
 }
