@@ -12,10 +12,15 @@
 
 namespace Veltrane
 {
+    namespace
+    {
+        ENetHost* NewHost() { return enet_host_create(nullptr, 1, ENetClient::Channels, 0, 0); }
+    }
+
     ENetClient::ENetClient()
     {
         if (enet_initialize() != 0) Debug::Error("Failed to initialize enet.");
-        host = enet_host_create(nullptr, 1, Channels, 0, 0);
+        host = NewHost();
         if (!host) Debug::Error("Failed to create client.");
     }
 
@@ -33,6 +38,15 @@ namespace Veltrane
     Peer* ENetClient::Connect(const Address& address)
     {
         Disconnect(true);
+        // Each connection goes out from a port of its own, made while the last one is still
+        // held so that the system cannot hand the same one back. A server that missed the
+        // drop notice goes on sending on the old connection until it times out; on one port
+        // the library's two-bit session check would let those packets through as the new
+        // connection's, and its reliable stream would lose its own.
+        ENetHost* const fresh = NewHost();
+        if (!fresh) return nullptr;
+        enet_host_destroy(host);
+        host = fresh;
         ENetAddress target;
         target.host = address.host;
         target.port = address.port;

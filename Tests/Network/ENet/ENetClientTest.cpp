@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "Network/Client.h"
 #include "Network/ENet/ENetPeer.h"
 #include "Network/ENet/Loopback.h"
+#include "Network/Message.h"
 #include "Network/NetworkDriver.h"
 #include "Network/Server.h"
 #include "Support/Fatal.h"
@@ -232,4 +234,99 @@ TEST_F(ClientAndServer, ConnectWhileConnectedDropsTheOldConnectionWithoutAMessag
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->id, 3);
     EXPECT_EQ(message->peer, accepted->peer);
+}
+
+namespace
+{
+    // Loses every drop notice that reaches the host, as a network may: a packet whose
+    // first command is a disconnection.
+    int LoseDropNotices(ENetHost* host, ENetEvent*)
+    {
+        if (host->receivedDataLength < 2) return 0;
+        enet_uint16 field = 0;
+        std::memcpy(&field, host->receivedData, sizeof(field));
+        const size_t header = (ENET_NET_TO_HOST_16(field) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+        if (host->receivedDataLength <= header) return 0;
+        return (host->receivedData[header] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_DISCONNECT;
+    }
+}
+
+// The server never hears that the client left, and goes on sending on every connection it
+// believes up, reliably and unsequenced, each message naming its connection. The client
+// reconnects five times: each connection gets only its own messages, and its reliable
+// stream whole and in order.
+TEST_F(ClientAndServer, AReconnectingClientGetsOnlyItsOwnConnectionsMessagesAndEveryReliableOne)
+{
+    Open();
+    if (HasFatalFailure()) return;
+    static_cast<ENetServer*>(server.get())->host->intercept = LoseDropNotices;
+    const int Reliable = 3, Unsequenced = 0;
+    std::map<Peer*, int> connections{{serverpeer, 1}};
+    std::map<int, int> sent;
+    int accepted = 1;
+    int next = 0;
+    const auto serve = [&] {
+        for (const MessagePtr& message : *serverinbox)
+        {
+            if (message->id == Message::Connected) connections[message->peer] = ++accepted;
+            if (message->id == Message::Disconnected) connections.erase(message->peer);
+        }
+        serverinbox->clear();
+        for (const auto& connection : connections)
+        {
+            const int n = connection.second;
+            EXPECT_TRUE(server->Send(connection.first, n, std::to_string(sent[n]++), 0, Reliable));
+            EXPECT_TRUE(server->Send(connection.first, 100 + n, std::string("again"), 0, Unsequenced));
+        }
+    };
+    for (int connection = 1; connection <= 6; ++connection)
+    {
+        if (connection > 1)
+        {
+            ASSERT_NE(client->Connect(Loopback(port)), nullptr);
+            ASSERT_TRUE(pump.Until([&] {
+                serve();
+                return !clientinbox->empty() && clientinbox->back()->id == Message::Connected;
+            }));
+            clientinbox->clear();
+        }
+        next = 0;
+        int unsequenced = 0;
+        // Reads what came, and stops at the first message of another connection or the
+        // first gap in the reliable stream.
+        const auto take = [&] {
+            for (const MessagePtr& message : *clientinbox)
+            {
+                if (message->id == 100 + connection)
+                {
+                    ++unsequenced;
+                    continue;
+                }
+                ASSERT_EQ(message->id, connection) << "connection " << connection;
+                const std::string text = message->data ? std::string(message->data->buf) : "";
+                ASSERT_EQ(text, std::to_string(next)) << "connection " << connection;
+                ++next;
+            }
+            clientinbox->clear();
+        };
+        pump.Until([&] {
+            serve();
+            take();
+            return next >= 60;
+        });
+        if (HasFatalFailure()) return;
+        EXPECT_GE(next, 60) << "connection " << connection;
+        EXPECT_GT(unsequenced, 0) << "connection " << connection;
+    }
+    // Once the server stops, the last connection's reliable stream has come whole.
+    EXPECT_TRUE(pump.Until([&] {
+        for (const MessagePtr& message : *clientinbox)
+        {
+            if (message->id != 6) continue;
+            EXPECT_EQ(std::string(message->data->buf), std::to_string(next));
+            ++next;
+        }
+        clientinbox->clear();
+        return next == sent[6];
+    }));
 }
