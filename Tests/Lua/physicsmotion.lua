@@ -140,3 +140,25 @@ for _, frame in ipairs({"Step", "Update"}) do
     check(crate:GetPosition(true).y < before.y - 0.1, "resumed after " .. frame .. ": the crate falls")
 end
 world:Release()
+
+-- A craft held up by its weight, added as a force at every world update, hovers on
+-- across a pause: the paused updates' forces do not all land on the first step after it.
+write("Scripts/Hover.lua", "function Script:UpdateWorld() self.entity:AddForce(0, 20 * self.entity:GetMass(), 0) end\n")
+for _, frame in ipairs({"Step", "Update"}) do
+    world = World:Create()
+    local craft = body(Shape:Box(), 2, 0, 3, 0)
+    craft:AddForce(0, 40, 0)  -- the first step's, before the component's first update
+    testaddcomponent(craft, "Scripts/Hover.lua")
+    runframes(world, 10)
+    Time:Pause()
+    for _ = 1, 60 do
+        Time[frame](Time)
+        world:Update()
+    end
+    Time:Resume()
+    runframes(world, 30)
+    local what = "paused " .. frame .. " frames: the craft "
+    check(math.abs(craft:GetPosition(true).y - 3) < 1e-4, what .. "hovers, at " .. craft:GetPosition(true).y)
+    check(craft:GetVelocity():Length() < 1e-4, what .. "keeps still, at " .. craft:GetVelocity().y)
+    world:Release()
+end
