@@ -25,6 +25,9 @@ namespace Veltrane
 
     namespace
     {
+        // The wall time at which the newest paused frame of Step ended.
+        int32_t pausedframeend = 0;
+
         // Millisecond values wrap at 32 bits: a difference is formed modulo 2^32 and read
         // as a signed 32-bit value, so that it stays right across the wrap and a wall clock
         // that steps back gives a negative difference.
@@ -57,6 +60,20 @@ namespace Veltrane
 
         // The target frame time: 1000 / ups as a 32-bit float.
         float FrameTime(const int ups) { return 1000.0f / static_cast<float>(ups); }
+
+        // Sleeps out the rest of a frame that began at start, truncated toward zero; gives
+        // the frame's end. The difference is formed in float; a value past the int range
+        // (a wall clock stepped far back, or ups 0) is held at the largest int.
+        int32_t WaitOutFrame(const int32_t start, const int32_t now, const int ups)
+        {
+            const int32_t elapsed = Diff(now, start);
+            const float frame = FrameTime(ups);
+            if (frame <= static_cast<float>(elapsed)) return now;
+            const float rest = frame - static_cast<float>(elapsed);
+            const int32_t wait = rest >= 2147483648.0f ? INT_MAX : static_cast<int32_t>(rest);
+            Time::Delay(wait);
+            return Sum(now, wait);
+        }
     }
 
     int Time::Millisecs()
@@ -118,19 +135,14 @@ namespace Veltrane
         // an Update between them measured the wall instead.
         const bool stepping = stepmode__ == 1;
         int32_t now;
-        if (!BeginFrame(1, now)) return;
-        const int32_t elapsed = Diff(now, systemtime__);
-        const float frame = FrameTime(ups);
-        if (frame > static_cast<float>(elapsed))
+        if (!BeginFrame(1, now))
         {
-            // Sleep out the rest of the frame, truncated toward zero. The difference is
-            // formed in float; a value past the int range (a wall clock
-            // stepped far back, or ups 0) is held at the largest int.
-            const float rest = frame - static_cast<float>(elapsed);
-            const int32_t wait = rest >= 2147483648.0f ? INT_MAX : static_cast<int32_t>(rest);
-            Delay(wait);
-            now = Sum(now, wait);
+            // A paused game, a pause menu, still runs at its frame rate rather than
+            // flat out; its clock stands still.
+            if (timepausestate) pausedframeend = WaitOutFrame(pausedframeend, Millisecs(), ups);
+            return;
         }
+        now = WaitOutFrame(systemtime__, now, ups);
         speed__ = 1.0f;
         systemtime__ = now;
         // The application time under Step is the sum of the fixed frames, whatever each
@@ -154,6 +166,8 @@ namespace Veltrane
         if (timepausestate) return;
         timepausestate = true;
         pausetime__ = Millisecs();
+        // The first paused frame ends a frame after the last one counted.
+        pausedframeend = Sum(systemtime__, timeoffset__);
     }
 
     void Time::Resume()

@@ -62,6 +62,7 @@ namespace Veltrane
         const bool owed = stepmode__ || !begun || static_cast<double>(acc) >= StepMilliseconds;
         if (timepausestate || !owed)
         {
+            if (timepausestate) DropForces();
             if (begun) Interpolate();
             return;
         }
@@ -94,6 +95,16 @@ namespace Veltrane
         // the frame only loses the overlap.
         stepping = !Quiet() && worker.Begin();
         if (!stepping) StepLibrary();
+    }
+
+    // A game that adds a force every frame would otherwise have all its paused frames'
+    // forces land on the first step after Resume: what this update's scripts add still
+    // acts there, as the last frame's would in a game that never paused. The step in
+    // progress took its forces over at its push.
+    void Simulation::DropForces()
+    {
+        if (!world) return;
+        for (Body* const body : world->bodies) body->force = body->torque = Vec3();
     }
 
     void Simulation::RecordCollision(Body* first, Body* second, const Vec3& position, const Vec3& normal,

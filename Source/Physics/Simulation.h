@@ -103,6 +103,7 @@ namespace Veltrane
         };
         std::vector<CollisionCall> collisioncalls;
 
+        void DropForces();
         void UpdateCharacterControllers();
         void BeginStep();
         void EndStep();

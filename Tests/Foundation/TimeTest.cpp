@@ -229,6 +229,35 @@ TEST_F(TimeTest, UpdateWhilePausedSetsOnlyTheStepMode)
     EXPECT_TRUE(delays.empty());
 }
 
+// A paused stepped game, a pause menu, runs at its frame rate, not flat out, while its
+// clock stands still; the pause does not count in the frame after it.
+TEST_F(TimeTest, PausedStepWaitsOutItsFrame)
+{
+    Time::Step();
+    Advance(4);
+    Time::Step();
+    Advance(5);
+    Time::Pause();  // 5 ms into a frame
+    const int current = Time::GetCurrent();
+    const int32_t last = systemtime__;
+    delays.clear();
+    Time::Step();  // the rest of the frame begun before the pause
+    Advance(6);
+    Time::Step(30);  // 6 ms of work in a frame of 33.3
+    Time::Step();
+    Advance(20);
+    Time::Step();  // longer than a frame: no wait
+    EXPECT_EQ(delays, (std::vector<int>{11, 27, 16}));
+    EXPECT_EQ(Time::GetCurrent(), current);
+    EXPECT_EQ(systemtime__, last);
+    EXPECT_EQ(stepmode__, 1);
+    Time::Resume();
+    Advance(3);
+    Time::Step();  // 5 ms before the pause and 3 after it
+    EXPECT_EQ(delays.back(), 8);
+    EXPECT_EQ(Time::GetCurrent(), current + 17);
+}
+
 TEST_F(TimeTest, PauseTwiceAndResumeWithoutPause)
 {
     Time::Resume();  // not paused: nothing

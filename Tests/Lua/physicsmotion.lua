@@ -63,13 +63,19 @@ for _, strength in ipairs({1, 0.5, 0.25, false}) do
     world:Release()
 end
 
--- A crate asleep on a ledge falls when the ledge goes, moves away, loses its shape or
--- shrinks under it.
+-- A crate asleep on a ledge falls when the ledge goes, moves away, loses its shape,
+-- shrinks under it or stops meeting it; it stays on a ledge still solid to it. The
+-- crate of the last case is debris from the start.
+local function retype(type) return function(ledge) ledge:SetCollisionType(type) end end
 local ledgecases = {
     {"released", function(ledge) ledge:Release() end, 0.5},
     {"moved", function(ledge) ledge:SetPosition(10, 2, 0) end, 0.5},
     {"without a shape", function(ledge) ledge:SetShape(nil) end, 0.5},
     {"shrunk", function(ledge) ledge:SetScale(4, 0.2, 4) end, 2.6},
+    {"made a trigger", retype(Collision.Trigger), 0.5},
+    {"made of no type", retype(Collision.None), 0.5},
+    {"made scenery", retype(Collision.Scene), 3},
+    {"made debris under debris", retype(Collision.Debris), 0.5, Collision.Debris},
 }
 for _, case in ipairs(ledgecases) do
     local what = "the ledge " .. case[1]
@@ -78,6 +84,7 @@ for _, case in ipairs(ledgecases) do
     local ledge = body(Shape:Box(), 0, 0, 2, 0)
     ledge:SetScale(4, 1, 4)
     local crate = body(Shape:Box(), 1, 0, 3, 0)
+    if case[4] then crate:SetCollisionType(case[4]) end
     runframes(world, 240)
     check(math.abs(crate:GetPosition(true).y - 3) < 0.02, what .. ": the crate on the ledge")
     equal(crate:GetVelocity():Length(), 0, what .. ": the crate asleep")
@@ -85,6 +92,33 @@ for _, case in ipairs(ledgecases) do
     runframes(world, 90)
     local y = crate:GetPosition(true).y
     check(math.abs(y - case[3]) < 0.05, what .. ": the crate fell to " .. case[3] .. ", at " .. y)
+    world:Release()
+end
+
+-- A stack of eight crates asleep on a floor stays as it is when the floor, or a thin
+-- post beside it that only its box touches, is set each frame where it already is.
+local stillcases = {
+    {"the floor set in place", function(floor) floor:SetPosition(0, -0.5, 0) end},
+    {"the floor turned in place", function(floor) floor:SetRotation(0, 0, 0) end},
+    {"the post set in place", function(_, post) post:SetPosition(0.58, 3, 0) end},
+}
+for _, case in ipairs(stillcases) do
+    world = World:Create()
+    local floor = ground()
+    local post = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 6, 0.1), 0, 0.58, 3, 0)
+    local crates = {}
+    for i = 1, 8 do crates[i] = body(Shape:Box(), 1, 0, i - 0.5, 0) end
+    runframes(world, 240)
+    local settled = {}
+    for i, crate in ipairs(crates) do settled[i] = crate:GetPosition(true) end
+    for _ = 1, 120 do
+        case[2](floor, post)
+        runframes(world, 1)
+    end
+    for i, crate in ipairs(crates) do
+        equal(crate:GetPosition(true):DistanceToPoint(settled[i]), 0, case[1] .. ": crate " .. i .. " still")
+        equal(crate:GetVelocity():Length(), 0, case[1] .. ": crate " .. i .. " asleep")
+    end
     world:Release()
 end
 
@@ -106,3 +140,25 @@ for _, frame in ipairs({"Step", "Update"}) do
     check(crate:GetPosition(true).y < before.y - 0.1, "resumed after " .. frame .. ": the crate falls")
 end
 world:Release()
+
+-- A craft held up by its weight, added as a force at every world update, hovers on
+-- across a pause: the paused updates' forces do not all land on the first step after it.
+write("Scripts/Hover.lua", "function Script:UpdateWorld() self.entity:AddForce(0, 20 * self.entity:GetMass(), 0) end\n")
+for _, frame in ipairs({"Step", "Update"}) do
+    world = World:Create()
+    local craft = body(Shape:Box(), 2, 0, 3, 0)
+    craft:AddForce(0, 40, 0)  -- the first step's, before the component's first update
+    testaddcomponent(craft, "Scripts/Hover.lua")
+    runframes(world, 10)
+    Time:Pause()
+    for _ = 1, 60 do
+        Time[frame](Time)
+        world:Update()
+    end
+    Time:Resume()
+    runframes(world, 30)
+    local what = "paused " .. frame .. " frames: the craft "
+    check(math.abs(craft:GetPosition(true).y - 3) < 1e-4, what .. "hovers, at " .. craft:GetPosition(true).y)
+    check(craft:GetVelocity():Length() < 1e-4, what .. "keeps still, at " .. craft:GetVelocity().y)
+    world:Release()
+end

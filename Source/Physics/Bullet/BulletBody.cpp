@@ -207,7 +207,7 @@ namespace Veltrane
     }
 
     // Bullet wakes nothing that rests on a body when the body goes, moves or changes its
-    // collision: a crate asleep on a ledge would stay in the air. Bullet keeps no list of
+    // collision or its collision type: a crate asleep on a ledge would stay in the air. Bullet keeps no list of
     // a body's contacts, but its broadphase box, which takes in the contact margin, meets
     // whatever touches it; a neighbour woken without need soon sleeps again. Static
     // bodies stay as they are.
@@ -226,6 +226,14 @@ namespace Veltrane
         GetSimulation()->dynamics->getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, waker);
     }
 
+    // Asked before the rebuild: the collision in place is of the shape and scale it was
+    // made of.
+    bool BulletBody::Reshaped() const { return scalechanged || shape != collisionshape; }
+
+    bool BulletBody::Moved() const { return rigid && !(rigid->getWorldTransform() == Pose()); }
+
+    btTransform BulletBody::Pose() const { return Shifted(BulletConvert::Transform(matrix), centre); }
+
     void BulletBody::Update()
     {
         inupdatelist = false;
@@ -243,13 +251,16 @@ namespace Veltrane
         kineticfriction = pendingkineticfriction;
         elasticity = pendingelasticity;
         gravitymode = pendinggravitymode;
+        if (scalechanged) shapedirty = true;
+        // Only a real change wakes what rests on the body: a floor set every frame where
+        // it already is would keep a stack on it awake, creeping until it topples.
+        const bool retyped = collisiontypechanged && pendingcollisiontype != collisiontype;
+        if (retyped || (shapedirty && Reshaped()) || (matrixdirty && Moved())) WakeTouching();
         if (collisiontypechanged)
         {
             collisiontypechanged = false;
             collisiontype = pendingcollisiontype;
         }
-        if (scalechanged) shapedirty = true;
-        if (shapedirty || matrixdirty) WakeTouching();
         if (shapedirty) RebuildCollision();
         if (massdirty) UpdateMass();
         if (matrixdirty) MoveToMatrix();
@@ -364,7 +375,7 @@ namespace Veltrane
     {
         matrixdirty = false;
         if (!rigid) return;
-        const btTransform transform = Shifted(BulletConvert::Transform(matrix), centre);
+        const btTransform transform = Pose();
         rigid->setWorldTransform(transform);
         rigid->setInterpolationWorldTransform(transform);
         // A teleport stops the body's travel; a wheel moved elsewhere spins on.
@@ -400,7 +411,7 @@ namespace Veltrane
 
     void BulletBody::getWorldTransform(btTransform& transform) const
     {
-        transform = Shifted(BulletConvert::Transform(matrix), centre);
+        transform = Pose();
     }
 
     // Runs on the stepping thread, which alone writes the moved list during a step.

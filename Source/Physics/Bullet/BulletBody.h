@@ -118,6 +118,10 @@ namespace Veltrane
         bool HasJoints() const;
         void WakeJoined();
         void WakeTouching();
+        bool Reshaped() const;
+        bool Moved() const;
+        // Where Bullet holds the body when it stands at its matrix.
+        btTransform Pose() const;
         void ReadState();
         void RebuildCollision();
         void TakeCollision();
