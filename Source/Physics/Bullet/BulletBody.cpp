@@ -207,10 +207,10 @@ namespace Veltrane
     }
 
     // Bullet wakes nothing that rests on a body when the body goes, moves or changes its
-    // collision or its collision type: a crate asleep on a ledge would stay in the air. Bullet keeps no list of
-    // a body's contacts, but its broadphase box, which takes in the contact margin, meets
-    // whatever touches it; a neighbour woken without need soon sleeps again. Static
-    // bodies stay as they are.
+    // collision or its collision type: a crate asleep on a ledge would stay in the air.
+    // Bullet keeps no list of a body's contacts, but its broadphase box, which takes in the
+    // contact margin, meets whatever touches it; a neighbour woken without need soon sleeps
+    // again. Static bodies stay as they are.
     void BulletBody::WakeTouching()
     {
         const btBroadphaseProxy* const proxy = rigid ? rigid->getBroadphaseHandle() : nullptr;
