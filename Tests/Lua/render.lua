@@ -247,6 +247,50 @@ apart(function(top, eye)
     end
 end)
 
+-- Near the vertical a sprite's facing follows its place and the camera's pitch smoothly:
+-- a long sprite, red at one end and green at the other, shows as it does seen from the
+-- front, lying across the picture with its ends where they were, when it passes under a
+-- camera looking straight down or nearly so, and whatever the pitch of an orthographic
+-- camera near the vertical.
+apart(function(top, eye)
+    top:SetAmbientLight(1)
+    local ends = Texture:Create(4, 1)
+    ends:SetPixels(string.rep("\255\0\0\255", 2) .. string.rep("\0\255\0\255", 2))
+    local material = Material:Create()
+    material:SetTexture(ends)
+    local sprite = Sprite:Create()
+    sprite:SetSize(8, 2)
+    sprite:SetMaterial(material)
+    local function color(x, y)
+        local r, g, b = testpixel(x, y)
+        return r > 100 and "red" or g > 100 and "green" or (r + g + b == 0) and "black" or "mixed"
+    end
+    local cases = {{"seen from the front", 1, 1, {0, 0, -5}, 0, {0, 0, 0}}}
+    for _, x in ipairs({-0.2, -0.02, 0, 0.02, 0.2}) do
+        for _, z in ipairs(x == 0 and {-0.2, -0.02, 0, 0.02, 0.2} or {0}) do
+            table.insert(cases, {"under a perspective camera, off by " .. x .. ", " .. z, 1, 1, {0, 5, 0}, 90, {x, 0, z}})
+        end
+    end
+    for _, pitch in ipairs({89, 89.9}) do
+        table.insert(cases, {"under a perspective camera at pitch " .. pitch, 1, 1, {0, 5, 0}, pitch, {0, 0, 0}})
+    end
+    for _, pitch in ipairs({89, 89.9, 90}) do
+        table.insert(cases, {"orthographic camera at pitch " .. pitch, 2, 4, {0, 5, 0}, pitch, {0, 0, 0}})
+    end
+    for _, case in ipairs(cases) do
+        eye:SetProjectionMode(case[2])
+        eye:SetZoom(case[3])
+        eye:SetPosition(case[4][1], case[4][2], case[4][3])
+        eye:SetRotation(case[5], case[5] == 0 and 0 or 30, 0)
+        sprite:SetPosition(case[6][1], case[6][2], case[6][3])
+        top:Render()
+        same({color(22, 16), color(42, 16), color(32, 6), color(32, 26)}, {"green", "red", "black", "black"}, case[1])
+    end
+    sprite:Release()
+    material:Release()
+    ends:Release()
+end)
+
 world:Release()
 plain[1]:Release()
 plain[2]:Release()
