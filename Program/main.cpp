@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +8,7 @@
 #include "App/Window.h"
 #include "Foundation/Directory.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/ObjectLink.h"
 #include "Foundation/Package.h"
 #include "Foundation/String.h"
 #include "Foundation/System.h"
@@ -83,13 +84,14 @@ namespace Veltrane
         }
 
         // With +screenshot FILE the picture the game's main window showed last is saved as
-        // a PNG file when its loop ends, while its window is still open. The main window is
-        // the game's oldest window still open, whatever order its windows show their frames
-        // in. Each frame that window's context presents is read just before it is shown:
-        // once another window has been drawn into, the back buffer of the first may no
-        // longer hold its picture, and the front buffer of a window under a virtual X
-        // server reads black. A game that never presented a frame gets the picture of its current
-        // context, as far as it drew it.
+        // a PNG file when its loop ends. The main window is the game's oldest window still
+        // open then, whatever order its windows show their frames in; with none left open,
+        // the last frame of the oldest one closed in the last frame. Each frame a game
+        // window's context presents is read just before it is shown, as any window may turn
+        // out to be the main one at the end: once another window has been drawn into, the
+        // back buffer of the first may no longer hold its picture, and the front buffer of
+        // a window under a virtual X server reads black. A game that never presented a
+        // frame gets the picture of its current context, as far as it drew it.
         class Screenshot
         {
         public:
@@ -111,35 +113,78 @@ namespace Veltrane
             void Save()
             {
                 if (path.empty()) return;
-                if (pixels.empty() && !Read(Context::GetCurrent())) return;
-                if (WritePng(path, pixels.data(), width, height)) System::Print("Saved screenshot \"" + path + "\".");
-                else System::Print("Error: Failed to save screenshot \"" + path + "\".");
+                if (!frames.empty()) return Write(Main());
+                Frame current;
+                if (current.Read(Context::GetCurrent())) Write(current);
             }
 
         private:
+            // The last frame one window showed. The context is watched, not kept, so that
+            // a closed window's context ends as the game lets it go.
+            struct Frame
+            {
+                unsigned int number = 0;
+                ObjectLink context;
+                std::vector<unsigned char> pixels;
+                int width = 0;
+                int height = 0;
+
+                bool Open() const
+                {
+                    const Object* const object = context;
+                    return object && !object->Released();
+                }
+
+                bool Read(Context* source)
+                {
+                    if (!Game(source)) return false;
+                    width = source->GetWidth();
+                    height = source->GetHeight();
+                    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+                    source->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
+                    return true;
+                }
+            };
+
             static Screenshot* watching;
 
             const std::string path;
-            // The main window's context, kept while it is the main one so that its number
-            // stays its own, and what it showed last.
-            std::optional<Keepable::Keep> keep;
-            Context* main = nullptr;
-            std::vector<unsigned char> pixels;
-            int width = 0;
-            int height = 0;
+            // Oldest window first. A window closed before this frame is dropped as the
+            // next frame is shown.
+            std::vector<Frame> frames;
+
+            const Frame& Main() const
+            {
+                for (const Frame& frame : frames)
+                {
+                    if (frame.Open()) return frame;
+                }
+                return frames.front();
+            }
+
+            void Write(const Frame& frame) const
+            {
+                if (WritePng(path, frame.pixels.data(), frame.width, frame.height))
+                    System::Print("Saved screenshot \"" + path + "\".");
+                else
+                    System::Print("Error: Failed to save screenshot \"" + path + "\".");
+            }
 
             static void Show(Context& context)
             {
-                Screenshot& shot = *watching;
                 if (!Game(&context)) return;
-                if (shot.main && !shot.main->Released() && shot.main->number < context.number) return;
-                if (shot.main != &context)
+                std::vector<Frame>& frames = watching->frames;
+                frames.erase(std::remove_if(frames.begin(), frames.end(), [](const Frame& f) { return !f.Open(); }),
+                             frames.end());
+                auto at = std::find_if(frames.begin(), frames.end(),
+                                       [&](const Frame& f) { return f.number >= context.number; });
+                if (at == frames.end() || at->number != context.number)
                 {
-                    shot.keep.reset();
-                    shot.keep.emplace(&context);
-                    shot.main = &context;
+                    at = frames.insert(at, Frame());
+                    at->number = context.number;
+                    at->context = &context;
                 }
-                shot.Read(&context);
+                at->Read(&context);
             }
 
             // The driver's own hidden context shows nothing of the game's.
@@ -147,16 +192,6 @@ namespace Veltrane
             {
                 const auto* const driver = static_cast<OpenGL2GraphicsDriver*>(GraphicsDriver::GetCurrent());
                 return context && context != static_cast<Context*>(driver->backgroundcontext);
-            }
-
-            bool Read(Context* context)
-            {
-                if (!Game(context)) return false;
-                width = context->GetWidth();
-                height = context->GetHeight();
-                pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-                context->GetPixels(reinterpret_cast<char*>(pixels.data()), 2);
-                return true;
             }
         };
         Screenshot* Screenshot::watching = nullptr;

@@ -968,12 +968,34 @@ namespace Veltrane
         RemoveOctreeNode();
     }
 
+    namespace
+    {
+        // A hidden top-level entity is out of the octree, so no light search met what is
+        // under it while it was hidden. Its lights search again at once, for the models
+        // elsewhere keep their lists until they move; its models search at their next
+        // draw. A part hidden itself waits for its own Show.
+        void RefreshLightingUnder(Entity& entity)
+        {
+            for (Entity* const child : entity.kids)
+            {
+                if (child->hidden || (child->lightcount <= 0 && child->renderableentitycount <= 0)) continue;
+                const int kind = child->GetClass();
+                if (kind == Object::PointLightClass || kind == Object::SpotLightClass)
+                    child->UpdateLighting();
+                else
+                    child->lightingdirty = true;
+                RefreshLightingUnder(*child);
+            }
+        }
+    }
+
     void Entity::Show()
     {
         if (!hidden) return;
         lightingdirty = true;
         hidden = false;
         UpdateOctreeNode(false);
+        RefreshLightingUnder(*this);
     }
 
     bool Entity::Hidden() { return hidden || (parent && parent->Hidden()); }

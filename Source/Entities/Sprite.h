@@ -31,7 +31,10 @@ namespace Veltrane
         virtual void SetAngle(const float degrees);
 
         // The matrix the quad is drawn with for the camera: facing the camera's position
-        // in perspective, along its viewing axis otherwise, sized and turned.
+        // in perspective, along its viewing axis otherwise, upright, sized and turned.
+        // Upright is to the world's up, or, as the camera's view nears the vertical, to
+        // an up leaning towards the camera's own, so that near the vertical the facing
+        // follows the sprite's place and the camera's pitch smoothly.
         Mat4 GetFacingMatrix(Camera* camera);
 
         // The quad takes the material; the children never do.

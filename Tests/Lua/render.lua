@@ -141,6 +141,72 @@ apart(function(lit)
     end
 end)
 
+-- Showing an entity brings the lighting of everything under it up to date, whatever
+-- was made, moved or widened while it was hidden: the face of a box 2 in front of a point
+-- light of range 5 shows the grey of the table above once the last step is done; what
+-- stays under a hidden entity stays dark. Each step is followed by a frame.
+apart(function(lit)
+    local lamp = {}
+    local function box(parent, z)
+        lamp.box = Model:Box(1, parent)
+        lamp.box:SetPosition(0, 0, z or 2.5, true)
+    end
+    local function pivot(parent)
+        local made = Pivot:Create(parent)
+        lamp.pivots = lamp.pivots or {}
+        table.insert(lamp.pivots, made)
+        return made
+    end
+    local function light(parent) lamp.light = PointLight:Create(parent) end
+    local function spot(parent)
+        lamp.light = SpotLight:Create(parent)
+        lamp.light:SetConeAngles(20, 10)
+    end
+    local function show() lamp.pivots[1]:Show() end
+    local function hide() lamp.pivots[1]:Hide() end
+    local lighted, dark = 217, 64
+    for _, case in ipairs({
+        {"a point light under a pivot hidden before the first frame", lighted,
+            function() box() light(pivot()) hide() end, show},
+        {"a spot light under a pivot hidden before the first frame", 255,
+            function() box() spot(pivot()) hide() end, show},
+        {"a light under a pivot hidden while a model moves into its range", lighted,
+            function() box(nil, 8) light(pivot()) end, function() hide() lamp.box:SetPosition(0, 0, 2.5) end, show},
+        {"a grandchild light under a pivot hidden before the first frame", lighted,
+            function() box() light(pivot(pivot())) hide() end, show},
+        {"a light under a pivot shown and hidden twice", lighted,
+            function() box() light(pivot()) hide() end, show, hide, show},
+        {"a light hidden itself, then shown", lighted,
+            function() box() light() lamp.light:Hide() end, function() lamp.light:Show() end},
+        {"a light under a pivot left hidden", dark,
+            function() box() light(pivot()) hide() end, function() lamp.box:SetPosition(0, 0, 2.4) end},
+        {"a light under a hidden pivot whose parent is shown", dark,
+            function() box() light(pivot(pivot())) lamp.pivots[2]:Hide() hide() end, show},
+        {"a model under a pivot hidden while a light was made over it", lighted,
+            function() box(pivot()) end, function() hide() light() end, show},
+        {"a model under a pivot hidden while a light moved to it", lighted,
+            function() box(pivot()) light() lamp.light:SetPosition(0, 0, -20) end,
+            function() hide() lamp.light:SetPosition(0, 0, 0) end, show},
+        {"a model under a pivot hidden while a light's range grew to reach it", lighted,
+            function() box(pivot()) light() lamp.light:SetRange(0.5) end,
+            function() hide() lamp.light:SetRange(5) end, show},
+        {"a model hidden itself while a light moved to it", lighted,
+            function() box() light() lamp.light:SetPosition(0, 0, -20) end,
+            function() lamp.box:Hide() lamp.light:SetPosition(0, 0, 0) end, function() lamp.box:Show() end},
+    }) do
+        lamp = {}
+        for step = 3, #case do
+            case[step]()
+            lit:Render()
+        end
+        same({testpixel(32, 16)}, {case[2], case[2], case[2]}, case[1])
+        check(testlightlists(lit), case[1] .. ": each pair listed once on both sides")
+        for _, made in ipairs({lamp.box, lamp.light, lamp.pivots and lamp.pivots[1]}) do
+            if made and not made:GetParent() then made:Release() end
+        end
+    end
+end)
+
 -- A primitive made under a parent stands where the parent puts it from the start: the
 -- light beside it lights it, and a pick at it meets it.
 apart(function(lit, eye)
@@ -179,6 +245,50 @@ apart(function(top, eye)
         same(row, {true, true, true}, mode[1] .. ": the middle row")
         same(column, {false, false}, mode[1] .. ": the middle column")
     end
+end)
+
+-- Near the vertical a sprite's facing follows its place and the camera's pitch smoothly:
+-- a long sprite, red at one end and green at the other, shows as it does seen from the
+-- front, lying across the picture with its ends where they were, when it passes under a
+-- camera looking straight down or nearly so, and whatever the pitch of an orthographic
+-- camera near the vertical.
+apart(function(top, eye)
+    top:SetAmbientLight(1)
+    local ends = Texture:Create(4, 1)
+    ends:SetPixels(string.rep("\255\0\0\255", 2) .. string.rep("\0\255\0\255", 2))
+    local material = Material:Create()
+    material:SetTexture(ends)
+    local sprite = Sprite:Create()
+    sprite:SetSize(8, 2)
+    sprite:SetMaterial(material)
+    local function color(x, y)
+        local r, g, b = testpixel(x, y)
+        return r > 100 and "red" or g > 100 and "green" or (r + g + b == 0) and "black" or "mixed"
+    end
+    local cases = {{"seen from the front", 1, 1, {0, 0, -5}, 0, {0, 0, 0}}}
+    for _, x in ipairs({-0.2, -0.02, 0, 0.02, 0.2}) do
+        for _, z in ipairs(x == 0 and {-0.2, -0.02, 0, 0.02, 0.2} or {0}) do
+            table.insert(cases, {"under a perspective camera, off by " .. x .. ", " .. z, 1, 1, {0, 5, 0}, 90, {x, 0, z}})
+        end
+    end
+    for _, pitch in ipairs({89, 89.9}) do
+        table.insert(cases, {"under a perspective camera at pitch " .. pitch, 1, 1, {0, 5, 0}, pitch, {0, 0, 0}})
+    end
+    for _, pitch in ipairs({89, 89.9, 90}) do
+        table.insert(cases, {"orthographic camera at pitch " .. pitch, 2, 4, {0, 5, 0}, pitch, {0, 0, 0}})
+    end
+    for _, case in ipairs(cases) do
+        eye:SetProjectionMode(case[2])
+        eye:SetZoom(case[3])
+        eye:SetPosition(case[4][1], case[4][2], case[4][3])
+        eye:SetRotation(case[5], case[5] == 0 and 0 or 30, 0)
+        sprite:SetPosition(case[6][1], case[6][2], case[6][3])
+        top:Render()
+        same({color(22, 16), color(42, 16), color(32, 6), color(32, 26)}, {"green", "red", "black", "black"}, case[1])
+    end
+    sprite:Release()
+    material:Release()
+    ends:Release()
 end)
 
 world:Release()

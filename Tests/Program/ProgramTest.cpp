@@ -513,34 +513,61 @@ TEST(Program, ScreenshotSavesTheLastFrameShownWhenTheLoopEnds)
     EXPECT_FALSE(std::filesystem::exists(shot + ".none"));
 }
 
-// With a second window, the picture is still the first window's last frame, whichever of
-// them showed its frame last and whichever context is current at the end.
-TEST(Program, ScreenshotSavesTheFirstWindowsFrameWhateverTheOrderOfSyncs)
+// The picture is the last frame of the oldest window still open at the end, whichever of
+// them showed its frame last and whichever context is current then; a window closed in the
+// last frame, after it showed its frame, no longer counts when another is open. With no
+// window left open, the last one closed gives its frame.
+TEST(Program, ScreenshotSavesTheFrameOfTheOldestWindowStillOpen)
 {
+    const std::vector<int> first = {51, 102, 153, 255}, second = {0, 255, 0, 255};
     const struct
     {
         const char* name;
         const char* frame;
+        std::vector<int> pixel;
+        int width;
     } cases[] = {
         {"the second synced after the first, the first current again",
-         "  draw(self.first, 0.2, 0.4, 0.6) self.first:Sync()\n"
-         "  draw(self.second, 0, 1, 0) self.second:Sync()\n"
-         "  Context:SetCurrent(self.first)\n"},
+         "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n"
+         "  Context:SetCurrent(self.first)\n",
+         first, 64},
         {"the second synced before the first, the second current again",
-         "  draw(self.second, 0, 1, 0) self.second:Sync()\n"
-         "  draw(self.first, 0.2, 0.4, 0.6) self.first:Sync()\n"
-         "  Context:SetCurrent(self.second)\n"},
+         "  draw(self.second, 0, 1, 0) draw(self.first, 0.2, 0.4, 0.6)\n"
+         "  Context:SetCurrent(self.second)\n",
+         first, 64},
+        {"the first closed after both synced",
+         "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n"
+         "  self.windows[1]:Release()\n",
+         second, 48},
+        {"the first's context closed after both synced",
+         "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n"
+         "  self.first:Release()\n",
+         second, 48},
+        {"the first closed before the second synced",
+         "  draw(self.first, 0.2, 0.4, 0.6) self.windows[1]:Release()\n"
+         "  draw(self.second, 0, 1, 0)\n",
+         second, 48},
+        {"the second closed after both synced",
+         "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n"
+         "  self.windows[2]:Release()\n",
+         first, 64},
+        {"both closed after both synced",
+         "  draw(self.second, 0, 1, 0) draw(self.first, 0.2, 0.4, 0.6)\n"
+         "  self.windows[1]:Release() self.windows[2]:Release()\n",
+         first, 64},
     };
     for (const auto& c : cases)
     {
         GameFolder game;
         game.Write("Scripts/App.lua",
                    std::string("function draw(context, r, g, b)\n"
-                               "  Context:SetCurrent(context) context:SetColor(r, g, b, 1) context:Clear()\n"
+                               "  Context:SetCurrent(context) context:SetColor(r, g, b, 1) context:Clear() context:Sync()\n"
                                "end\n"
                                "function App:Start()\n"
-                               "  self.first = Context:Create((Window:Create('first', 0, 0, 64, 32, Window.Hidden)))\n"
-                               "  self.second = Context:Create((Window:Create('second', 0, 0, 48, 24, Window.Hidden)))\n"
+                               "  self.windows = {Window:Create('first', 0, 0, 64, 32, Window.Hidden),\n"
+                               "                  Window:Create('second', 0, 0, 48, 24, Window.Hidden)}\n"
+                               "  self.first = Context:Create(self.windows[1])\n"
+                               "  self.second = Context:Create(self.windows[2])\n"
                                "  return true\n"
                                "end\n"
                                "function App:Loop()\n") +
@@ -549,8 +576,8 @@ TEST(Program, ScreenshotSavesTheFirstWindowsFrameWhateverTheOrderOfSyncs)
         const Outcome run = game.Start({"+screenshot", shot});
         EXPECT_EQ(0, run.status) << c.name;
         int width = 0, height = 0;
-        EXPECT_EQ((std::vector<int>{51, 102, 153, 255}), FirstPixelOfPng(shot, width, height)) << c.name;
-        EXPECT_EQ(64, width) << c.name;
-        EXPECT_EQ(32, height) << c.name;
+        EXPECT_EQ(c.pixel, FirstPixelOfPng(shot, width, height)) << c.name;
+        EXPECT_EQ(c.width, width) << c.name;
+        EXPECT_EQ(c.width / 2, height) << c.name;
     }
 }
