@@ -209,6 +209,13 @@ TEST(Hearing, RangeZeroPlaysAtTheListenerAndOutOfRangeIsSilent)
 
 namespace
 {
+    Mat4 At(const float x, const float y, const float z)
+    {
+        Mat4 matrix;
+        matrix.t = Vec4(x, y, z, 1.0f);
+        return matrix;
+    }
+
     // As loud on each side as a source of range 0 that never moves.
     void ExpectAtTheListener(const Heard& heard, const Heard& still)
     {
@@ -264,4 +271,35 @@ TEST(Hearing, ARangeZeroSourceStaysAtTheListenerWhereverItMovesWhilePlaying)
         EXPECT_GT(heard.right, 1000.0);
         EXPECT_GT(heard.right, heard.left * 2.0);
     }
+}
+
+// A gun out of earshot fires a short shot every frame; when the player walks up, the
+// shots fired far away have long ended, and the game's own sound is all there is to hear.
+TEST(Hearing, OneShotsFiredOutOfEarshotEndUnheard)
+{
+    const Heard still = Hear([](SoundDriver&, Source& source) { Place(source, Vec3(), 0.0f); });
+    const Heard heard = Record([](SoundDriver& driver, Sound& tone) {
+        const std::string path = Folder() / "shot.wav";
+        VeltraneTest::WriteFile(path, VeltraneFixtures::WaveFixture::Tone(1, 22050, 16, 22050 / 20));
+        Sound* const shot = Sound::Load(path, Asset::Unmanaged);
+        Pivot* const gun = Pivot::Create();
+        gun->SetPosition(100.0f, 0.0f, 0.0f);
+        for (int frame = 0; frame < 80; ++frame)
+        {
+            if (frame < 60) gun->EmitSound(shot, 50.0f, 1.0f, 1.0f, false);
+            driver.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        driver.SetListenerMatrix(At(95.0f, 0.0f, 0.0f));
+        driver.Update();
+        Source* const own = driver.CreateSource();
+        own->SetSound(&tone);
+        own->Play();
+        EXPECT_NE(own->channel, nullptr);
+        Listen();
+        own->Release();
+        gun->Release();
+        shot->Release();
+    });
+    ExpectAtTheListener(heard, still);
 }
