@@ -55,6 +55,7 @@ namespace Veltrane
     bool Agent::SetDestination(const float x, const float y, const float z)
     {
         moving = false;
+        arrived = false;
         // Without a slot there is no crowd agent to steer.
         if (!mesh || index < 0) return false;
         dtQueryFilter filter;

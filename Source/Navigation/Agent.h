@@ -26,6 +26,9 @@ namespace Veltrane
         dtCrowdAgentParams parameters;
         Vec3 destination = Vec3(0, 0, 0);
         bool moving = false;
+        // Stopped by the crowd short of its destination, among others sent there; it still
+        // counts as moving.
+        bool arrived = false;
 
         Agent(NavMesh* mesh, const Vec3& position);
         virtual ~Agent();

@@ -14,6 +14,7 @@
 #include "Foundation/System.h"
 #include "Geometry/Surface.h"
 #include "Navigation/Agent.h"
+#include "Navigation/Gathering.h"
 #include "Navigation/NavMeshDebugger.h"
 #include "Navigation/NavPath.h"
 #include "Navigation/NavTile.h"
@@ -140,6 +141,7 @@ namespace Veltrane
     void NavMesh::MakeCrowd()
     {
         crowd = dtAllocCrowd();
+        gathering = new Gathering(*this);
         crowd->init(MaxAgents, agentradius, navmesh);
         const dtObstacleAvoidanceParams base = *crowd->getObstacleAvoidanceParams(0);
         const unsigned char shapes[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
@@ -169,6 +171,8 @@ namespace Veltrane
         // the crowd freed here.
         for (Agent* const agent : std::list<Agent*>(agents)) agent->Detach();
         for (NavPath* const path : std::list<NavPath*>(paths)) path->Detach();
+        delete gathering;
+        gathering = nullptr;
         dtFreeCrowd(crowd);
         dtFreeNavMesh(navmesh);
         dtFreeNavMeshQuery(query);
@@ -302,6 +306,7 @@ namespace Veltrane
                 agent->SetDestination(agent->destination.x, agent->destination.y, agent->destination.z);
         }
         crowd->update(step, nullptr);
+        gathering->Update();
         for (Agent* const agent : agents)
         {
             // An agent the full crowd refused has no slot to read.

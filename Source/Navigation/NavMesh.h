@@ -18,6 +18,7 @@ namespace Veltrane
 {
     class Agent;
     class Entity;
+    class Gathering;
     class NavMeshDebugger;
     class NavPath;
     class NavTile;
@@ -59,6 +60,7 @@ namespace Veltrane
         std::list<NavPath*> paths;
         NavMeshDebugger* debugger = nullptr;
         dtCrowd* crowd = nullptr;
+        Gathering* gathering = nullptr;
         std::list<NavTile*> pendingtiles;
         std::list<NavTile*> buildingtiles;
         // Builds running at once; each holds a worker thread, so a burst of invalidations

@@ -113,6 +113,10 @@ namespace Veltrane
             source->GiveBackChannel();
             source->state = Source::Stopped;
         }
+        // Unheard or waiting for a channel, a sound that does not loop ends all the same
+        // once its length has passed.
+        if (!source->channel && source->state == Source::Playing && source->PlayedOut())
+            source->state = Source::Stopped;
         if (source->state == Source::Stopped)
         {
             // Nothing can play a stopped source the driver owns again.
@@ -123,7 +127,8 @@ namespace Veltrane
         }
         if (source->OutOfRange())
         {
-            // The state stays, so a source that comes back in range starts again.
+            // The state stays, so a source that comes back in range goes on where its
+            // sound has got to.
             source->GiveBackChannel();
             return;
         }
@@ -145,7 +150,9 @@ namespace Veltrane
     {
         for (Source* const source : sources)
         {
-            if (source->channel && source->channel->sound == sound) source->GiveBackChannel();
+            if (!source->channel || source->channel->sound != sound) continue;
+            source->GiveBackChannel();
+            source->PlayFrom(0.0f);
         }
     }
 }

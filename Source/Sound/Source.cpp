@@ -1,7 +1,11 @@
 #include "Sound/Source.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "Entities/Entity.h"
 #include "Entities/EntitySounds.h"
+#include "Foundation/Time.h"
 #include "Sound/Channel.h"
 #include "Sound/Sound.h"
 #include "Sound/SoundDriver.h"
@@ -14,6 +18,18 @@ namespace Veltrane
 
     namespace
     {
+        // Where a sound has got to, in seconds of its samples: the clock runs in wall
+        // milliseconds, as fast as the pitch plays it.
+        float Played(const float from, const int since, const float pitch)
+        {
+            const int32_t passed =
+                static_cast<int32_t>(static_cast<uint32_t>(Time::Millisecs()) - static_cast<uint32_t>(since));
+            // A clock that stepped back moves nothing; a pitch the library takes as 0 (none,
+            // or one below 0) holds the sound where it is.
+            if (passed <= 0 || !(pitch > 0.0f)) return from;
+            return from + static_cast<float>(passed) / 1000.0f * pitch;
+        }
+
         // The voices entities emit: each is the driver's once its sound ends, and the
         // entity's until then.
         Source* Emit(Entity& entity, Sound* const sound, const float range, const float volume, const float pitch,
@@ -83,8 +99,20 @@ namespace Veltrane
     void Source::GiveBackChannel()
     {
         if (!channel) return;
+        if (state == Playing) PlayFrom(channel->GetOffset());
         channel->PutBack();
         channel = nullptr;
+    }
+
+    void Source::PlayFrom(const float seconds)
+    {
+        played = seconds;
+        playedat = Time::Millisecs();
+    }
+
+    bool Source::PlayedOut() const
+    {
+        return !loopmode && sound && Played(played, playedat, pitch) >= sound->GetLength();
     }
 
     void Source::LeaveEntity()
@@ -97,6 +125,10 @@ namespace Veltrane
     {
         channel->Update(this);
         channel->Play();
+        const float length = sound ? sound->GetLength() : 0.0f;
+        float at = Played(played, playedat, pitch);
+        if (loopmode && length > 0.0f) at = std::fmod(at, length);
+        if (at > 0.0f) channel->SetOffset(at);
     }
 
     void Source::Play()
@@ -104,6 +136,10 @@ namespace Veltrane
         if (!sound) return;
         state = Playing;
         time = GetTime();
+        // Starting again unheard: a channel kept till the next update would carry on the
+        // old position.
+        if (OutOfRange()) GiveBackChannel();
+        PlayFrom(0.0f);
         if (OutOfRange()) return;
         // The library refuses new samples on a voice that is playing.
         if (channel)
@@ -121,6 +157,8 @@ namespace Veltrane
         if (!sound) return;
         state = Playing;
         time = GetTime();
+        // One that plays on its channel goes on; any other starts at the next update.
+        if (!channel) PlayFrom(0.0f);
     }
 
     void Source::Pause()
@@ -134,11 +172,11 @@ namespace Veltrane
     {
         if (!sound || state != Paused) return;
         state = Playing;
+        PlayFrom(time);
         if (OutOfRange()) return;
         channel = driver->RequestChannel();
         if (!channel) return;
         StartChannel();
-        channel->SetOffset(time);
     }
 
     void Source::Stop()
@@ -175,6 +213,8 @@ namespace Veltrane
 
     void Source::SetPitch(const float pitch)
     {
+        // Unheard, the sound has come this far at the old pitch.
+        if (!channel && state == Playing) PlayFrom(Played(played, playedat, this->pitch));
         this->pitch = pitch;
         if (channel) channel->SetPitch(pitch);
     }

@@ -47,6 +47,11 @@ namespace Veltrane
         // Set for sources nobody else holds (emitted by an entity, or made by a sound's
         // Play): the driver releases them once their sound has ended.
         bool ownedbydriver = false;
+        // Sounds play in real time, heard or not: while it plays without a channel, the
+        // source's sound stood at `played` seconds when the wall clock read `playedat`
+        // milliseconds.
+        float played = 0.0f;
+        int playedat = 0;
 
         explicit Source(SoundDriver* driver);
         ~Source() override;
@@ -77,10 +82,16 @@ namespace Veltrane
 
         // Beyond its range from the driver's reference point.
         bool OutOfRange() const;
-        // Gives the channel back to the pool, which stops it; the state stays.
+        // Gives the channel back to the pool, which stops it; the state stays, and a
+        // playing source goes on from where its channel was.
         void GiveBackChannel();
-        // Hands the source to a channel it was just granted and starts it.
+        // Hands the source to a channel it was just granted and starts it where the
+        // sound has got to.
         void StartChannel();
+        // Where the sound has got to: from `seconds` on, now.
+        void PlayFrom(const float seconds);
+        // A sound that does not loop and has played to its end, heard or not.
+        bool PlayedOut() const;
         // Leaves the list of the entity that emitted it, which it then forgets.
         void LeaveEntity();
     };

@@ -179,3 +179,23 @@ while select(2, testsounds()) > 0 and waited < 5000 do
     testsoundupdate()
 end
 equal(select(2, testsounds()), 0, "it played to its end, and its source went")
+
+-- A gun out of earshot that fires every frame: each shot ends once its length has passed,
+-- heard or not, so its sources never pile up, and no old shot is left to play when the
+-- player walks up.
+local shot = Sound:Load("short.wav")
+local gun = Pivot:Create()
+gun:SetPosition(100, 0, 0)
+local most = 0
+for frame = 1, 40 do
+    gun:EmitSound(shot, 50)
+    Time:Delay(5)
+    testsoundupdate()
+    most = math.max(most, select(2, testsounds()))
+end
+check(most < 20, "shots end unheard: " .. most .. " at once")
+Time:Delay(60)
+testsoundupdate()
+equal(select(2, testsounds()), 0, "every shot has ended")
+gun:Release()
+shot:Release()

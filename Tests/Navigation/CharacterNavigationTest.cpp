@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "Entities/Pivot.h"
 #include "Fixtures/CharacterFixture.h"
 #include "Fixtures/NavigationFixture.h"
@@ -45,6 +49,47 @@ namespace
         }
 
         CharacterController* Controller() const { return walker->charactercontroller; }
+
+        struct Gathering
+        {
+            // The least distance between two of them at any step.
+            float closest = 1e9f;
+            // The most any of them walked in the last two seconds.
+            float walked = 0;
+            // How far from the point the farthest of them stands at the end.
+            float farthest = 0;
+        };
+
+        // Characters from the starting points sent to (0, 0, 0), for 16 s to get there and
+        // 2 s more in which they should stand.
+        Gathering Gather(const std::vector<Vec3>& starts)
+        {
+            const int gathering = 16 * 60, standing = 2 * 60;
+            std::vector<Pivot*> walkers;
+            for (const Vec3& start : starts) walkers.push_back(VeltraneTest::MakeCharacter(start.x, 0, start.z));
+            for (Pivot* const w : walkers) EXPECT_TRUE(w->GoToPoint(0, 0, 0));
+            Gathering result;
+            std::vector<float> walked(walkers.size(), 0);
+            std::vector<Vec3> before(walkers.size());
+            for (int step = 0; step < gathering + standing; ++step)
+            {
+                for (size_t a = 0; a < walkers.size(); ++a) before[a] = walkers[a]->GetPosition(true);
+                Steps(1);
+                for (size_t a = 0; a < walkers.size(); ++a)
+                {
+                    const Vec3 p = walkers[a]->GetPosition(true);
+                    if (step >= gathering) walked[a] += p.DistanceToPoint(before[a]);
+                    for (size_t b = a + 1; b < walkers.size(); ++b)
+                    {
+                        const Vec3 q = walkers[b]->GetPosition(true);
+                        result.closest = std::min(result.closest, std::hypot(p.x - q.x, p.z - q.z));
+                    }
+                }
+            }
+            result.walked = *std::max_element(walked.begin(), walked.end());
+            for (Pivot* const w : walkers) result.farthest = std::max(result.farthest, w->GetPosition(true).Length());
+            return result;
+        }
 
         void Steps(const int count)
         {
@@ -125,4 +170,34 @@ TEST_F(CharacterNavigationTest, AWorldClearedWhileItsCharacterIsHeldLetsGoOfTheC
     EXPECT_EQ(Controller()->world, nullptr);
     walker->Release();
     world = World::Create();
+}
+
+
+// Walkers sent to one point stand around it: on an open floor a ring of 48 closes in on
+// its centre, and in a corridor a file of them queues towards a point halfway along.
+// None ever stands inside another, and once there they stand still.
+TEST_F(CharacterNavigationTest, WalkersSentToOnePointStandAroundItApartAndStill)
+{
+    std::vector<Vec3> ring;
+    for (int n = 0; n < 48; ++n)
+    {
+        const float angle = 6.2831853f * n / 48;
+        ring.push_back(Vec3(9 * std::cos(angle), 0, 9 * std::sin(angle)));
+    }
+    const Gathering open = Gather(ring);
+    EXPECT_GE(open.closest, 2 * Controller()->GetRadius());
+    EXPECT_LT(open.walked, 0.05f);
+    EXPECT_LT(open.farthest, 6);
+}
+
+TEST_F(CharacterNavigationTest, WalkersSentToOnePointOfACorridorQueueApartAndStill)
+{
+    for (int x = 15; x <= 16; ++x)
+        for (int z = 15; z <= 16; ++z) ASSERT_TRUE(BuildTile(mesh->GetTile(x, z), {Floor(-12, -1.1f, 12, 1.1f)}));
+    std::vector<Vec3> file;
+    for (int n = 0; n < 6; ++n) file.push_back(Vec3(-10 + n * 1.1f, 0, 0));
+    const Gathering queue = Gather(file);
+    EXPECT_GE(queue.closest, 2 * Controller()->GetRadius());
+    EXPECT_LT(queue.walked, 0.05f);
+    EXPECT_LT(queue.farthest, 6);
 }

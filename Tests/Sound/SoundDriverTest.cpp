@@ -72,7 +72,7 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 EXPECT_EQ(t.driver->CountChannels(), 1);
                 sound->Release();
             }},
-        {"a 17th source waits and starts from its beginning when one of the 16 ends",
+        {"a 17th source waits, and plays on from where its sound has got to when one of the 16 ends",
             [](SoundDriverTest& t) {
                 Sound* const shortsound = t.Load(t.shortpath);
                 Sound* const longsound = t.Load(t.longpath);
@@ -107,6 +107,63 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 t.driver->Update();
                 EXPECT_EQ(source->channel, nullptr);
                 EXPECT_EQ(source->GetState(), Source::Playing);
+                sound->Release();
+            }},
+        {"out of range or waiting for a channel, a sound that does not loop ends once its length has passed",
+            [](SoundDriverTest& t) {
+                Sound* const shortsound = t.Load(t.shortpath);
+                Sound* const longsound = t.Load(t.longpath);
+                std::vector<Source*> far;
+                for (const bool loop : {false, true})
+                {
+                    far.push_back(t.MakeSource(shortsound));
+                    far.back()->SetLoopMode(loop);
+                    far.back()->SetRange(10.0f);
+                    far.back()->SetPosition(Vec3(12.0f, 0.0f, 0.0f));
+                    far.back()->Play();
+                }
+                Pivot* const gun = Pivot::Create();
+                gun->SetPosition(100.0f, 0.0f, 0.0f);
+                gun->EmitSound(shortsound, 50.0f, 1.0f, 1.0f, false);
+                t.Play(longsound, 16);
+                Source* const waiting = t.Play(shortsound, 1).front();
+                t.driver->Update();
+                EXPECT_EQ(far[0]->GetState(), Source::Playing);
+                EXPECT_EQ(gun->sources.size(), 1u);
+                SoundDriverTest::Sleep(60);
+                t.driver->Update();
+                EXPECT_EQ(far[0]->GetState(), Source::Stopped);
+                EXPECT_EQ(waiting->GetState(), Source::Stopped);
+                EXPECT_TRUE(gun->sources.empty());
+                // A looping sound plays on unheard, and is heard once back in range.
+                EXPECT_EQ(far[1]->GetState(), Source::Playing);
+                far[1]->SetPosition(Vec3());
+                for (Source* const source : t.driver->sources)
+                {
+                    if (source->sound == longsound) source->Stop();
+                }
+                t.driver->Update();
+                EXPECT_NE(far[1]->channel, nullptr);
+                gun->Release();
+                shortsound->Release();
+                longsound->Release();
+            }},
+        {"a sound walked away from and back to goes on from where it has got to",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.longpath);
+                Source* const source = t.MakeSource(sound);
+                source->SetRange(10.0f);
+                source->Play();
+                ASSERT_TRUE(t.UpdateUntil([&] { return source->GetTime() > 0.1f; }));
+                t.driver->SetListenerMatrix(At(50.0f, 0.0f, 0.0f));
+                t.driver->Update();
+                EXPECT_EQ(source->channel, nullptr);
+                SoundDriverTest::Sleep(300);
+                t.driver->SetListenerMatrix(At(0.0f, 0.0f, 0.0f));
+                t.driver->Update();
+                ASSERT_NE(source->channel, nullptr);
+                EXPECT_GT(source->GetTime(), 0.4f);
+                EXPECT_LT(source->GetTime(), 2.0f);
                 sound->Release();
             }},
         {"ranges are measured from the last listener to move",
@@ -168,7 +225,7 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 EXPECT_EQ(source->GetState(), Source::Playing);
                 sound->Release();
             }},
-        {"switching to another driver stops every sound of the old one, and back restarts them",
+        {"switching to another driver stops every sound of the old one, and switching back brings them back",
             [](SoundDriverTest& t) {
                 Sound* const sound = t.Load(t.longpath);
                 const std::vector<Source*> sources = t.Play(sound, 3);

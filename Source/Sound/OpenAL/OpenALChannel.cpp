@@ -62,7 +62,8 @@ namespace Veltrane
         alCheckError();
         Hold(from->sound);
         alSourcei(name, AL_LOOPING, from->loopmode ? AL_TRUE : AL_FALSE);
-        if (from->range > 0.0f)
+        atlistener = !(from->range > 0.0f);
+        if (!atlistener)
         {
             alSourcef(name, AL_ROLLOFF_FACTOR, 1.0f);
             SetMaxDistance(from->range);
@@ -138,6 +139,9 @@ namespace Veltrane
 
     void OpenALChannel::SetPosition(const Vec3& position)
     {
+        // Its position is the listener's own, wherever the source goes: a world position
+        // would be taken as one from the listener.
+        if (atlistener) return;
         const Vec3 at = OpenALValues::Position(position);
         alSource3f(Name(), AL_POSITION, at.x, at.y, at.z);
         alCheckError();

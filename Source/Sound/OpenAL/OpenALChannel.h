@@ -12,6 +12,8 @@ namespace Veltrane
     public:
         // The OpenAL source name; 0 when none.
         unsigned int source = 0;
+        // Given a source of range 0, it plays at the listener until it is next given one.
+        bool atlistener = false;
 
         explicit OpenALChannel(OpenALSoundDriver* driver);
         ~OpenALChannel() override;

@@ -83,25 +83,39 @@ namespace
         return heard;
     }
 
-    // Plays for a while on a driver of its own, which closes the output file as it goes.
-    Heard Hear(const std::function<void(SoundDriver& driver, Source& source)>& scene)
+    void Listen() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+
+    // A scene that plays a 2 s tone, and listens, on a driver of its own, which closes the
+    // output file as it goes.
+    Heard Record(const std::function<void(SoundDriver& driver, Sound& tone)>& scene)
     {
         const std::string wave = Folder() / "tone.wav";
         VeltraneTest::WriteFile(wave, VeltraneFixtures::WaveFixture::Tone(1, 22050, 16, 22050 * 2));
         OpenALSoundDriver* const driver = OpenALSoundDriver::Create();
         SoundDriver::SetCurrent(driver);
         Sound* const sound = Sound::Load(wave, Asset::Unmanaged);
-        Source* const source = driver->CreateSource();
-        source->SetSound(sound);
-        scene(*driver, *source);
-        source->Play();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        source->Release();
+        scene(*driver, *sound);
         sound->Release();
         SoundDriver::SetCurrent(nullptr);
         delete driver;
         std::ifstream file(Folder() / "heard.wav", std::ios::binary);
         return Analyse(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    }
+
+    // A source of the tone, set up by the scene before it plays and changed by the
+    // second one while it plays.
+    Heard Hear(const std::function<void(SoundDriver& driver, Source& source)>& scene,
+               const std::function<void(SoundDriver& driver, Source& source)>& playing = nullptr)
+    {
+        return Record([&](SoundDriver& driver, Sound& tone) {
+            Source* const source = driver.CreateSource();
+            source->SetSound(&tone);
+            scene(driver, *source);
+            source->Play();
+            if (playing) playing(driver, *source);
+            Listen();
+            source->Release();
+        });
     }
 
     Mat4 Pose(const Vec3& right, const Vec3& up, const Vec3& forward, const Vec3& position)
@@ -191,4 +205,101 @@ TEST(Hearing, RangeZeroPlaysAtTheListenerAndOutOfRangeIsSilent)
     EXPECT_NEAR(everywhere.left, everywhere.right, everywhere.left * 0.05);
     EXPECT_NEAR(everywhere.left, near.left, near.left * 0.1);
     EXPECT_LT(far.left + far.right, 1.0);
+}
+
+namespace
+{
+    Mat4 At(const float x, const float y, const float z)
+    {
+        Mat4 matrix;
+        matrix.t = Vec4(x, y, z, 1.0f);
+        return matrix;
+    }
+
+    // As loud on each side as a source of range 0 that never moves.
+    void ExpectAtTheListener(const Heard& heard, const Heard& still)
+    {
+        EXPECT_GT(still.left, 1000.0);
+        EXPECT_NEAR(heard.left, still.left, still.left * 0.1);
+        EXPECT_NEAR(heard.right, still.right, still.right * 0.1);
+    }
+}
+
+TEST(Hearing, ARangeZeroSourceStaysAtTheListenerWhereverItMovesWhilePlaying)
+{
+    const Heard still = Hear([](SoundDriver&, Source& source) { Place(source, Vec3(), 0.0f); });
+    EXPECT_NEAR(still.left, still.right, still.left * 0.05);
+    const auto aside = [](SoundDriver&, Source& source) { source.SetPosition(Vec3(-40.0f, 0.0f, 0.0f)); };
+    {
+        SCOPED_TRACE("a script source moved aside");
+        ExpectAtTheListener(Hear([](SoundDriver&, Source& source) { Place(source, Vec3(), 0.0f); }, aside), still);
+    }
+    {
+        SCOPED_TRACE("moved aside on a channel that last played a source of range 20");
+        const Heard heard = Hear(
+            [](SoundDriver& driver, Source& source) {
+                Source* const before = driver.CreateSource();
+                before->SetSound(source.sound);
+                before->SetVolume(0.0f);
+                Place(*before, Vec3(5.0f, 0.0f, 0.0f), 20.0f);
+                before->Play();
+                ASSERT_EQ(before->channel, driver.channels.front());
+                before->Release();
+                Place(source, Vec3(), 0.0f);
+            },
+            aside);
+        ExpectAtTheListener(heard, still);
+    }
+    {
+        SCOPED_TRACE("looping, emitted by an entity carried 100 away");
+        const Heard heard = Record([](SoundDriver& driver, Sound& tone) {
+            Pivot* const carrier = Pivot::Create();
+            Pivot* const radio = Pivot::Create(carrier);
+            radio->EmitSound(&tone, 0.0f, 1.0f, 1.0f, true);
+            carrier->SetPosition(100.0f, 0.0f, 0.0f);
+            driver.Update();
+            Listen();
+            radio->Release();
+            carrier->Release();
+        });
+        ExpectAtTheListener(heard, still);
+    }
+    {
+        SCOPED_TRACE("a source of range 50 in front, moved to the right, is heard there");
+        const Heard heard = Hear([](SoundDriver&, Source& source) { Place(source, Vec3(0.0f, 0.0f, 10.0f), 50.0f); },
+                                 [](SoundDriver&, Source& source) { source.SetPosition(Vec3(10.0f, 0.0f, 0.0f)); });
+        EXPECT_GT(heard.right, 1000.0);
+        EXPECT_GT(heard.right, heard.left * 2.0);
+    }
+}
+
+// A gun out of earshot fires a short shot every frame; when the player walks up, the
+// shots fired far away have long ended, and the game's own sound is all there is to hear.
+TEST(Hearing, OneShotsFiredOutOfEarshotEndUnheard)
+{
+    const Heard still = Hear([](SoundDriver&, Source& source) { Place(source, Vec3(), 0.0f); });
+    const Heard heard = Record([](SoundDriver& driver, Sound& tone) {
+        const std::string path = Folder() / "shot.wav";
+        VeltraneTest::WriteFile(path, VeltraneFixtures::WaveFixture::Tone(1, 22050, 16, 22050 / 20));
+        Sound* const shot = Sound::Load(path, Asset::Unmanaged);
+        Pivot* const gun = Pivot::Create();
+        gun->SetPosition(100.0f, 0.0f, 0.0f);
+        for (int frame = 0; frame < 80; ++frame)
+        {
+            if (frame < 60) gun->EmitSound(shot, 50.0f, 1.0f, 1.0f, false);
+            driver.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        driver.SetListenerMatrix(At(95.0f, 0.0f, 0.0f));
+        driver.Update();
+        Source* const own = driver.CreateSource();
+        own->SetSound(&tone);
+        own->Play();
+        EXPECT_NE(own->channel, nullptr);
+        Listen();
+        own->Release();
+        gun->Release();
+        shot->Release();
+    });
+    ExpectAtTheListener(heard, still);
 }

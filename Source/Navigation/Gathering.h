@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct dtCrowdAgent;
+
+namespace Veltrane
+{
+    class Agent;
+    class NavMesh;
+
+    // Walkers sent to one place stand around it. The crowd steers each agent to its own
+    // target and only softens overlaps, so a throng sent to one point would press into a
+    // knot for ever, some of it standing inside each other. Here the agent nearest the
+    // point walks on to it, one sent to the same place that touches an agent already
+    // there or standing stops where it is, and those standing are kept apart.
+    class Gathering
+    {
+    public:
+        explicit Gathering(NavMesh& mesh);
+
+        // After each crowd step.
+        void Update();
+
+    private:
+        NavMesh& mesh;
+        // Every agent the crowd steers with its crowd member, and those of the agents that
+        // are moving, the nearest to its destination first. Kept from step to step, so that a step allocates nothing
+        // once they have grown.
+        std::vector<Agent*> present;
+        std::vector<dtCrowdAgent*> members;
+        std::vector<Agent*> walkers;
+        // Per walker: walking on, on its point or standing.
+        std::vector<char> places;
+
+        void FindAgents();
+        void Place();
+        // The square of the agent's distance across the floor to its destination.
+        float Left(const Agent& agent) const;
+        bool OnItsPoint(const Agent& agent) const;
+        // Whether the walker touches one sent to the same place whose place is at least the given.
+        bool Touches(const size_t walker, const char least) const;
+        void Apply();
+        void Separate();
+        // Whether the two present agents had to be pushed apart.
+        bool PushApart(const size_t first, const size_t second);
+        void MoveAlongMesh(dtCrowdAgent& member, const float* to);
+    };
+}
