@@ -26,8 +26,8 @@ namespace Veltrane
     private:
         NavMesh& mesh;
         // Every agent the crowd steers with its crowd member, and those of the agents that
-        // are moving, the nearest to its destination first. Kept from step to step, so that a step allocates nothing
-        // once they have grown.
+        // are moving, the nearest to its destination first. Kept from step to step, so that
+        // a step allocates nothing once they have grown.
         std::vector<Agent*> present;
         std::vector<dtCrowdAgent*> members;
         std::vector<Agent*> walkers;
@@ -39,7 +39,8 @@ namespace Veltrane
         // The square of the agent's distance across the floor to its destination.
         float Left(const Agent& agent) const;
         bool OnItsPoint(const Agent& agent) const;
-        // Whether the walker touches one sent to the same place whose place is at least the given.
+        // Whether the walker touches one sent to the same place whose place is at least
+        // the given.
         bool Touches(const size_t walker, const char least) const;
         void Apply();
         void Separate();
