@@ -37,6 +37,34 @@ namespace Veltrane
             return static_cast<BulletBody*>(object->getUserPointer());
         }
 
+        // Bullet's pairs as they come, for the characters' contact queries. The
+        // simulation's own pairs meet triangles face to face and test each convex pair
+        // again turned a little about, to gather several contacts a step for bodies
+        // settling on large triangles; a character keeps only the deepest push each way
+        // and would pay for all of that. A query holds a few pairs at once: small pools.
+        struct PlainPairs
+        {
+            btDefaultCollisionConfiguration configuration;
+            btCollisionDispatcher dispatcher;
+
+            PlainPairs() : configuration(Pools()), dispatcher(&configuration) {}
+
+            static btDefaultCollisionConstructionInfo Pools()
+            {
+                btDefaultCollisionConstructionInfo info;
+                info.m_defaultMaxPersistentManifoldPoolSize = 16;
+                info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+                return info;
+            }
+        };
+
+        // Per thread that steps characters.
+        PlainPairs& Plain()
+        {
+            static thread_local PlainPairs pairs;
+            return pairs;
+        }
+
         // A Y cylinder standing on its base.
         btCylinderShape* Cylinder(const float radius, const float height)
         {
@@ -276,6 +304,9 @@ namespace Veltrane
         }
         JoinWorld();
         MakeAgent();
+        if (query && GetSimulation())
+            queries.reset(new btCollisionWorld(&Plain().dispatcher, GetSimulation()->dynamics->getBroadphase(),
+                                               &Plain().configuration));
     }
 
     BulletCharacterController::~BulletCharacterController()
@@ -313,7 +344,7 @@ namespace Veltrane
     void BulletCharacterController::Update()
     {
         CharacterController::Update();
-        if (!query || !GetSimulation()) return;
+        if (!queries || !GetSimulation()) return;
         if (sleeping)
         {
             if (!Stirred()) return;
@@ -447,7 +478,7 @@ namespace Veltrane
         contacts.clear();
         PlaceQuery(standingtop, crouchheight);
         ProbedContacts found(*this, query, contacts);
-        GetSimulation()->dynamics->contactTest(query, found);
+        queries->contactTest(query, found);
         return std::none_of(contacts.begin(), contacts.end(), [](const Contact& c) { return c.normal.y <= -0.001f; });
     }
 
@@ -570,7 +601,7 @@ namespace Veltrane
     {
         PlaceQuery(part, bottom);
         PairContacts found(query, contacts, isfeet);
-        GetSimulation()->dynamics->contactPairTest(query, const_cast<btCollisionObject*>(other), found);
+        queries->contactPairTest(query, const_cast<btCollisionObject*>(other), found);
     }
 
     void BulletCharacterController::CollideWithBody(Entity* other)

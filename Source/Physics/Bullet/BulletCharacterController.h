@@ -7,6 +7,7 @@
 #include "Physics/CharacterController.h"
 
 class btCollisionObject;
+class btCollisionWorld;
 class btConvexShape;
 class btCylinderShape;
 
@@ -60,6 +61,8 @@ namespace Veltrane
         // The latest step moved the crouching cylinder.
         bool steppedcrouched = false;
         btCollisionObject* query = nullptr;
+        // The contact queries: Bullet's plain pairs over the simulation's bodies.
+        std::unique_ptr<btCollisionWorld> queries;
         // The hits of the latest ground probe.
         GroundHit groundhits[MaxGroundHits];
         int groundhitcount = 0;
