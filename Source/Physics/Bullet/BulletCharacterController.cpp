@@ -31,6 +31,10 @@ namespace Veltrane
         // The speed under which a character comes to rest, and a point of a body counts as
         // still.
         const float RestSpeed = 0.01f;
+        // How much deeper than before something may seem to press on a character that
+        // moved along under it: Bullet's depths of one contact differ that much from place
+        // to place.
+        const float PressureNoise = 0.0001f;
 
         BulletBody* BodyOf(const btCollisionObject* object)
         {
@@ -384,17 +388,32 @@ namespace Veltrane
         const Vec3 guide = led ? agent->position : Vec3();
         const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
         matrix.t = Vec4(follows ? feet * 0.5f + (guide + fall) * 0.5f : feet + velocity / 60.0f, 1);
+        const Vec3 moved = Feet() - feet;
         GetAdjacentBodies();
         // The snap onto the ground does not count as travel.
         if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
         UpdateCollision();
-        // On the ground, what presses from above never pushes the character into it.
-        if (!airborne) lowercorrection.y = 0;
-        matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
+        // On the ground, what presses from above never pushes the character into it; where
+        // it presses deeper than where the character stood, the character does not fit,
+        // and stays where it stood, on the ground there: set down sunk in the floor, it
+        // would never be pressed there as deep as on the floor.
+        if (!airborne && lowercorrection.y < 0 && Wedged(feet))
+        {
+            matrix.t = Vec4(feet, 1);
+            AlignToGround();
+            start = Feet();
+        }
+        else
+        {
+            if (!airborne) lowercorrection.y = 0;
+            matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
+        }
         velocity = (Feet() - start) * 60.0f * 0.985f;
-        // Landing or stepping up never launches the character.
+        // Landing or stepping up never launches the character, and being pushed out of
+        // what moved into it never flings it: it leaves no faster than it went.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
+        LimitSpeed(moved);
         KeepBed();
         // It rests only on still ground, and not where a trigger would stop hearing it.
         if (free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground))
@@ -473,13 +492,39 @@ namespace Veltrane
         return under->physicsmode == Entity::RigidBodyPhysics && body && !Moves(*body);
     }
 
-    bool BulletCharacterController::RoomToStand()
+    float BulletCharacterController::Pressure(btCylinderShape* part, const Vec3& base)
     {
         contacts.clear();
-        PlaceQuery(standingtop, crouchheight);
+        PlaceQuery(part, base);
         ProbedContacts found(*this, query, contacts);
         queries->contactTest(query, found);
-        return std::none_of(contacts.begin(), contacts.end(), [](const Contact& c) { return c.normal.y <= -0.001f; });
+        float deepest = 0;
+        for (const Contact& c : contacts)
+            if (c.normal.y <= -0.001f) deepest = std::max(deepest, -c.normal.y * c.depth);
+        return deepest;
+    }
+
+    bool BulletCharacterController::RoomToStand()
+    {
+        return Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0)) == 0;
+    }
+
+    // A character already pressed where it stood may walk on as long as it is pressed no
+    // deeper: out from under a ceiling it was put under, or from under a crate.
+    bool BulletCharacterController::Wedged(const Vec3& stood)
+    {
+        btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
+        const Vec3 above(0, stepheight + FeetMargin, 0);
+        return Pressure(rest, Feet() + above) > Pressure(rest, stood + above) + PressureNoise;
+    }
+
+    void BulletCharacterController::LimitSpeed(const Vec3& moved)
+    {
+        const float limit = Vec3(moved.x, 0, moved.z).Length() * 60.0f * 0.985f;
+        const float speed = Vec3(velocity.x, 0, velocity.z).Length();
+        if (speed <= limit) return;
+        velocity.x *= limit / speed;
+        velocity.z *= limit / speed;
     }
 
     void BulletCharacterController::GetAdjacentBodies()
@@ -589,17 +634,16 @@ namespace Veltrane
         }
     }
 
-    void BulletCharacterController::PlaceQuery(btCylinderShape* shape, const float bottom)
+    void BulletCharacterController::PlaceQuery(btCylinderShape* shape, const Vec3& base)
     {
         query->setCollisionShape(shape);
-        const Vec3 p = Feet();
-        query->setWorldTransform(Standing(*shape, Vec3(p.x, p.y + bottom, p.z)));
+        query->setWorldTransform(Standing(*shape, base));
     }
 
     void BulletCharacterController::GatherContacts(const btCollisionObject* other, btCylinderShape* part,
                                                    const float bottom, const bool isfeet)
     {
-        PlaceQuery(part, bottom);
+        PlaceQuery(part, Feet() + Vec3(0, bottom, 0));
         PairContacts found(query, contacts, isfeet);
         queries->contactPairTest(query, const_cast<btCollisionObject*>(other), found);
     }

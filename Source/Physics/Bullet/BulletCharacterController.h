@@ -128,9 +128,16 @@ namespace Veltrane
         int ResponseTo(const BulletBody& body) const;
         bool Moves(const BulletBody& body);
         bool Still(const Entity* under);
+        // How deep what lies above presses down into the cylinder part standing at the
+        // point; 0 when nothing does.
+        float Pressure(btCylinderShape* part, const Vec3& base);
         // Nothing above the crouching cylinder presses down where the standing one would be.
         bool RoomToStand();
-        void PlaceQuery(btCylinderShape* shape, const float bottom);
+        // Pressed from above deeper at the feet than where they stood before the step.
+        bool Wedged(const Vec3& stood);
+        // At most the horizontal speed of the step's own move.
+        void LimitSpeed(const Vec3& moved);
+        void PlaceQuery(btCylinderShape* shape, const Vec3& base);
         // Kept from step to step: a step allocates nothing once they have grown.
         std::vector<Contact> contacts;
         PickInfo groundpick;
