@@ -92,6 +92,11 @@ walker:SetInput(0, 0, 0, 0)
 frames(90)
 stands(walker, 0, "jumped in place")
 
+-- A force on a character at rest sets it going at once, as a move does: 6 N slide 1 kg.
+walker:AddForce(6, 0, 0)
+frames(30)
+check(walker:GetPosition(true).x > 0.2, "pushed at rest: slid " .. walker:GetPosition(true).x)
+
 -- A lift rising under a character at rest carries it up.
 scene()
 local lift = box(0, -0.1, 0, 2, 0.2, 2)

@@ -335,7 +335,10 @@ namespace Veltrane
     void BulletCharacterController::AddForce(const Vec3& force)
     {
         const float mass = entity->GetMass();
-        if (mass > 0) velocity += force / mass;
+        if (mass <= 0 || force == Vec3()) return;
+        velocity += force / mass;
+        // It goes at once, as when it is moved.
+        if (sleeping) Wake();
     }
 
     Vec3 BulletCharacterController::GetVelocity() { return velocity; }
