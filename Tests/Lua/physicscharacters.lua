@@ -192,13 +192,14 @@ local start = walker:GetPosition(true).z
 check(start < -5, "walked out from under the low slab: " .. start)
 
 -- Standing up under a ceiling lower than the character: it stays crouched, on the floor,
--- until it has walked out from under it.
+-- until it has walked out from under it, and reads crouched from the moment it is let up.
 scene()
 box(0, 2, 0, 4, 1, 4)
 walker = character(0, 0, 0)
 walker:SetInput(0, 0, 0, 0, true)
 frames(30)
 walker:SetInput(0, 0, 0, 0, false)
+equal(walker:GetCrouched(), true, "let up under the ceiling: crouched")
 frames(30)
 stands(walker, 0, "under the ceiling")
 equal(walker:GetCrouched(), true, "under the ceiling: crouched")

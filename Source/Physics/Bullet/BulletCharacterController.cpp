@@ -359,8 +359,8 @@ namespace Veltrane
         }
         prevmatrix = matrix;
         prevrotation = rotation;
-        // Under a ceiling it stays crouched until it has room to stand.
-        if (!crouched && steppedcrouched && !RoomToStand()) crouched = true;
+        // Let up under a ceiling, it stays crouched until it has room to stand.
+        crouched = crouchinput || (steppedcrouched && !RoomToStand());
         steppedcrouched = crouched;
         query->setCollisionShape(crouched ? crouching : standing);
         const bool led = navigating && agent;

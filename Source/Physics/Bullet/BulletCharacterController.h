@@ -58,8 +58,6 @@ namespace Veltrane
         Entity* ground = nullptr;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
-        // The latest step moved the crouching cylinder.
-        bool steppedcrouched = false;
         btCollisionObject* query = nullptr;
         // The contact queries: Bullet's plain pairs over the simulation's bodies.
         std::unique_ptr<btCollisionWorld> queries;
