@@ -643,12 +643,12 @@ namespace Veltrane
         query->setWorldTransform(Standing(*shape, base));
     }
 
-    void BulletCharacterController::GatherContacts(const btCollisionObject* other, btCylinderShape* part,
-                                                   const float bottom, const bool isfeet)
+    void BulletCharacterController::GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other,
+                                                   btCylinderShape* part, const float bottom, const bool isfeet)
     {
         PlaceQuery(part, Feet() + Vec3(0, bottom, 0));
         PairContacts found(query, contacts, isfeet);
-        queries->contactPairTest(query, const_cast<btCollisionObject*>(other), found);
+        pairs.contactPairTest(query, const_cast<btCollisionObject*>(other), found);
     }
 
     void BulletCharacterController::CollideWithBody(Entity* other)
@@ -658,9 +658,13 @@ namespace Veltrane
         const int response = ResponseTo(*body);
         if (response == Collision::None) return;
         const float feetheight = stepheight + FeetMargin;
+        // A body the character shoves meets it as bodies meet each other, every contact
+        // pushing it; any other only pushes the character out, by its deepest points.
+        btCollisionWorld& pairs =
+            response == Collision::Collide && other->GetMass() > 0 ? *GetSimulation()->dynamics : *queries;
         contacts.clear();
-        GatherContacts(body->rigid, feet, 0, true);
-        GatherContacts(body->rigid, crouched ? crouchingrest : standingrest, feetheight, false);
+        GatherContacts(pairs, body->rigid, feet, 0, true);
+        GatherContacts(pairs, body->rigid, crouched ? crouchingrest : standingrest, feetheight, false);
         query->setCollisionShape(crouched ? crouching : standing);
         if (response == Collision::Trigger && !contacts.empty())
         {

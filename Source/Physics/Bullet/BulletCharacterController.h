@@ -140,8 +140,8 @@ namespace Veltrane
         std::vector<Contact> contacts;
         PickInfo groundpick;
 
-        void GatherContacts(const btCollisionObject* other, btCylinderShape* part, const float bottom,
-                            const bool isfeet);
+        void GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other, btCylinderShape* part,
+                            const float bottom, const bool isfeet);
         void TakeContact(const Vec3& centre, Entity* other, BulletBody* body, const int response, Contact c);
     };
 }
