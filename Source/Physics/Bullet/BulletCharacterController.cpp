@@ -31,9 +31,8 @@ namespace Veltrane
         // The speed under which a character comes to rest, and a point of a body counts as
         // still.
         const float RestSpeed = 0.01f;
-        // How much deeper than before something may seem to press on a character that
-        // moved along under it: Bullet's depths of one contact differ that much from place
-        // to place.
+        // How much deeper a flat ceiling may seem to press on a character that moves along
+        // under it: Bullet's depth of the same contact differs a little from place to place.
         const float PressureNoise = 0.0001f;
 
         BulletBody* BodyOf(const btCollisionObject* object)
@@ -44,8 +43,9 @@ namespace Veltrane
         // Bullet's pairs as they come, for the characters' contact queries. The
         // simulation's own pairs meet triangles face to face and test each convex pair
         // again turned a little about, to gather several contacts a step for bodies
-        // settling on large triangles; a character keeps only the deepest push each way
-        // and would pay for all of that. A query holds a few pairs at once: small pools.
+        // settling on large triangles; of what only pushes a character out, the character
+        // keeps the deepest push each way, and would pay for all of that for nothing. A
+        // query holds a few pairs at once: small pools.
         struct PlainPairs
         {
             btDefaultCollisionConfiguration configuration;
@@ -399,8 +399,8 @@ namespace Veltrane
         UpdateCollision();
         // On the ground, what presses from above never pushes the character into it; where
         // it presses deeper than where the character stood, the character does not fit,
-        // and stays where it stood, on the ground there: set down sunk in the floor, it
-        // would never be pressed there as deep as on the floor.
+        // and stays where it stood, on the ground there: one set down sunk in the floor
+        // would otherwise stay sunk, never pressed there as deep as on the floor.
         if (!airborne && lowercorrection.y < 0 && Wedged(feet))
         {
             matrix.t = Vec4(feet, 1);
