@@ -396,6 +396,7 @@ namespace Veltrane
         // The snap onto the ground does not count as travel.
         if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
+        characterpush = 0;
         UpdateCollision();
         // On the ground, what presses from above never pushes the character into it; where
         // it presses deeper than where the character stood, the character does not fit,
@@ -413,8 +414,9 @@ namespace Veltrane
             matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
         }
         velocity = (Feet() - start) * 60.0f * 0.985f;
-        // Landing or stepping up never launches the character, and being pushed out of
-        // what moved into it never flings it: it leaves no faster than it went.
+        // Landing or stepping up never launches the character, and being pushed out of a
+        // body that moved into it never flings it: it leaves no faster than it went, or
+        // than another character pushed it.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
         KeepBed();
@@ -523,7 +525,7 @@ namespace Veltrane
 
     void BulletCharacterController::LimitSpeed(const Vec3& moved)
     {
-        const float limit = Vec3(moved.x, 0, moved.z).Length() * 60.0f * 0.985f;
+        const float limit = (Vec3(moved.x, 0, moved.z).Length() + characterpush) * 60.0f * 0.985f;
         const float speed = Vec3(velocity.x, 0, velocity.z).Length();
         if (speed <= limit) return;
         velocity.x *= limit / speed;
@@ -748,6 +750,7 @@ namespace Veltrane
         if (d != Vec3()) d = d.Normalize() * (overlap / 2);
         if (!navigating)
         {
+            characterpush = std::max(characterpush, d.Length());
             lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
             uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
         }

@@ -50,6 +50,8 @@ namespace Veltrane
         // Per axis, the most negative and the most positive push-out of the step.
         Vec3 lowercorrection;
         Vec3 uppercorrection;
+        // The longest push-out of the step by another character, across the floor.
+        float characterpush = 0;
         Vec3 velocity;
         std::vector<Entity*> adjacent;
         // The velocity of the ground point stood on; zero while airborne.
@@ -133,7 +135,8 @@ namespace Veltrane
         bool RoomToStand();
         // Pressed from above deeper at the feet than where they stood before the step.
         bool Wedged(const Vec3& stood);
-        // At most the horizontal speed of the step's own move.
+        // At most the horizontal speed of the step's own move and of another character's
+        // push: what only a body pushed adds is not kept as speed.
         void LimitSpeed(const Vec3& moved);
         void PlaceQuery(btCylinderShape* shape, const Vec3& base);
         // Kept from step to step: a step allocates nothing once they have grown.
