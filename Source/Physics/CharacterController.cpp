@@ -108,7 +108,9 @@ namespace Veltrane
         maxacceleration = acceleration;
         heading = turned;
         input = Vec3(strafe, jump, move);
-        crouched = crouch;
+        crouchinput = crouch;
+        // Standing up waits for a step to find room.
+        crouched = crouch || steppedcrouched;
     }
 
     bool CharacterController::GetCrouched() { return crouched; }

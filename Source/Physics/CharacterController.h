@@ -25,7 +25,12 @@ namespace Veltrane
         // Degrees about y; the character faces and walks along (sin, 0, cos).
         float heading = 0;
         bool airborne = false;
+        // Crouched: by the input, or let up where the latest step found no room to stand.
         bool crouched = false;
+        // The crouch input.
+        bool crouchinput = false;
+        // The latest step moved the crouching cylinder.
+        bool steppedcrouched = false;
         // Strafe, jump and move, as SetInput took them.
         Vec3 input;
         // The largest change of each horizontal velocity component in one step.

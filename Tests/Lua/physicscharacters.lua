@@ -44,15 +44,19 @@ local function stands(entity, height, what)
     equal(entity:GetAirborne(), false, what .. ": airborne")
 end
 
--- The lowest the feet come in a number of steps, with the input of each step.
+-- The lowest the feet come in a number of steps, with the input of each step, and the
+-- farthest they go across the floor from where they were.
 local function lowest(entity, count, input)
-    local low = feet(entity)
+    local low, far = feet(entity), 0
+    local start = entity:GetPosition(true)
     for i = 1, count do
         if input then input(i) end
         frames(1)
-        low = math.min(low, feet(entity))
+        local p = entity:GetPosition(true)
+        low = math.min(low, p.y)
+        far = math.max(far, math.sqrt((p.x - start.x) ^ 2 + (p.z - start.z) ^ 2))
     end
-    return low
+    return low, far
 end
 
 -- A trapdoor 0.2 thick, its top 2 units up, and a character come to rest on it; then the
@@ -88,6 +92,11 @@ walker:SetInput(0, 0, 0, 0)
 frames(90)
 stands(walker, 0, "jumped in place")
 
+-- A force on a character at rest sets it going at once, as a move does: 6 N slide 1 kg.
+walker:AddForce(6, 0, 0)
+frames(30)
+check(walker:GetPosition(true).x > 0.2, "pushed at rest: slid " .. walker:GetPosition(true).x)
+
 -- A lift rising under a character at rest carries it up.
 scene()
 local lift = box(0, -0.1, 0, 2, 0.2, 2)
@@ -101,14 +110,16 @@ frames(30)
 stands(walker, 2, "lifted")
 
 -- Crates of 1 to 10 kg dropped on a character's head, the character turning on the spot
--- or at rest, never drive it into the floor, and it hears them. Mass, the height of the
--- crate's middle (its bottom 0.2 or 2 over the head), the crate beside the middle.
+-- or at rest, never drive it into the floor, and it hears them; pushed out of the crate,
+-- it is set aside, not flung. Mass, the height of the crate's middle (its bottom 0.2 to 2
+-- over the head), the crate beside the middle, its size.
 write("Scripts/Count.lua", [[
 function Script:Collision(other, position, normal, speed)
     heard = (heard or 0) + 1
 end
 ]])
-local crates = {{1, 4.3, 0}, {5, 2.5, 0}, {5, 2.5, 0.2}, {10, 2.5, 0}, {10, 4.3, 0.2}}
+local crates = {{1, 4.3, 0, 1}, {5, 2.5, 0, 1}, {5, 2.5, 0.2, 1}, {10, 2.5, 0, 1}, {10, 4.3, 0.2, 1},
+    {10, 2.5, 0, 0.5}}
 for _, case in ipairs(crates) do
     for _, resting in ipairs({false, true}) do
         scene()
@@ -116,11 +127,12 @@ for _, case in ipairs(crates) do
         testaddcomponent(walker, "Scripts/Count.lua")
         frames(30)
         heard = 0
-        box(case[3], case[2], 0, 1, 1, 1, case[1])
-        local low = lowest(walker, 180, not resting and function(i) walker:SetInput(i, 0) end)
-        local what = case[1] .. " kg crate from " .. case[2] .. " on a character "
+        box(case[3], case[2], 0, case[4], case[4], case[4], case[1])
+        local low, far = lowest(walker, 180, not resting and function(i) walker:SetInput(i, 0) end)
+        local what = case[1] .. " kg crate of " .. case[4] .. " from " .. case[2] .. " on a character "
             .. (resting and "at rest" or "turning")
         check(low > -0.02, what .. ": pushed into the floor to " .. low)
+        check(far < 2, what .. ": flung " .. far)
         stands(walker, 0, what)
         check(heard > 0, what .. ": heard the crate")
     end
@@ -142,14 +154,52 @@ zonecalls = 0
 frames(10)
 check(zonecalls >= 10, "the trigger hears the character at every step: " .. zonecalls)
 
+-- A slab whose underside is 2.5 up holds a character down: walking up a 15 degree ramp or
+-- 0.25 m stairs under it, the character stops on the ground where its head meets the
+-- slab, and without the slab it climbs them. Set down under a slab 1.7 up it walks out
+-- from under it. The case, what is built, the heading, the lowest and highest the feet
+-- end at.
+local function slab(z, underside) box(0, underside + 0.25, z, 6, 0.5, 10) end
+local function ramp()
+    local a = math.rad(15)
+    box(0, 10 * math.sin(a) - 0.1 * math.cos(a), 10 * math.cos(a) + 0.1 * math.sin(a), 4, 0.2, 20):SetRotation(-15, 0, 0)
+end
+-- Steps 0.5 deep, the top one a landing: each reaches to z = 9.
+local function stairs()
+    for step = 1, 8 do
+        local front = 0.75 + step * 0.5
+        box(0, step * 0.25 - 0.125, (front + 9) / 2, 4, 0.25, 9 - front)
+    end
+end
+local ceilings = {
+    {"up a ramp under a slab", function() ramp() slab(7, 2.5) end, 0, 0.6, 0.72},
+    {"up a ramp", ramp, 0, 1.5, 99},
+    {"up stairs under a slab", function() stairs() slab(7, 2.5) end, 0, 0.5, 0.5},
+    {"up stairs", stairs, 0, 2, 2},
+    {"out from under a low slab", function() slab(3, 1.7) end, 180, 0, 0},
+}
+for _, case in ipairs(ceilings) do
+    scene()
+    case[2]()
+    walker = character(0, 0, 0)
+    frames(10)
+    local what = "walking " .. case[1]
+    lowest(walker, 120, function() walker:SetInput(case[3], 3) end)
+    check(feet(walker) > case[4] - 0.02 and feet(walker) < case[5] + 0.02, what .. ": feet at " .. feet(walker))
+    equal(walker:GetAirborne(), false, what .. ": airborne")
+end
+local start = walker:GetPosition(true).z
+check(start < -5, "walked out from under the low slab: " .. start)
+
 -- Standing up under a ceiling lower than the character: it stays crouched, on the floor,
--- until it has walked out from under it.
+-- until it has walked out from under it, and reads crouched from the moment it is let up.
 scene()
 box(0, 2, 0, 4, 1, 4)
 walker = character(0, 0, 0)
 walker:SetInput(0, 0, 0, 0, true)
 frames(30)
 walker:SetInput(0, 0, 0, 0, false)
+equal(walker:GetCrouched(), true, "let up under the ceiling: crouched")
 frames(30)
 stands(walker, 0, "under the ceiling")
 equal(walker:GetCrouched(), true, "under the ceiling: crouched")

@@ -31,10 +31,42 @@ namespace Veltrane
         // The speed under which a character comes to rest, and a point of a body counts as
         // still.
         const float RestSpeed = 0.01f;
+        // How much deeper a flat ceiling may seem to press on a character that moves along
+        // under it: Bullet's depth of the same contact differs a little from place to place.
+        const float PressureNoise = 0.0001f;
 
         BulletBody* BodyOf(const btCollisionObject* object)
         {
             return static_cast<BulletBody*>(object->getUserPointer());
+        }
+
+        // Bullet's pairs as they come, for the characters' contact queries. The
+        // simulation's own pairs meet triangles face to face and test each convex pair
+        // again turned a little about, to gather several contacts a step for bodies
+        // settling on large triangles; of what only pushes a character out, the character
+        // keeps the deepest push each way, and would pay for all of that for nothing. A
+        // query holds a few pairs at once: small pools.
+        struct PlainPairs
+        {
+            btDefaultCollisionConfiguration configuration;
+            btCollisionDispatcher dispatcher;
+
+            PlainPairs() : configuration(Pools()), dispatcher(&configuration) {}
+
+            static btDefaultCollisionConstructionInfo Pools()
+            {
+                btDefaultCollisionConstructionInfo info;
+                info.m_defaultMaxPersistentManifoldPoolSize = 16;
+                info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+                return info;
+            }
+        };
+
+        // Per thread that steps characters.
+        PlainPairs& Plain()
+        {
+            static thread_local PlainPairs pairs;
+            return pairs;
         }
 
         // A Y cylinder standing on its base.
@@ -276,6 +308,9 @@ namespace Veltrane
         }
         JoinWorld();
         MakeAgent();
+        if (query && GetSimulation())
+            queries.reset(new btCollisionWorld(&Plain().dispatcher, GetSimulation()->dynamics->getBroadphase(),
+                                               &Plain().configuration));
     }
 
     BulletCharacterController::~BulletCharacterController()
@@ -300,7 +335,10 @@ namespace Veltrane
     void BulletCharacterController::AddForce(const Vec3& force)
     {
         const float mass = entity->GetMass();
-        if (mass > 0) velocity += force / mass;
+        if (mass <= 0 || force == Vec3()) return;
+        velocity += force / mass;
+        // It goes at once, as when it is moved.
+        if (sleeping) Wake();
     }
 
     Vec3 BulletCharacterController::GetVelocity() { return velocity; }
@@ -313,7 +351,7 @@ namespace Veltrane
     void BulletCharacterController::Update()
     {
         CharacterController::Update();
-        if (!query || !GetSimulation()) return;
+        if (!queries || !GetSimulation()) return;
         if (sleeping)
         {
             if (!Stirred()) return;
@@ -321,8 +359,8 @@ namespace Veltrane
         }
         prevmatrix = matrix;
         prevrotation = rotation;
-        // Under a ceiling it stays crouched until it has room to stand.
-        if (!crouched && steppedcrouched && !RoomToStand()) crouched = true;
+        // Let up under a ceiling, it stays crouched until it has room to stand.
+        crouched = crouchinput || (steppedcrouched && !RoomToStand());
         steppedcrouched = crouched;
         query->setCollisionShape(crouched ? crouching : standing);
         const bool led = navigating && agent;
@@ -353,17 +391,34 @@ namespace Veltrane
         const Vec3 guide = led ? agent->position : Vec3();
         const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
         matrix.t = Vec4(follows ? feet * 0.5f + (guide + fall) * 0.5f : feet + velocity / 60.0f, 1);
+        const Vec3 moved = Feet() - feet;
         GetAdjacentBodies();
         // The snap onto the ground does not count as travel.
         if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
+        characterpush = 0;
         UpdateCollision();
-        // On the ground, what presses from above never pushes the character into it.
-        if (!airborne) lowercorrection.y = 0;
-        matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
+        // On the ground, what presses from above never pushes the character into it; where
+        // it presses deeper than where the character stood, the character does not fit,
+        // and stays where it stood, on the ground there: one set down sunk in the floor
+        // would otherwise stay sunk, never pressed there as deep as on the floor.
+        if (!airborne && lowercorrection.y < 0 && Wedged(feet))
+        {
+            matrix.t = Vec4(feet, 1);
+            AlignToGround();
+            start = Feet();
+        }
+        else
+        {
+            if (!airborne) lowercorrection.y = 0;
+            matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
+        }
         velocity = (Feet() - start) * 60.0f * 0.985f;
-        // Landing or stepping up never launches the character.
+        // Landing or stepping up never launches the character, and being pushed out of a
+        // body that moved into it never flings it: it leaves no faster than it went, or
+        // than another character pushed it.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
+        LimitSpeed(moved);
         KeepBed();
         // It rests only on still ground, and not where a trigger would stop hearing it.
         if (free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground))
@@ -442,13 +497,39 @@ namespace Veltrane
         return under->physicsmode == Entity::RigidBodyPhysics && body && !Moves(*body);
     }
 
-    bool BulletCharacterController::RoomToStand()
+    float BulletCharacterController::Pressure(btCylinderShape* part, const Vec3& base)
     {
         contacts.clear();
-        PlaceQuery(standingtop, crouchheight);
+        PlaceQuery(part, base);
         ProbedContacts found(*this, query, contacts);
-        GetSimulation()->dynamics->contactTest(query, found);
-        return std::none_of(contacts.begin(), contacts.end(), [](const Contact& c) { return c.normal.y <= -0.001f; });
+        queries->contactTest(query, found);
+        float deepest = 0;
+        for (const Contact& c : contacts)
+            if (c.normal.y <= -0.001f) deepest = std::max(deepest, -c.normal.y * c.depth);
+        return deepest;
+    }
+
+    bool BulletCharacterController::RoomToStand()
+    {
+        return Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0)) == 0;
+    }
+
+    // A character already pressed where it stood may walk on as long as it is pressed no
+    // deeper: out from under a ceiling it was put under, or from under a crate.
+    bool BulletCharacterController::Wedged(const Vec3& stood)
+    {
+        btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
+        const Vec3 above(0, stepheight + FeetMargin, 0);
+        return Pressure(rest, Feet() + above) > Pressure(rest, stood + above) + PressureNoise;
+    }
+
+    void BulletCharacterController::LimitSpeed(const Vec3& moved)
+    {
+        const float limit = (Vec3(moved.x, 0, moved.z).Length() + characterpush) * 60.0f * 0.985f;
+        const float speed = Vec3(velocity.x, 0, velocity.z).Length();
+        if (speed <= limit) return;
+        velocity.x *= limit / speed;
+        velocity.z *= limit / speed;
     }
 
     void BulletCharacterController::GetAdjacentBodies()
@@ -558,19 +639,18 @@ namespace Veltrane
         }
     }
 
-    void BulletCharacterController::PlaceQuery(btCylinderShape* shape, const float bottom)
+    void BulletCharacterController::PlaceQuery(btCylinderShape* shape, const Vec3& base)
     {
         query->setCollisionShape(shape);
-        const Vec3 p = Feet();
-        query->setWorldTransform(Standing(*shape, Vec3(p.x, p.y + bottom, p.z)));
+        query->setWorldTransform(Standing(*shape, base));
     }
 
-    void BulletCharacterController::GatherContacts(const btCollisionObject* other, btCylinderShape* part,
-                                                   const float bottom, const bool isfeet)
+    void BulletCharacterController::GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other,
+                                                   btCylinderShape* part, const float bottom, const bool isfeet)
     {
-        PlaceQuery(part, bottom);
+        PlaceQuery(part, Feet() + Vec3(0, bottom, 0));
         PairContacts found(query, contacts, isfeet);
-        GetSimulation()->dynamics->contactPairTest(query, const_cast<btCollisionObject*>(other), found);
+        pairs.contactPairTest(query, const_cast<btCollisionObject*>(other), found);
     }
 
     void BulletCharacterController::CollideWithBody(Entity* other)
@@ -580,9 +660,13 @@ namespace Veltrane
         const int response = ResponseTo(*body);
         if (response == Collision::None) return;
         const float feetheight = stepheight + FeetMargin;
+        // A body the character shoves meets it as bodies meet each other, every contact
+        // pushing it; any other only pushes the character out, by its deepest points.
+        btCollisionWorld& pairs =
+            response == Collision::Collide && other->GetMass() > 0 ? *GetSimulation()->dynamics : *queries;
         contacts.clear();
-        GatherContacts(body->rigid, feet, 0, true);
-        GatherContacts(body->rigid, crouched ? crouchingrest : standingrest, feetheight, false);
+        GatherContacts(pairs, body->rigid, feet, 0, true);
+        GatherContacts(pairs, body->rigid, crouched ? crouchingrest : standingrest, feetheight, false);
         query->setCollisionShape(crouched ? crouching : standing);
         if (response == Collision::Trigger && !contacts.empty())
         {
@@ -666,6 +750,7 @@ namespace Veltrane
         if (d != Vec3()) d = d.Normalize() * (overlap / 2);
         if (!navigating)
         {
+            characterpush = std::max(characterpush, d.Length());
             lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
             uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
         }

@@ -7,6 +7,7 @@
 #include "Physics/CharacterController.h"
 
 class btCollisionObject;
+class btCollisionWorld;
 class btConvexShape;
 class btCylinderShape;
 
@@ -49,6 +50,8 @@ namespace Veltrane
         // Per axis, the most negative and the most positive push-out of the step.
         Vec3 lowercorrection;
         Vec3 uppercorrection;
+        // The longest push-out of the step by another character, across the floor.
+        float characterpush = 0;
         Vec3 velocity;
         std::vector<Entity*> adjacent;
         // The velocity of the ground point stood on; zero while airborne.
@@ -57,9 +60,9 @@ namespace Veltrane
         Entity* ground = nullptr;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
-        // The latest step moved the crouching cylinder.
-        bool steppedcrouched = false;
         btCollisionObject* query = nullptr;
+        // The contact queries: Bullet's plain pairs over the simulation's bodies.
+        std::unique_ptr<btCollisionWorld> queries;
         // The hits of the latest ground probe.
         GroundHit groundhits[MaxGroundHits];
         int groundhitcount = 0;
@@ -125,15 +128,23 @@ namespace Veltrane
         int ResponseTo(const BulletBody& body) const;
         bool Moves(const BulletBody& body);
         bool Still(const Entity* under);
+        // How deep what lies above presses down into the cylinder part standing at the
+        // point; 0 when nothing does.
+        float Pressure(btCylinderShape* part, const Vec3& base);
         // Nothing above the crouching cylinder presses down where the standing one would be.
         bool RoomToStand();
-        void PlaceQuery(btCylinderShape* shape, const float bottom);
+        // Pressed from above deeper at the feet than where they stood before the step.
+        bool Wedged(const Vec3& stood);
+        // At most the horizontal speed of the step's own move and of another character's
+        // push: what only a body pushed adds is not kept as speed.
+        void LimitSpeed(const Vec3& moved);
+        void PlaceQuery(btCylinderShape* shape, const Vec3& base);
         // Kept from step to step: a step allocates nothing once they have grown.
         std::vector<Contact> contacts;
         PickInfo groundpick;
 
-        void GatherContacts(const btCollisionObject* other, btCylinderShape* part, const float bottom,
-                            const bool isfeet);
+        void GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other, btCylinderShape* part,
+                            const float bottom, const bool isfeet);
         void TakeContact(const Vec3& centre, Entity* other, BulletBody* body, const int response, Contact c);
     };
 }

@@ -263,11 +263,17 @@ TEST_F(BulletCharacterTest, WithoutMassACharacterNeverMoves)
     EXPECT_EQ(still->charactercontroller->GetPosition(), Vec3(5, 2, 0));
 }
 
+// The character of 1 kg shoves a crate of its own mass, and one of five times it.
 TEST_F(BulletCharacterTest, TheCharacterShovesADynamicBox)
 {
-    Pivot* const crate = Box(1.5f, 0.5f, 0, 1, Vec3(1, 1, 1));
-    Walk(90, 2, 0, 90);
-    EXPECT_GT(crate->body->matrix.t.x, 1.7f);
+    for (const float mass : {1.0f, 5.0f})
+    {
+        TearDown();
+        SetUp();
+        Pivot* const crate = Box(1.5f, 0.5f, 0, mass, Vec3(1, 1, 1));
+        Walk(90, 2, 0, 90);
+        EXPECT_GT(crate->body->matrix.t.x, 1.7f) << mass;
+    }
 }
 
 TEST_F(BulletCharacterTest, ATriggerIsHeardButNeverPushes)
