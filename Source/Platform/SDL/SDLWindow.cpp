@@ -53,6 +53,15 @@ namespace Veltrane
         };
         const Modifier modifiers[] = {{Key::Shift, KMOD_SHIFT}, {Key::ControlKey, KMOD_CTRL}, {Key::WindowsKey, KMOD_GUI}};
 
+        // The buttons the engine names: left and right.
+        struct Button
+        {
+            int button;
+            uint8_t native;
+            uint32_t mask;
+        };
+        const Button buttons[] = {{1, SDL_BUTTON_LEFT, SDL_BUTTON_LMASK}, {2, SDL_BUTTON_RIGHT, SDL_BUTTON_RMASK}};
+
         bool IsFocusGained(const SDL_Event& event)
         {
             return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
@@ -416,6 +425,7 @@ namespace Veltrane
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
         SDL_Event event;
         while (SDL_PollEvent(&event)) Dispatch(event);
+        SettleButtons();
     }
 
     void SDLWindow::Dispatch(const SDL_Event& event)
@@ -499,8 +509,8 @@ namespace Veltrane
             return;
         }
         int button = 0;
-        if (event.button.button == SDL_BUTTON_LEFT) button = 1;
-        if (event.button.button == SDL_BUTTON_RIGHT) button = 2;
+        for (const Button& entry : buttons)
+            if (event.button.button == entry.native) button = entry.button;
         if (button == 0) return;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         if (!down) ReleaseButton(button);
@@ -518,6 +528,30 @@ namespace Veltrane
     void SDLWindow::ReleaseButton(const int button)
     {
         for (const auto& entry : windows) entry.second->PressButton(button, false);
+    }
+
+    bool SDLWindow::Holds(const int button)
+    {
+        for (const auto& entry : windows)
+            if (entry.second->mousedown[button - 1]) return true;
+        return false;
+    }
+
+    // A button let go while the library no longer holds the pointer (it lets go of it as
+    // the focus moves) and the pointer is off every window reaches none of them: the
+    // library sends no release, and its own state keeps the button down too. While that
+    // state and a window hold a button, each pump asks the server for the pointer's real
+    // state, which the library's own does not.
+    void SDLWindow::SettleButtons()
+    {
+        const uint32_t library = SDL_GetMouseState(nullptr, nullptr);
+        uint32_t held = 0;
+        for (const Button& entry : buttons)
+            if ((library & entry.mask) != 0 && Holds(entry.button)) held |= entry.mask;
+        if (held == 0) return;
+        const uint32_t real = SDL_GetGlobalMouseState(nullptr, nullptr);
+        for (const Button& entry : buttons)
+            if ((held & entry.mask & ~real) != 0) ReleaseButton(entry.button);
     }
 
     void SDLWindow::HandleWindowEvent(const SDL_Event& event)

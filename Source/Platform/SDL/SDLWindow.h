@@ -61,6 +61,8 @@ namespace Veltrane
         static void HandleServerKeys(const SDL_Event& event);
         static void HandleMouse(const SDL_Event& event);
         static void ReleaseButton(int button);
+        static bool Holds(int button);
+        static void SettleButtons();
         static void HandleWindowEvent(const SDL_Event& event);
 
         void FeedKey(int key, bool down);

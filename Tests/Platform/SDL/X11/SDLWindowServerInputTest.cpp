@@ -44,6 +44,15 @@ namespace
             for (const std::string& key : keys) Server().Key(key.c_str(), false);
             for (const int button : buttons) Server().Button(button, false);
             Poll();
+            // A release the library never saw leaves its own state down: a click it sees in
+            // full brings that back to rest for the next case.
+            if (SDL_GetMouseState(nullptr, nullptr) != 0)
+            {
+                Server().MovePointer(60, 70);
+                Server().Button(1, true);
+                Server().Button(1, false);
+                Poll();
+            }
             Server().DestroyOtherProgramWindow(other);
             if (b) b->Release();
             a->Release();
@@ -181,5 +190,44 @@ TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
         Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
         EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << entry.what;
         EXPECT_EQ(entry.hits, desktop.hits) << entry.what;
+    }
+}
+
+// The library tells of a button let go outside every window to none of them, and not at
+// all once the focus moved while the button was held (it then lets go of the pointer);
+// a button held on while the pointer or the focus is away stays down.
+TEST(SDLWindowServerInput, ButtonLetGoAnywhereIsUp)
+{
+    const struct
+    {
+        const char* what;
+        bool two;
+        const char* steps;
+        bool down;
+    } cases[] = {
+        {"pressed in A, the pointer off both in one jump, let go there, back into A", true, "@a +1 @off -1 @a", false},
+        {"the same without coming back", true, "@a +1 @off -1", false},
+        {"the same, all between two polls", true, "@a,+1,@off,-1,@a", false},
+        {"pressed in A, let go over B", true, "@a +1 @b -1", false},
+        {"pressed in A, another program takes the focus, off both, let go", true, "@a +1 O @off -1 @a", false},
+        {"pressed in A, off both, another program takes the focus, let go", true, "@a +1 @off O -1 @a", false},
+        {"the same, the game polling while the pointer is still away", true, "@a +1 @off O -1", false},
+        {"pressed in A, off both, the focus to A, let go", true, "@a +1 @off A -1 @a", false},
+        {"pressed in the one window, off it, another program takes the focus, let go", false, "@a +1 @off O -1 @a",
+         false},
+        {"pressed in A, the focus to B over B, let go there", true, "@a +1 @b B -1 @a", false},
+        {"held in A during a drag", true, "@a +1 @a2 @a", true},
+        {"held in A while the pointer passes over B and comes back", true, "@a +1 @b @a", true},
+        {"held in A while another program takes the focus", true, "@a +1 O @a2", true},
+        {"held while the pointer leaves the one window and comes back", false, "@a +1 @off @a", true},
+        {"held while the pointer is away from the one window", false, "@a +1 @off", true},
+    };
+    for (const auto& entry : cases)
+    {
+        Desktop desktop(entry.two);
+        desktop.Play(entry.steps, 0);
+        EXPECT_EQ(entry.down, desktop.a->MouseDown(1)) << entry.what;
+        EXPECT_FALSE(desktop.b && desktop.b->MouseDown(1)) << entry.what;
+        EXPECT_EQ(1, desktop.hits) << entry.what;
     }
 }
