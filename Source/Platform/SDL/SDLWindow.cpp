@@ -61,6 +61,9 @@ namespace Veltrane
             uint32_t mask;
         };
         const Button buttons[] = {{1, SDL_BUTTON_LEFT, SDL_BUTTON_LMASK}, {2, SDL_BUTTON_RIGHT, SDL_BUTTON_RMASK}};
+        // Buttons let go of here while the library's own state still held them: it takes the
+        // next press of one for no change and drops it, and sends only its release.
+        uint32_t missed = 0;
 
         bool IsFocusGained(const SDL_Event& event)
         {
@@ -508,18 +511,25 @@ namespace Veltrane
             Emit(Event::MouseMove, nullptr, 0, event.motion.x, event.motion.y);
             return;
         }
-        int button = 0;
+        const Button* button = nullptr;
         for (const Button& entry : buttons)
-            if (event.button.button == entry.native) button = entry.button;
-        if (button == 0) return;
+            if (event.button.button == entry.native) button = &entry;
+        if (!button) return;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        if (!down) ReleaseButton(button);
+        // Such a release ends a press the library dropped.
+        const bool dropped = !down && (missed & button->mask) != 0;
+        if (!down)
+        {
+            missed &= ~button->mask;
+            ReleaseButton(button->button);
+        }
         SDLWindow* const window = Find(event.button.windowID);
         if (!window) return;
         window->mousex = static_cast<float>(event.button.x);
         window->mousey = static_cast<float>(event.button.y);
-        window->PressButton(button, down);
-        Emit(down ? Event::MouseDown : Event::MouseUp, nullptr, button, event.button.x, event.button.y);
+        if (dropped) window->PressButton(button->button, true);
+        window->PressButton(button->button, down);
+        Emit(down ? Event::MouseDown : Event::MouseUp, nullptr, button->button, event.button.x, event.button.y);
     }
 
     // The mouse is one for every window. The library tells of a button let go to the
@@ -540,18 +550,35 @@ namespace Veltrane
     // A button let go while the library no longer holds the pointer (it lets go of it as
     // the focus moves) and the pointer is off every window reaches none of them: the
     // library sends no release, and its own state keeps the button down too. While that
-    // state and a window hold a button, each pump asks the server for the pointer's real
-    // state, which the library's own does not.
+    // state holds a button that a window holds, or that was let go of so, each pump asks
+    // the server for the pointer's real state, which the library's own does not.
     void SDLWindow::SettleButtons()
     {
         const uint32_t library = SDL_GetMouseState(nullptr, nullptr);
-        uint32_t held = 0;
+        missed &= library;
+        uint32_t watched = 0;
         for (const Button& entry : buttons)
-            if ((library & entry.mask) != 0 && Holds(entry.button)) held |= entry.mask;
-        if (held == 0) return;
+            if (Holds(entry.button) || (missed & entry.mask) != 0) watched |= entry.mask & library;
+        if (watched == 0) return;
         const uint32_t real = SDL_GetGlobalMouseState(nullptr, nullptr);
         for (const Button& entry : buttons)
-            if ((held & entry.mask & ~real) != 0) ReleaseButton(entry.button);
+        {
+            if ((watched & entry.mask) == 0) continue;
+            if ((real & entry.mask) == 0)
+            {
+                if (Holds(entry.button)) missed |= entry.mask;
+                ReleaseButton(entry.button);
+            }
+            else if ((missed & entry.mask) != 0)
+            {
+                // Pressed anew where the pointer is; the library dropped the press.
+                SDL_Window* const focus = SDL_GetMouseFocus();
+                SDLWindow* const window = focus ? Find(SDL_GetWindowID(focus)) : nullptr;
+                if (!window) continue;
+                missed &= ~entry.mask;
+                window->PressButton(entry.button, true);
+            }
+        }
     }
 
     void SDLWindow::HandleWindowEvent(const SDL_Event& event)

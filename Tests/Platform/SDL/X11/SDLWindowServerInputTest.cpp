@@ -204,23 +204,30 @@ TEST(SDLWindowServerInput, ButtonLetGoAnywhereIsUp)
         bool two;
         const char* steps;
         bool down;
+        int hits;
     } cases[] = {
-        {"pressed in A, the pointer off both in one jump, let go there, back into A", true, "@a +1 @off -1 @a", false},
-        {"the same without coming back", true, "@a +1 @off -1", false},
-        {"the same, all between two polls", true, "@a,+1,@off,-1,@a", false},
-        {"pressed in A, let go over B", true, "@a +1 @b -1", false},
-        {"pressed in A, another program takes the focus, off both, let go", true, "@a +1 O @off -1 @a", false},
-        {"pressed in A, off both, another program takes the focus, let go", true, "@a +1 @off O -1 @a", false},
-        {"the same, the game polling while the pointer is still away", true, "@a +1 @off O -1", false},
-        {"pressed in A, off both, the focus to A, let go", true, "@a +1 @off A -1 @a", false},
+        {"pressed in A, the pointer off both in one jump, let go there, back into A", true, "@a +1 @off -1 @a", false,
+         1},
+        {"the same without coming back", true, "@a +1 @off -1", false, 1},
+        {"the same, all between two polls", true, "@a,+1,@off,-1,@a", false, 1},
+        {"pressed in A, let go over B", true, "@a +1 @b -1", false, 1},
+        {"pressed in A, another program takes the focus, off both, let go", true, "@a +1 O @off -1 @a", false, 1},
+        {"pressed in A, off both, another program takes the focus, let go", true, "@a +1 @off O -1 @a", false, 1},
+        {"the same, the game polling while the pointer is still away", true, "@a +1 @off O -1", false, 1},
+        {"pressed in A, off both, the focus to A, let go", true, "@a +1 @off A -1 @a", false, 1},
         {"pressed in the one window, off it, another program takes the focus, let go", false, "@a +1 @off O -1 @a",
-         false},
-        {"pressed in A, the focus to B over B, let go there", true, "@a +1 @b B -1 @a", false},
-        {"held in A during a drag", true, "@a +1 @a2 @a", true},
-        {"held in A while the pointer passes over B and comes back", true, "@a +1 @b @a", true},
-        {"held in A while another program takes the focus", true, "@a +1 O @a2", true},
-        {"held while the pointer leaves the one window and comes back", false, "@a +1 @off @a", true},
-        {"held while the pointer is away from the one window", false, "@a +1 @off", true},
+         false, 1},
+        {"pressed in A, the focus to B over B, let go there", true, "@a +1 @b B -1 @a", false, 1},
+        {"held in A during a drag", true, "@a +1 @a2 @a", true, 1},
+        {"held in A while the pointer passes over B and comes back", true, "@a +1 @b @a", true, 1},
+        {"held in A while another program takes the focus", true, "@a +1 O @a2", true, 1},
+        {"held while the pointer leaves the one window and comes back", false, "@a +1 @off @a", true, 1},
+        {"held while the pointer is away from the one window", false, "@a +1 @off", true, 1},
+        // The library's own state kept a release it missed down: it takes the next press for
+        // no change and drops it, and sends only its release.
+        {"pressed again after a release the library missed", true, "@a +1 @off O -1 @a +1", true, 2},
+        {"clicked again, between two polls", true, "@a +1 @off O -1 @a +1,-1", false, 2},
+        {"clicked twice again", true, "@a +1 @off O -1 @a +1 -1 +1", true, 3},
     };
     for (const auto& entry : cases)
     {
@@ -228,6 +235,6 @@ TEST(SDLWindowServerInput, ButtonLetGoAnywhereIsUp)
         desktop.Play(entry.steps, 0);
         EXPECT_EQ(entry.down, desktop.a->MouseDown(1)) << entry.what;
         EXPECT_FALSE(desktop.b && desktop.b->MouseDown(1)) << entry.what;
-        EXPECT_EQ(1, desktop.hits) << entry.what;
+        EXPECT_EQ(entry.hits, desktop.hits) << entry.what;
     }
 }
