@@ -24,6 +24,8 @@ namespace VeltraneTest
         case SDL_MOUSEMOTION: return event->motion.which == Synthetic;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: return event->button.which == Synthetic;
+        // The display server's own events, which the library passes on, are real input.
+        case SDL_SYSWMEVENT: return 0;
         case SDL_WINDOWEVENT:
             switch (event->window.event)
             {

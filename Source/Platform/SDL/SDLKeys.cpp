@@ -1,6 +1,7 @@
 #include "Platform/SDL/SDLKeys.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "App/Key.h"
 
@@ -67,5 +68,39 @@ namespace Veltrane
             if (entry.scancode == scancode) return entry.key;
         }
         return -1;
+    }
+
+    bool ServerKeys::Held(const int code) const
+    {
+        return map && code >= 0 && code < Codes && (map[code / 8] & (1 << (code % 8))) != 0;
+    }
+
+    ServerKeys ReadServerKeys(const SDL_Event& event)
+    {
+        ServerKeys keys;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        const SDL_SysWMmsg* const message = event.syswm.msg;
+        if (event.type != SDL_SYSWMEVENT || !message || message->subsystem != SDL_SYSWM_X11) return keys;
+        const XEvent& native = message->msg.x11.event;
+        switch (native.type)
+        {
+        case KeyPress:
+        case KeyRelease:
+            // The protocol's key numbers are bytes.
+            if (native.xkey.keycode >= ServerKeys::Codes) break;
+            keys.kind = native.type == KeyPress ? ServerKeys::Press : ServerKeys::Release;
+            keys.code = static_cast<int>(native.xkey.keycode);
+            break;
+        // The server sends it right after the focus or the pointer comes in.
+        case KeymapNotify:
+            keys.kind = ServerKeys::Map;
+            keys.map = reinterpret_cast<const unsigned char*>(native.xkeymap.key_vector);
+            break;
+        default: break;
+        }
+#else
+        static_cast<void>(event);
+#endif
+        return keys;
     }
 }

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 
@@ -29,6 +30,20 @@ namespace Veltrane
         std::bitset<Window::KeyCount> heldover;
         // Set from the focus's arrival to the end of the key-downs that follow it.
         bool arriving = false;
+        // Keys held over that came down again as the focus arrived, before the server's map
+        // of the keys held then.
+        std::bitset<Window::KeyCount> continued;
+
+        // Where the server passes its own key events on, they tell what the library's cannot:
+        // whether a key held over was let go of meanwhile. Each server key number stands for
+        // the key of the library's event that follows the server's at once; -1 until then.
+        std::array<int, ServerKeys::Codes> serverkeys = [] {
+            std::array<int, ServerKeys::Codes> keys;
+            keys.fill(-1);
+            return keys;
+        }();
+        // The number of the server's key event just read, or -1.
+        int servercode = -1;
 
         // The modifiers the engine names, read from the flags that every key event carries.
         struct Modifier
@@ -37,6 +52,18 @@ namespace Veltrane
             uint16_t flags;
         };
         const Modifier modifiers[] = {{Key::Shift, KMOD_SHIFT}, {Key::ControlKey, KMOD_CTRL}, {Key::WindowsKey, KMOD_GUI}};
+
+        // The buttons the engine names: left and right.
+        struct Button
+        {
+            int button;
+            uint8_t native;
+            uint32_t mask;
+        };
+        const Button buttons[] = {{1, SDL_BUTTON_LEFT, SDL_BUTTON_LMASK}, {2, SDL_BUTTON_RIGHT, SDL_BUTTON_RMASK}};
+        // Buttons let go of here while the library's own state still held them: it takes the
+        // next press of one for no change and drops it, and sends only its release.
+        uint32_t missed = 0;
 
         bool IsFocusGained(const SDL_Event& event)
         {
@@ -48,7 +75,48 @@ namespace Veltrane
         void ForgetModifiers()
         {
             arriving = false;
+            continued.reset();
             for (const Modifier& modifier : modifiers) heldover[modifier.key] = false;
+        }
+
+        // The library reports the modifiers by keys of their own; the engine does not name Alt.
+        int ModifierKey(const SDL_Scancode scancode)
+        {
+            switch (scancode)
+            {
+            case SDL_SCANCODE_LSHIFT:
+            case SDL_SCANCODE_RSHIFT: return Key::Shift;
+            case SDL_SCANCODE_LCTRL:
+            case SDL_SCANCODE_RCTRL: return Key::ControlKey;
+            case SDL_SCANCODE_LGUI:
+            case SDL_SCANCODE_RGUI: return Key::WindowsKey;
+            case SDL_SCANCODE_LALT:
+            case SDL_SCANCODE_RALT: return Key::Alt;
+            default: return -1;
+            }
+        }
+
+        // The server's map of the keys held as the focus or the pointer arrived: a key held
+        // over that is not among them was let go of meanwhile, and one that came down as the
+        // focus arrived was pressed after it.
+        void SettleHeldOver(const ServerKeys& keys, Window* const arrival)
+        {
+            if ((heldover | continued).none()) return;
+            // Both keys of a modifier stand for it: it is up only when neither is held.
+            std::bitset<Window::KeyCount> known;
+            std::bitset<Window::KeyCount> held;
+            for (int code = 0; code < static_cast<int>(serverkeys.size()); ++code)
+            {
+                const int key = serverkeys[code];
+                if (key < 0) continue;
+                known[key] = true;
+                if (keys.Held(code)) held[key] = true;
+            }
+            const std::bitset<Window::KeyCount> up = known & ~held;
+            heldover &= ~up;
+            const std::bitset<Window::KeyCount> pressed = continued & up;
+            for (int key = 0; arrival && key < Window::KeyCount; ++key)
+                if (pressed[key]) arrival->keyhit[key] = true;
         }
 
         struct Borders
@@ -127,6 +195,8 @@ namespace Veltrane
         // Ctrl-C and a test runner's time-out must still end the program.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        // The server's own events come beside the library's: see serverkeys.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SetPixelFormat();
         return true;
     }
@@ -358,6 +428,7 @@ namespace Veltrane
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
         SDL_Event event;
         while (SDL_PollEvent(&event)) Dispatch(event);
+        SettleButtons();
     }
 
     void SDLWindow::Dispatch(const SDL_Event& event)
@@ -370,10 +441,14 @@ namespace Veltrane
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: HandleMouse(event); break;
         case SDL_WINDOWEVENT: HandleWindowEvent(event); break;
+        case SDL_SYSWMEVENT: HandleServerKeys(event); break;
         default: break;
         }
-        // Only the key-ups read right before a focus loss are the library's letting go.
+        // Only the key-ups read right before a focus loss are the library's letting go. A
+        // player's key-up comes after the server's release, and the server's focus change
+        // before the library's key-ups.
         if (event.type != SDL_KEYUP) letgo.reset();
+        if (event.type != SDL_SYSWMEVENT) servercode = -1;
         if (arriving && event.type != SDL_KEYDOWN && !IsFocusGained(event)) ForgetModifiers();
     }
 
@@ -383,26 +458,17 @@ namespace Veltrane
         if (!window) return;
         const bool down = event.type == SDL_KEYDOWN;
         const SDL_Scancode scancode = event.key.keysym.scancode;
-        switch (scancode)
-        {
-        case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT:
-        case SDL_SCANCODE_LCTRL:
-        case SDL_SCANCODE_RCTRL:
-        case SDL_SCANCODE_LGUI:
-        case SDL_SCANCODE_RGUI:
-        case SDL_SCANCODE_LALT:
-        case SDL_SCANCODE_RALT:
+        const int modifier = ModifierKey(scancode);
+        const int key = modifier >= 0 ? modifier : TranslateScancode(scancode);
+        if (servercode >= 0 && key >= 0) serverkeys[servercode] = key;
+        if (modifier >= 0)
         {
             // Modifiers are states, not keys: they send no key events.
-            for (const Modifier& modifier : modifiers)
-                window->FeedKey(modifier.key, (event.key.keysym.mod & modifier.flags) != 0);
+            for (const Modifier& entry : modifiers)
+                window->FeedKey(entry.key, (event.key.keysym.mod & entry.flags) != 0);
             return;
         }
-        default: break;
-        }
         if (down && event.key.repeat) return;
-        const int key = TranslateScancode(scancode);
         if (key < 0) return;
         window->FeedKey(key, down);
         // The state changes first, so a script hearing of the key sees it down.
@@ -416,11 +482,22 @@ namespace Veltrane
         if (down && heldover[key])
         {
             heldover[key] = false;
+            if (arriving) continued[key] = true;
             keydown[key] = true;
             return;
         }
         SetKey(key, down);
         if (wasdown && !down) letgo[key] = true;
+    }
+
+    // The server's own word on the keyboard, where it passes its events on.
+    void SDLWindow::HandleServerKeys(const SDL_Event& event)
+    {
+        const ServerKeys keys = ReadServerKeys(event);
+        const bool key = keys.kind == ServerKeys::Press || keys.kind == ServerKeys::Release;
+        servercode = key ? keys.code : -1;
+        if (keys.kind == ServerKeys::Release && serverkeys[keys.code] >= 0) heldover[serverkeys[keys.code]] = false;
+        if (keys.kind == ServerKeys::Map) SettleHeldOver(keys, arriving ? keywindow : nullptr);
     }
 
     void SDLWindow::HandleMouse(const SDL_Event& event)
@@ -434,18 +511,25 @@ namespace Veltrane
             Emit(Event::MouseMove, nullptr, 0, event.motion.x, event.motion.y);
             return;
         }
-        int button = 0;
-        if (event.button.button == SDL_BUTTON_LEFT) button = 1;
-        if (event.button.button == SDL_BUTTON_RIGHT) button = 2;
-        if (button == 0) return;
+        const Button* button = nullptr;
+        for (const Button& entry : buttons)
+            if (event.button.button == entry.native) button = &entry;
+        if (!button) return;
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        if (!down) ReleaseButton(button);
+        // Such a release ends a press the library dropped.
+        const bool dropped = !down && (missed & button->mask) != 0;
+        if (!down)
+        {
+            missed &= ~button->mask;
+            ReleaseButton(button->button);
+        }
         SDLWindow* const window = Find(event.button.windowID);
         if (!window) return;
         window->mousex = static_cast<float>(event.button.x);
         window->mousey = static_cast<float>(event.button.y);
-        window->PressButton(button, down);
-        Emit(down ? Event::MouseDown : Event::MouseUp, nullptr, button, event.button.x, event.button.y);
+        if (dropped) window->PressButton(button->button, true);
+        window->PressButton(button->button, down);
+        Emit(down ? Event::MouseDown : Event::MouseUp, nullptr, button->button, event.button.x, event.button.y);
     }
 
     // The mouse is one for every window. The library tells of a button let go to the
@@ -454,6 +538,47 @@ namespace Veltrane
     void SDLWindow::ReleaseButton(const int button)
     {
         for (const auto& entry : windows) entry.second->PressButton(button, false);
+    }
+
+    bool SDLWindow::Holds(const int button)
+    {
+        for (const auto& entry : windows)
+            if (entry.second->mousedown[button - 1]) return true;
+        return false;
+    }
+
+    // A button let go while the library no longer holds the pointer (it lets go of it as
+    // the focus moves) and the pointer is off every window reaches none of them: the
+    // library sends no release, and its own state keeps the button down too. While that
+    // state holds a button that a window holds, or that was let go of so, each pump asks
+    // the server for the pointer's real state, which the library's own does not.
+    void SDLWindow::SettleButtons()
+    {
+        const uint32_t library = SDL_GetMouseState(nullptr, nullptr);
+        missed &= library;
+        uint32_t watched = 0;
+        for (const Button& entry : buttons)
+            if (Holds(entry.button) || (missed & entry.mask) != 0) watched |= entry.mask & library;
+        if (watched == 0) return;
+        const uint32_t real = SDL_GetGlobalMouseState(nullptr, nullptr);
+        for (const Button& entry : buttons)
+        {
+            if ((watched & entry.mask) == 0) continue;
+            if ((real & entry.mask) == 0)
+            {
+                if (Holds(entry.button)) missed |= entry.mask;
+                ReleaseButton(entry.button);
+            }
+            else if ((missed & entry.mask) != 0)
+            {
+                // Pressed anew where the pointer is; the library dropped the press.
+                SDL_Window* const focus = SDL_GetMouseFocus();
+                SDLWindow* const window = focus ? Find(SDL_GetWindowID(focus)) : nullptr;
+                if (!window) continue;
+                missed &= ~entry.mask;
+                window->PressButton(entry.button, true);
+            }
+        }
     }
 
     void SDLWindow::HandleWindowEvent(const SDL_Event& event)

@@ -58,8 +58,11 @@ namespace Veltrane
         static SDLWindow* Find(uint32_t nativeid);
         static void Dispatch(const SDL_Event& event);
         static void HandleKey(const SDL_Event& event);
+        static void HandleServerKeys(const SDL_Event& event);
         static void HandleMouse(const SDL_Event& event);
         static void ReleaseButton(int button);
+        static bool Holds(int button);
+        static void SettleButtons();
         static void HandleWindowEvent(const SDL_Event& event);
 
         void FeedKey(int key, bool down);

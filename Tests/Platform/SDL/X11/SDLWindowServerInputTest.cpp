@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/Key.h"
+#include "Foundation/Event.h"
+#include "Platform/SDL/SDLWindow.h"
+#include "ServerInput.h"
+
+// Window is the server's window here; the engine's is named in full.
+using Veltrane::Key;
+using VeltraneTest::ServerInput;
+
+namespace
+{
+    ServerInput& Server() { return *ServerInput::instance; }
+
+    // A game's two windows side by side, or its one window, and another program's window
+    // that can take the focus from them; the pointer starts off all of them.
+    class Desktop
+    {
+    public:
+        Veltrane::Window* a = nullptr;
+        Veltrane::Window* b = nullptr;
+
+        explicit Desktop(const bool two)
+        {
+            a = Veltrane::Window::Create("A", 10, 20, 320, 240, Veltrane::Window::Titlebar);
+            if (two) b = Veltrane::Window::Create("B", 400, 20, 200, 100, Veltrane::Window::Titlebar);
+            other = Server().MakeOtherProgramWindow();
+            Server().MovePointer(900, 700);
+            Poll();
+            AwaitClicks();
+        }
+
+        // Whatever a case left held is let go, so that the next starts from rest.
+        ~Desktop()
+        {
+            for (const std::string& key : keys) Server().Key(key.c_str(), false);
+            for (const int button : buttons) Server().Button(button, false);
+            Poll();
+            // A release the library never saw leaves its own state down: a click it sees in
+            // full brings that back to rest for the next case.
+            if (SDL_GetMouseState(nullptr, nullptr) != 0)
+            {
+                Server().MovePointer(60, 70);
+                Server().Button(1, true);
+                Server().Button(1, false);
+                Poll();
+            }
+            Server().DestroyOtherProgramWindow(other);
+            if (b) b->Release();
+            a->Release();
+            Veltrane::SDLWindow::PumpEvents();
+            Veltrane::FlushEvents();
+        }
+
+        // Steps are separated by spaces, and the game polls after each; steps joined by
+        // commas happen with no poll between. A, B and O move the focus to window A, B or
+        // the other program; +name and -name press and let go of the key of that X name,
+        // +1 and -1 the left button; @a, @a2, @b and @off move the pointer to a place in A,
+        // another in A, one in B and one off every window; ~ waits until a held key has
+        // repeated a few times.
+        void Play(const std::string& steps, const int key)
+        {
+            std::istringstream words(steps);
+            std::string word;
+            while (words >> word)
+            {
+                std::istringstream joined(word);
+                std::string step;
+                bool focused = false;
+                while (std::getline(joined, step, ','))
+                {
+                    Do(step);
+                    focused = focused || step == "A" || step == "B" || step == "O";
+                }
+                Poll();
+                if (focused) AwaitClicks();
+                hits += Hits(a, key) + (b ? Hits(b, key) : 0);
+            }
+        }
+
+        // The hits the game read in either window: of the key, or of the left button where
+        // the steps use it.
+        int hits = 0;
+
+    private:
+        ::Window other = 0;
+        bool mouse = false;
+        std::vector<std::string> keys;
+        std::vector<int> buttons;
+
+        int Hits(Veltrane::Window* window, const int key) const
+        {
+            return (mouse ? window->MouseHit(1) : window->KeyHit(key)) ? 1 : 0;
+        }
+
+        // The library drops a click that comes within moments of a focus change, taking
+        // it for the click that gave the focus.
+        static void AwaitClicks() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+        void Poll() const
+        {
+            ServerInput::Settle(a);
+            a->Update();
+        }
+
+        void Do(const std::string& step)
+        {
+            const std::string name = step.substr(1);
+            if (step == "A") Server().Focus(ServerInput::NativeOf(a));
+            else if (step == "B") Server().Focus(ServerInput::NativeOf(b));
+            else if (step == "O") Server().Focus(other);
+            else if (step == "~")
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(ServerInput::RepeatDelay + 4 * ServerInput::RepeatInterval));
+            else if (step == "@a") Server().MovePointer(60, 70);
+            else if (step == "@a2") Server().MovePointer(200, 150);
+            else if (step == "@b") Server().MovePointer(450, 50);
+            else if (step == "@off") Server().MovePointer(900, 700);
+            else if (name == "1")
+            {
+                mouse = true;
+                Server().Button(1, step[0] == '+');
+                Hold(buttons, 1, step[0] == '+');
+            }
+            else
+            {
+                Server().Key(name.c_str(), step[0] == '+');
+                Hold(keys, name, step[0] == '+');
+            }
+        }
+
+        template <typename Input>
+        static void Hold(std::vector<Input>& held, const Input& input, const bool down)
+        {
+            if (down) held.push_back(input);
+            else held.erase(std::remove(held.begin(), held.end(), input), held.end());
+        }
+    };
+}
+
+// Every physical press is one hit, whatever the focus did before it; a key held on
+// through a change of focus is no new press.
+TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
+{
+    const struct
+    {
+        const char* what;
+        bool two;
+        const char* steps;
+        int key;
+        char reader;
+        bool down;
+        int hits;
+    } cases[] = {
+        {"tap W in A, the focus to B and back, press W in A", true, "A +w -w,B,A +w", Key::W, 'A', true, 2},
+        {"hold W in A, the focus to B, let go there, press W in B", true, "A +w B -w +w", Key::W, 'B', true, 2},
+        {"the same, all between two polls", true, "A +w B,-w,+w", Key::W, 'B', true, 2},
+        {"tap W, another program takes the focus and gives it back, press W", false, "A +w -w,O,A +w", Key::W, 'A',
+         true, 2},
+        {"hold W, another program takes the focus, let go there, back, press W", false, "A +w O -w A +w", Key::W,
+         'A', true, 2},
+        {"hold Shift, the focus away and let go there, back, tap Shift", false, "A +Shift_L O -Shift_L A +Shift_L",
+         Key::Shift, 'A', true, 2},
+        {"the same, Shift pressed before the game hears of the focus", false, "A +Shift_L O -Shift_L A,+Shift_L",
+         Key::Shift, 'A', true, 2},
+        {"tap Shift in A, the focus to B, press Shift there", true, "A +Shift_L -Shift_L,B +Shift_L", Key::Shift,
+         'B', true, 2},
+        // Neighbours that hold already.
+        {"W held while the focus moves to B and it repeats there", true, "A +w B ~", Key::W, 'B', true, 1},
+        {"W held while the focus goes to B and back", true, "A +w B ~ A ~", Key::W, 'A', true, 1},
+        {"W held while another program takes the focus and gives it back", false, "A +w O A ~", Key::W, 'A', true,
+         1},
+        {"Shift held while the focus moves to B", true, "A +Shift_L B", Key::Shift, 'B', true, 1},
+        {"W pressed in B after the focus moved there", true, "A B +w", Key::W, 'B', true, 1},
+        {"W held and repeating in A", false, "A +w ~ ~", Key::W, 'A', true, 1},
+        {"W tapped twice", false, "A +w -w +w -w", Key::W, 'A', false, 2},
+    };
+    for (const auto& entry : cases)
+    {
+        Desktop desktop(entry.two);
+        desktop.Play(entry.steps, entry.key);
+        Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
+        EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << entry.what;
+        EXPECT_EQ(entry.hits, desktop.hits) << entry.what;
+    }
+}
+
+// The library tells of a button let go outside every window to none of them, and not at
+// all once the focus moved while the button was held (it then lets go of the pointer);
+// a button held on while the pointer or the focus is away stays down.
+TEST(SDLWindowServerInput, ButtonLetGoAnywhereIsUp)
+{
+    const struct
+    {
+        const char* what;
+        bool two;
+        const char* steps;
+        bool down;
+        int hits;
+    } cases[] = {
+        {"pressed in A, the pointer off both in one jump, let go there, back into A", true, "@a +1 @off -1 @a", false,
+         1},
+        {"the same without coming back", true, "@a +1 @off -1", false, 1},
+        {"the same, all between two polls", true, "@a,+1,@off,-1,@a", false, 1},
+        {"pressed in A, let go over B", true, "@a +1 @b -1", false, 1},
+        {"pressed in A, another program takes the focus, off both, let go", true, "@a +1 O @off -1 @a", false, 1},
+        {"pressed in A, off both, another program takes the focus, let go", true, "@a +1 @off O -1 @a", false, 1},
+        {"the same, the game polling while the pointer is still away", true, "@a +1 @off O -1", false, 1},
+        {"pressed in A, off both, the focus to A, let go", true, "@a +1 @off A -1 @a", false, 1},
+        {"pressed in the one window, off it, another program takes the focus, let go", false, "@a +1 @off O -1 @a",
+         false, 1},
+        {"pressed in A, the focus to B over B, let go there", true, "@a +1 @b B -1 @a", false, 1},
+        {"held in A during a drag", true, "@a +1 @a2 @a", true, 1},
+        {"held in A while the pointer passes over B and comes back", true, "@a +1 @b @a", true, 1},
+        {"held in A while another program takes the focus", true, "@a +1 O @a2", true, 1},
+        {"held while the pointer leaves the one window and comes back", false, "@a +1 @off @a", true, 1},
+        {"held while the pointer is away from the one window", false, "@a +1 @off", true, 1},
+        // The library's own state kept a release it missed down: it takes the next press for
+        // no change and drops it, and sends only its release.
+        {"pressed again after a release the library missed", true, "@a +1 @off O -1 @a +1", true, 2},
+        {"clicked again, between two polls", true, "@a +1 @off O -1 @a +1,-1", false, 2},
+        {"clicked twice again", true, "@a +1 @off O -1 @a +1 -1 +1", true, 3},
+    };
+    for (const auto& entry : cases)
+    {
+        Desktop desktop(entry.two);
+        desktop.Play(entry.steps, 0);
+        EXPECT_EQ(entry.down, desktop.a->MouseDown(1)) << entry.what;
+        EXPECT_FALSE(desktop.b && desktop.b->MouseDown(1)) << entry.what;
+        EXPECT_EQ(entry.hits, desktop.hits) << entry.what;
+    }
+}

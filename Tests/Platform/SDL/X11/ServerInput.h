@@ -1,0 +1,165 @@
+#pragma once
+
+// Real input, made by the X server itself through its test extension: the window back
+// end reads it exactly as it reads a player's keyboard and mouse, with the focus and
+// crossing events and the key-ups the library adds around them. The server is a virtual
+// one of the test program's own, so the input made here reaches no other program's
+// windows, and theirs never take the focus or the pointer from these.
+// The engine's headers come before the X headers, whose macros (None, Bool, Status)
+// would clash with their names.
+#include "Platform/SDL/SDLWindow.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlibint.h>
+#include <X11/extensions/xtestproto.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+namespace VeltraneTest
+{
+    class ServerInput : public ::testing::Environment
+    {
+    public:
+        static ServerInput* instance;
+
+        // The key repeat starts soon and runs fast, so that a key held across a focus
+        // change repeats within a test's patience.
+        static constexpr unsigned RepeatDelay = 60;
+        static constexpr unsigned RepeatInterval = 20;
+
+        // The server ends by itself once the last program on it has gone (-terminate):
+        // this program's end, however it comes, ends it.
+        void SetUp() override
+        {
+            instance = this;
+            int ready[2];
+            ASSERT_EQ(0, pipe(ready));
+            const std::string fd = std::to_string(ready[1]);
+            const char* const args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                                        "-nolisten", "tcp", "-terminate", nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addclose(&actions, ready[0]);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            pid_t server = 0;
+            const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(args), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            close(ready[1]);
+            ASSERT_EQ(0, spawned) << "Xvfb could not be started";
+            std::string number;
+            char c = 0;
+            while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+            close(ready[0]);
+            ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+            setenv("DISPLAY", (":" + number).c_str(), 1);
+            display = XOpenDisplay(nullptr);
+            ASSERT_NE(nullptr, display);
+            int event = 0;
+            int error = 0;
+            ASSERT_TRUE(XQueryExtension(display, "XTEST", &opcode, &event, &error));
+            XkbSetAutoRepeatRate(display, XkbUseCoreKbd, RepeatDelay, RepeatInterval);
+            XSync(display, False);
+        }
+
+        void TearDown() override
+        {
+            if (display) XCloseDisplay(display);
+            display = nullptr;
+        }
+
+        // A window of another program, to take the focus away from every engine window.
+        ::Window MakeOtherProgramWindow()
+        {
+            XSetWindowAttributes attributes = {};
+            attributes.override_redirect = True;
+            const ::Window window = XCreateWindow(display, DefaultRootWindow(display), 700, 500, 100, 100, 0,
+                                                  CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect,
+                                                  &attributes);
+            XMapWindow(display, window);
+            XSync(display, False);
+            return window;
+        }
+
+        void DestroyOtherProgramWindow(const ::Window window)
+        {
+            XDestroyWindow(display, window);
+            XSync(display, False);
+        }
+
+        static ::Window NativeOf(Veltrane::Window* window)
+        {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(static_cast<Veltrane::SDLWindow*>(window)->native, &info);
+            return info.info.x11.window;
+        }
+
+        void Focus(const ::Window window)
+        {
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+        }
+
+        void Key(const char* name, const bool down)
+        {
+            Fake(down ? KeyPress : KeyRelease, XKeysymToKeycode(display, XStringToKeysym(name)));
+        }
+
+        void Button(const int button, const bool down) { Fake(down ? ButtonPress : ButtonRelease, button); }
+
+        void MovePointer(const int x, const int y) { Fake(MotionNotify, 0, x, y); }
+
+        // Everything the server sent the library so far is in its queue once this returns:
+        // a round trip on the library's own connection reads every event sent before it.
+        static void Settle(Veltrane::Window* window)
+        {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(static_cast<Veltrane::SDLWindow*>(window)->native, &info);
+            XSync(info.info.x11.display, False);
+        }
+
+    private:
+        Display* display = nullptr;
+        int opcode = 0;
+
+        // One request of the test extension, as the server defines it.
+        void Fake(const int type, const int detail, const int x = 0, const int y = 0)
+        {
+            Display* const dpy = display;
+            LockDisplay(dpy);
+            xXTestFakeInputReq* req;
+            GetReq(XTestFakeInput, req);
+            req->reqType = static_cast<CARD8>(opcode);
+            req->xtReqType = X_XTestFakeInput;
+            req->type = static_cast<BYTE>(type);
+            req->detail = static_cast<BYTE>(detail);
+            req->pad0 = 0;
+            req->time = CurrentTime;
+            req->root = None;
+            req->pad1 = 0;
+            req->pad2 = 0;
+            req->rootX = static_cast<INT16>(x);
+            req->rootY = static_cast<INT16>(y);
+            req->pad3 = 0;
+            req->pad4 = 0;
+            req->pad5 = 0;
+            req->deviceid = 0;
+            UnlockDisplay(dpy);
+            SyncHandle();
+            XSync(dpy, False);
+        }
+    };
+
+    inline ServerInput* ServerInput::instance = nullptr;
+    inline ::testing::Environment* const Server = ::testing::AddGlobalTestEnvironment(new ServerInput);
+}
