@@ -1,11 +1,10 @@
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "App.h"
 #include "App/Window.h"
+#include "Foundation/Debug.h"
 #include "Foundation/Directory.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Package.h"
@@ -27,14 +26,13 @@ namespace Veltrane
 {
     namespace
     {
-        // The application's say on every fatal error: the bare message, then the end.
-        // _Exit runs no destructors, so it is safe from a worker thread while the main
+        // The application's say on every fatal error: the bare message, then the end,
+        // which runs no destructors, so it is safe from a worker thread while the main
         // thread still uses the engine.
         void DebugErrorHook(char* message)
         {
             System::Print(message);
-            std::fflush(stdout);
-            std::_Exit(1);
+            Debug::End();
         }
 
         // The debugger's continue also brings the game's window to the front.

@@ -215,15 +215,19 @@ TEST(Program, LoopEndings)
     for (const auto& entry : cases) ExpectRun(entry.script, entry.after, 0);
 }
 
+// The process ends at once, yet what the game wrote to its own files is in them: a log
+// kept open is the record of what went wrong.
 TEST(Program, FatalErrorInAFramePrintsTheBareMessageAndEndsWithOne)
 {
     GameFolder game;
     game.Write("Scripts/App.lua",
-               "function App:Start() return true end\n"
-               "function App:Loop() System:Print('before') Debug:Error('Broken frame.') System:Print('after') end\n");
+               "function App:Start() self.log = io.open('log.txt', 'w') return true end\n"
+               "function App:Loop() self.log:write(string.rep('x', 300)) System:Print('before')\n"
+               "  Debug:Error('Broken frame.') System:Print('after') end\n");
     const Outcome run = game.Start();
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(game.Expect({"before", "Broken frame."}), run.lines);
+    EXPECT_EQ(std::string(300, 'x'), VeltraneTest::ReadFile(game / "log.txt"));
 }
 
 // An OpenGL error is fatal, and the program prints its message as it stands, "Error: "
