@@ -166,6 +166,9 @@ namespace Veltrane
     int main_(int, const char**)
     {
         System::AddHook(System::DebugErrorHook, DebugErrorHook);
+        // Every relative path, the game's scripts first, is read against the working
+        // folder: without it they would come from the disk's root.
+        if (FileSystem::GetDir().empty()) Debug::Error("Failed to get current directory.");
         MountPackages();
 
         const std::string host = System::GetProperty("debuggerhostname");
