@@ -230,17 +230,18 @@ namespace
             Misses);
 
         std::printf("\n| measure | now | reference | ratio |\n|---|---|---|---|\n");
-        const auto row = [](const char* measure, const double now, const char* reference, const double plain) {
+        // Only the rows that compare like with like are held to the limit.
+        const auto row = [](const char* measure, const double now, const char* reference, const double plain, const bool held) {
             const double ratio = now / plain;
             std::printf("| %s | %.2f µs | %s %.2f µs | %.2f%s |\n", measure, now * 1e6, reference, plain * 1e6, ratio,
-                ratio <= Limit ? "" : " (over 1.5)");
-            return ratio;
+                held && ratio > Limit ? " (over 1.5)" : "");
+            return !held || ratio <= Limit;
         };
-        row("every entry of a package of 500, per entry", five.now, "the same files loose", five.plain);
-        row("every entry of a package of 5,000, per entry", fifty.now, "the same files loose", fifty.plain);
-        const double growth = row("an entry of the package of 5,000", fifty.now, "one of the package of 500", five.now);
-        const double crowd = row("a missing file in a folder of 20,000 names", miss.now, "in a folder of ten", miss.plain);
-        return growth <= Limit && crowd <= Limit;
+        row("every entry of a package of 500, per entry", five.now, "the same files loose", five.plain, false);
+        row("every entry of a package of 5,000, per entry", fifty.now, "the same files loose", fifty.plain, false);
+        const bool growth = row("an entry of the package of 5,000", fifty.now, "one of the package of 500", five.now, true);
+        const bool crowd = row("a missing file in a folder of 20,000 names", miss.now, "in a folder of ten", miss.plain, true);
+        return growth && crowd;
     }
 }
 
