@@ -143,14 +143,17 @@ namespace Veltrane
             const std::string part = path.substr(start, end - start);
             start = end + 1;
             if (part.empty()) continue;
-            std::string name = part;
-            if (part != "." && part != "..")
+            const std::string folder = found.empty() || found.back() == '/' ? found : found + "/";
+            // A name the folder holds as written needs no listing of the folder, so the
+            // folders above a missing file are never listed.
+            if (part == "." || part == ".." || Exists(folder + part))
             {
-                name = Match(found, part);
-                if (name.empty()) return path;
+                found = folder + part;
+                continue;
             }
-            if (!found.empty() && found.back() != '/') found += "/";
-            found += name;
+            const std::string name = Match(found, part);
+            if (name.empty()) return path;
+            found = folder + name;
         }
         return found;
     }

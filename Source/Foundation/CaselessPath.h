@@ -15,10 +15,11 @@ namespace Veltrane
     {
     public:
         // The disk path an existing file or folder is found under: the path itself when
-        // it exists, otherwise the same path matched without regard to letter case, one
-        // component at a time (the first match in byte order wins); the path unchanged
-        // when nothing matches. Content is named in lower case by its users while the
-        // disk keeps the author's case.
+        // it exists, otherwise the same path taken one component at a time, each as
+        // written when the disk holds it so, else matched without regard to letter case
+        // (the first match in byte order wins); the path unchanged when nothing matches.
+        // Content is named in lower case by its users while the disk keeps the author's
+        // case.
         static std::string Resolve(const std::string& path);
 
         // The existing regular file on disk that equals the absolute path ignoring letter

@@ -230,12 +230,13 @@ TEST_F(FileSystemTest, LookupsFindExistingPathsWithoutRegardToCase)
     EXPECT_EQ(Read("data/scripts/missing.lua"), "<none>");
 }
 
-TEST_F(FileSystemTest, CaseInsensitiveLookupPrefersTheFirstNameInByteOrder)
+TEST_F(FileSystemTest, CaseInsensitiveLookupPrefersTheNameAsWrittenThenTheFirstInByteOrder)
 {
     WriteFile(folder / "aB/f.txt", "lower first");
     WriteFile(folder / "Ab/f.txt", "upper first");
     WriteFile(folder / "ab/f.txt", "exact");
     EXPECT_EQ(Read("ab/f.txt"), "exact");
+    EXPECT_EQ(Read("ab/F.TXT"), "exact");
     EXPECT_EQ(Read("AB/F.TXT"), "upper first");
 }
 
