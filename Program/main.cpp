@@ -1,11 +1,10 @@
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "App.h"
 #include "App/Window.h"
+#include "Foundation/Debug.h"
 #include "Foundation/Directory.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/ObjectLink.h"
@@ -28,14 +27,13 @@ namespace Veltrane
 {
     namespace
     {
-        // The application's say on every fatal error: the bare message, then the end.
-        // _Exit runs no destructors, so it is safe from a worker thread while the main
+        // The application's say on every fatal error: the bare message, then the end,
+        // which runs no destructors, so it is safe from a worker thread while the main
         // thread still uses the engine.
         void DebugErrorHook(char* message)
         {
             System::Print(message);
-            std::fflush(stdout);
-            std::_Exit(1);
+            Debug::End();
         }
 
         // The debugger's continue also brings the game's window to the front.
@@ -203,6 +201,9 @@ namespace Veltrane
     int main_(int, const char**)
     {
         System::AddHook(System::DebugErrorHook, DebugErrorHook);
+        // Every relative path, the game's scripts first, is read against the working
+        // folder: without it they would come from the disk's root.
+        if (FileSystem::GetDir().empty()) Debug::Error("Failed to get current directory.");
         MountPackages();
 
         const std::string host = System::GetProperty("debuggerhostname");

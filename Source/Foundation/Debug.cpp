@@ -1,5 +1,7 @@
 #include "Foundation/Debug.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +24,11 @@ namespace Veltrane
         }
 
         bool ScriptIsRunning() { return Debug::ScriptRunning && Debug::ScriptRunning(); }
+
+        // How long the streams may take to write out before the process ends without them.
+        const unsigned FlushSeconds = 2;
+
+        void EndWithoutFlush(int) { _exit(1); }
     }
 
     void Debug::Assert(const bool condition, const std::string& message)
@@ -58,7 +65,23 @@ namespace Veltrane
 
         // 5. End the process. No static destructors or exit handlers run: the error may
         // come from a worker thread, where tearing down the process's statics is unsafe.
-        std::fflush(stdout);
+        End();
+    }
+
+    void Debug::End()
+    {
+        // Flushing takes every stream's lock, and a thread blocked in a read (a game
+        // waiting on a pipe) keeps its stream's lock while it waits: an alarm ends the
+        // process if the flush is held up, on whichever thread takes the signal.
+        struct sigaction action = {};
+        action.sa_handler = EndWithoutFlush;
+        sigaction(SIGALRM, &action, nullptr);
+        sigset_t alarmonly;
+        sigemptyset(&alarmonly);
+        sigaddset(&alarmonly, SIGALRM);
+        pthread_sigmask(SIG_UNBLOCK, &alarmonly, nullptr);
+        alarm(FlushSeconds);
+        std::fflush(nullptr);
         _exit(1);
     }
 

@@ -11,6 +11,10 @@ namespace Veltrane
         static void Assert(const bool condition, const std::string& message);
         [[noreturn]] static void Error(const std::string& message);
         static void Stop(const std::string& message);
+        // Ends the process at once with status 1. What the open C streams hold (a game's
+        // own files as much as the log) is written out first; no destructor or exit
+        // handler runs, so it is safe from any thread.
+        [[noreturn]] static void End();
 
         // Seams the interpreter fills in (both null until it exists, which reads as "no
         // script running"):

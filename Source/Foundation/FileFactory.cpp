@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "Foundation/CaselessPath.h"
 #include "Foundation/Directory.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Stream.h"
-#include "Foundation/String.h"
 
 namespace Veltrane
 {
@@ -35,52 +35,18 @@ namespace Veltrane
             return stream;
         }
 
-        // The name in the folder that equals the wanted one without regard to case,
-        // the first in byte order when several do; empty when none does.
-        std::string MatchName(const std::string& folder, const std::string& wanted)
+        // What the engine itself makes, removes or renames reaches the case look-up at
+        // once, whatever the disk's clock shows.
+        bool Noted(const bool done, const std::string& path)
         {
-            DIR* const listing = opendir(folder.empty() ? "." : folder.c_str());
-            if (!listing) return "";
-            const std::string lowered = String::Lower(wanted);
-            std::string best;
-            while (const dirent* const entry = readdir(listing))
-            {
-                const std::string name = entry->d_name;
-                if (String::Lower(name) == lowered && (best.empty() || name < best)) best = name;
-            }
-            closedir(listing);
-            return best;
+            if (done) CaselessPath::Changed(path);
+            return done;
         }
-    }
-
-    std::string FileFactory::FindPath(const std::string& path)
-    {
-        struct stat info;
-        if (path.empty() || Examine(path, info)) return path;
-        std::string found = path[0] == '/' ? "/" : "";
-        size_t start = 0;
-        while (start <= path.size())
-        {
-            size_t end = path.find('/', start);
-            if (end == std::string::npos) end = path.size();
-            const std::string part = path.substr(start, end - start);
-            start = end + 1;
-            if (part.empty()) continue;
-            std::string name = part;
-            if (part != "." && part != "..")
-            {
-                name = MatchName(found, part);
-                if (name.empty()) return path;
-            }
-            if (!found.empty() && found.back() != '/') found += "/";
-            found += name;
-        }
-        return found;
     }
 
     Stream* FileFactory::ReadFile(const std::string& path)
     {
-        const std::string found = FindPath(path);
+        const std::string found = CaselessPath::Resolve(path);
         if (GetFileType(found) != FileSystem::File) return nullptr;
         return Open(found, "rb", 1);
     }
@@ -88,20 +54,21 @@ namespace Veltrane
     Stream* FileFactory::WriteFile(const std::string& path)
     {
         Stream* const stream = Open(path, "w+b", 2);
-        if (stream) stream->size = 0;
+        if (!Noted(stream != nullptr, path)) return nullptr;
+        stream->size = 0;
         return stream;
     }
 
-    Stream* FileFactory::OpenFile(const std::string& path) { return Open(FindPath(path), "r+b", 3); }
+    Stream* FileFactory::OpenFile(const std::string& path) { return Open(CaselessPath::Resolve(path), "r+b", 3); }
 
-    bool FileFactory::DeleteFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+    bool FileFactory::DeleteFile(const std::string& path) { return Noted(std::remove(path.c_str()) == 0, path); }
 
     bool FileFactory::CreateFile(const std::string& path)
     {
         FILE* const file = std::fopen(path.c_str(), "wb");
         if (!file) return false;
         std::fclose(file);
-        return true;
+        return Noted(true, path);
     }
 
     bool FileFactory::CopyFile(const std::string& from, const std::string& to)
@@ -111,7 +78,7 @@ namespace Veltrane
         // Opening the destination would empty the source when both are one file.
         struct stat sourceinfo;
         struct stat destinationinfo;
-        if (Examine(FindPath(source), sourceinfo) && Examine(destination, destinationinfo) &&
+        if (Examine(CaselessPath::Resolve(source), sourceinfo) && Examine(destination, destinationinfo) &&
             sourceinfo.st_dev == destinationinfo.st_dev && sourceinfo.st_ino == destinationinfo.st_ino)
         {
             return false;
@@ -132,26 +99,36 @@ namespace Veltrane
 
     bool FileFactory::RenameFile(const std::string& from, const std::string& to)
     {
-        return std::rename(FileSystem::FixPath(from).c_str(), FileSystem::FixPath(to).c_str()) == 0;
+        const std::string source = FileSystem::FixPath(from);
+        const std::string destination = FileSystem::FixPath(to);
+        return Noted(Noted(std::rename(source.c_str(), destination.c_str()) == 0, source), destination);
     }
 
-    bool FileFactory::DeleteDir(const std::string& path, const bool) { return rmdir(FileSystem::FixPath(path).c_str()) == 0; }
+    bool FileFactory::DeleteDir(const std::string& path, const bool)
+    {
+        const std::string folder = FileSystem::FixPath(path);
+        return Noted(rmdir(folder.c_str()) == 0, folder);
+    }
 
-    bool FileFactory::CreateDir(const std::string& path, const bool) { return mkdir(FileSystem::FixPath(path).c_str(), 0775) == 0; }
+    bool FileFactory::CreateDir(const std::string& path, const bool)
+    {
+        const std::string folder = FileSystem::FixPath(path);
+        return Noted(mkdir(folder.c_str(), 0775) == 0, folder);
+    }
 
     bool FileFactory::RenameDir(const std::string& from, const std::string& to) { return RenameFile(from, to); }
 
     int FileFactory::GetFileSize(const std::string& path)
     {
         struct stat info;
-        if (!Examine(FindPath(FileSystem::FixPath(path)), info)) return -1;
+        if (!Examine(CaselessPath::Resolve(FileSystem::FixPath(path)), info)) return -1;
         return static_cast<int>(static_cast<uint32_t>(info.st_size));
     }
 
     int FileFactory::GetFileType(const std::string& path)
     {
         struct stat info;
-        if (!Examine(FindPath(path), info)) return 0;
+        if (!Examine(CaselessPath::Resolve(path), info)) return 0;
         if (S_ISDIR(info.st_mode)) return FileSystem::Dir;
         if (S_ISREG(info.st_mode)) return FileSystem::File;
         return 0;
@@ -160,14 +137,14 @@ namespace Veltrane
     int FileFactory::GetFileTime(const std::string& path)
     {
         struct stat info;
-        if (!Examine(FindPath(FileSystem::FixPath(path)), info)) return -1;
+        if (!Examine(CaselessPath::Resolve(FileSystem::FixPath(path)), info)) return -1;
         return static_cast<int>(info.st_mtime);
     }
 
     int FileFactory::GetFileMode(const std::string& path)
     {
         struct stat info;
-        if (!Examine(FindPath(FileSystem::FixPath(path)), info)) return -1;
+        if (!Examine(CaselessPath::Resolve(FileSystem::FixPath(path)), info)) return -1;
         return static_cast<unsigned short>(info.st_mode);
     }
 
@@ -178,7 +155,7 @@ namespace Veltrane
 
     Directory* FileFactory::LoadDir(const std::string& path)
     {
-        DIR* const listing = opendir(FindPath(FileSystem::FixPath(path)).c_str());
+        DIR* const listing = opendir(CaselessPath::Resolve(FileSystem::FixPath(path)).c_str());
         if (!listing) return nullptr;
         Directory* const directory = new Directory;
         while (const dirent* const entry = readdir(listing))

@@ -30,10 +30,5 @@ namespace Veltrane
         virtual bool SetFileMode(const std::string& path, const int mode);
         virtual Directory* LoadDir(const std::string& path);
 
-        // The disk path an existing file or folder is found under: the path itself when
-        // it exists, otherwise the same path matched without regard to letter case,
-        // one component at a time (the first match in byte order wins). Content is
-        // named in lower case by its users while the disk keeps the author's case.
-        static std::string FindPath(const std::string& path);
     };
 }

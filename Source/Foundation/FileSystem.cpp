@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "Foundation/Directory.h"
@@ -124,13 +125,18 @@ namespace Veltrane
 
     std::string FileSystem::GetDir()
     {
-        char buffer[1025];
-        if (!getcwd(buffer, sizeof(buffer)))
+        // A folder's path is as long as the platform lets it be, far beyond any usual buffer.
+        std::vector<char> buffer(1025);
+        while (!getcwd(buffer.data(), buffer.size()))
         {
-            Print("Warning: Failed to get current directory.  Check directory permissions.");
-            return "";
+            if (errno != ERANGE)
+            {
+                Print("Warning: Failed to get current directory.  Check directory permissions.");
+                return "";
+            }
+            buffer.resize(buffer.size() * 2);
         }
-        return Slashes(buffer);
+        return Slashes(buffer.data());
     }
 
     bool FileSystem::SetDir(const std::string& path) { return chdir(FixPath(path).c_str()) == 0; }

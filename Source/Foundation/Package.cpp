@@ -97,20 +97,27 @@ namespace Veltrane
         std::vector<char> extra(InfoBufferSize);
         std::vector<char> comment(InfoBufferSize);
         if (!archive) return true;
+        // A name stored twice reads its first record, the one a look-up by name finds.
+        std::map<std::string, unz_file_pos> firstrecords;
         for (int found = unzGoToFirstFile(archive); found == UNZ_OK; found = unzGoToNextFile(archive))
         {
             unz_file_info info;
+            unz_file_pos position;
             if (unzGetCurrentFileInfo(archive, &info, name.data(), InfoBufferSize, extra.data(), InfoBufferSize,
-                    comment.data(), InfoBufferSize) != UNZ_OK)
+                    comment.data(), InfoBufferSize) != UNZ_OK ||
+                unzGetFilePos(archive, &position) != UNZ_OK)
             {
                 continue;
             }
             const std::string stored = StoredName(name, info.size_filename);
+            const unz_file_pos& record = firstrecords.emplace(stored, position).first->second;
             PackageFile*& slot = entries[String::Lower(stored)];
             // Names that differ only in case share a key and the later entry stays;
             // the earlier one is dropped here so that it does not leak.
             if (slot && slot != root) delete slot;
             slot = new PackageFile(this, FileSystem::File, stored);
+            slot->directoryoffset = record.pos_in_zip_directory;
+            slot->number = record.num_of_file;
         }
         return true;
     }

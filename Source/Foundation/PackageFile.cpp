@@ -191,7 +191,8 @@ namespace Veltrane
     Stream* PackageFile::Read()
     {
         unzFile archive = package ? package->archive : nullptr;
-        if (!archive || type != FileSystem::File || unzLocateFile(archive, name.c_str(), 0) != UNZ_OK) return nullptr;
+        unz_file_pos record = {directoryoffset, number};
+        if (!archive || type != FileSystem::File || unzGoToFilePos(archive, &record) != UNZ_OK) return nullptr;
         unz_file_info info;
         char filename[InfoBufferSize];
         char extra[InfoBufferSize];

@@ -22,6 +22,11 @@ namespace Veltrane
         Bank* bank = nullptr;
         std::string fullpath;
         std::list<PackageFile*> children;
+        // Where the entry's record stands in the archive's directory, noted when the
+        // package is indexed: a read goes straight there instead of walking the directory
+        // from its start for the name.
+        unsigned long directoryoffset = 0;
+        unsigned long number = 0;
 
         PackageFile(Package* package, const int type, const std::string& name);
         PackageFile(const PackageFile&) = delete;

@@ -1,6 +1,7 @@
 // Fatal errors and assertions. Every fatal path runs in a child process; the
 // exact output and the exit status 1 are asserted.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "Foundation/Debug.h"
 #include "Foundation/System.h"
 #include "Support/Fatal.h"
+#include "Support/TempFolder.h"
 
 using namespace Veltrane;
 
@@ -163,6 +165,35 @@ TEST(DebugTest, ErrorFromAWorkerThread)
     });
     EXPECT_EQ(outcome.output, "Error: Thread failure.\n");
     EXPECT_EQ(outcome.status, 1);
+}
+
+// The end writes out every open stream, the program's own files as much as the log; a
+// stream whose lock another thread keeps (as one waiting in a read does) holds it up for
+// a moment only.
+TEST(DebugTest, ErrorWritesOutOpenFilesAndEndsWhileAStreamIsHeld)
+{
+    const VeltraneTest::TempFolder folder;
+    const std::string path = folder / "kept.txt";
+    const auto written = VeltraneTest::RunInChild([&path] {
+        std::fputs("kept", std::fopen(path.c_str(), "w"));
+        Debug::Error("w");
+    });
+    EXPECT_EQ(written.output, "Error: w\n");
+    EXPECT_EQ(written.status, 1);
+    EXPECT_EQ(VeltraneTest::ReadFile(path), "kept");
+
+    const auto held = VeltraneTest::RunInChild([] {
+        flockfile(std::tmpfile());
+        // Without its own way out the end would wait here for good.
+        std::thread([] {
+            sleep(30);
+            _exit(99);
+        }).detach();
+        std::thread worker([] { Debug::Error("Thread failure."); });
+        worker.join();
+    });
+    EXPECT_EQ(held.output, "Error: Thread failure.\n");
+    EXPECT_EQ(held.status, 1);
 }
 
 TEST(DebugTest, StopWithoutScriptOrDebuggerDoesNothing)

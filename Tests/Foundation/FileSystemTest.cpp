@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -228,13 +230,54 @@ TEST_F(FileSystemTest, LookupsFindExistingPathsWithoutRegardToCase)
     EXPECT_EQ(Read("data/scripts/missing.lua"), "<none>");
 }
 
-TEST_F(FileSystemTest, CaseInsensitiveLookupPrefersTheFirstNameInByteOrder)
+TEST_F(FileSystemTest, CaseInsensitiveLookupPrefersTheNameAsWrittenThenTheFirstInByteOrder)
 {
     WriteFile(folder / "aB/f.txt", "lower first");
     WriteFile(folder / "Ab/f.txt", "upper first");
     WriteFile(folder / "ab/f.txt", "exact");
     EXPECT_EQ(Read("ab/f.txt"), "exact");
+    EXPECT_EQ(Read("ab/F.TXT"), "exact");
     EXPECT_EQ(Read("AB/F.TXT"), "upper first");
+}
+
+// The case look-up keeps a settled folder's names; whatever comes or goes in it later,
+// behind the game's back or by its own calls, shows at the next look-up.
+TEST_F(FileSystemTest, CaseInsensitiveLookupSeesEveryChangeOfAFolder)
+{
+    WriteFile(folder / "Data/Old.txt", "old");
+    WriteFile(folder / "Data/Kept.txt", "kept");
+    WriteFile(folder / "Data/Gone.txt", "gone");
+    // A folder changed a moment ago is listed afresh at every look-up; a settled one
+    // is listed once.
+    const auto settle = [this] {
+        usleep(100000);
+        EXPECT_EQ(Read("data/missing.txt"), "<none>");
+        EXPECT_EQ(Read("data/kept.TXT"), "kept");
+    };
+    settle();
+    WriteFile(folder / "Data/Theirs.txt", "theirs");
+    std::remove((folder / "Data/Gone.txt").c_str());
+    EXPECT_EQ(Read("data/THEIRS.txt"), "theirs");
+    EXPECT_EQ(Read("data/gone.txt"), "<none>");
+
+    settle();
+    std::unique_ptr<Stream> written(FileSystem::WriteFile("Data/Written.txt"));
+    ASSERT_TRUE(written);
+    written->WriteUChar('w');
+    written.reset();
+    EXPECT_TRUE(FileSystem::CreateDir("Data/Sub"));
+    FileSystem::CloseFile(FileSystem::WriteFile("Data/Sub/In.txt"));
+    EXPECT_TRUE(FileSystem::DeleteFile(folder / "Data/Old.txt"));
+    EXPECT_TRUE(FileSystem::RenameFile(folder / "Data/Kept.txt", folder / "Data/Moved.txt"));
+    const struct
+    {
+        const char* path;
+        const char* contents;
+    } cases[] = {
+        {"DATA/written.TXT", "w"}, {"data/SUB/in.txt", ""}, {"data/old.txt", "<none>"},
+        {"data/moved.txt", "kept"}, {"data/KEPT.txt", "<none>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Read(c.path), c.contents) << c.path;
 }
 
 TEST_F(FileSystemTest, CreatingDeletingAndRenamingUseThePathAsGiven)

@@ -200,6 +200,20 @@ TEST_F(PackageTest, EntriesAppearUnderAFolderNamedAfterTheArchive)
     EXPECT_EQ(listing->CountFiles(), 0);
 }
 
+// A read goes to the record its entry was indexed from: a name stored twice reads its
+// first record, as a look-up by name finds it, and a name longer than such a look-up
+// takes reads as well as any.
+TEST_F(PackageTest, EachEntryReadsItsOwnRecord)
+{
+    const std::string longname = std::string(300, 'n') + ".txt";
+    PackagePtr package =
+        Mount("data.zip", {{"twice.txt", "first"}, {"other.txt", "other"}, {"twice.txt", "second"}, {longname, "long"}});
+    ASSERT_TRUE(package);
+    EXPECT_EQ(Read("data/twice.txt"), "first");
+    EXPECT_EQ(Read("data/other.txt"), "other");
+    EXPECT_EQ(Read("data/" + longname), "long");
+}
+
 TEST_F(PackageTest, PackagesRefuseEveryChange)
 {
     PackagePtr package = Mount("data.zip", {{"a.txt", "a"}});

@@ -46,18 +46,34 @@ namespace
         return lines;
     }
 
-    // A game folder holding a link to the built program.
+    // A game folder holding a link to the built program. With a length, the game lies in
+    // folders nested in the temporary one, so that its path has that many characters.
     class GameFolder : public VeltraneTest::GameFolder
     {
     public:
         // Standard error joins the output lines: libraries speak there.
         bool witherrors = false;
+        // The child removes the folder it is in before it starts the program there.
+        bool removescwd = false;
 
-        GameFolder()
+        explicit GameFolder(const size_t length = 0) : top(path)
         {
+            if (path.size() < length)
+            {
+                while (length - path.size() > 250) path += "/" + std::string(200, 'd');
+                path += "/" + std::string(length - path.size() - 1, 'g');
+                Write("Scripts/Error.lua", Handler);
+            }
             const auto tests = std::filesystem::canonical("/proc/self/exe").parent_path();
             std::filesystem::create_symlink(tests / VELTRANE_PROGRAM, *this / "veltrane");
         }
+        ~GameFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(top, ignored);
+        }
+        GameFolder(const GameFolder&) = delete;
+        GameFolder& operator=(const GameFolder&) = delete;
 
         void WriteZip(const std::string& name, const std::map<std::string, std::string>& entries) const
         {
@@ -86,7 +102,7 @@ namespace
                 std::vector<char*> pointers;
                 for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
                 pointers.push_back(nullptr);
-                if (chdir(cwd.c_str()) != 0) _exit(126);
+                if (chdir(cwd.c_str()) != 0 || (removescwd && rmdir(cwd.c_str()) != 0)) _exit(126);
                 if (witherrors) dup2(STDOUT_FILENO, STDERR_FILENO);
                 // A program that hangs is ended, so the test fails instead of waiting.
                 alarm(60);
@@ -108,6 +124,9 @@ namespace
             lines.insert(lines.end(), after.begin(), after.end());
             return lines;
         }
+
+    private:
+        const std::string top;
     };
 
     // Runs a game whose App.lua is the script and expects the exit status and, after the
@@ -215,15 +234,49 @@ TEST(Program, LoopEndings)
     for (const auto& entry : cases) ExpectRun(entry.script, entry.after, 0);
 }
 
+// The process ends at once, yet what the game wrote to its own files is in them: a log
+// kept open is the record of what went wrong.
 TEST(Program, FatalErrorInAFramePrintsTheBareMessageAndEndsWithOne)
 {
     GameFolder game;
     game.Write("Scripts/App.lua",
-               "function App:Start() return true end\n"
-               "function App:Loop() System:Print('before') Debug:Error('Broken frame.') System:Print('after') end\n");
+               "function App:Start() self.log = io.open('log.txt', 'w') return true end\n"
+               "function App:Loop() self.log:write(string.rep('x', 300)) System:Print('before')\n"
+               "  Debug:Error('Broken frame.') System:Print('after') end\n");
     const Outcome run = game.Start();
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(game.Expect({"before", "Broken frame."}), run.lines);
+    EXPECT_EQ(std::string(300, 'x'), VeltraneTest::ReadFile(game / "log.txt"));
+}
+
+// However long its folder's path, a game runs its own scripts, not those of a folder
+// that a cut path names.
+TEST(Program, AGameFolderOfAnyLengthRunsItsOwnScripts)
+{
+    for (const size_t length : {1100u, 4000u})
+    {
+        GameFolder game(length);
+        ASSERT_EQ(length, game.path.size());
+        game.Write("Scripts/App.lua", "function App:Loop() System:Print('own game') return false end\n");
+        const Outcome run = game.Start();
+        EXPECT_EQ(0, run.status) << length;
+        EXPECT_EQ(game.Expect({"own game"}), run.lines) << length;
+    }
+}
+
+// A working folder removed before the program starts in it has no path to read files
+// against: the program ends before it mounts or runs anything.
+TEST(Program, AWorkingFolderWhosePathCannotBeReadEndsStartUpWithOne)
+{
+    GameFolder game;
+    game.Write("Scripts/App.lua", "System:Print('game ran')\n");
+    std::filesystem::create_directory(game / "gone");
+    game.removescwd = true;
+    const Outcome run = game.Start({}, "veltrane", game / "gone");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ((std::vector<std::string>{"Warning: Failed to get current directory.  Check directory permissions.",
+                  "Failed to get current directory."}),
+        run.lines);
 }
 
 // An OpenGL error is fatal, and the program prints its message as it stands, "Error: "
