@@ -68,15 +68,17 @@ namespace Veltrane
 
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, const bool inworld) override
             {
-                const btVector3 normal =
-                    inworld ? result.m_hitNormalLocal
-                            : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                btVector3& normal = result.m_hitNormalLocal;
+                if (!inworld) normal = result.m_hitCollisionObject->getWorldTransform().getBasis() * normal;
+                // A triangle has two faces, and a thin body touching one edge-on may be
+                // given the far one's normal: what stops the body faces where it comes from.
+                if (normal.dot(m_convexFromWorld - result.m_hitPointLocal) < 0) normal = -normal;
                 // A body slides along and leaves what it touches: only a move farther into
                 // a face than a stop would take it stops it. The normal of a face it
                 // touches is a little off, and a body sliding fast along a floor would
                 // stop now and then.
                 if (normal.dot(motion) >= -into) return 1;
-                return ClosestConvexResultCallback::addSingleResult(result, inworld);
+                return ClosestConvexResultCallback::addSingleResult(result, true);
             }
 
         private:
@@ -192,9 +194,12 @@ namespace Veltrane
 
     btScalar BulletDynamicsWorld::StaticReach(btRigidBody& rigid, const btTransform& predicted) const
     {
-        const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
+        BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
+        if (!body) return 1;
+        const bool held = body->held;
+        body->held = false;
         const btVector3 motion = predicted.getOrigin() - rigid.getWorldTransform().getOrigin();
-        if (!body || body->sweepdistance < 0 || motion.length2() <= body->sweepdistance * body->sweepdistance) return 1;
+        if (body->sweepdistance < 0 || motion.length2() <= body->sweepdistance * body->sweepdistance) return 1;
         // A little into what it meets, a quarter of its thinnest part at most: a contact
         // just touching is not made by every pair of shapes (a sphere and a triangle), and
         // a body left there would stop short of it for ever.
@@ -203,14 +208,16 @@ namespace Veltrane
         SweepParts(*this, rigid.getCollisionShape(), rigid.getWorldTransform(), stop);
         if (!stop.hasHit()) return 1;
         const btScalar length = motion.length();
-        // Held back by what it touched at the start, after the contacts had their say: the
-        // body turns about the touching point, as a disc tipping over about its rim on a
-        // floor, and the speed its middle has into the face is not spent there. Kept, it
-        // would grow step by step until the body slams through the face.
+        // Held back by what it touched at the start, or again after a step in which the
+        // contacts had their say: the body turns about what it touches, as a disc tipping
+        // over about its rim on a floor, and the speed its middle has into the face is not
+        // spent there. Kept, it would grow step by step until the body slams through.
         const btScalar going = rigid.getLinearVelocity().dot(stop.m_hitNormalWorld);
-        if (stop.m_closestHitFraction * length < into && going < 0)
+        if ((held || stop.m_closestHitFraction * length < into) && going < 0)
             rigid.setLinearVelocity(rigid.getLinearVelocity() - stop.m_hitNormalWorld * going);
-        return std::min<btScalar>(stop.m_closestHitFraction + into / length, 1);
+        const btScalar reach = stop.m_closestHitFraction + into / length;
+        body->held = reach < 1;
+        return std::min<btScalar>(reach, 1);
     }
 
     // Bullet's contacts ahead of a swept body, which stop it at whatever it would reach

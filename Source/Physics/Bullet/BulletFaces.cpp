@@ -23,6 +23,14 @@ namespace Veltrane
         // along the face's normal than across the edge, and must be pushed across it.
         const btScalar Deeper = 0.01f;
 
+        // How much deeper a cylinder's side dips where a triangle's edge cuts it than at its
+        // end on the triangle for the cut to bear it.
+        const btScalar Dip = 0.001f;
+
+        // How far a body beside a triangle may reach below its plane and still lie on a
+        // neighbour in that plane rather than hang over the triangle's edge.
+        const btScalar Sag = 0.005f;
+
         struct Contact
         {
             btVector3 normal;
@@ -122,8 +130,26 @@ namespace Veltrane
             return along * along < btScalar(0.5);
         }
 
-        // The triangle's face, its normal towards the body's centre; false when it has no area.
-        bool TriangleFace(const btCollisionObjectWrapper* triangle, const btVector3& centre, Face& face)
+        // The body's point farthest along the direction, in world space: a cylinder's on
+        // the rim of the end that way, a hull's its stand-in's.
+        btVector3 Farthest(const btCollisionObjectWrapper* wrapper, const btVector3& direction)
+        {
+            if (IsRound(wrapper))
+            {
+                const Round round = RoundOf(wrapper);
+                const btScalar end = round.axis.dot(direction) < 0 ? -round.half : round.half;
+                return round.centre + round.axis * end + Across(round, direction);
+            }
+            const btConvexShape* const standin = static_cast<const btConvexShape*>(wrapper->getCollisionShape()->getUserPointer());
+            const btTransform& place = wrapper->getWorldTransform();
+            return place * standin->localGetSupportingVertexWithoutMargin(direction * place.getBasis());
+        }
+
+        // The triangle's face, its normal towards the side the body is on; false when it
+        // has no area. A body whose middle is near the plane has crossed it only by a
+        // slam, a disc swinging down about its rim, and goes back to the front, the side
+        // the surface faces; a body clearly behind it stays behind.
+        bool TriangleFace(const btCollisionObjectWrapper* triangle, const btCollisionObjectWrapper* body, Face& face)
         {
             const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
             const btTransform& place = triangle->getWorldTransform();
@@ -132,16 +158,12 @@ namespace Veltrane
             const btVector3 normal = (face.corners[1] - face.corners[0]).cross(face.corners[2] - face.corners[0]);
             if (normal.length2() <= SIMD_EPSILON * SIMD_EPSILON) return false;
             face.normal = normal.normalized();
-            if ((centre - face.corners[0]).dot(face.normal) < 0) face.normal = -face.normal;
+            const btVector3& centre = body->getWorldTransform().getOrigin();
+            const btScalar behind = (centre - Farthest(body, face.normal)).dot(face.normal);
+            const btScalar before = (centre - Farthest(body, -face.normal)).dot(face.normal);
+            const btScalar near = std::min(-behind, before) / 2;
+            if ((centre - face.corners[0]).dot(face.normal) < -near) face.normal = -face.normal;
             return true;
-        }
-
-        // The stand-in's point farthest along the direction, in world space.
-        btVector3 Farthest(const btCollisionObjectWrapper* wrapper, const btVector3& direction)
-        {
-            const btConvexShape* const standin = static_cast<const btConvexShape*>(wrapper->getCollisionShape()->getUserPointer());
-            const btTransform& place = wrapper->getWorldTransform();
-            return place * standin->localGetSupportingVertexWithoutMargin(direction * place.getBasis());
         }
 
         // The box's face that the body is least far through: where a barrel lies on a box,
@@ -196,12 +218,19 @@ namespace Veltrane
                 if (end < 0) high = std::min(high, start / (start - end));
             }
             if (low > high) return;
-            for (const btScalar t : {low, high})
+            const btVector3 ends[2] = {from.lerp(to, low), from.lerp(to, high)};
+            btScalar depths[2];
+            for (int n = 0; n < 2; ++n) depths[n] = (ends[n] - face.corners[0]).dot(face.normal);
+            // Where a triangle's edge cuts the line and the line goes on over its
+            // neighbour, the neighbour holds the rest: a contact at the cut would weigh the
+            // line unevenly, and a wheel spinning across a seam would pull aside. Only where
+            // the line dips at the cut, over a ridge or a floor's edge, does it rest there.
+            const bool cut[2] = {low > 0 && high == 1, high < 1 && low == 0};
+            for (int n = 0; n < 2; ++n)
             {
-                const btVector3 point = from.lerp(to, t);
-                const btScalar depth = (point - face.corners[0]).dot(face.normal);
-                if (depth <= reach) result.addContactPoint(face.normal, point - face.normal * depth, depth);
-                if (high - low <= SIMD_EPSILON) return;
+                if (n == 1 && high - low <= SIMD_EPSILON) return;
+                if (face.count == 3 && cut[n] && depths[n] > depths[1 - n] - Dip) continue;
+                if (depths[n] <= reach) result.addContactPoint(face.normal, ends[n] - face.normal * depths[n], depths[n]);
             }
         }
 
@@ -262,7 +291,7 @@ namespace Veltrane
                 bool found = true;
                 const bool round = IsRound(body);
                 if (flat->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
-                    found = TriangleFace(flat, body->getWorldTransform().getOrigin(), face);
+                    found = TriangleFace(flat, body, face);
                 else
                     BoxFace(flat, body, face);
                 const bool side = round && (!found || Sideways(RoundOf(body), face.normal));
@@ -294,6 +323,13 @@ namespace Veltrane
                 }
                 else
                 {
+                    // Where the body is not over the triangle but no lower than its plane,
+                    // it lies on a neighbour in the plane, which holds it: Bullet's touch of
+                    // the edge between them would only push it aside. Over a floor's edge
+                    // the body sinks past the plane, and the edge holds it.
+                    if (found && face.count == 3 && owns.size() == 0 &&
+                        (Farthest(body, -face.normal) - face.corners[0]).dot(face.normal) > -Sag)
+                        bullets.resize(0);
                     for (int n = 0; n < bullets.size(); ++n)
                         result->addContactPoint(bullets[n].normal, bullets[n].point, bullets[n].depth);
                 }
