@@ -140,15 +140,18 @@ namespace Veltrane
                 const btScalar end = round.axis.dot(direction) < 0 ? -round.half : round.half;
                 return round.centre + round.axis * end + Across(round, direction);
             }
-            const btConvexShape* const standin = static_cast<const btConvexShape*>(wrapper->getCollisionShape()->getUserPointer());
+            const void* const standin = wrapper->getCollisionShape()->getUserPointer();
+            const btConvexShape* const shape =
+                static_cast<const btConvexShape*>(standin ? standin : wrapper->getCollisionShape());
             const btTransform& place = wrapper->getWorldTransform();
-            return place * standin->localGetSupportingVertexWithoutMargin(direction * place.getBasis());
+            return place * shape->localGetSupportingVertexWithoutMargin(direction * place.getBasis());
         }
 
         // The triangle's face, its normal towards the side the body is on; false when it
-        // has no area. A body whose middle is near the plane has crossed it only by a
-        // slam, a disc swinging down about its rim, and goes back to the front, the side
-        // the surface faces; a body clearly behind it stays behind.
+        // has no area. A body whose middle is nearer the plane than half its thickness
+        // across it has only crossed it by a slam, a disc swinging down about its rim, and
+        // goes back to the front, which the winding faces (as the surface's normals do); a
+        // body clearly behind stays behind.
         bool TriangleFace(const btCollisionObjectWrapper* triangle, const btCollisionObjectWrapper* body, Face& face)
         {
             const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
@@ -159,10 +162,9 @@ namespace Veltrane
             if (normal.length2() <= SIMD_EPSILON * SIMD_EPSILON) return false;
             face.normal = normal.normalized();
             const btVector3& centre = body->getWorldTransform().getOrigin();
-            const btScalar behind = (centre - Farthest(body, face.normal)).dot(face.normal);
-            const btScalar before = (centre - Farthest(body, -face.normal)).dot(face.normal);
-            const btScalar near = std::min(-behind, before) / 2;
-            if ((centre - face.corners[0]).dot(face.normal) < -near) face.normal = -face.normal;
+            const btScalar up = (Farthest(body, face.normal) - centre).dot(face.normal);
+            const btScalar down = (centre - Farthest(body, -face.normal)).dot(face.normal);
+            if ((centre - face.corners[0]).dot(face.normal) < -std::min(up, down) / 2) face.normal = -face.normal;
             return true;
         }
 
