@@ -66,25 +66,35 @@ for _, drop in ipairs(dropped) do
 end
 world:Release()
 
--- A barrel pushed at 4 m/s rolls straight and without a hop, as far on either floor
--- (cells of 10 m, whose seams it crosses).
+-- A barrel pushed at 4 or 9 m/s rolls straight and without a hop, as far on either
+-- floor (cells of 10 m, whose seams it crosses).
 world = twofloors(60, 10)
-local rolling = {box = barrel(floors.box, 0.4, -20), mesh = barrel(floors.mesh, 0.4, -20)}
+local rolling = {}
+for kind, x in pairs(floors) do
+    for _, speed in ipairs({4, 9}) do
+        local along = x + (speed - 4) * 0.8
+        table.insert(rolling, {kind = kind, speed = speed, x = along, body = barrel(along, 0.4, -20)})
+    end
+end
 runframes(world, 5)
 local top = 0
-for _, body in pairs(rolling) do body:AddForce(0, 0, 4 * 60, true) end
+for _, roll in ipairs(rolling) do roll.body:AddForce(0, 0, roll.speed * 60, true) end
 for i = 1, 150 do
     runframes(world, 1)
-    for _, body in pairs(rolling) do top = math.max(top, body:GetPosition(true).y) end
+    for _, roll in ipairs(rolling) do top = math.max(top, roll.body:GetPosition(true).y) end
 end
 local rolled = {}
-for kind, body in pairs(rolling) do
-    local p = body:GetPosition(true)
-    rolled[kind] = p.z + 20
-    check(math.abs(p.x - floors[kind]) < 0.1, kind .. ": veered to " .. p.x - floors[kind] .. " in " .. rolled[kind])
+for _, roll in ipairs(rolling) do
+    local p = roll.body:GetPosition(true)
+    local what = roll.kind .. " at " .. roll.speed .. " m/s"
+    rolled[what] = p.z + 20
+    check(math.abs(p.x - roll.x) < 0.1, what .. ": veered to " .. p.x - roll.x .. " in " .. rolled[what])
 end
 check(top < 0.405, "hopped to " .. top)
-check(rolled.box > 6 and math.abs(rolled.mesh / rolled.box - 1) < 0.05, "rolled " .. rolled.box .. " and " .. rolled.mesh)
+for _, speed in ipairs({4, 9}) do
+    local box, mesh = rolled["box at " .. speed .. " m/s"], rolled["mesh at " .. speed .. " m/s"]
+    check(box > speed * 1.5 and math.abs(mesh / box - 1) < 0.05, "at " .. speed .. " m/s rolled " .. box .. " and " .. mesh)
+end
 world:Release()
 
 -- A car of a box on four hinged wheels, driven by the same torque, goes as far on
