@@ -57,6 +57,8 @@ namespace Veltrane
         // Half the least extent of the collision's thinnest convex part, measured as the
         // collision is made; negative without one.
         float thinnest = -1;
+        // Whether the sweep held the body back in its last step; the stepping thread's.
+        bool held = false;
         Vec3 velocity;
         Vec3 omega;
         Vec3 velocitytoset;

@@ -1,6 +1,5 @@
 #include "Physics/Bullet/BulletContacts.h"
 
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -69,15 +68,17 @@ namespace Veltrane
 
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, const bool inworld) override
             {
-                const btVector3 normal =
-                    inworld ? result.m_hitNormalLocal
-                            : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                btVector3& normal = result.m_hitNormalLocal;
+                if (!inworld) normal = result.m_hitCollisionObject->getWorldTransform().getBasis() * normal;
+                // A triangle has two faces, and a thin body touching one edge-on may be
+                // given the far one's normal: what stops the body faces where it comes from.
+                if (normal.dot(m_convexFromWorld - result.m_hitPointLocal) < 0) normal = -normal;
                 // A body slides along and leaves what it touches: only a move farther into
                 // a face than a stop would take it stops it. The normal of a face it
                 // touches is a little off, and a body sliding fast along a floor would
                 // stop now and then.
                 if (normal.dot(motion) >= -into) return 1;
-                return ClosestConvexResultCallback::addSingleResult(result, inworld);
+                return ClosestConvexResultCallback::addSingleResult(result, true);
             }
 
         private:
@@ -102,89 +103,6 @@ namespace Veltrane
             to.setOrigin(from.getOrigin() + (stop.m_convexToWorld - stop.m_convexFromWorld));
             world.convexSweepTest(static_cast<const btConvexShape*>(shape), from, to, stop);
         }
-
-        // Calls `use` with the wrapper of the collision as it meets triangles: as its
-        // stand-in, when it has one.
-        template <typename Use>
-        auto AsStandIn(const btCollisionObjectWrapper* wrapper, const Use& use)
-        {
-            const void* const standin = wrapper->getCollisionShape()->getUserPointer();
-            const btCollisionObjectWrapper replaced(
-                wrapper, standin ? static_cast<const btCollisionShape*>(standin) : wrapper->getCollisionShape(),
-                wrapper->getCollisionObject(), wrapper->getWorldTransform(), wrapper->m_partId, wrapper->m_index);
-            return use(&replaced);
-        }
-
-        // Bullet's own algorithm for the pair, run on the stand-in of the first collision.
-        class StandInAlgorithm : public btCollisionAlgorithm
-        {
-        public:
-            StandInAlgorithm(const btCollisionAlgorithmConstructionInfo& info, btCollisionAlgorithm* inner)
-                : btCollisionAlgorithm(info), inner(inner)
-            {
-            }
-
-            ~StandInAlgorithm() override
-            {
-                inner->~btCollisionAlgorithm();
-                m_dispatcher->freeCollisionAlgorithm(inner);
-            }
-
-            void processCollision(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second,
-                                  const btDispatcherInfo& info, btManifoldResult* result) override
-            {
-                AsStandIn(first, [&](const btCollisionObjectWrapper* standin) {
-                    inner->processCollision(standin, second, info, result);
-                });
-            }
-
-            btScalar calculateTimeOfImpact(btCollisionObject* first, btCollisionObject* second,
-                                           const btDispatcherInfo& info, btManifoldResult* result) override
-            {
-                return inner->calculateTimeOfImpact(first, second, info, result);
-            }
-
-            void getAllContactManifolds(btManifoldArray& manifolds) override { inner->getAllContactManifolds(manifolds); }
-
-        private:
-            btCollisionAlgorithm* const inner;
-        };
-
-        // Whether the collision meets the triangle as itself: a cylinder does unless an
-        // end faces the triangle within 45 degrees. Only a flat end needs the stand-in's
-        // face contacts; a cylinder on its side must roll on a round side, not on edges.
-        bool Round(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second)
-        {
-            const btCollisionShape* const shape = first->getCollisionShape();
-            if (shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
-            const btVector3* const corners = static_cast<const btTriangleShape*>(second->getCollisionShape())->m_vertices1;
-            const btVector3 normal =
-                second->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
-            const int up = static_cast<const btCylinderShape*>(shape)->getUpAxis();
-            const btScalar along = first->getWorldTransform().getBasis().getColumn(up).dot(normal);
-            return along * along < normal.length2() / 2;
-        }
-
-        class StandIns : public btCollisionAlgorithmCreateFunc
-        {
-        public:
-            explicit StandIns(btCollisionAlgorithmCreateFunc* inner) : inner(inner) {}
-
-            btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
-                                                           const btCollisionObjectWrapper* first,
-                                                           const btCollisionObjectWrapper* second) override
-            {
-                if (Round(first, second)) return inner->CreateCollisionAlgorithm(info, first, second);
-                btCollisionAlgorithm* const algorithm = AsStandIn(first, [&](const btCollisionObjectWrapper* standin) {
-                    return inner->CreateCollisionAlgorithm(info, standin, second);
-                });
-                void* const memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(StandInAlgorithm));
-                return new (memory) StandInAlgorithm(info, algorithm);
-            }
-
-        private:
-            btCollisionAlgorithmCreateFunc* const inner;
-        };
 
         // Gives each point of the manifold the pair's restitution and friction, the
         // static one below the slip speed and the kinetic one above, and records it.
@@ -251,13 +169,6 @@ namespace Veltrane
         return response != Collision::None && response != Collision::Trigger;
     }
 
-    btCollisionAlgorithmCreateFunc* BulletContacts::StandInFunction(btCollisionConfiguration& configuration)
-    {
-        // Hull and triangle meet by the convex pair's algorithm, as the stand-in will.
-        return new StandIns(configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE,
-                                                                          TRIANGLE_SHAPE_PROXYTYPE));
-    }
-
     // Bullet's own integration, after the sweep: Bullet's continuous collision, which
     // only swept bodies have, takes only convex bodies, and only the sphere inside them.
     void BulletDynamicsWorld::integrateTransforms(const btScalar step)
@@ -281,11 +192,14 @@ namespace Veltrane
         }
     }
 
-    btScalar BulletDynamicsWorld::StaticReach(const btRigidBody& rigid, const btTransform& predicted) const
+    btScalar BulletDynamicsWorld::StaticReach(btRigidBody& rigid, const btTransform& predicted) const
     {
-        const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
+        BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
+        if (!body) return 1;
+        const bool held = body->held;
+        body->held = false;
         const btVector3 motion = predicted.getOrigin() - rigid.getWorldTransform().getOrigin();
-        if (!body || body->sweepdistance < 0 || motion.length2() <= body->sweepdistance * body->sweepdistance) return 1;
+        if (body->sweepdistance < 0 || motion.length2() <= body->sweepdistance * body->sweepdistance) return 1;
         // A little into what it meets, a quarter of its thinnest part at most: a contact
         // just touching is not made by every pair of shapes (a sphere and a triangle), and
         // a body left there would stop short of it for ever.
@@ -293,7 +207,17 @@ namespace Veltrane
         StaticStop stop(rigid, motion, into);
         SweepParts(*this, rigid.getCollisionShape(), rigid.getWorldTransform(), stop);
         if (!stop.hasHit()) return 1;
-        return std::min<btScalar>(stop.m_closestHitFraction + into / motion.length(), 1);
+        const btScalar length = motion.length();
+        // Held back by what it touched at the start, or again after a step in which the
+        // contacts had their say: the body turns about what it touches, as a disc tipping
+        // over about its rim on a floor, and the speed its middle has into the face is not
+        // spent there. Kept, it would grow step by step until the body slams through.
+        const btScalar going = rigid.getLinearVelocity().dot(stop.m_hitNormalWorld);
+        if ((held || stop.m_closestHitFraction * length < into) && going < 0)
+            rigid.setLinearVelocity(rigid.getLinearVelocity() - stop.m_hitNormalWorld * going);
+        const btScalar reach = stop.m_closestHitFraction + into / length;
+        body->held = reach < 1;
+        return std::min<btScalar>(reach, 1);
     }
 
     // Bullet's contacts ahead of a swept body, which stop it at whatever it would reach

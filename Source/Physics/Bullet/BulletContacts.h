@@ -2,10 +2,8 @@
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
-class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
-struct btCollisionAlgorithmCreateFunc;
 struct btBroadphasePair;
 struct btDispatcherInfo;
 
@@ -27,11 +25,6 @@ namespace Veltrane
         static int Response(const btCollisionObject* first, const btCollisionObject* second);
         // Whether that answer gives the pair contacts: neither none nor a trigger.
         static bool Solid(const btCollisionObject* first, const btCollisionObject* second);
-        // Makes the pair function by which a collision that has a stand-in (a shape's
-        // cylinder or hull, see BulletShape) meets triangles as that stand-in; a cylinder
-        // only while an end faces the triangle. The caller registers it for those kinds
-        // and triangles, and deletes it after the dispatcher.
-        static btCollisionAlgorithmCreateFunc* StandInFunction(btCollisionConfiguration& configuration);
     };
 
     // Bullet's world, whose step stops a moving body at the static geometry its move
@@ -53,7 +46,8 @@ namespace Veltrane
 
     private:
         // How much of its step's move the body makes before the sweep stops it: 1 when
-        // it is not swept or meets nothing.
-        btScalar StaticReach(const btRigidBody& rigid, const btTransform& predicted) const;
+        // it is not swept or meets nothing. A body held back by what it touched at the
+        // start loses its speed into it.
+        btScalar StaticReach(btRigidBody& rigid, const btTransform& predicted) const;
     };
 }

@@ -150,8 +150,8 @@ namespace Veltrane
         // Sides of a cylinder's stand-in against triangles.
         const int StandInSides = 32;
 
-        // What a hull, or a cylinder with an end towards them, meets triangles as (see
-        // BulletContacts): a hull of the same outline whose faces are listed, so that a
+        // What a hull, or a cylinder with an end towards them, meets triangles and boxes as
+        // (see BulletFaces): a hull of the same outline whose faces are listed, so that a
         // face lying on a triangle is clipped against it, every corner a contact at once.
         // Bullet's own pairs give one contact a step, and a thin body settling on a large
         // triangle sinks through it.

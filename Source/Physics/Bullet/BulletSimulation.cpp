@@ -6,6 +6,7 @@
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletContacts.h"
 #include "Physics/Bullet/BulletDispatcher.h"
+#include "Physics/Bullet/BulletFaces.h"
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "World/World.h"
@@ -56,9 +57,8 @@ namespace Veltrane
         // sinks through it.
         dynamics->getDispatchInfo().m_enableSatConvex = true;
         configuration->setConvexConvexMultipointIterations(3, 3);
-        standins = BulletContacts::StandInFunction(*configuration);
-        for (const int kind : {CYLINDER_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE})
-            dispatcher->registerCollisionCreateFunc(kind, TRIANGLE_SHAPE_PROXYTYPE, standins);
+        faces = BulletFaces::Function(*configuration);
+        BulletFaces::Register(*dispatcher, faces);
     }
 
     BulletSimulation::~BulletSimulation()
@@ -72,7 +72,7 @@ namespace Veltrane
         delete broadphase;
         delete dispatcher;
         delete configuration;
-        delete standins;
+        delete faces;
     }
 
     void BulletSimulation::StepLibrary() { dynamics->stepSimulation(StepSeconds, 0); }

@@ -64,7 +64,7 @@ namespace Veltrane
         btCollisionDispatcher* dispatcher = nullptr;
         btBroadphaseInterface* broadphase = nullptr;
         btConstraintSolver* solver = nullptr;
-        btCollisionAlgorithmCreateFunc* standins = nullptr;
+        btCollisionAlgorithmCreateFunc* faces = nullptr;
 
         void DeleteDeferred();
     };

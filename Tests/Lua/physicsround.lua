@@ -1,0 +1,171 @@
+dofile("testlib.lua")
+
+-- Round and thin bodies on floors: a box floor and a floor of triangles, side by side in
+-- one world, each body placed over both the same way.
+testclock()
+
+-- A floor of triangles in square cells, as a map's merged brushes give; its top at y = 0.
+local function meshfloor(x, size, cell)
+    local floor = Model:Create()
+    local surface = floor:AddSurface()
+    local cells = math.floor(size / cell)
+    for i = 0, cells do
+        for j = 0, cells do surface:AddVertex(x - size / 2 + i * cell, 0, -size / 2 + j * cell, 0, 1, 0) end
+    end
+    for i = 0, cells - 1 do
+        for j = 0, cells - 1 do
+            local a, b = i * (cells + 1) + j, (i + 1) * (cells + 1) + j
+            surface:AddTriangle(a, a + 1, b + 1)
+            surface:AddTriangle(a, b + 1, b)
+        end
+    end
+    floor:SetShape(Shape:PolyMesh(surface))
+    return floor
+end
+
+local function boxfloor(x, size)
+    local floor = Pivot:Create()
+    floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, size, 1, size))
+    floor:SetPosition(x, -0.5, 0)
+    return floor
+end
+
+-- Where each floor lies: a body at x over one is at x + offset over the other.
+local floors = {box = -40, mesh = 40}
+local function twofloors(size, cell)
+    local world = World:Create()
+    boxfloor(floors.box, size)
+    meshfloor(floors.mesh, size, cell)
+    return world
+end
+
+local function barrel(x, y, z)
+    local body = Pivot:Create()
+    body:SetShape(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.8, 1.2, 0.8))
+    body:SetMass(1)
+    body:SetRotation(0, 0, 90)
+    body:SetPosition(x, y, z)
+    return body
+end
+
+-- A barrel dropped on its side stays where it lands, not turned about its axis: from
+-- 5 cm and from 1.5 m, on either floor.
+local world = twofloors(60, 10)
+local dropped = {}
+for kind, x in pairs(floors) do
+    for _, height in ipairs({0.05, 1.5}) do
+        table.insert(dropped, {kind .. " from " .. height, barrel(x + 0.3, 0.4 + height, 0.7 + height * 4), x + 0.3, 0.7 + height * 4})
+    end
+end
+runframes(world, 90)
+for _, drop in ipairs(dropped) do
+    local p, r = drop[2]:GetPosition(true), drop[2]:GetRotation(true)
+    local what = drop[1] .. ": at " .. p.x .. " " .. p.y .. " " .. p.z .. ", turned " .. r.x
+    check(math.abs(p.x - drop[3]) < 0.005 and math.abs(p.z - drop[4]) < 0.005 and math.abs(p.y - 0.4) < 0.005, what)
+    check(math.abs(r.x) < 1 and math.abs(r.z - 90) < 1, what)
+end
+world:Release()
+
+-- A barrel pushed at 4 or 9 m/s rolls straight and without a hop, as far on either
+-- floor (cells of 10 m, whose seams it crosses).
+world = twofloors(60, 10)
+local rolling = {}
+for kind, x in pairs(floors) do
+    for _, speed in ipairs({4, 9}) do
+        local along = x + (speed - 4) * 0.8
+        table.insert(rolling, {kind = kind, speed = speed, x = along, body = barrel(along, 0.4, -20)})
+    end
+end
+runframes(world, 5)
+local top = 0
+for _, roll in ipairs(rolling) do roll.body:AddForce(0, 0, roll.speed * 60, true) end
+for i = 1, 150 do
+    runframes(world, 1)
+    for _, roll in ipairs(rolling) do top = math.max(top, roll.body:GetPosition(true).y) end
+end
+local rolled = {}
+for _, roll in ipairs(rolling) do
+    local p = roll.body:GetPosition(true)
+    local what = roll.kind .. " at " .. roll.speed .. " m/s"
+    rolled[what] = p.z + 20
+    check(math.abs(p.x - roll.x) < 0.1, what .. ": veered to " .. p.x - roll.x .. " in " .. rolled[what])
+end
+check(top < 0.405, "hopped to " .. top)
+for _, speed in ipairs({4, 9}) do
+    local box, mesh = rolled["box at " .. speed .. " m/s"], rolled["mesh at " .. speed .. " m/s"]
+    check(box > speed * 1.5 and math.abs(mesh / box - 1) < 0.05, "at " .. speed .. " m/s rolled " .. box .. " and " .. mesh)
+end
+world:Release()
+
+-- A car of a box on four hinged wheels, driven by the same torque, goes as far on
+-- either floor, the wheels spinning as fast as they grip.
+world = twofloors(60, 10)
+local cars = {}
+for kind, x in pairs(floors) do
+    local chassis = Pivot:Create()
+    chassis:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 1.6, 0.3, 3))
+    chassis:SetMass(4)
+    chassis:SetPosition(x, 0.7, 0)
+    local wheels = {}
+    for _, corner in ipairs({{-1, -1.1}, {1, -1.1}, {-1, 1.1}, {1, 1.1}}) do
+        local wheel = Pivot:Create()
+        wheel:SetShape(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.8, 0.3, 0.8))
+        wheel:SetMass(1)
+        wheel:SetRotation(0, 0, 90)
+        wheel:SetPosition(x + corner[1], 0.4, corner[2])
+        Joint:Hinge(x + corner[1], 0.4, corner[2], 1, 0, 0, wheel, chassis)
+        table.insert(wheels, wheel)
+    end
+    cars[kind] = {chassis, wheels}
+end
+for i = 1, 120 do
+    for _, car in pairs(cars) do
+        for _, wheel in ipairs(car[2]) do wheel:AddTorque(600, 0, 0, true) end
+    end
+    runframes(world, 1)
+end
+local driven = {}
+for kind, car in pairs(cars) do driven[kind] = car[1]:GetPosition(true).z end
+check(driven.box > 3 and math.abs(driven.mesh / driven.box - 1) < 0.05, "drove " .. driven.box .. " and " .. driven.mesh)
+world:Release()
+
+-- Thin discs 1 m across and 5 cm thick, as cylinders and as hulls of the same outline,
+-- dropped from up to 3 m at any lean onto either floor, end on top of it: lying flat,
+-- 2.5 cm high, or on their rims.
+local outline = Model:Cylinder(32)
+local discs = {
+    cylinder = function(body) body:SetShape(Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 0.05, 1)) end,
+    hull = function(body)
+        body:SetShape(Shape:ConvexHull(outline:GetSurface(0)))
+        body:SetScale(1, 0.05, 1)
+    end,
+}
+world = twofloors(80, 10)
+math.randomseed(7)
+local drops = {}
+for kind, x in pairs(floors) do
+    for form, make in pairs(discs) do
+        -- The disc leaning 60 degrees dropped from 2 m, then seeded random ones.
+        for i = 0, 11 do
+            local disc = Pivot:Create()
+            make(disc)
+            disc:SetMass(1)
+            local place = {x - 30 + (i % 4) * 8, 2, (form == "hull" and 4 or -28) + math.floor(i / 4) * 8}
+            if i > 0 then
+                disc:SetRotation(math.random() * 180, math.random() * 360, math.random() * 180)
+                place[2] = 0.5 + math.random() * 3
+            else
+                disc:SetRotation(60, 0, 0)
+            end
+            disc:SetPosition(place[1] + math.random() * 4, place[2], place[3] + math.random() * 4)
+            table.insert(drops, {disc, kind .. " " .. form .. " " .. i})
+        end
+    end
+end
+outline:Release()
+runframes(world, 180)
+for _, drop in ipairs(drops) do
+    local y = drop[1]:GetPosition(true).y
+    check(y > 0.02, drop[2] .. " ends at " .. y)
+end
+world:Release()
