@@ -1,5 +1,6 @@
 #include "Physics/Bullet/BulletContacts.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -46,6 +47,10 @@ namespace Veltrane
             b0->triggertouched = b1->triggertouched = true;
             simulation->triggertouched = true;
         }
+
+        // The kinds of collision that are round all over, spheres and ellipsoids (see
+        // BulletEllipsoid): they touch anything at one point.
+        const int BallKinds[] = {SPHERE_SHAPE_PROXYTYPE, CUSTOM_CONVEX_SHAPE_TYPE};
 
         // How far a swept body goes into what it meets.
         const btScalar Into = 0.02f;
@@ -256,6 +261,27 @@ namespace Veltrane
         // Hull and triangle meet by the convex pair's algorithm, as the stand-in will.
         return new StandIns(configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE,
                                                                           TRIANGLE_SHAPE_PROXYTYPE));
+    }
+
+    btCollisionAlgorithmCreateFunc* BulletContacts::RegisterRound(btCollisionConfiguration& configuration,
+                                                                  btCollisionDispatcher& dispatcher)
+    {
+        btCollisionAlgorithmCreateFunc* const convex =
+            configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE);
+        // Bullet's own, with the same penetration solver; it makes no turned copies.
+        btConvexPenetrationDepthSolver* const solver = static_cast<btConvexConvexAlgorithm::CreateFunc*>(convex)->m_pdSolver;
+        btCollisionAlgorithmCreateFunc* const single = new btConvexConvexAlgorithm::CreateFunc(solver);
+        for (const int round : BallKinds)
+        {
+            for (int other = 0; other < CONCAVE_SHAPES_START_HERE; ++other)
+            {
+                if (configuration.getCollisionAlgorithmCreateFunc(round, other) == convex)
+                    dispatcher.registerCollisionCreateFunc(round, other, single);
+                if (configuration.getCollisionAlgorithmCreateFunc(other, round) == convex)
+                    dispatcher.registerCollisionCreateFunc(other, round, single);
+            }
+        }
+        return single;
     }
 
     // Bullet's own integration, after the sweep: Bullet's continuous collision, which

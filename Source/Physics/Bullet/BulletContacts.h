@@ -32,6 +32,14 @@ namespace Veltrane
         // only while an end faces the triangle. The caller registers it for those kinds
         // and triangles, and deletes it after the dispatcher.
         static btCollisionAlgorithmCreateFunc* StandInFunction(btCollisionConfiguration& configuration);
+        // Registers, for every pair of a round collision (a sphere or an ellipsoid) and a
+        // convex one that meet by Bullet's convex pair algorithm, that algorithm without
+        // the turned copies by which it gathers several contacts a step (see
+        // BulletSimulation): a round body touches at one point, and a copy turned about
+        // the point finds it beside the body, where it pushes the body around. Gives the
+        // function the caller deletes after the dispatcher.
+        static btCollisionAlgorithmCreateFunc* RegisterRound(btCollisionConfiguration& configuration,
+                                                             btCollisionDispatcher& dispatcher);
     };
 
     // Bullet's world, whose step stops a moving body at the static geometry its move

@@ -59,6 +59,7 @@ namespace Veltrane
         standins = BulletContacts::StandInFunction(*configuration);
         for (const int kind : {CYLINDER_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE})
             dispatcher->registerCollisionCreateFunc(kind, TRIANGLE_SHAPE_PROXYTYPE, standins);
+        round = BulletContacts::RegisterRound(*configuration, *dispatcher);
     }
 
     BulletSimulation::~BulletSimulation()
@@ -73,6 +74,7 @@ namespace Veltrane
         delete dispatcher;
         delete configuration;
         delete standins;
+        delete round;
     }
 
     void BulletSimulation::StepLibrary() { dynamics->stepSimulation(StepSeconds, 0); }
