@@ -1,12 +1,16 @@
 #include "Physics/Bullet/BulletContacts.h"
 
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "Physics/Bullet/BulletBody.h"
+#include "Physics/Bullet/BulletDispatcher.h"
+#include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSimulation.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
@@ -52,17 +56,48 @@ namespace Veltrane
         // BulletEllipsoid): they touch anything at one point.
         const int BallKinds[] = {SPHERE_SHAPE_PROXYTYPE, CUSTOM_CONVEX_SHAPE_TYPE};
 
+        bool Ball(const btCollisionShape* shape)
+        {
+            return std::find(std::begin(BallKinds), std::end(BallKinds), shape->getShapeType()) != std::end(BallKinds);
+        }
+
         // How far a swept body goes into what it meets.
         const btScalar Into = 0.02f;
 
-        // The static bodies a moving body stops at, found along its move.
-        class StaticStop : public btCollisionWorld::ClosestConvexResultCallback
+        // The face of what a sweep hit that the hit is on, nearest the normal it
+        // reported: a box's (a compound's child too), or a mesh triangle's. A cast that
+        // starts on a face reports a normal tilted a little, the more the larger the box.
+        btVector3 HitFace(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                          const btVector3& normal)
+        {
+            const btCollisionShape* shape = object->getCollisionShape();
+            btMatrix3x3 basis = object->getWorldTransform().getBasis();
+            // Bullet names the child of a compound, but only the innermost one's.
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && info && info->m_shapePart == -1)
+            {
+                const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+                const int child = info->m_triangleIndex;
+                if (child < 0 || child >= compound->getNumChildShapes()) return normal;
+                for (int n = 0; n < compound->getNumChildShapes(); ++n)
+                    if (compound->getChildShape(n)->isCompound()) return normal;
+                shape = compound->getChildShape(child);
+                basis *= compound->getChildTransform(child).getBasis();
+            }
+            if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return BulletGeometry::FaceNormal(object, info, normal);
+            const btVector3 local = normal * basis;
+            const int axis = local.closestAxis();
+            return basis.getColumn(axis) * (local[axis] < 0 ? -1 : 1);
+        }
+
+        // The static bodies a moving body stops at, found along its move: the closest
+        // fraction is how much of the move it makes.
+        class StaticStop : public btCollisionWorld::ConvexResultCallback
         {
         public:
+            const btVector3 motion;
+
             StaticStop(const btRigidBody& rigid, const btVector3& motion, const btScalar into)
-                : ClosestConvexResultCallback(rigid.getWorldTransform().getOrigin(),
-                                              rigid.getWorldTransform().getOrigin() + motion),
-                  rigid(rigid), motion(motion), into(into)
+                : motion(motion), rigid(rigid), into(into)
             {
             }
 
@@ -72,22 +107,25 @@ namespace Veltrane
                 return object != &rigid && object->isStaticOrKinematicObject() && BulletContacts::Solid(&rigid, object);
             }
 
+            // A body slides along and leaves what it touches: only a move farther into a
+            // face than a stop would take it stops it, as far into the face wherever it
+            // meets it. The face is the hit's own: a body sliding along a floor of
+            // triangles meets the next one's edge with a normal against its move. Bullet
+            // asks only for hits before the returned fraction.
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, const bool inworld) override
             {
-                const btVector3 normal =
-                    inworld ? result.m_hitNormalLocal
-                            : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-                // A body slides along and leaves what it touches: only a move farther into
-                // a face than a stop would take it stops it. The normal of a face it
-                // touches is a little off, and a body sliding fast along a floor would
-                // stop now and then.
-                if (normal.dot(motion) >= -into) return 1;
-                return ClosestConvexResultCallback::addSingleResult(result, inworld);
+                const btCollisionObject* const object = result.m_hitCollisionObject;
+                const btVector3 reported =
+                    inworld ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                const btVector3 normal = HitFace(object, result.m_localShapeInfo, reported);
+                const btScalar deeper = -normal.dot(motion);
+                if (deeper <= into) return m_closestHitFraction;
+                m_closestHitFraction = std::min(m_closestHitFraction, result.m_hitFraction + into / deeper);
+                return m_closestHitFraction;
             }
 
         private:
             const btRigidBody& rigid;
-            const btVector3 motion;
             const btScalar into;
         };
 
@@ -104,9 +142,25 @@ namespace Veltrane
             }
             if (!shape->isConvex()) return;
             btTransform to = from;
-            to.setOrigin(from.getOrigin() + (stop.m_convexToWorld - stop.m_convexFromWorld));
+            to.setOrigin(from.getOrigin() + stop.motion);
             world.convexSweepTest(static_cast<const btConvexShape*>(shape), from, to, stop);
         }
+
+        // Bullet's continuous collision while it cuts a swept body's move short: at moving
+        // bodies only, the sweep has cut it at static geometry already.
+        class MovingOnly
+        {
+        public:
+            explicit MovingOnly(btCollisionWorld& world)
+                : dispatcher(*static_cast<BulletDispatcher*>(world.getDispatcher()))
+            {
+                dispatcher.movingonly = true;
+            }
+            ~MovingOnly() { dispatcher.movingonly = false; }
+
+        private:
+            BulletDispatcher& dispatcher;
+        };
 
         // Calls `use` with the wrapper of the collision as it meets triangles: as its
         // stand-in, when it has one.
@@ -263,6 +317,30 @@ namespace Veltrane
                                                                           TRIANGLE_SHAPE_PROXYTYPE));
     }
 
+    // Bullet's contacts with a mesh have the triangle second, and Bullet's triangles
+    // meet bodies on either side. Bullet leaves the point on the body where it faced the
+    // edge: a ball touches where its surface faces the new normal, at the distance of the
+    // face's plane. A point ahead of a rolling ball goes down into the floor as the ball
+    // turns, and throws it up.
+    bool BulletContacts::ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
+                                      const btCollisionObjectWrapper* second, const int part, const int index)
+    {
+        const btVector3 before = point.m_normalWorldOnB;
+        const btVector3 face = point.m_positionWorldOnB;
+        btAdjustInternalEdgeContacts(point, second, first, part, index,
+                                     BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+        const btVector3& normal = point.m_normalWorldOnB;
+        if (normal == before || !Ball(first->getCollisionShape())) return false;
+        const btConvexShape* const ball = static_cast<const btConvexShape*>(first->getCollisionShape());
+        const btTransform& at = first->getWorldTransform();
+        point.m_positionWorldOnA = at * ball->localGetSupportingVertex(-normal * at.getBasis());
+        point.m_distance1 = (point.m_positionWorldOnA - face).dot(normal);
+        point.m_positionWorldOnB = point.m_positionWorldOnA - normal * point.m_distance1;
+        point.m_localPointA = first->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
+        point.m_localPointB = second->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+        return false;
+    }
+
     btCollisionAlgorithmCreateFunc* BulletContacts::RegisterRound(btCollisionConfiguration& configuration,
                                                                   btCollisionDispatcher& dispatcher)
     {
@@ -299,6 +377,7 @@ namespace Veltrane
             if (rigid->getCcdMotionThreshold() > 0)
             {
                 // Bullet's continuous collision, within what the sweep left of the move.
+                const MovingOnly moving(*this);
                 integrateTransformsInternal(&rigid, 1, step * reach);
                 continue;
             }
@@ -318,16 +397,28 @@ namespace Veltrane
         const btScalar into = std::min<btScalar>(body->thinnest / 2, Into);
         StaticStop stop(rigid, motion, into);
         SweepParts(*this, rigid.getCollisionShape(), rigid.getWorldTransform(), stop);
-        if (!stop.hasHit()) return 1;
-        return std::min<btScalar>(stop.m_closestHitFraction + into / motion.length(), 1);
+        return stop.m_closestHitFraction;
     }
 
     // Bullet's contacts ahead of a swept body, which stop it at whatever it would reach
     // in the step, moving or not, are contacts as any other: they grip as the pair does
-    // and reach the scripts.
+    // and reach the scripts. One with static geometry holds only where the sweep of the
+    // whole body stops it too: the sphere inside a body sliding along a floor of
+    // triangles meets the next one's edge, and the contact would throw the body up.
     void BulletDynamicsWorld::createPredictiveContacts(const btScalar step)
     {
         btDiscreteDynamicsWorld::createPredictiveContacts(step);
-        for (int n = 0; n < m_predictiveManifolds.size(); ++n) RecordContacts(m_predictiveManifolds[n], true);
+        for (int n = 0; n < m_predictiveManifolds.size(); ++n)
+        {
+            btPersistentManifold* const manifold = m_predictiveManifolds[n];
+            btRigidBody* const rigid = btRigidBody::upcast(const_cast<btCollisionObject*>(manifold->getBody0()));
+            if (rigid && manifold->getBody1()->isStaticOrKinematicObject())
+            {
+                btTransform predicted;
+                rigid->predictIntegratedTransform(step, predicted);
+                if (StaticReach(*rigid, predicted) == 1) manifold->clearManifold();
+            }
+            RecordContacts(manifold, true);
+        }
     }
 }

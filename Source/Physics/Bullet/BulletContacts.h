@@ -6,7 +6,9 @@ class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
 struct btCollisionAlgorithmCreateFunc;
+class btManifoldPoint;
 struct btBroadphasePair;
+struct btCollisionObjectWrapper;
 struct btDispatcherInfo;
 
 namespace Veltrane
@@ -32,6 +34,13 @@ namespace Veltrane
         // only while an end faces the triangle. The caller registers it for those kinds
         // and triangles, and deletes it after the dispatcher.
         static btCollisionAlgorithmCreateFunc* StandInFunction(btCollisionConfiguration& configuration);
+        // Bullet's call for each contact made with a body whose flags ask for it, meshes'
+        // bodies: a contact with a triangle takes the normal that the faces at its edges
+        // allow (see BulletShape::PrepareEdges), on a flat floor the face's own. A body
+        // sliding or rolling across a seam would meet the next triangle's edge with a
+        // normal against its move, and leap.
+        static bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* first, int firstpart,
+                                 int firstindex, const btCollisionObjectWrapper* second, int part, int index);
         // Registers, for every pair of a round collision (a sphere or an ellipsoid) and a
         // convex one that meet by Bullet's convex pair algorithm, that algorithm without
         // the turned copies by which it gathers several contacts a step (see
@@ -46,10 +55,12 @@ namespace Veltrane
     // would cross. Contacts are only made between bodies already near each other, so
     // a step longer than half a body's thinnest part could carry it through a floor's
     // face unseen, and a thin or fast body would fall through. A move longer than the
-    // body's sweep distance is swept, convex part by convex part, and ends where the
-    // first part meets a static body that the response table lets it collide with;
-    // the next step's contact then stops or bounces it. A body in swept collision mode
-    // has Bullet's continuous collision besides, which stops it at moving bodies too.
+    // body's sweep distance is swept, convex part by convex part, and ends a little
+    // into the first face of a static body that the response table lets it collide
+    // with and that the move goes into; the next step's contact then stops or bounces
+    // it. A body in swept collision mode has Bullet's continuous collision besides,
+    // which stops it at moving bodies, and ahead of static geometry where the sweep
+    // stops it too.
     class BulletDynamicsWorld : public btDiscreteDynamicsWorld
     {
     public:

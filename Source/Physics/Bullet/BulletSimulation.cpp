@@ -2,6 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <mutex>
+
 #include "Entities/Entity.h"
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletContacts.h"
@@ -60,6 +62,9 @@ namespace Veltrane
         for (const int kind : {CYLINDER_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE})
             dispatcher->registerCollisionCreateFunc(kind, TRIANGLE_SHAPE_PROXYTYPE, standins);
         round = BulletContacts::RegisterRound(*configuration, *dispatcher);
+        // Bullet has one such call for all its worlds: set once, before any world steps.
+        static std::once_flag contactcall;
+        std::call_once(contactcall, [] { gContactAddedCallback = BulletContacts::ContactAdded; });
     }
 
     BulletSimulation::~BulletSimulation()
