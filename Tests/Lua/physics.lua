@@ -220,6 +220,74 @@ for _, swept in ipairs({false, true}) do
     end
 end
 
+-- A body sliding flat along a floor of triangles goes as far as along a box and stays on
+-- it, however fast: a puck, swept or not, a crate and a ball on ice, and balls rolling.
+-- Each gets its speed in one step and is followed for half a second.
+-- Shape, its height, speed, swept, rolling.
+local slides = {
+    {"puck", 0.05, 100}, {"puck", 0.05, 100, true}, {"puck", 0.05, 300}, {"puck", 0.05, 300, true},
+    {"crate", 1, 20}, {"crate", 1, 50}, {"ball", 1, 50}, {"ball", 1, 20, false, true}, {"ball", 0.2, 20, false, true},
+}
+local slideshapes = {
+    puck = function() return Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.3, 0.05, 0.3) end,
+    crate = function() return Shape:Box() end,
+    ball = function(size) return Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size) end,
+}
+-- A strip 8 m wide from z = 5 on, as one box or in 4 m squares of two triangles; the
+-- bodies start off the line of the squares' corners.
+local function strip(length, mesh)
+    local floor = Pivot:Create()
+    if not mesh then
+        floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 8, 1, length))
+        floor:SetPosition(0, -0.5, 5 - length / 2)
+        return floor
+    end
+    local surface = Surface:Create()
+    for row = 0, length / 4 do
+        for column = 0, 2 do surface:AddVertex(column * 4 - 4, 0, 5 - row * 4) end
+    end
+    for row = 0, length / 4 - 1 do
+        for column = 0, 1 do
+            local corner = row * 3 + column
+            surface:AddTriangle(corner, corner + 3, corner + 1)
+            surface:AddTriangle(corner + 1, corner + 3, corner + 4)
+        end
+    end
+    floor:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+    return floor
+end
+for _, slide in ipairs(slides) do
+    local what = slide[1] .. " at " .. slide[3] .. (slide[4] and " swept" or "") .. (slide[5] and " rolling" or "")
+    local went = {}
+    for i, mesh in ipairs({false, true}) do
+        world = World:Create()
+        local floor = strip(slide[3] / 2 + 12, mesh)
+        local body = Pivot:Create()
+        body:SetShape(slideshapes[slide[1]](slide[2]))
+        body:SetMass(1)
+        body:SetSweptCollisionMode(slide[4] or false)
+        body:SetPosition(0.3, slide[2] / 2, 0)
+        if not slide[5] then
+            floor:SetFriction(0, 0)
+            body:SetFriction(0, 0)
+        end
+        body:AddForce(0, 0, -slide[3] * 60, true)
+        -- A ball rolling from the start turns at speed / radius: I = 0.4 m r^2, in degrees.
+        if slide[5] then body:AddTorque(-slide[3] * 0.4 * slide[2] / 2 * 60 * 180 / math.pi, 0, 0, true) end
+        local highest = 0
+        for _ = 1, 30 do
+            runframes(world, 1)
+            highest = math.max(highest, body:GetPosition(true).y - slide[2] / 2)
+        end
+        went[i] = -body:GetPosition(true).z
+        if mesh then check(highest < 0.01, what .. ": rose " .. highest .. " over the triangles") end
+        world:Release()
+    end
+    check(went[1] > slide[3] * 0.4 and math.abs(went[2] / went[1] - 1) < 0.005,
+          what .. ": went " .. went[1] .. " along the box and " .. went[2] .. " along the triangles")
+end
+
 -- A swept ball shot at a thin plate, too fast for any step to find them touching, stops
 -- at it and hears it: a fixed plate holds it, a free one ten times its weight carries it
 -- on at a tenth of the speed (the motion is kept), even from a shot that crosses the

@@ -122,6 +122,24 @@ for _, case in ipairs(stillcases) do
     world:Release()
 end
 
+-- A ball dropped straight onto a level box stays where it lands, without a turn: from
+-- high up or from just above, and a small one too.
+-- Diameter, height of the drop.
+for _, drop in ipairs({{1, 5}, {1, 0.05}, {0.2, 5}}) do
+    local what = drop[1] .. " m ball from " .. drop[2] .. " m"
+    world = World:Create()
+    ground()
+    local ball = body(Shape:Sphere(0, 0, 0, 0, 0, 0, drop[1], drop[1], drop[1]), 1, 1.3, drop[2] + drop[1] / 2, 2.7)
+    local spin = 0
+    for _ = 1, 150 do
+        runframes(world, 1)
+        spin = math.max(spin, ball:GetOmega(true):Length())
+    end
+    check(distance(ball, 1.3, drop[1] / 2, 2.7) < 0.005, what .. ": rests " .. distance(ball, 1.3, drop[1] / 2, 2.7) .. " off")
+    check(spin < 0.01, what .. ": turned at up to " .. spin)
+    world:Release()
+end
+
 -- A paused clock steps nothing, whichever way frames are counted: a falling crate hangs
 -- where it is until the clock resumes.
 world = World:Create()

@@ -306,6 +306,9 @@ namespace Veltrane
             rigid->setUserPointer(this);
         }
         rigid->setCollisionShape(collision);
+        // Contacts with a mesh's triangles are bent at the edges between them.
+        const int flags = rigid->getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        rigid->setCollisionFlags(HoldsMesh() ? flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK : flags);
         dynamics->addRigidBody(rigid);
     }
 
@@ -324,6 +327,7 @@ namespace Veltrane
             centre = bulletshape->centre * scale;
             // A scaled copy of a mesh shares the shape's tree, so the shape stays either way.
             collisionshape = bulletshape;
+            bulletshape->PrepareEdges();
             collisionshape->AddHold();
             if (scale == Vec3(1, 1, 1))
             {

@@ -11,6 +11,7 @@
 #include "Navigation/Agent.h"
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletConvert.h"
+#include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSimulation.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
@@ -99,48 +100,6 @@ namespace Veltrane
             return Vec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
         }
 
-        // The face normal of a mesh triangle in world space, or false for other shapes.
-        bool FaceNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info, btVector3& normal)
-        {
-            const btCollisionShape* shape = object->getCollisionShape();
-            btVector3 scale(1, 1, 1);
-            if (shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
-            {
-                const auto* const scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
-                scale = scaled->getLocalScaling();
-                shape = scaled->getChildShape();
-            }
-            if (!info || !shape->isConcave() || shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
-            const btStridingMeshInterface* const mesh =
-                static_cast<const btTriangleMeshShape*>(shape)->getMeshInterface();
-            const unsigned char* vertices = nullptr;
-            const unsigned char* indices = nullptr;
-            int count = 0, stride = 0, indexstride = 0, faces = 0;
-            PHY_ScalarType type, indextype;
-            mesh->getLockedReadOnlyVertexIndexBase(&vertices, count, type, stride, &indices, indexstride, faces,
-                                                   indextype, info->m_shapePart);
-            btVector3 corners[3];
-            for (int n = 0; n < 3; ++n)
-            {
-                const unsigned char* const index = indices + info->m_triangleIndex * indexstride;
-                const int v = indextype == PHY_SHORT ? reinterpret_cast<const unsigned short*>(index)[n]
-                                                     : reinterpret_cast<const int*>(index)[n];
-                const unsigned char* const at = vertices + v * stride;
-                corners[n] = type == PHY_DOUBLE ? btVector3(btScalar(reinterpret_cast<const double*>(at)[0]),
-                                                            btScalar(reinterpret_cast<const double*>(at)[1]),
-                                                            btScalar(reinterpret_cast<const double*>(at)[2]))
-                                                : btVector3(reinterpret_cast<const float*>(at)[0],
-                                                            reinterpret_cast<const float*>(at)[1],
-                                                            reinterpret_cast<const float*>(at)[2]);
-                corners[n] *= mesh->getScaling() * scale;
-            }
-            mesh->unLockReadOnlyVertexBase(info->m_shapePart);
-            normal = object->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
-            if (normal.length2() < SIMD_EPSILON) return false;
-            normal.normalize();
-            return true;
-        }
-
         btVector3 WorldNormal(const btCollisionObject* object, const btVector3& normal, const bool inworld)
         {
             return inworld ? normal : object->getWorldTransform().getBasis() * normal;
@@ -163,11 +122,8 @@ namespace Veltrane
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool inworld) override
             {
                 const btCollisionObject* const object = result.m_hitCollisionObject;
-                btVector3 normal = WorldNormal(object, result.m_hitNormalLocal, inworld);
-                // A cast starting inside a mesh triangle reports tilted normals: a
-                // triangle counts with its own face, turned out of the ground.
-                btVector3 face;
-                if (FaceNormal(object, result.m_localShapeInfo, face)) normal = face.dot(normal) < 0 ? -face : face;
+                const btVector3 normal = BulletGeometry::FaceNormal(
+                    object, result.m_localShapeInfo, WorldNormal(object, result.m_hitNormalLocal, inworld));
                 controller.KeepNearestHit({BulletConvert::Vector(result.m_hitPointLocal), BulletConvert::Vector(normal),
                                            object, result.m_hitFraction});
                 return m_closestHitFraction;

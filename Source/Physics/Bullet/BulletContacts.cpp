@@ -1,10 +1,16 @@
 #include "Physics/Bullet/BulletContacts.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "Physics/Bullet/BulletBody.h"
+#include "Physics/Bullet/BulletDispatcher.h"
+#include "Physics/Bullet/BulletFaces.h"
+#include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSimulation.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
@@ -46,17 +52,58 @@ namespace Veltrane
             simulation->triggertouched = true;
         }
 
+        // The kinds of collision that are round all over, spheres and ellipsoids (see
+        // BulletEllipsoid): they touch anything at one point.
+        const int BallKinds[] = {SPHERE_SHAPE_PROXYTYPE, CUSTOM_CONVEX_SHAPE_TYPE};
+
+        bool Ball(const btCollisionShape* shape)
+        {
+            return std::find(std::begin(BallKinds), std::end(BallKinds), shape->getShapeType()) != std::end(BallKinds);
+        }
+
         // How far a swept body goes into what it meets.
         const btScalar Into = 0.02f;
 
-        // The static bodies a moving body stops at, found along its move.
-        class StaticStop : public btCollisionWorld::ClosestConvexResultCallback
+        // The face of what a sweep hit that the hit is on, nearest the normal it
+        // reported: a box's (a compound's child too), or a mesh triangle's. A cast that
+        // starts on a face reports a normal tilted a little, the more the larger the box.
+        btVector3 HitFace(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                          const btVector3& normal)
+        {
+            const btCollisionShape* shape = object->getCollisionShape();
+            btMatrix3x3 basis = object->getWorldTransform().getBasis();
+            // Bullet names the child of a compound, but only the innermost one's.
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE && info && info->m_shapePart == -1)
+            {
+                const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+                const int child = info->m_triangleIndex;
+                if (child < 0 || child >= compound->getNumChildShapes()) return normal;
+                for (int n = 0; n < compound->getNumChildShapes(); ++n)
+                    if (compound->getChildShape(n)->isCompound()) return normal;
+                shape = compound->getChildShape(child);
+                basis *= compound->getChildTransform(child).getBasis();
+            }
+            if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return BulletGeometry::FaceNormal(object, info, normal);
+            const btVector3 local = normal * basis;
+            const int axis = local.closestAxis();
+            return basis.getColumn(axis) * (local[axis] < 0 ? -1 : 1);
+        }
+
+        // The static bodies a moving body stops at, found along its move: the closest
+        // fraction is how much of the move it makes.
+        class StaticStop : public btCollisionWorld::ConvexResultCallback
         {
         public:
+            const btVector3 motion;
+            // Where the part being swept starts.
+            btVector3 start = btVector3(0, 0, 0);
+            // The face of the stop, and how much of the move the body makes before it
+            // touches that face.
+            btVector3 face = btVector3(0, 0, 0);
+            btScalar touch = 1;
+
             StaticStop(const btRigidBody& rigid, const btVector3& motion, const btScalar into)
-                : ClosestConvexResultCallback(rigid.getWorldTransform().getOrigin(),
-                                              rigid.getWorldTransform().getOrigin() + motion),
-                  rigid(rigid), motion(motion), into(into)
+                : motion(motion), rigid(rigid), into(into)
             {
             }
 
@@ -66,24 +113,32 @@ namespace Veltrane
                 return object != &rigid && object->isStaticOrKinematicObject() && BulletContacts::Solid(&rigid, object);
             }
 
+            // A body slides along and leaves what it touches: only a move farther into a
+            // face than a stop would take it stops it, as far into the face wherever it
+            // meets it. The face is the hit's own: a body sliding along a floor of
+            // triangles meets the next one's edge with a normal against its move. Bullet
+            // asks only for hits before the returned fraction.
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, const bool inworld) override
             {
-                btVector3& normal = result.m_hitNormalLocal;
-                if (!inworld) normal = result.m_hitCollisionObject->getWorldTransform().getBasis() * normal;
+                const btCollisionObject* const object = result.m_hitCollisionObject;
+                const btVector3 reported =
+                    inworld ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+                btVector3 normal = HitFace(object, result.m_localShapeInfo, reported);
                 // A triangle has two faces, and a thin body touching one edge-on may be
                 // given the far one's normal: what stops the body faces where it comes from.
-                if (normal.dot(m_convexFromWorld - result.m_hitPointLocal) < 0) normal = -normal;
-                // A body slides along and leaves what it touches: only a move farther into
-                // a face than a stop would take it stops it. The normal of a face it
-                // touches is a little off, and a body sliding fast along a floor would
-                // stop now and then.
-                if (normal.dot(motion) >= -into) return 1;
-                return ClosestConvexResultCallback::addSingleResult(result, true);
+                if (normal.dot(start - result.m_hitPointLocal) < 0) normal = -normal;
+                const btScalar deeper = -normal.dot(motion);
+                if (deeper <= into) return m_closestHitFraction;
+                const btScalar stop = result.m_hitFraction + into / deeper;
+                if (stop >= m_closestHitFraction) return m_closestHitFraction;
+                m_closestHitFraction = stop;
+                face = normal;
+                touch = result.m_hitFraction;
+                return m_closestHitFraction;
             }
 
         private:
             const btRigidBody& rigid;
-            const btVector3 motion;
             const btScalar into;
         };
 
@@ -100,9 +155,26 @@ namespace Veltrane
             }
             if (!shape->isConvex()) return;
             btTransform to = from;
-            to.setOrigin(from.getOrigin() + (stop.m_convexToWorld - stop.m_convexFromWorld));
+            to.setOrigin(from.getOrigin() + stop.motion);
+            stop.start = from.getOrigin();
             world.convexSweepTest(static_cast<const btConvexShape*>(shape), from, to, stop);
         }
+
+        // Bullet's continuous collision while it cuts a swept body's move short: at moving
+        // bodies only, the sweep has cut it at static geometry already.
+        class MovingOnly
+        {
+        public:
+            explicit MovingOnly(btCollisionWorld& world)
+                : dispatcher(*static_cast<BulletDispatcher*>(world.getDispatcher()))
+            {
+                dispatcher.movingonly = true;
+            }
+            ~MovingOnly() { dispatcher.movingonly = false; }
+
+        private:
+            BulletDispatcher& dispatcher;
+        };
 
         // Gives each point of the manifold the pair's restitution and friction, the
         // static one below the slip speed and the kinetic one above, and records it.
@@ -169,6 +241,54 @@ namespace Veltrane
         return response != Collision::None && response != Collision::Trigger;
     }
 
+    // Bullet's contacts with a mesh have the triangle second, and Bullet's triangles
+    // meet bodies on either side. Bullet leaves the point on the body where it faced the
+    // edge: a ball touches where its surface faces the new normal, at the distance of the
+    // face's plane. A point ahead of a rolling ball goes down into the floor as the ball
+    // turns, and throws it up. Cylinders and hulls meet triangles face to face, seams
+    // and all (see BulletFaces): what Bullet's contacts they keep reach across an edge
+    // as they are. A character's cylinder, pushed out by plain pairs, stays as it is too.
+    bool BulletContacts::ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
+                                      const btCollisionObjectWrapper* second, const int part, const int index)
+    {
+        if (BulletFaces::Settles(first->getCollisionShape()->getShapeType())) return false;
+        const btVector3 before = point.m_normalWorldOnB;
+        const btVector3 face = point.m_positionWorldOnB;
+        btAdjustInternalEdgeContacts(point, second, first, part, index,
+                                     BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+        const btVector3& normal = point.m_normalWorldOnB;
+        if (normal == before || !Ball(first->getCollisionShape())) return false;
+        const btConvexShape* const ball = static_cast<const btConvexShape*>(first->getCollisionShape());
+        const btTransform& at = first->getWorldTransform();
+        point.m_positionWorldOnA = at * ball->localGetSupportingVertex(-normal * at.getBasis());
+        point.m_distance1 = (point.m_positionWorldOnA - face).dot(normal);
+        point.m_positionWorldOnB = point.m_positionWorldOnA - normal * point.m_distance1;
+        point.m_localPointA = first->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
+        point.m_localPointB = second->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+        return false;
+    }
+
+    btCollisionAlgorithmCreateFunc* BulletContacts::RegisterRound(btCollisionConfiguration& configuration,
+                                                                  btCollisionDispatcher& dispatcher)
+    {
+        btCollisionAlgorithmCreateFunc* const convex =
+            configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE);
+        // Bullet's own, with the same penetration solver; it makes no turned copies.
+        btConvexPenetrationDepthSolver* const solver = static_cast<btConvexConvexAlgorithm::CreateFunc*>(convex)->m_pdSolver;
+        btCollisionAlgorithmCreateFunc* const single = new btConvexConvexAlgorithm::CreateFunc(solver);
+        for (const int round : BallKinds)
+        {
+            for (int other = 0; other < CONCAVE_SHAPES_START_HERE; ++other)
+            {
+                if (configuration.getCollisionAlgorithmCreateFunc(round, other) == convex)
+                    dispatcher.registerCollisionCreateFunc(round, other, single);
+                if (configuration.getCollisionAlgorithmCreateFunc(other, round) == convex)
+                    dispatcher.registerCollisionCreateFunc(other, round, single);
+            }
+        }
+        return single;
+    }
+
     // Bullet's own integration, after the sweep: Bullet's continuous collision, which
     // only swept bodies have, takes only convex bodies, and only the sphere inside them.
     void BulletDynamicsWorld::integrateTransforms(const btScalar step)
@@ -180,10 +300,11 @@ namespace Veltrane
             if (!rigid->isActive() || rigid->isStaticOrKinematicObject()) continue;
             btTransform predicted;
             rigid->predictIntegratedTransform(step, predicted);
-            const btScalar reach = StaticReach(*rigid, predicted);
+            const btScalar reach = Move(*rigid, predicted);
             if (rigid->getCcdMotionThreshold() > 0)
             {
                 // Bullet's continuous collision, within what the sweep left of the move.
+                const MovingOnly moving(*this);
                 integrateTransformsInternal(&rigid, 1, step * reach);
                 continue;
             }
@@ -192,40 +313,62 @@ namespace Veltrane
         }
     }
 
-    btScalar BulletDynamicsWorld::StaticReach(btRigidBody& rigid, const btTransform& predicted) const
+    BulletDynamicsWorld::Reach BulletDynamicsWorld::StaticReach(const btRigidBody& rigid,
+                                                                const btTransform& predicted) const
     {
-        BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
-        if (!body) return 1;
-        const bool held = body->held;
-        body->held = false;
+        Reach reach;
+        const BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
         const btVector3 motion = predicted.getOrigin() - rigid.getWorldTransform().getOrigin();
-        if (body->sweepdistance < 0 || motion.length2() <= body->sweepdistance * body->sweepdistance) return 1;
+        if (!body || body->sweepdistance < 0 || motion.length2() <= body->sweepdistance * body->sweepdistance)
+            return reach;
         // A little into what it meets, a quarter of its thinnest part at most: a contact
         // just touching is not made by every pair of shapes (a sphere and a triangle), and
         // a body left there would stop short of it for ever.
         const btScalar into = std::min<btScalar>(body->thinnest / 2, Into);
         StaticStop stop(rigid, motion, into);
         SweepParts(*this, rigid.getCollisionShape(), rigid.getWorldTransform(), stop);
-        if (!stop.hasHit()) return 1;
-        const btScalar length = motion.length();
+        reach.fraction = stop.m_closestHitFraction;
+        reach.face = stop.face;
+        reach.touching = stop.touch * motion.length() < into;
+        return reach;
+    }
+
+    btScalar BulletDynamicsWorld::Move(btRigidBody& rigid, const btTransform& predicted) const
+    {
+        BulletBody* const body = BodyOf(static_cast<const btCollisionObject*>(&rigid));
+        if (!body) return 1;
+        const bool held = body->held;
+        const Reach reach = StaticReach(rigid, predicted);
+        body->held = reach.fraction < 1;
         // Held back by what it touched at the start, or again after a step in which the
         // contacts had their say: the body turns about what it touches, as a disc tipping
         // over about its rim on a floor, and the speed its middle has into the face is not
         // spent there. Kept, it would grow step by step until the body slams through.
-        const btScalar going = rigid.getLinearVelocity().dot(stop.m_hitNormalWorld);
-        if ((held || stop.m_closestHitFraction * length < into) && going < 0)
-            rigid.setLinearVelocity(rigid.getLinearVelocity() - stop.m_hitNormalWorld * going);
-        const btScalar reach = stop.m_closestHitFraction + into / length;
-        body->held = reach < 1;
-        return std::min<btScalar>(reach, 1);
+        const btScalar going = rigid.getLinearVelocity().dot(reach.face);
+        if (body->held && (held || reach.touching) && going < 0)
+            rigid.setLinearVelocity(rigid.getLinearVelocity() - reach.face * going);
+        return reach.fraction;
     }
 
     // Bullet's contacts ahead of a swept body, which stop it at whatever it would reach
     // in the step, moving or not, are contacts as any other: they grip as the pair does
-    // and reach the scripts.
+    // and reach the scripts. One with static geometry holds only where the sweep of the
+    // whole body stops it too: the sphere inside a body sliding along a floor of
+    // triangles meets the next one's edge, and the contact would throw the body up.
     void BulletDynamicsWorld::createPredictiveContacts(const btScalar step)
     {
         btDiscreteDynamicsWorld::createPredictiveContacts(step);
-        for (int n = 0; n < m_predictiveManifolds.size(); ++n) RecordContacts(m_predictiveManifolds[n], true);
+        for (int n = 0; n < m_predictiveManifolds.size(); ++n)
+        {
+            btPersistentManifold* const manifold = m_predictiveManifolds[n];
+            btRigidBody* const rigid = btRigidBody::upcast(const_cast<btCollisionObject*>(manifold->getBody0()));
+            if (rigid && manifold->getBody1()->isStaticOrKinematicObject())
+            {
+                btTransform predicted;
+                rigid->predictIntegratedTransform(step, predicted);
+                if (StaticReach(*rigid, predicted).fraction == 1) manifold->clearManifold();
+            }
+            RecordContacts(manifold, true);
+        }
     }
 }

@@ -2,9 +2,13 @@
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
+class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
+struct btCollisionAlgorithmCreateFunc;
+class btManifoldPoint;
 struct btBroadphasePair;
+struct btCollisionObjectWrapper;
 struct btDispatcherInfo;
 
 namespace Veltrane
@@ -25,16 +29,33 @@ namespace Veltrane
         static int Response(const btCollisionObject* first, const btCollisionObject* second);
         // Whether that answer gives the pair contacts: neither none nor a trigger.
         static bool Solid(const btCollisionObject* first, const btCollisionObject* second);
+        // Bullet's call for each contact made with a body whose flags ask for it, meshes'
+        // bodies: a contact with a triangle takes the normal that the faces at its edges
+        // allow (see BulletShape::PrepareEdges), on a flat floor the face's own. A body
+        // sliding or rolling across a seam would meet the next triangle's edge with a
+        // normal against its move, and leap.
+        static bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* first, int firstpart,
+                                 int firstindex, const btCollisionObjectWrapper* second, int part, int index);
+        // Registers, for every pair of a round collision (a sphere or an ellipsoid) and a
+        // convex one that meet by Bullet's convex pair algorithm, that algorithm without
+        // the turned copies by which it gathers several contacts a step (see
+        // BulletSimulation): a round body touches at one point, and a copy turned about
+        // the point finds it beside the body, where it pushes the body around. Gives the
+        // function the caller deletes after the dispatcher.
+        static btCollisionAlgorithmCreateFunc* RegisterRound(btCollisionConfiguration& configuration,
+                                                             btCollisionDispatcher& dispatcher);
     };
 
     // Bullet's world, whose step stops a moving body at the static geometry its move
     // would cross. Contacts are only made between bodies already near each other, so
     // a step longer than half a body's thinnest part could carry it through a floor's
     // face unseen, and a thin or fast body would fall through. A move longer than the
-    // body's sweep distance is swept, convex part by convex part, and ends where the
-    // first part meets a static body that the response table lets it collide with;
-    // the next step's contact then stops or bounces it. A body in swept collision mode
-    // has Bullet's continuous collision besides, which stops it at moving bodies too.
+    // body's sweep distance is swept, convex part by convex part, and ends a little
+    // into the first face of a static body that the response table lets it collide
+    // with and that the move goes into; the next step's contact then stops or bounces
+    // it. A body in swept collision mode has Bullet's continuous collision besides,
+    // which stops it at moving bodies, and ahead of static geometry where the sweep
+    // stops it too.
     class BulletDynamicsWorld : public btDiscreteDynamicsWorld
     {
     public:
@@ -45,9 +66,21 @@ namespace Veltrane
         void createPredictiveContacts(btScalar step) override;
 
     private:
-        // How much of its step's move the body makes before the sweep stops it: 1 when
-        // it is not swept or meets nothing. A body held back by what it touched at the
-        // start loses its speed into it.
-        btScalar StaticReach(btRigidBody& rigid, const btTransform& predicted) const;
+        // Where the sweep stops a body's step's move.
+        struct Reach
+        {
+            // How much of the move the body makes: 1 when it is not swept or meets nothing.
+            btScalar fraction = 1;
+            // The face it stops at, turned to where it comes from.
+            btVector3 face = btVector3(0, 0, 0);
+            // Whether it touched that face at the start.
+            bool touching = false;
+        };
+
+        Reach StaticReach(const btRigidBody& rigid, const btTransform& predicted) const;
+        // How much of its step's move the body makes (see StaticReach). A body held back
+        // by what it touched at the start, or in two steps running, loses its speed into
+        // the face.
+        btScalar Move(btRigidBody& rigid, const btTransform& predicted) const;
     };
 }

@@ -13,11 +13,15 @@
 #include <BulletCollision/NarrowPhaseCollision/btPolyhedralContactClipping.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Veltrane
 {
     namespace
     {
+        // The kinds of collision whose contacts with faces are settled here.
+        const int Kinds[] = {CYLINDER_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE};
+
         // How much deeper than Bullet's contacts the face's may reach and still be taken.
         // A body meeting a face's edge, or a step's top from the side, reaches far deeper
         // along the face's normal than across the edge, and must be pushed across it.
@@ -396,11 +400,16 @@ namespace Veltrane
 
     void BulletFaces::Register(btCollisionDispatcher& dispatcher, btCollisionAlgorithmCreateFunc* function)
     {
-        for (const int kind : {CYLINDER_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE})
+        for (const int kind : Kinds)
         {
             dispatcher.registerCollisionCreateFunc(kind, TRIANGLE_SHAPE_PROXYTYPE, function);
             dispatcher.registerCollisionCreateFunc(kind, BOX_SHAPE_PROXYTYPE, function);
             dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, kind, function);
         }
+    }
+
+    bool BulletFaces::Settles(const int kind)
+    {
+        return std::find(std::begin(Kinds), std::end(Kinds), kind) != std::end(Kinds);
     }
 }

@@ -26,5 +26,8 @@ namespace Veltrane
         // Registers the function for cylinders and hulls against triangles and cylinders
         // against boxes, in either order.
         static void Register(btCollisionDispatcher& dispatcher, btCollisionAlgorithmCreateFunc* function);
+        // Whether collisions of the kind meet faces here: cylinders and hulls, whose
+        // contacts at the edges between a mesh's triangles are settled here too.
+        static bool Settles(int kind);
     };
 }

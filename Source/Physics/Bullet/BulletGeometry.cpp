@@ -186,6 +186,49 @@ namespace Veltrane
             return length > 0 ? across / length : Vec3();
         }
 
+        // The face normal of a mesh triangle in world space, or false for other shapes.
+        bool TriangleNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                            btVector3& normal)
+        {
+            const btCollisionShape* shape = object->getCollisionShape();
+            btVector3 scale(1, 1, 1);
+            if (shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            {
+                const auto* const scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
+                scale = scaled->getLocalScaling();
+                shape = scaled->getChildShape();
+            }
+            if (!info || !shape->isConcave() || shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+            const btStridingMeshInterface* const mesh =
+                static_cast<const btTriangleMeshShape*>(shape)->getMeshInterface();
+            const unsigned char* vertices = nullptr;
+            const unsigned char* indices = nullptr;
+            int count = 0, stride = 0, indexstride = 0, faces = 0;
+            PHY_ScalarType type, indextype;
+            mesh->getLockedReadOnlyVertexIndexBase(&vertices, count, type, stride, &indices, indexstride, faces,
+                                                   indextype, info->m_shapePart);
+            btVector3 corners[3];
+            for (int n = 0; n < 3; ++n)
+            {
+                const unsigned char* const index = indices + info->m_triangleIndex * indexstride;
+                const int v = indextype == PHY_SHORT ? reinterpret_cast<const unsigned short*>(index)[n]
+                                                     : reinterpret_cast<const int*>(index)[n];
+                const unsigned char* const at = vertices + v * stride;
+                corners[n] = type == PHY_DOUBLE ? btVector3(btScalar(reinterpret_cast<const double*>(at)[0]),
+                                                            btScalar(reinterpret_cast<const double*>(at)[1]),
+                                                            btScalar(reinterpret_cast<const double*>(at)[2]))
+                                                : btVector3(reinterpret_cast<const float*>(at)[0],
+                                                            reinterpret_cast<const float*>(at)[1],
+                                                            reinterpret_cast<const float*>(at)[2]);
+                corners[n] *= mesh->getScaling() * scale;
+            }
+            mesh->unLockReadOnlyVertexBase(info->m_shapePart);
+            normal = object->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+            if (normal.length2() < SIMD_EPSILON) return false;
+            normal.normalize();
+            return true;
+        }
+
         float Sign(const float value) { return value < 0 ? -1.0f : 1.0f; }
 
         // The farthest point of the exact surface along the direction.
@@ -396,5 +439,13 @@ namespace Veltrane
         default:
             return 0;
         }
+    }
+
+    btVector3 BulletGeometry::FaceNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                                         const btVector3& normal)
+    {
+        btVector3 face;
+        if (!TriangleNormal(object, info, face)) return normal;
+        return face.dot(normal) < 0 ? -face : face;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <LinearMath/btTransform.h>
 
 #include <functional>
@@ -36,6 +37,12 @@ namespace Veltrane
         // Half the least extent of the collision's thinnest convex part, each part
         // measured in its own frame; negative when no part is convex.
         static float Thinnest(const btCollisionShape* shape);
+        // The normal of the face a sweep hit in the object, in world space: a mesh
+        // triangle's own, turned to the side of `normal`, the one the hit reported;
+        // `normal` for any other collision. A cast that starts touching a triangle, or
+        // meets it at its edge, reports tilted normals.
+        static btVector3 FaceNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                                    const btVector3& normal);
         // Reverses the polygon unless its first three corners face along `outward`.
         static void Wind(Polygon& polygon, const Vec3& outward);
     };

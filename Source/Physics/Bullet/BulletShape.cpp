@@ -1,5 +1,6 @@
 #include "Physics/Bullet/BulletShape.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
@@ -9,6 +10,7 @@
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -310,6 +312,24 @@ namespace Veltrane
         AddCollision(new btBvhTriangleMeshShape(mesh, true));
     }
 
+    // Contacts with a triangle are bent to what the faces at its edges allow (see
+    // BulletContacts::ContactAdded), from the angles between neighbours found once, for
+    // the first body that carries the mesh: a mesh that only picks needs none. Every
+    // contact counts as at the edges: a body lying across an edge touches the next
+    // triangle at points as far from it as the body is wide.
+    void BulletShape::PrepareEdges()
+    {
+        for (btCollisionShape* const each : collisions)
+        {
+            if (each->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+            btBvhTriangleMeshShape* const mesh = static_cast<btBvhTriangleMeshShape*>(each);
+            if (mesh->getTriangleInfoMap()) continue;
+            btTriangleInfoMap* const edges = new btTriangleInfoMap;
+            edges->m_edgeDistanceThreshold = BT_LARGE_FLOAT;
+            btGenerateInternalEdgeInfo(mesh, edges);
+        }
+    }
+
     void BulletShape::AddConvexHullSurface(Surface* s, const Mat4& from, const Mat4& to)
     {
         if (!s) return;
@@ -499,6 +519,8 @@ namespace Veltrane
         }
         // Only stand-ins hang from a collision (see PrepareParts).
         delete static_cast<btCollisionShape*>(doomed->getUserPointer());
+        if (doomed->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            delete static_cast<btBvhTriangleMeshShape*>(doomed)->getTriangleInfoMap();
         delete doomed;
     }
 

@@ -65,6 +65,10 @@ namespace Veltrane
         // A collision of the caller's own with the scale baked in; meshes share this
         // shape's tree, so the shape must outlive it.
         virtual btCollisionShape* RequestCollision(const Vec3& scale);
+        // Finds, once, the angles between neighbouring triangles of the meshes, by which
+        // contacts with them are bent at their edges; only while no world steps a body
+        // that carries them.
+        void PrepareEdges();
 
         // Makes the collision of a primitive from the stored offset and size.
         void BuildPrimitive(const Primitive kind);

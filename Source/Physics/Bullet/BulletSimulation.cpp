@@ -2,6 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <mutex>
+
 #include "Entities/Entity.h"
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletContacts.h"
@@ -59,6 +61,10 @@ namespace Veltrane
         configuration->setConvexConvexMultipointIterations(3, 3);
         faces = BulletFaces::Function(*configuration);
         BulletFaces::Register(*dispatcher, faces);
+        round = BulletContacts::RegisterRound(*configuration, *dispatcher);
+        // Bullet has one such call for all its worlds: set once, before any world steps.
+        static std::once_flag contactcall;
+        std::call_once(contactcall, [] { gContactAddedCallback = BulletContacts::ContactAdded; });
     }
 
     BulletSimulation::~BulletSimulation()
@@ -73,6 +79,7 @@ namespace Veltrane
         delete dispatcher;
         delete configuration;
         delete faces;
+        delete round;
     }
 
     void BulletSimulation::StepLibrary() { dynamics->stepSimulation(StepSeconds, 0); }

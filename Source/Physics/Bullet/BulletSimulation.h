@@ -65,6 +65,7 @@ namespace Veltrane
         btBroadphaseInterface* broadphase = nullptr;
         btConstraintSolver* solver = nullptr;
         btCollisionAlgorithmCreateFunc* faces = nullptr;
+        btCollisionAlgorithmCreateFunc* round = nullptr;
 
         void DeleteDeferred();
     };
