@@ -220,9 +220,10 @@ for _, swept in ipairs({false, true}) do
     end
 end
 
--- A body sliding flat along a floor of triangles goes as far as along a box and stays on
--- it, however fast: a puck, swept or not, a crate and a ball on ice, and balls rolling.
--- Each gets its speed in one step and is followed for half a second.
+-- A body sliding flat along a floor of triangles, or of boxes laid side by side, goes as
+-- far as along one box and stays on it, however fast: a puck, swept or not, a crate and a
+-- ball on ice, and balls rolling. Each gets its speed in one step and is followed for half
+-- a second.
 -- Shape, its height, speed, swept, rolling.
 local slides = {
     {"puck", 0.05, 100}, {"puck", 0.05, 100, true}, {"puck", 0.05, 300}, {"puck", 0.05, 300, true},
@@ -233,20 +234,28 @@ local slideshapes = {
     crate = function() return Shape:Box() end,
     ball = function(size) return Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size) end,
 }
--- A strip 8 m wide from z = 5 on, as one box or in 4 m squares of two triangles; the
--- bodies start off the line of the squares' corners.
-local function strip(length, mesh)
-    local floor = Pivot:Create()
-    if not mesh then
-        floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 8, 1, length))
-        floor:SetPosition(0, -0.5, 5 - length / 2)
-        return floor
+-- A strip 8 m wide from z = 5 on: one box, or in 4 m squares, of two triangles each or a
+-- box each; the bodies start off the line of the squares' corners. Gives its entities.
+local floorkinds = {"box", "triangles", "tiles"}
+local function strip(length, kind)
+    local rows = math.ceil(length / 4)
+    if kind ~= "triangles" then
+        local count = kind == "tiles" and rows or 1
+        local floors = {}
+        for i = 1, count do
+            local floor = Pivot:Create()
+            floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 8, 1, rows * 4 / count))
+            floor:SetPosition(0, -0.5, 5 - (i - 0.5) * rows * 4 / count)
+            floors[i] = floor
+        end
+        return floors
     end
+    local floor = Pivot:Create()
     local surface = Surface:Create()
-    for row = 0, length / 4 do
+    for row = 0, rows do
         for column = 0, 2 do surface:AddVertex(column * 4 - 4, 0, 5 - row * 4) end
     end
-    for row = 0, length / 4 - 1 do
+    for row = 0, rows - 1 do
         for column = 0, 1 do
             local corner = row * 3 + column
             surface:AddTriangle(corner, corner + 3, corner + 1)
@@ -255,21 +264,21 @@ local function strip(length, mesh)
     end
     floor:SetShape(Shape:PolyMesh(surface))
     surface:Release()
-    return floor
+    return {floor}
 end
 for _, slide in ipairs(slides) do
     local what = slide[1] .. " at " .. slide[3] .. (slide[4] and " swept" or "") .. (slide[5] and " rolling" or "")
     local went = {}
-    for i, mesh in ipairs({false, true}) do
+    for i, kind in ipairs(floorkinds) do
         world = World:Create()
-        local floor = strip(slide[3] / 2 + 12, mesh)
+        local floors = strip(slide[3] / 2 + 12, kind)
         local body = Pivot:Create()
         body:SetShape(slideshapes[slide[1]](slide[2]))
         body:SetMass(1)
         body:SetSweptCollisionMode(slide[4] or false)
         body:SetPosition(0.3, slide[2] / 2, 0)
         if not slide[5] then
-            floor:SetFriction(0, 0)
+            for _, floor in ipairs(floors) do floor:SetFriction(0, 0) end
             body:SetFriction(0, 0)
         end
         body:AddForce(0, 0, -slide[3] * 60, true)
@@ -281,11 +290,14 @@ for _, slide in ipairs(slides) do
             highest = math.max(highest, body:GetPosition(true).y - slide[2] / 2)
         end
         went[i] = -body:GetPosition(true).z
-        if mesh then check(highest < 0.01, what .. ": rose " .. highest .. " over the triangles") end
+        check(highest < 0.01, what .. ": rose " .. highest .. " over the " .. kind)
         world:Release()
     end
-    check(went[1] > slide[3] * 0.4 and math.abs(went[2] / went[1] - 1) < 0.005,
-          what .. ": went " .. went[1] .. " along the box and " .. went[2] .. " along the triangles")
+    check(went[1] > slide[3] * 0.4, what .. ": went " .. went[1] .. " along the box")
+    for i = 2, #floorkinds do
+        check(math.abs(went[i] / went[1] - 1) < 0.005,
+              what .. ": went " .. went[1] .. " along the box and " .. went[i] .. " along the " .. floorkinds[i])
+    end
 end
 
 -- A swept ball shot at a thin plate, too fast for any step to find them touching, stops

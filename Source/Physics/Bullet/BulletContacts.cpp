@@ -64,6 +64,54 @@ namespace Veltrane
         // How far a swept body goes into what it meets.
         const btScalar Into = 0.02f;
 
+        // The normal of a box's face nearest the direction, in world space, and the axis
+        // of the box it lies on.
+        btVector3 BoxFace(const btMatrix3x3& basis, const btVector3& direction, int& axis)
+        {
+            const btVector3 local = direction * basis;
+            axis = local.closestAxis();
+            return basis.getColumn(axis) * (local[axis] < 0 ? -1 : 1);
+        }
+
+        // How near a contact's normal must be to a face's to be that face's contact.
+        const btScalar Flat = 0.9999f;
+
+        // A ball rolling or sliding over a floor of boxes laid side by side meets the
+        // next box's rim a little ahead of it, at the height it rolls on, with a normal
+        // leaning back against its move: at speed the ball leaps. A ball touching a static
+        // box off its faces, at an edge or a corner, that reaches no lower than the face
+        // nearest the contact lies on a neighbour in that face's plane, which holds it;
+        // past a box's real edge it sinks below the plane and the edge holds it.
+        void DropRims(btPersistentManifold* manifold)
+        {
+            const btCollisionObject* ball = manifold->getBody0();
+            const btCollisionObject* box = manifold->getBody1();
+            // Bullet's normal points from the second body to the first.
+            btScalar outward = 1;
+            if (!Ball(ball->getCollisionShape()))
+            {
+                std::swap(ball, box);
+                outward = -1;
+            }
+            if (!Ball(ball->getCollisionShape()) || box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE ||
+                !box->isStaticOrKinematicObject())
+                return;
+            const btVector3 half = static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin();
+            const btTransform& place = box->getWorldTransform();
+            const btConvexShape* const round = static_cast<const btConvexShape*>(ball->getCollisionShape());
+            const btTransform& at = ball->getWorldTransform();
+            for (int n = manifold->getNumContacts() - 1; n >= 0; --n)
+            {
+                const btVector3 normal = manifold->getContactPoint(n).m_normalWorldOnB * outward;
+                int axis;
+                const btVector3 face = BoxFace(place.getBasis(), normal, axis);
+                if (face.dot(normal) > Flat) continue;
+                const btVector3 lowest = at * round->localGetSupportingVertex(-face * at.getBasis());
+                if (face.dot(lowest - place.getOrigin()) - half[axis] > -BulletFaces::Sag)
+                    manifold->removeContactPoint(n);
+            }
+        }
+
         // The face of what a sweep hit that the hit is on, nearest the normal it
         // reported: a box's (a compound's child too), or a mesh triangle's. A cast that
         // starts on a face reports a normal tilted a little, the more the larger the box.
@@ -84,9 +132,8 @@ namespace Veltrane
                 basis *= compound->getChildTransform(child).getBasis();
             }
             if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return BulletGeometry::FaceNormal(object, info, normal);
-            const btVector3 local = normal * basis;
-            const int axis = local.closestAxis();
-            return basis.getColumn(axis) * (local[axis] < 0 ? -1 : 1);
+            int axis;
+            return BoxFace(basis, normal, axis);
         }
 
         // The static bodies a moving body stops at, found along its move: the closest
@@ -224,7 +271,11 @@ namespace Veltrane
             RecordTrigger(manifolds, BodyOf(first), BodyOf(second));
             return;
         }
-        for (int n = 0; n < manifolds.size(); ++n) RecordContacts(manifolds[n], false);
+        for (int n = 0; n < manifolds.size(); ++n)
+        {
+            DropRims(manifolds[n]);
+            RecordContacts(manifolds[n], false);
+        }
     }
 
     int BulletContacts::Response(const btCollisionObject* first, const btCollisionObject* second)

@@ -31,10 +31,6 @@ namespace Veltrane
         // end on the triangle for the cut to bear it.
         const btScalar Dip = 0.001f;
 
-        // How far a body beside a triangle may reach below its plane and still lie on a
-        // neighbour in that plane rather than hang over the triangle's edge.
-        const btScalar Sag = 0.005f;
-
         struct Contact
         {
             btVector3 normal;
@@ -334,7 +330,7 @@ namespace Veltrane
                     // the edge between them would only push it aside. Over a floor's edge
                     // the body sinks past the plane, and the edge holds it.
                     if (found && face.count == 3 && owns.size() == 0 &&
-                        (Farthest(body, -face.normal) - face.corners[0]).dot(face.normal) > -Sag)
+                        (Farthest(body, -face.normal) - face.corners[0]).dot(face.normal) > -BulletFaces::Sag)
                         bullets.resize(0);
                     for (int n = 0; n < bullets.size(); ++n)
                         result->addContactPoint(bullets[n].normal, bullets[n].point, bullets[n].depth);

@@ -20,6 +20,10 @@ namespace Veltrane
     class BulletFaces
     {
     public:
+        // How far a body beside a face may reach below its plane and still lie on a
+        // neighbour in that plane rather than hang over the face's edge.
+        static constexpr float Sag = 0.005f;
+
         // Makes the pair function, which the caller registers for the pairs Register names
         // and deletes after the dispatcher.
         static btCollisionAlgorithmCreateFunc* Function(btCollisionConfiguration& configuration);
