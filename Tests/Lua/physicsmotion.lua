@@ -140,6 +140,28 @@ for _, drop in ipairs({{1, 5}, {1, 0.05}, {0.2, 5}}) do
     world:Release()
 end
 
+-- Ten crates stacked exactly rest as they were stacked, on a box floor and on a floor of
+-- triangles: the stack settles and sleeps without leaning, its top over the column.
+for _, mesh in ipairs({false, true}) do
+    local what = mesh and "on triangles" or "on a box"
+    world = World:Create()
+    if mesh then
+        local floor = Model:Box(40, 1, 40)
+        floor:SetShape(Shape:PolyMesh(floor:GetSurface(0)))
+        floor:SetPosition(0, -0.5, 0)
+    else
+        ground()
+    end
+    local crates = {}
+    for i = 1, 10 do crates[i] = body(Shape:Box(), 1, 0, i - 0.5, 0) end
+    runframes(world, 150)
+    local top = crates[10]:GetPosition(true)
+    local off = math.sqrt(top.x * top.x + top.z * top.z)
+    check(off < 0.03, what .. ": the top crate " .. off .. " off the column")
+    for i, crate in ipairs(crates) do equal(crate:GetVelocity():Length(), 0, what .. ": crate " .. i .. " asleep") end
+    world:Release()
+end
+
 -- A paused clock steps nothing, whichever way frames are counted: a falling crate hangs
 -- where it is until the clock resumes.
 world = World:Create()

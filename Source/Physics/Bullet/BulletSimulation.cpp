@@ -10,6 +10,7 @@
 #include "Physics/Bullet/BulletDispatcher.h"
 #include "Physics/Bullet/BulletFaces.h"
 #include "Physics/Bullet/BulletJoint.h"
+#include "Physics/Bullet/BulletSolver.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "World/World.h"
 
@@ -45,7 +46,7 @@ namespace Veltrane
         : configuration(new btDefaultCollisionConfiguration),
           dispatcher(new BulletDispatcher(configuration)),
           broadphase(new btDbvtBroadphase),
-          solver(new btSequentialImpulseConstraintSolver)
+          solver(new BulletSolver)
     {
         dynamics = new BulletDynamicsWorld(dispatcher, broadphase, solver, configuration);
         dynamics->setGravity(btVector3(0, 0, 0));

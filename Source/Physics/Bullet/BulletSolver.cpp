@@ -1,0 +1,83 @@
+#include "Physics/Bullet/BulletSolver.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+
+namespace Veltrane
+{
+    constexpr btScalar BulletSolver::Relaxation;
+
+    namespace
+    {
+        // Fewer points hold a line or a corner, whose share of the push is not in doubt.
+        const int FacePoints = 3;
+        // A point made in this step has had one refresh.
+        const int Settled = 2;
+        // Normals this close are one, within a degree.
+        const btScalar Parallel = 0.9999f;
+        // A face sunk deeper has landed hard and is pushed back out in Bullet's own way;
+        // resting, even under a stack of ten, it sinks a few millimetres.
+        const btScalar Sunk = 0.02f;
+
+        // As Bullet's own relaxation does for every row: the same push, in smaller parts.
+        void Relax(btSolverConstraint& row)
+        {
+            row.m_jacDiagABInv *= BulletSolver::Relaxation;
+            row.m_rhs *= BulletSolver::Relaxation;
+            row.m_rhsPenetration *= BulletSolver::Relaxation;
+            row.m_cfm *= BulletSolver::Relaxation;
+        }
+    }
+
+    // Bullet's own loop, noting where each resting face's rows go.
+    void BulletSolver::convertContacts(btPersistentManifold** const manifolds, const int count,
+                                       const btContactSolverInfo& info)
+    {
+        btConstraintArray& rows = m_tmpSolverContactConstraintPool;
+        faces.resize(0);
+        for (int m = 0; m < count; ++m)
+        {
+            const int first = rows.size();
+            convertContact(manifolds[m], info);
+            if (rows.size() - first < FacePoints || !Resting(*manifolds[m])) continue;
+            for (int n = first; n < rows.size(); ++n) Relax(rows[n]);
+            faces.push_back(first);
+            faces.push_back(rows.size());
+        }
+    }
+
+    bool BulletSolver::Resting(const btPersistentManifold& manifold)
+    {
+        const btVector3& normal = manifold.getContactPoint(0).m_normalWorldOnB;
+        for (int n = 0; n < manifold.getNumContacts(); ++n)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(n);
+            if (point.getLifeTime() < Settled || point.getDistance() < -Sunk) return false;
+            if (point.m_normalWorldOnB.dot(normal) < Parallel) return false;
+        }
+        return true;
+    }
+
+    btScalar BulletSolver::solveSingleIteration(const int iteration, btCollisionObject** const bodies,
+                                                const int numBodies, btPersistentManifold** const manifolds,
+                                                const int numManifolds, btTypedConstraint** const constraints,
+                                                const int numConstraints, const btContactSolverInfo& info,
+                                                btIDebugDraw* const drawer)
+    {
+        // Contact rows are met in the order this names; a resting face's take a fresh one.
+        btAlignedObjectArray<int>& order = m_orderTmpConstraintPool;
+        for (int f = 0; iteration < info.m_numIterations && f < faces.size(); f += 2)
+        {
+            const int first = faces[f];
+            for (int n = first + 1; n < faces[f + 1]; ++n) order.swap(n, first + Random(n - first + 1));
+        }
+        return btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds,
+                                                                         numManifolds, constraints, numConstraints,
+                                                                         info, drawer);
+    }
+
+    int BulletSolver::Random(const int count)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((static_cast<uint64_t>(seed) * static_cast<uint32_t>(count)) >> 32);
+    }
+}
