@@ -18,6 +18,9 @@ namespace Veltrane
         // resting, even under a stack of ten, it sinks a few millimetres.
         const btScalar Sunk = 0.02f;
 
+        // The orders of so many points, up to a manifold's most.
+        const int Orders[MANIFOLD_CACHE_SIZE + 1] = {1, 1, 2, 6, 24};
+
         // As Bullet's own relaxation does for every row: the same push, in smaller parts.
         void Relax(btSolverConstraint& row)
         {
@@ -64,11 +67,18 @@ namespace Veltrane
                                                 btIDebugDraw* const drawer)
     {
         // Contact rows are met in the order this names; a resting face's take a fresh one.
+        // One number draws the whole order of a face's few points.
         btAlignedObjectArray<int>& order = m_orderTmpConstraintPool;
         for (int f = 0; iteration < info.m_numIterations && f < faces.size(); f += 2)
         {
             const int first = faces[f];
-            for (int n = first + 1; n < faces[f + 1]; ++n) order.swap(n, first + Random(n - first + 1));
+            const int count = faces[f + 1] - first;
+            int draw = Random(Orders[count]);
+            for (int n = count - 1; n > 0; --n)
+            {
+                order.swap(first + n, first + draw % (n + 1));
+                draw /= n + 1;
+            }
         }
         return btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds,
                                                                          numManifolds, constraints, numConstraints,
