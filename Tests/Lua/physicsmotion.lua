@@ -162,6 +162,27 @@ for _, mesh in ipairs({false, true}) do
     world:Release()
 end
 
+-- Six upright cylinders stacked exactly stand and sleep too, on both floors: their round
+-- ends are met at points found afresh about the rim, and they keep Bullet's own order.
+for _, mesh in ipairs({false, true}) do
+    local what = "cylinders " .. (mesh and "on triangles" or "on a box")
+    world = World:Create()
+    if mesh then
+        local floor = Model:Box(40, 1, 40)
+        floor:SetShape(Shape:PolyMesh(floor:GetSurface(0)))
+        floor:SetPosition(0, -0.5, 0)
+    else
+        ground()
+    end
+    local drums = {}
+    for i = 1, 6 do drums[i] = body(Shape:Cylinder(), 1, 0, i - 0.5, 0) end
+    runframes(world, 480)
+    local top = drums[6]:GetPosition(true)
+    check(top.y > 5.4 and math.sqrt(top.x * top.x + top.z * top.z) < 0.25, what .. ": the top one at " .. top.x .. " " .. top.y .. " " .. top.z)
+    for i, drum in ipairs(drums) do equal(drum:GetVelocity():Length(), 0, what .. ": cylinder " .. i .. " asleep") end
+    world:Release()
+end
+
 -- A paused clock steps nothing, whichever way frames are counted: a falling crate hangs
 -- where it is until the clock resumes.
 world = World:Create()

@@ -1,5 +1,7 @@
 #include "Physics/Bullet/BulletSolver.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 namespace Veltrane
@@ -20,6 +22,20 @@ namespace Veltrane
 
         // The orders of so many points, up to a manifold's most.
         const int Orders[MANIFOLD_CACHE_SIZE + 1] = {1, 1, 2, 6, 24};
+
+        // Whether the shape meets others only with flat faces: polyhedra, meshes, and
+        // compounds of them. A round face, a cylinder's or a cone's end, is met at points
+        // Bullet finds afresh about its rim, which take no fresh order calmly: a column
+        // of upright cylinders would creep off and fall.
+        bool Flat(const btCollisionShape& shape)
+        {
+            if (shape.isPolyhedral() || shape.isConcave()) return true;
+            if (!shape.isCompound()) return false;
+            const btCompoundShape& compound = static_cast<const btCompoundShape&>(shape);
+            for (int n = 0; n < compound.getNumChildShapes(); ++n)
+                if (!Flat(*compound.getChildShape(n))) return false;
+            return true;
+        }
 
         // As Bullet's own relaxation does for every row: the same push, in smaller parts.
         void Relax(btSolverConstraint& row)
@@ -50,6 +66,8 @@ namespace Veltrane
 
     bool BulletSolver::Resting(const btPersistentManifold& manifold)
     {
+        if (!Flat(*manifold.getBody0()->getCollisionShape()) || !Flat(*manifold.getBody1()->getCollisionShape()))
+            return false;
         const btVector3& normal = manifold.getContactPoint(0).m_normalWorldOnB;
         for (int n = 0; n < manifold.getNumContacts(); ++n)
         {

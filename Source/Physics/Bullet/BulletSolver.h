@@ -36,7 +36,7 @@ namespace Veltrane
         // plays alike every time it is run.
         uint32_t seed = 1;
 
-        // Whether the manifold's points, three or more, hold a face at rest.
+        // Whether the manifold's points, three or more, hold a flat face at rest.
         static bool Resting(const btPersistentManifold& manifold);
         // A whole number from 0 to below the count.
         int Random(int count);
