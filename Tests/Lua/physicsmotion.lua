@@ -140,47 +140,31 @@ for _, drop in ipairs({{1, 5}, {1, 0.05}, {0.2, 5}}) do
     world:Release()
 end
 
--- Ten crates stacked exactly rest as they were stacked, on a box floor and on a floor of
--- triangles: the stack settles and sleeps without leaning, its top over the column.
-for _, mesh in ipairs({false, true}) do
-    local what = mesh and "on triangles" or "on a box"
-    world = World:Create()
-    if mesh then
-        local floor = Model:Box(40, 1, 40)
-        floor:SetShape(Shape:PolyMesh(floor:GetSurface(0)))
-        floor:SetPosition(0, -0.5, 0)
-    else
-        ground()
+-- Columns stacked exactly rest as they were stacked, on a box floor and on a floor of
+-- triangles: each settles and sleeps without leaning, its top over the column. Ten
+-- crates stand within a few centimetres; upright cylinders, whose round ends are met at
+-- points found afresh about the rim, stand as Bullet stands them.
+-- What is stacked, how many, frames, how far off the column the top may end.
+for _, case in ipairs({{"crates", Shape.Box, 10, 150, 0.03}, {"cylinders", Shape.Cylinder, 6, 480, 0.25}}) do
+    for _, mesh in ipairs({false, true}) do
+        local what = case[1] .. (mesh and " on triangles" or " on a box")
+        world = World:Create()
+        if mesh then
+            local floor = Model:Box(40, 1, 40)
+            floor:SetShape(Shape:PolyMesh(floor:GetSurface(0)))
+            floor:SetPosition(0, -0.5, 0)
+        else
+            ground()
+        end
+        local column = {}
+        for i = 1, case[3] do column[i] = body(case[2](Shape), 1, 0, i - 0.5, 0) end
+        runframes(world, case[4])
+        local top = column[case[3]]:GetPosition(true)
+        local off = math.sqrt(top.x * top.x + top.z * top.z)
+        check(off < case[5] and top.y > case[3] - 0.6, what .. ": the top one at " .. top.x .. " " .. top.y .. " " .. top.z)
+        for i, each in ipairs(column) do equal(each:GetVelocity():Length(), 0, what .. ": " .. i .. " asleep") end
+        world:Release()
     end
-    local crates = {}
-    for i = 1, 10 do crates[i] = body(Shape:Box(), 1, 0, i - 0.5, 0) end
-    runframes(world, 150)
-    local top = crates[10]:GetPosition(true)
-    local off = math.sqrt(top.x * top.x + top.z * top.z)
-    check(off < 0.03, what .. ": the top crate " .. off .. " off the column")
-    for i, crate in ipairs(crates) do equal(crate:GetVelocity():Length(), 0, what .. ": crate " .. i .. " asleep") end
-    world:Release()
-end
-
--- Six upright cylinders stacked exactly stand and sleep too, on both floors: their round
--- ends are met at points found afresh about the rim, and they keep Bullet's own order.
-for _, mesh in ipairs({false, true}) do
-    local what = "cylinders " .. (mesh and "on triangles" or "on a box")
-    world = World:Create()
-    if mesh then
-        local floor = Model:Box(40, 1, 40)
-        floor:SetShape(Shape:PolyMesh(floor:GetSurface(0)))
-        floor:SetPosition(0, -0.5, 0)
-    else
-        ground()
-    end
-    local drums = {}
-    for i = 1, 6 do drums[i] = body(Shape:Cylinder(), 1, 0, i - 0.5, 0) end
-    runframes(world, 480)
-    local top = drums[6]:GetPosition(true)
-    check(top.y > 5.4 and math.sqrt(top.x * top.x + top.z * top.z) < 0.25, what .. ": the top one at " .. top.x .. " " .. top.y .. " " .. top.z)
-    for i, drum in ipairs(drums) do equal(drum:GetVelocity():Length(), 0, what .. ": cylinder " .. i .. " asleep") end
-    world:Release()
 end
 
 -- A paused clock steps nothing, whichever way frames are counted: a falling crate hangs
