@@ -11,4 +11,5 @@ VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DVELTRANE_SANITIZE=thread
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 cd "$build"
-TSAN_OPTIONS=halt_on_error=1 "${run[@]}" ctest --output-on-failure --parallel "${VELTRANE_JOBS:-$(nproc)}" --timeout 300 -L '^(threads|network|debugger)$'
+# Races inside system libraries are suppressed (the list says which and why).
+TSAN_OPTIONS="halt_on_error=1 suppressions=$root/Tests/tsan.supp" "${run[@]}" ctest --output-on-failure --parallel "${VELTRANE_JOBS:-$(nproc)}" --timeout 300 -L '^(threads|network|debugger)$'
