@@ -115,3 +115,34 @@ function viewedworld(title, distance)
     camera:SetPosition(0, 0, -distance)
     return world, camera, window, context
 end
+
+-- A body of the shape, which takes over the shape's reference, with the mass at the place.
+function shapedbody(shape, mass, x, y, z)
+    local entity = Pivot:Create()
+    entity:SetShape(shape)
+    shape:Release()
+    entity:SetMass(mass)
+    entity:SetPosition(x, y, z)
+    return entity
+end
+
+-- A floor of triangles `size` metres square about (x, 0, 0), its top at y = 0, as a map's
+-- merged brushes give: `across` cells along x by `along` along z, each of two triangles.
+function gridfloor(x, size, across, along)
+    local floor = Model:Create()
+    local surface = floor:AddSurface()
+    for i = 0, across do
+        for j = 0, along do
+            surface:AddVertex(x - size / 2 + i * size / across, 0, -size / 2 + j * size / along, 0, 1, 0)
+        end
+    end
+    for i = 0, across - 1 do
+        for j = 0, along - 1 do
+            local a, b = i * (along + 1) + j, (i + 1) * (along + 1) + j
+            surface:AddTriangle(a, a + 1, b + 1)
+            surface:AddTriangle(a, b + 1, b)
+        end
+    end
+    floor:SetShape(Shape:PolyMesh(surface))
+    return floor
+end

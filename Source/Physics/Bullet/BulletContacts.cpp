@@ -12,6 +12,7 @@
 #include "Physics/Bullet/BulletFaces.h"
 #include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSimulation.h"
+#include "Physics/Bullet/BulletTouches.h"
 #include "Physics/Collision.h"
 #include "Physics/PhysicsDriver.h"
 
@@ -260,7 +261,7 @@ namespace Veltrane
         const btCollisionObject* const second = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
         const int response = Response(first, second);
         if (response == Collision::None) return;
-        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        BulletTouches::Meet(pair, dispatcher, info);
         if (!pair.m_algorithm) return;
         // Kept per stepping thread: a pair's manifolds are listed in every step.
         static thread_local btManifoldArray manifolds;

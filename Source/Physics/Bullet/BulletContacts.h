@@ -14,8 +14,8 @@ struct btDispatcherInfo;
 namespace Veltrane
 {
     // Bullet's near callback: the response table decides whether a pair meets, triggers
-    // are recorded without contact, and every contact point is recorded with the
-    // pair's restitution and friction.
+    // are recorded without contact, and every contact point the pair keeps (see
+    // BulletTouches) is recorded with the pair's restitution and friction.
     class BulletContacts
     {
     public:

@@ -52,6 +52,10 @@ namespace Veltrane
         dynamics->setGravity(btVector3(0, 0, 0));
         dynamics->setInternalTickCallback(ApplyForces, this, true);
         dispatcher->setNearCallback(BulletContacts::NearCallback);
+        // Friction across each contact both ways, not only along the way it slips: with
+        // one direction a crate on a crate creeps under a push far smaller than friction
+        // allows, stacks creep down gentle slopes and towers kept awake lean and fall.
+        dynamics->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
         // Contacts with triangles, however large, hold a body as contacts with a box do:
         // boxes, and the stand-ins of cylinders and hulls, are clipped against the
         // triangle's face, so that every corner on it is a contact at once, and other

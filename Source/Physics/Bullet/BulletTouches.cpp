@@ -1,0 +1,148 @@
+#include "Physics/Bullet/BulletTouches.h"
+
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
+#include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
+#include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+
+namespace Veltrane
+{
+    namespace
+    {
+        // How near a point must be to a triangle's edge, or to a corner of a body, to lie on it.
+        const btScalar Seam = 0.001f;
+
+        // The corners and faces of a collision as Bullet's search for the way apart (SAT)
+        // meets it: a polyhedron's own, or with `standin`, a cylinder's or hull's stand-in's
+        // (see BulletShape).
+        const btConvexPolyhedron* PolyhedronOf(const btCollisionShape* shape, const bool standin)
+        {
+            if (standin && shape->getUserPointer()) shape = static_cast<const btCollisionShape*>(shape->getUserPointer());
+            if (!shape->isPolyhedral()) return nullptr;
+            return static_cast<const btPolyhedralConvexShape*>(shape)->getConvexPolyhedron();
+        }
+
+        const btVector3* Corners(const btCollisionObjectWrapper* triangle)
+        {
+            return static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+        }
+
+        bool IsTriangle(const btCollisionObjectWrapper* wrapper)
+        {
+            return wrapper->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
+        }
+
+        // Whether the point lies on the collision as met, within reach: inside a triangle's
+        // edges, or inside a polyhedron's faces.
+        bool Reaches(const btCollisionObjectWrapper* wrapper, const btVector3& point, const btScalar reach)
+        {
+            const btVector3 local = wrapper->getWorldTransform().invXform(point);
+            if (IsTriangle(wrapper))
+            {
+                const btVector3* const corners = Corners(wrapper);
+                const btVector3 normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+                for (int n = 0; n < 3; ++n)
+                {
+                    const btVector3 inward = normal.cross(corners[(n + 1) % 3] - corners[n]);
+                    if ((local - corners[n]).dot(inward) < -reach * inward.length()) return false;
+                }
+                return true;
+            }
+            const btConvexPolyhedron* const polyhedron = PolyhedronOf(wrapper->getCollisionShape(), false);
+            for (int n = 0; polyhedron && n < polyhedron->m_faces.size(); ++n)
+            {
+                const btScalar* const plane = polyhedron->m_faces[n].m_plane;
+                if (btVector3(plane[0], plane[1], plane[2]).dot(local) + plane[3] > reach) return false;
+            }
+            return true;
+        }
+
+        // Whether a contact of a body's face with a mesh triangle lies where the triangle's
+        // edge crosses the face and the next triangle goes on flat beyond it. Bullet clips
+        // the face to each triangle in turn and takes the corners of what is left; those on
+        // the seam lie inside the face, and as each new point pushes out one of four, they
+        // push out the face's own corners one triangle after the other: a crate lying
+        // across two triangles of a floor rests on three corners and a point on the seam,
+        // tilted towards the corner it lacks, and a column on it leans and falls. A corner
+        // of the body that lies on the seam is a contact as any.
+        bool OnSeam(const btCollisionObjectWrapper* body, const btCollisionObjectWrapper* triangle,
+                    const btVector3& onbody, const btVector3& ontriangle)
+        {
+            const btCollisionObjectWrapper* const mesh = triangle->m_parent;
+            if (!mesh || mesh->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+            const btTriangleInfoMap* const edges =
+                static_cast<const btBvhTriangleMeshShape*>(mesh->getCollisionShape())->getTriangleInfoMap();
+            const btConvexPolyhedron* const polyhedron = PolyhedronOf(body->getCollisionShape(), true);
+            if (!edges || !polyhedron) return false;
+            // Bullet's key of a mesh's triangle in the map of the angles at its edges.
+            const btTriangleInfo* const info =
+                edges->find((triangle->m_partId << (31 - MAX_NUM_PARTS_IN_BITS)) | triangle->m_index);
+            if (!info) return false;
+            const btScalar angles[3] = {info->m_edgeV0V1Angle, info->m_edgeV1V2Angle, info->m_edgeV2V0Angle};
+            const btVector3* const corners = Corners(triangle);
+            const btVector3 local = triangle->getWorldTransform().invXform(ontriangle);
+            bool seam = false;
+            for (int n = 0; n < 3 && !seam; ++n)
+            {
+                if (btFabs(angles[n]) > edges->m_planarEpsilon) continue;
+                const btVector3 edge = corners[(n + 1) % 3] - corners[n];
+                seam = edge.cross(local - corners[n]).length2() <= Seam * Seam * edge.length2();
+            }
+            if (!seam) return false;
+            const btVector3 corner = body->getWorldTransform().invXform(onbody);
+            for (int n = 0; n < polyhedron->m_vertices.size(); ++n)
+                if ((polyhedron->m_vertices[n] - corner).length2() <= Seam * Seam) return false;
+            return true;
+        }
+
+        class TouchingResult : public btManifoldResult
+        {
+        public:
+            using btManifoldResult::btManifoldResult;
+
+            void addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth) override
+            {
+                const btScalar reach = m_manifoldPtr->getContactBreakingThreshold();
+                if (!BulletTouches::Touches(m_body0Wrap, m_body1Wrap, normal, point, depth, reach)) return;
+                const btVector3 onfirst = point + normal * depth;
+                if (IsTriangle(m_body1Wrap) && OnSeam(m_body0Wrap, m_body1Wrap, onfirst, point)) return;
+                if (IsTriangle(m_body0Wrap) && OnSeam(m_body1Wrap, m_body0Wrap, point, onfirst)) return;
+                btManifoldResult::addContactPoint(normal, point, depth);
+            }
+        };
+    }
+
+    void BulletTouches::Meet(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+    {
+        btCollisionObject* const first = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        btCollisionObject* const second = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (!dispatcher.needsCollision(first, second)) return;
+        const btCollisionObjectWrapper one(nullptr, first->getCollisionShape(), first, first->getWorldTransform(), -1, -1);
+        const btCollisionObjectWrapper other(nullptr, second->getCollisionShape(), second, second->getWorldTransform(),
+                                             -1, -1);
+        if (!pair.m_algorithm) pair.m_algorithm = dispatcher.findAlgorithm(&one, &other, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (!pair.m_algorithm) return;
+        TouchingResult result(&one, &other);
+        if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE)
+        {
+            pair.m_algorithm->processCollision(&one, &other, info, &result);
+            return;
+        }
+        const btScalar impact = pair.m_algorithm->calculateTimeOfImpact(first, second, info, &result);
+        if (info.m_timeOfImpact > impact) info.m_timeOfImpact = impact;
+    }
+
+    bool BulletTouches::Touches(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second,
+                                const btVector3& normal, const btVector3& point, const btScalar depth,
+                                const btScalar reach)
+    {
+        return Reaches(second, point, reach) && Reaches(first, point + normal * depth, reach);
+    }
+}

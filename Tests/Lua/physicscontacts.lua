@@ -1,0 +1,251 @@
+dofile("testlib.lua")
+
+-- Bodies resting on each other and on the ground as a game sees them: friction holds what
+-- a push far smaller than it allows cannot move, columns stand wherever they are stacked,
+-- barrels roll straight. One physics step a stepped frame.
+testclock()
+
+local body = shapedbody
+
+local function pivot(shape, x, y, z)
+    return body(shape, 0, x, y, z)
+end
+
+-- The four bytes of a float of shape files, for whole numbers.
+local function float32(x)
+    if x == 0 then return int32(0) end
+    local sign = x < 0 and 2147483648 or 0
+    x = math.abs(x)
+    local exponent = math.floor(math.log(x) / math.log(2) + 1e-9)
+    return int32(sign + (exponent + 127) * 8388608 + (x / 2 ^ exponent - 1) * 8388608)
+end
+-- A hull record of the box between the corners.
+local function hullbox(x0, x1, y0, y1, z0, z1)
+    local bytes = int32(5) .. int32(8)
+    for n = 0, 7 do
+        bytes = bytes .. float32(n % 2 == 1 and x1 or x0) .. float32(math.floor(n / 2) % 2 == 1 and y1 or y0) ..
+                float32(math.floor(n / 4) % 2 == 1 and z1 or z0)
+    end
+    return bytes
+end
+local function shapefile(name, records)
+    write(name, "PHY\0" .. int32(2) .. int32(#records) .. table.concat(records))
+    return (Shape:Load(name))
+end
+
+-- Ground 40 m square of every kind, its top at y = 0 about the origin; each gives its
+-- entities. Panels are boxes 4 m wide side by side, a seam at every fourth metre.
+local grounds = {
+    box = function() return {pivot(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, -0.5, 0)} end,
+    triangles = function() return {gridfloor(0, 40, 1, 1)} end,
+    ["fine grid"] = function() return {gridfloor(0, 40, 80, 80)} end,
+    ["thin triangles"] = function() return {gridfloor(0, 40, 133, 1)} end,
+    panels = function()
+        local panels = {}
+        for i = 0, 9 do panels[i + 1] = pivot(Shape:Box(0, 0, 0, 0, 0, 0, 4, 1, 40), i * 4 - 18, -0.5, 0) end
+        return panels
+    end,
+    hull = function() return {pivot(shapefile("hull.phy", {hullbox(-20, 20, -1, 0, -20, 20)}), 0, 0, 0)} end,
+    compound = function()
+        local parts = {}
+        for i = 0, 3 do parts[i + 1] = hullbox(i * 10 - 20, i * 10 - 10, -1, 0, -20, 20) end
+        return {pivot(shapefile("compound.phy", parts), 0, 0, 0)}
+    end,
+    cylinder = function() return {pivot(Shape:Cylinder(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, -0.5, 0)} end,
+}
+local every = {"box", "triangles", "fine grid", "thin triangles", "panels", "hull", "compound", "cylinder"}
+
+-- A new world with ground of the kind, sloped down towards -x by `angle` degrees about the
+-- origin, and the friction given.
+local function world(kind, angle, friction)
+    local made = World:Create()
+    for _, entity in ipairs(grounds[kind]()) do
+        if angle then
+            local p = entity:GetPosition(true)
+            local r = math.rad(angle)
+            entity:SetRotation(0, 0, angle)
+            entity:SetPosition(p.x * math.cos(r) - p.y * math.sin(r), p.x * math.sin(r) + p.y * math.cos(r), p.z)
+        end
+        if friction then entity:SetFriction(friction, friction) end
+    end
+    return made
+end
+
+-- Crates of 1 m stacked on the ground sloped by `angle` from (x, z) up, as many as
+-- masses are given, each with friction 0.6.
+local function stack(masses, angle, x, z)
+    local r = math.rad(angle or 0)
+    local crates = {}
+    for i, mass in ipairs(masses) do
+        local crate = body(Shape:Box(), mass, 0, 0, 0)
+        crate:SetFriction(0.6, 0.6)
+        crate:SetRotation(0, 0, angle or 0)
+        crate:SetPosition(x * math.cos(r) - (i - 0.5) * math.sin(r), x * math.sin(r) + (i - 0.5) * math.cos(r), z)
+        crates[i] = crate
+    end
+    return crates
+end
+
+-- Friction 0.6 holds wherever the push is smaller than it allows: a crate on a crate
+-- pushed sideways by 5 % of its weight, light or heavy; stacks on slopes of 5 and 10
+-- degrees, whose centre of mass lies well inside their base; a crate on 25 degrees. Each
+-- settles where it was put within a few centimetres in three seconds, then moves no more
+-- than a few millimetres in five.
+-- What, the masses stacked, the slope, the push on the top crate each frame as a share of
+-- its weight.
+local holds = {
+    {"0.1 kg on 0.1 kg pushed", {0.1, 0.1}, nil, 0.05},
+    {"1 kg on 1 kg pushed", {1, 1}, nil, 0.05},
+    {"1000 kg on 1000 kg pushed", {1000, 1000}, nil, 0.05},
+    {"two on 5 degrees", {1, 1}, 5},
+    {"four on 10 degrees", {1, 1, 1, 1}, 10},
+    {"one on 25 degrees", {1}, 25},
+}
+for _, kind in ipairs(every) do
+    for _, case in ipairs(holds) do
+        local what = case[1] .. " on the " .. kind
+        -- Panels side by side make no slope.
+        if not (case[3] and kind == "panels") then
+            local made = world(kind, case[3], 0.6)
+            local crates = stack(case[2], case[3], 1.3, 2.1)
+            local put = {}
+            for i, crate in ipairs(crates) do put[i] = crate:GetPosition(true) end
+            runframes(made, 180)
+            local settled = {}
+            for i, crate in ipairs(crates) do
+                settled[i] = crate:GetPosition(true)
+                check(settled[i]:DistanceToPoint(put[i]) < 0.05, what .. ": crate " .. i .. " settled " .. settled[i]:DistanceToPoint(put[i]) .. " off")
+            end
+            local top = crates[#crates]
+            for _ = 1, 300 do
+                if case[4] then top:AddForce(case[4] * 20 * top:GetMass(), 0, case[4] * 6 * top:GetMass()) end
+                runframes(made, 1)
+            end
+            for i, crate in ipairs(crates) do
+                local moved = crate:GetPosition(true):DistanceToPoint(settled[i])
+                check(moved < 0.005, what .. ": crate " .. i .. " moved " .. moved)
+            end
+            made:Release()
+        end
+    end
+end
+
+-- A crate slides as far whichever way it goes, and down a slope friction cannot hold:
+-- given 4 m/s along x, across at 45 degrees or at 37, with friction 0.5 it stops after
+-- v^2 / 2 g mu = 0.8 m (less the step that gives it its speed), near its line; on 45
+-- degrees with friction 0.6 it slides down at g (sin 45 - 0.6 cos 45), 2.8 m in its
+-- first second.
+for _, kind in ipairs({"box", "triangles", "fine grid"}) do
+    for _, way in ipairs({{1, 0}, {0.7071, 0.7071}, {0.8, -0.6}}) do
+        local what = "a crate sliding along " .. way[1] .. ", " .. way[2] .. " on the " .. kind
+        local made = world(kind, nil, 0.5)
+        local crate = stack({1}, nil, -5, -5)[1]
+        crate:SetFriction(0.5, 0.5)
+        runframes(made, 5)
+        crate:AddForce(way[1] * 4 * 60, 0, way[2] * 4 * 60, true)
+        runframes(made, 90)
+        local p = crate:GetPosition(true)
+        local along, across = (p.x + 5) * way[1] + (p.z + 5) * way[2], (p.z + 5) * way[1] - (p.x + 5) * way[2]
+        check(along > 0.72 and along < 0.82 and math.abs(across) < 0.02, what .. ": stopped at " .. along .. ", " .. across)
+        made:Release()
+    end
+    local made = world(kind, 45, 0.6)
+    local crate = stack({1}, 45, 5, 0)[1]
+    local start = crate:GetPosition(true)
+    runframes(made, 60)
+    local slid = crate:GetPosition(true):DistanceToPoint(start)
+    check(slid > 2.4 and slid < 3, "a crate on 45 degrees of the " .. kind .. " slid " .. slid)
+    made:Release()
+end
+
+-- A tower of ten crates kept awake by a push far smaller than friction allows stands: a
+-- breeze of 0.25 % of each crate's weight, a nudge of the top one every 20 frames, or a
+-- ball pressed against its foot. Its top stays over its foot for six seconds.
+local keepawake = {
+    breeze = function(crates) for _, crate in ipairs(crates) do crate:AddForce(0.05, 0, 0) end end,
+    nudge = function(crates, frame) if frame % 20 == 0 then crates[10]:AddForce(0.05 * 60, 0, 0.02 * 60) end end,
+    ball = function(_, _, ball) ball:AddForce(0.1, 0, 0) end,
+}
+for _, kind in ipairs({"box", "triangles", "fine grid"}) do
+    for how, push in pairs(keepawake) do
+        local made = world(kind, nil, 0.6)
+        local crates = stack({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, nil, 2.3, -1.7)
+        local ball = body(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 1, 1.55, 0.25, -1.7)
+        local farthest = 0
+        for frame = 1, 360 do
+            push(crates, frame, ball)
+            runframes(made, 1)
+            local top = crates[10]:GetPosition(true)
+            farthest = math.max(farthest, math.sqrt((top.x - 2.3) ^ 2 + (top.z + 1.7) ^ 2))
+        end
+        check(farthest < 0.05, "ten crates kept awake by a " .. how .. " on the " .. kind .. ": the top " .. farthest .. " off")
+        made:Release()
+    end
+end
+
+-- Ten crates stacked exactly stand wherever they stand, on ground of every kind as on a
+-- box: each column settles and sleeps with its top over its foot. The places lie over
+-- the seams of panels and of a compound's parts, across and beside the edge between a
+-- floor's two large triangles, and far from the middle, some turned.
+-- x, z, turn.
+local places = {{0, 0, 0}, {-4.1, 0.2, 0}, {-12.6, -12.2, 0}, {6.03, 9.29, 8}, {10.1, -4, 30}, {-9.9, 7.3, 45},
+                {13, -13, 0}, {-15.2, 10.4, 17}, {4.8, -5.3, 60}}
+for _, kind in ipairs(every) do
+    local made = world(kind)
+    local crate = Shape:Box()
+    local columns = {}
+    for c, place in ipairs(places) do
+        columns[c] = {}
+        for i = 1, 10 do
+            local entity = Pivot:Create()
+            entity:SetShape(crate)
+            entity:SetMass(1)
+            entity:SetPosition(place[1], i - 0.5, place[2])
+            entity:SetRotation(0, place[3], 0)
+            columns[c][i] = entity
+        end
+    end
+    crate:Release()
+    runframes(made, 200)
+    for c, place in ipairs(places) do
+        local top = columns[c][10]:GetPosition(true)
+        local off = math.sqrt((top.x - place[1]) ^ 2 + (top.z - place[2]) ^ 2)
+        local what = "ten crates at " .. place[1] .. ", " .. place[2] .. " on the " .. kind
+        check(off < 0.15 and top.y > 9.4, what .. ": the top at " .. top.x .. " " .. top.y .. " " .. top.z)
+        for i, entity in ipairs(columns[c]) do equal(entity:GetVelocity():Length(), 0, what .. ": " .. i .. " asleep") end
+    end
+    made:Release()
+end
+
+-- A heap of 300 crates dropped into a walled pit settles: within ten seconds every crate
+-- sleeps.
+local made = World:Create()
+pivot(Shape:Box(0, 0, 0, 0, 0, 0, 10, 1, 10), 0, -0.5, 0)
+for _, wall in ipairs({{5.5, 0, 1, 12}, {-5.5, 0, 1, 12}, {0, 5.5, 12, 1}, {0, -5.5, 12, 1}}) do
+    pivot(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 20, wall[4]), wall[1], 10, wall[2])
+end
+math.randomseed(5)
+local crate = Shape:Box()
+local heap = {}
+for i = 0, 299 do
+    local layer, place = math.floor(i / 49), i % 49
+    local entity = Pivot:Create()
+    entity:SetShape(crate)
+    entity:SetMass(1)
+    entity:SetFriction(0.6, 0.6)
+    entity:SetPosition(place % 7 * 1.4667 - 4.4, 1 + layer * 1.6, math.floor(place / 7) * 1.4667 - 4.4)
+    entity:SetRotation((math.random() - 0.5) * 20, math.random() * 90, (math.random() - 0.5) * 20)
+    heap[i + 1] = entity
+end
+crate:Release()
+local awake = #heap
+for _ = 1, 20 do
+    runframes(made, 30)
+    awake = 0
+    for _, entity in ipairs(heap) do
+        if entity:GetVelocity():Length() > 0 then awake = awake + 1 end
+    end
+    if awake == 0 then break end
+end
+equal(awake, 0, "crates of the heap awake after ten seconds")
+made:Release()
