@@ -217,6 +217,42 @@ for _, kind in ipairs(every) do
     made:Release()
 end
 
+-- A barrel 1 m across and 1.2 m long lying on its side rolls straight, without a hop, and
+-- as far on the ground of each kind as on a box, set rolling slowly, at 4 m/s or at
+-- 12 m/s with the spin that matches, by one step's force and torque. The points it has
+-- rolled off come apart behind it, and the new ones must push them out.
+-- Speed, the kinds of ground.
+local rolls = {
+    {0.5, {"box", "triangles", "fine grid", "thin triangles", "panels"}},
+    {4, {"box", "triangles", "fine grid", "thin triangles", "panels"}},
+    {12, {"box", "triangles", "panels"}},
+}
+for _, roll in ipairs(rolls) do
+    local speed = roll[1]
+    local rolled = {}
+    for _, kind in ipairs(roll[2]) do
+        local made = world(kind)
+        local barrel = body(Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1.2, 1), 10, 0.3, 0.5, -18)
+        barrel:SetRotation(0, 0, 90)
+        runframes(made, 10)
+        barrel:AddForce(0, 0, speed * 10 * 60, true)
+        -- About its axis a cylinder's inertia is m r^2 / 2; the torque in degrees.
+        barrel:AddTorque(speed / 0.5 * 1.25 * 60 * 180 / math.pi, 0, 0, true)
+        local highest = 0
+        for _ = 1, 100 do
+            runframes(made, 1)
+            highest = math.max(highest, barrel:GetPosition(true).y)
+        end
+        local p = barrel:GetPosition(true)
+        local what = "a barrel at " .. speed .. " m/s on the " .. kind
+        rolled[kind] = p.z + 18
+        check(math.abs(p.x - 0.3) < 0.1, what .. ": veered to " .. p.x - 0.3 .. " in " .. rolled[kind])
+        check(highest < 0.505, what .. ": hopped to " .. highest)
+        check(math.abs(rolled[kind] / rolled.box - 1) < 0.02, what .. ": rolled " .. rolled[kind] .. ", on the box " .. rolled.box)
+        made:Release()
+    end
+end
+
 -- A heap of 300 crates dropped into a walled pit settles: within ten seconds every crate
 -- sleeps.
 local made = World:Create()

@@ -11,6 +11,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include "Physics/Bullet/BulletFaces.h"
 
 namespace Veltrane
 {
@@ -114,7 +115,41 @@ namespace Veltrane
                 const btVector3 onfirst = point + normal * depth;
                 if (IsTriangle(m_body1Wrap) && OnSeam(m_body0Wrap, m_body1Wrap, onfirst, point)) return;
                 if (IsTriangle(m_body0Wrap) && OnSeam(m_body1Wrap, m_body0Wrap, point, onfirst)) return;
+                if (BulletFaces::Settles(m_body0Wrap->getCollisionShape()->getShapeType()) ||
+                    BulletFaces::Settles(m_body1Wrap->getCollisionShape()->getShapeType()))
+                    MakeRoom(normal, point, depth);
                 btManifoldResult::addContactPoint(normal, point, depth);
+            }
+
+        private:
+            // Bullet makes room for a new point among four by keeping the widest four, and a
+            // round body that rolls leaves behind it the points it rolled off, apart from
+            // the floor and the widest: a barrel keeps last steps' points and loses one end's
+            // new one, drops at that end, turns and veers. A point that touches, and is no
+            // refresh of one held, pushes out the one farthest apart first.
+            void MakeRoom(const btVector3& normal, const btVector3& point, const btScalar depth)
+            {
+                btPersistentManifold& manifold = *m_manifoldPtr;
+                if (depth > 0 || manifold.getNumContacts() < MANIFOLD_CACHE_SIZE) return;
+                const bool swapped = manifold.getBody0() != m_body0Wrap->getCollisionObject();
+                const btTransform& first = manifold.getBody0()->getWorldTransform();
+                const btTransform& second = manifold.getBody1()->getWorldTransform();
+                btManifoldPoint probe;
+                probe.m_localPointA = first.invXform(swapped ? point : point + normal * depth);
+                if (manifold.getCacheEntry(probe) >= 0) return;
+                int farthest = -1;
+                btScalar apart = 0;
+                for (int n = 0; n < manifold.getNumContacts(); ++n)
+                {
+                    // As the bodies stand now: Bullet refreshes its points after the search.
+                    const btManifoldPoint& held = manifold.getContactPoint(n);
+                    const btScalar distance =
+                        (first * held.m_localPointA - second * held.m_localPointB).dot(held.m_normalWorldOnB);
+                    if (distance <= apart) continue;
+                    apart = distance;
+                    farthest = n;
+                }
+                if (farthest >= 0) manifold.removeContactPoint(farthest);
             }
         };
     }

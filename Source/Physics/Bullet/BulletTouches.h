@@ -16,7 +16,9 @@ namespace Veltrane
     // the ones a body stands on; a pair meets here as Bullet meets it, and keeps:
     //  - only points that lie on both bodies (see Touches);
     //  - no point where a body's face crosses the seam between two triangles of a mesh
-    //    that lie flat with each other: the triangles on either side hold the face there.
+    //    that lie flat with each other: the triangles on either side hold the face there;
+    //  - for bodies that roll, cylinders and hulls, a point that touches pushes out the
+    //    point farthest apart first, not the one that leaves the widest four.
     class BulletTouches
     {
     public:
