@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/Debug.h"
+#include "Foundation/String.h"
 #include "Foundation/Time.h"
 #include "Network/Address.h"
 #include "Script/Interpreter.h"
@@ -204,6 +205,19 @@ namespace
                 {"y[cut]\n", "\t[cut]\n\t}\n}"}, true},
             {"a NUL and a CR in a string", "text = 'a\\0b\\rc\\nd'", "local n = 'e\\0'\nstop = n\n", 1,
                 {"\t\tn=\"e\\0\"\n", "\ttext=\"a\\0b\\rc d\"\n"}, false},
+            // Names are written on one line as values are, whatever bytes they hold.
+            {"line breaks, tabs, control bytes, quotes and backslashes in names",
+                "_G['Greeting\\nglobal'] = 1\n"
+                "prompts = {['Press any key\\nto go on'] = true}\n"
+                "_G['carriage\\rreturn'] = 2\n"
+                "_G['tab\\tbed'] = 3\n"
+                "_G['bell\\7escape\\27'] = 4\n"
+                "_G['quote\"back\\\\slash'] = 5\n"
+                "_G['\\n'] = 6\n",
+                "local n = 1\nstop = n\n", 1,
+                {"\tGreeting global=1\n", "\tprompts={Press any key to go on=true}\n", "\tcarriage\\rreturn=2\n",
+                    "\ttab\tbed=3\n", "\tbell\7escape\33=4\n", "\tquote\"back\\slash=5\n", "\t =6\n"},
+                false},
             // A chunk loaded from text with no name has the text itself for its source.
             {"code loaded from text", "",
                 "function inner()\n"
@@ -242,6 +256,13 @@ namespace
             ASSERT_GE(stack.size(), 4u);
             EXPECT_EQ(stack.substr(stack.size() - 4), "\t}\n}");
             EXPECT_EQ(stack.find("[cut]") != std::string::npos, c.cut);
+            // One line for each global.
+            const size_t globals = stack.find("\n\tGlobals {\n");
+            ASSERT_NE(globals, std::string::npos);
+            for (const std::string& line : String::Split(stack.substr(globals + 12, stack.size() - globals - 14), "\n"))
+            {
+                EXPECT_EQ(line.compare(0, 1, "\t"), 0) << "[" << line << "]";
+            }
             for (const std::string& part : c.parts) EXPECT_NE(stack.find(part), std::string::npos) << part;
         }
     }
