@@ -411,10 +411,13 @@ namespace Veltrane
         }
     }
 
-    // Off the ground, or in a trigger that must go on hearing it, it is never at rest.
+    // Off the ground, or in a trigger that must go on hearing it, it is never at rest. One
+    // held crouched against its input stands up as soon as there is room, however the
+    // ceiling went: released or stripped of its shape, nothing is left to be seen moving.
     bool BulletCharacterController::Stirred()
     {
         if (intrigger || bedlife.expired() || !Still(bed)) return true;
+        if (steppedcrouched && !crouchinput && RoomToStand()) return true;
         const Vec3 p = Feet();
         Disturbances disturbances(*this);
         GetSimulation()->dynamics->getBroadphase()->aabbTest(
