@@ -293,8 +293,15 @@ namespace Veltrane
         const float mass = entity->GetMass();
         if (mass <= 0 || force == Vec3()) return;
         velocity += force / mass;
+        forced += force / mass;
         // It goes at once, as when it is moved.
         if (sleeping) Wake();
+    }
+
+    void BulletCharacterController::DropForces()
+    {
+        velocity -= forced;
+        forced = Vec3();
     }
 
     Vec3 BulletCharacterController::GetVelocity() { return velocity; }
@@ -313,6 +320,7 @@ namespace Veltrane
             if (!Stirred()) return;
             Wake();
         }
+        forced = Vec3();
         prevmatrix = matrix;
         prevrotation = rotation;
         // Let up under a ceiling, it stays crouched until it has room to stand.

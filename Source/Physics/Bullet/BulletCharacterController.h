@@ -53,6 +53,8 @@ namespace Veltrane
         // The longest push-out of the step by another character, across the floor.
         float characterpush = 0;
         Vec3 velocity;
+        // What forces added to the velocity since the latest step.
+        Vec3 forced;
         std::vector<Entity*> adjacent;
         // The velocity of the ground point stood on; zero while airborne.
         Vec3 groundvelocity;
@@ -74,6 +76,7 @@ namespace Veltrane
         void Update() override;
         // An immediate change of velocity by the force over the entity's mass.
         void AddForce(const Vec3& force) override;
+        void DropForces() override;
         Vec3 GetVelocity() override;
         // In the entity's own space when local.
         virtual Vec3 GetVelocity(const bool local);
