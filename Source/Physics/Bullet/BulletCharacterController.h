@@ -121,6 +121,10 @@ namespace Veltrane
         Vec3 Feet() const { return matrix.GetTranslation(); }
         // The horizontal velocity the input asks for along the heading.
         Vec3 Heading(const Vec3& strafejumpmove) const;
+        // Where a navigating character's step takes its feet towards the agent's place.
+        Vec3 AfterAgent(const Vec3& feet, const Vec3& guide) const;
+        // The farthest a navigating character goes across the floor in a step.
+        float Pace() const;
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
         void Push(const Vec3& push);
