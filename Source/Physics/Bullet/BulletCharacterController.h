@@ -28,11 +28,13 @@ namespace Veltrane
         static constexpr int MaxRayHits = 9;
 
         // A contact of a part of the cylinder with a body: the point, the normal towards
-        // the character and the penetration.
+        // the character, the normal that tells what it meets there (a wall, a floor, a
+        // ceiling) and the penetration.
         struct Contact
         {
             Vec3 point;
             Vec3 normal;
+            Vec3 face;
             float depth;
             bool feet;
         };
@@ -89,6 +91,8 @@ namespace Veltrane
         bool ProcessCollisions(const Vec3& from, const Vec3& to, PickInfo& pick);
         // Into the ten nearest hits: once full, the farthest gives way.
         void KeepNearestHit(const GroundHit& hit);
+        // Whether a probe's hit is walkable ground between the two ends.
+        bool Standable(const GroundHit& hit, const Vec3& from, const Vec3& to) const;
         void GetAdjacentBodies();
         void UpdateCollision();
         // Whether the ground probe looks at the object: another entity's body that
