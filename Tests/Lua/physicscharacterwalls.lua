@@ -210,8 +210,9 @@ end
 
 -- Stairs of 0.25 m steps and a 15 degree ramp under a slab whose underside is 2.5 up, of
 -- every kind of ground and ceiling: walking at each speed, the character goes up only as
--- far as its head fits under the slab (the stairs' second step, the ramp's 0.7 m). The
--- ground, the slab, the height it walks to.
+-- far as its head fits under the slab (the stairs' second step, the ramp's 0.7 m), and
+-- jumping forward again and again it never gets its head into the slab, nor lands higher
+-- than it walked. The ground, the slab, the height it walks to.
 local function stairs(kind)
     for step = 1, 8 do
         local front = 0.75 + step * 0.5
@@ -237,6 +238,16 @@ for _, climb in ipairs(climbs) do
             local walked = feet(walker)
             check(math.abs(walked - climb[3]) < 0.01 and highest < climb[3] + 0.01,
                   what .. ": walked to " .. walked .. ", up to " .. highest)
+            for _ = 1, 12 do
+                walker:SetInput(0, speed, 0, 6)
+                for i = 1, 40 do
+                    runframes(world, 1)
+                    if i == 1 then walker:SetInput(0, speed) end
+                    highest = math.max(highest, feet(walker))
+                end
+            end
+            check(highest < 0.71, what .. ", jumping: the head " .. highest + 1.8 - 2.5 .. " into the slab")
+            check(feet(walker) < walked + 0.01, what .. ": jumped up to " .. feet(walker) .. " from " .. walked)
             equal(walker:GetAirborne(), false, what .. ": airborne")
         end
     end

@@ -427,6 +427,9 @@ namespace Veltrane
             heading = Math::IncAngle(Math::ATan2(velocity.x, velocity.z), heading, 5);
         const Vec3 fall = world->gravity / 60.0f;
         velocity += fall;
+        const bool flying = airborne;
+        // A character found elsewhere than its last step left it was put there.
+        if (feet != ended) footed = false;
         airborne = true;
         ground = nullptr;
         intrigger = false;
@@ -442,15 +445,11 @@ namespace Veltrane
         characterpush = 0;
         UpdateCollision();
         // On the ground, what presses from above never pushes the character into it; where
-        // it presses deeper than where the character stood, the character does not fit,
-        // and stays where it stood, on the ground there: one set down sunk in the floor
-        // would otherwise stay sunk, never pressed there as deep as on the floor.
-        if (!airborne && lowercorrection.y < 0 && Wedged(feet))
-        {
-            matrix.t = Vec4(feet, 1);
-            AlignToGround();
-            start = Feet();
-        }
+        // it presses deeper than where the character stood, the character does not fit.
+        // Landing from a jump, it stood last where it took off.
+        const Vec3 stood = flying && footed ? footing : feet;
+        if (!airborne && lowercorrection.y < 0 && Wedged(stood))
+            start = StepBack(feet, moved.y, stood);
         else
         {
             if (!airborne) lowercorrection.y = 0;
@@ -463,6 +462,12 @@ namespace Veltrane
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
         KeepBed();
+        if (!airborne)
+        {
+            footing = Feet();
+            footed = true;
+        }
+        ended = Feet();
         // It rests only on still ground, and not where a trigger would stop hearing it.
         if (free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground))
             Sleep();
@@ -480,6 +485,32 @@ namespace Veltrane
             prevmatrix = matrix;
             prevrotation = rotation;
         }
+    }
+
+    // Where the step took it the character does not fit: it goes back over where the step
+    // began, keeping only its fall, onto the ground there. One set down sunk in the floor
+    // is so lifted out of it, though the floor's ceiling presses on it deeper than where
+    // it was set down, for it never stood elsewhere. A jump that would land nowhere its
+    // head fits as well as where it took off, over stairs or a ramp under a slab, lands
+    // back there. Gives where the character starts the step from, for its velocity.
+    Vec3 BulletCharacterController::StepBack(const Vec3& from, const float fall, const Vec3& stood)
+    {
+        Vec3 start = from;
+        if (Settle(from + Vec3(0, fall, 0))) start = Feet();
+        if (stood != from && Wedged(stood))
+        {
+            Settle(stood);
+            start = Feet();
+        }
+        return start;
+    }
+
+    bool BulletCharacterController::Settle(const Vec3& feet)
+    {
+        matrix.t = Vec4(feet, 1);
+        airborne = true;
+        ground = nullptr;
+        return AlignToGround();
     }
 
     // Kept from step to step, and taken again only when the ground is another: a

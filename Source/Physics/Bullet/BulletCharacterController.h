@@ -117,6 +117,11 @@ namespace Veltrane
         // air.
         Entity* bed = nullptr;
         std::weak_ptr<const bool> bedlife;
+        // Where a step of its own last left the character on the ground, and whether it
+        // has moved only by its own steps since; where the latest step left it.
+        Vec3 footing;
+        bool footed = false;
+        Vec3 ended;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -137,8 +142,13 @@ namespace Veltrane
         float Pressure(btCylinderShape* part, const Vec3& base);
         // Nothing above the crouching cylinder presses down where the standing one would be.
         bool RoomToStand();
-        // Pressed from above deeper at the feet than where they stood before the step.
+        // Pressed from above deeper at the feet than where they stood: before the step, or
+        // where a jump took off.
         bool Wedged(const Vec3& stood);
+        // Back from where a step would leave it wedged; see the source.
+        Vec3 StepBack(const Vec3& from, const float fall, const Vec3& stood);
+        // The feet put at the point and onto the ground there, if any is within reach.
+        bool Settle(const Vec3& feet);
         // At most the horizontal speed of the step's own move and of another character's
         // push: what only a body pushed adds is not kept as speed.
         void LimitSpeed(const Vec3& moved);
