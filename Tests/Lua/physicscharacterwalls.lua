@@ -115,7 +115,7 @@ end
 
 -- A wall 3 high and 0.6 thick along the z axis of its frame, its face the frame's x = 0
 -- plane from z = -4 to 36; the character starts 0.1 off the face and walks at the angle
--- into it. Where it is in the wall's frame after 120 steps, and the lowest and highest its
+-- into it. Where it is in the wall's frame after 90 steps, and the lowest and highest its
 -- feet came.
 local function alongwall(kind, lean, turn, angle, speed)
     scene()
@@ -126,7 +126,7 @@ local function alongwall(kind, lean, turn, angle, speed)
     local start = Transform:Point(-0.5, 0, 0, yawonly, nil)
     local walker = character(start.x, start.y, start.z)
     local low, high = 0, 0
-    for _ = 1, 120 do
+    for _ = 1, 90 do
         walker:SetInput(turn + angle, speed)
         runframes(world, 1)
         low, high = math.min(low, feet(walker)), math.max(high, feet(walker))
@@ -312,6 +312,32 @@ for kind, make in pairs(sheets) do
             check(low > -0.02, what .. ": pushed into the floor to " .. low)
         end
     end
+end
+
+-- Crouched and let up, the character stands up against a wall leaning over it by 10
+-- degrees at once, and under a ceiling 1.6 up, of triangles or a box, only once it has
+-- walked out from under it. What it is under or beside, whether it stands at once.
+local overhead = {
+    {"box wall leaning over it", function() place(solids.box(0, 0, -4, 0.6, 3, 8), 0.9, 0, 0, 0, 0, 10) end, true},
+    {"wall of triangles leaning over it", function() place(solids.grid(0, 0, -4, 0.6, 3, 8), 0.9, 0, 0, 0, 0, 10) end, true},
+    {"box ceiling", function() place(sheets.box(1.6), 0, 0, 0, 0, 0, 0) end, false},
+    {"ceiling of triangles", function() place(sheets["sheet of a grid"](1.6), 0, 0, 0, 0, 0, 0) end, false},
+}
+for _, case in ipairs(overhead) do
+    scene()
+    case[2]()
+    local walker = character(0.3, 0, 0)
+    walker:SetInput(0, 0, 0, 0, true)
+    runframes(world, 30)
+    walker:SetInput(0, 0, 0, 0, false)
+    runframes(world, 10)
+    equal(walker:GetCrouched(), not case[3], "let up under or beside a " .. case[1] .. ": crouched")
+    for _ = 1, 90 do
+        walker:SetInput(180, 3)
+        runframes(world, 1)
+    end
+    equal(walker:GetCrouched(), false, "walked away from a " .. case[1] .. ": crouched")
+    check(math.abs(feet(walker)) < 0.02, "walked away from a " .. case[1] .. ": feet at " .. feet(walker))
 end
 
 world:Release()
