@@ -97,7 +97,7 @@ local solids = {
 }
 
 -- Puts the solid's entities into the world turned about the frame's origin: yaw turns the
--- solid, roll leans it (a positive roll leans its top towards -x).
+-- solid, roll leans it (a positive roll leans its top towards -x). Gives the frame.
 local function place(parts, x, y, z, pitch, yaw, roll)
     local frame = Pivot:Create()
     frame:SetRotation(pitch, yaw, roll)
@@ -159,6 +159,34 @@ for _, pose in ipairs(poses) do
                 check(low > -0.02 and high < 0.02, what .. ": feet between " .. low .. " and " .. high)
             end
         end
+    end
+end
+
+-- Along a wall 8 m long, steering 5 degrees into it, straight or turned 45 degrees, and on
+-- past its end: the character never halts, at a seam or at the end, and goes as far as
+-- along the box. The smallest step along the wall, and where the walk ends.
+local function pastend(kind, turn)
+    scene()
+    local yawonly = place(solids[kind](0, 0, -4, 0.6, 3, 8), 1, 0, 0, 0, turn, 0)
+    local start = Transform:Point(-0.45, 0, -2, yawonly, nil)
+    local walker = character(start.x, start.y, start.z)
+    local last, smallest = -2, math.huge
+    for i = 1, 150 do
+        walker:SetInput(turn + 5, 4)
+        runframes(world, 1)
+        local along = Transform:Point(walker:GetPosition(true), nil, yawonly).z
+        if i > 20 then smallest = math.min(smallest, along - last) end
+        last = along
+    end
+    return smallest, last
+end
+for _, turn in ipairs({0, 45}) do
+    local step, reached = pastend("box", turn)
+    for _, kind in ipairs({"two triangles a face", "grid", "3 m panels"}) do
+        local smallest, last = pastend(kind, turn)
+        local what = "along an 8 m " .. kind .. " wall turned " .. turn .. " degrees"
+        check(smallest > step * 0.9, what .. ": a step of " .. smallest .. ", along the box " .. step)
+        check(math.abs(last - reached) < 0.05, what .. ": went to " .. last .. ", along the box to " .. reached)
     end
 end
 
