@@ -77,6 +77,28 @@ end
 -- The components of a vector as a list.
 function xyz(v) return {v.x, v.y, v.z} end
 
+-- A new world in place of the one given (released, if any) with a static floor, size by
+-- size, whose top is at height 0.
+function floorworld(previous, size)
+    if previous then previous:Release() end
+    local world = World:Create()
+    local floor = Pivot:Create()
+    local slab = Shape:Box(0, 0, 0, 0, 0, 0, size, 1, size)
+    floor:SetShape(slab)
+    slab:Release()
+    floor:SetPosition(0, -0.5, 0)
+    return world
+end
+
+-- A character of 1 kg with its feet at the point.
+function character(x, y, z)
+    local entity = Pivot:Create()
+    entity:SetPosition(x, y, z)
+    entity:SetMass(1)
+    entity:SetPhysicsMode(Entity.CharacterPhysics)
+    return entity
+end
+
 -- Moves the clock on by one step and updates the world, count times.
 function runframes(world, count)
     for i = 1, count do
