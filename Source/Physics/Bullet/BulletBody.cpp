@@ -202,7 +202,7 @@ namespace Veltrane
         {
             btTypedConstraint* const constraint = rigid->getConstraintRef(n);
             btRigidBody& a = constraint->getRigidBodyA();
-            (&a == rigid ? constraint->getRigidBodyB() : a).activate(true);
+            (&a == rigid ? constraint->getRigidBodyB() : a).activate();
         }
     }
 
@@ -280,7 +280,10 @@ namespace Veltrane
         const bool continuous = sweptcollision && thinnest > 0;
         rigid->setCcdMotionThreshold(continuous ? thinnest / 2 : 0);
         rigid->setCcdSweptSphereRadius(continuous ? thinnest : 0);
-        rigid->activate(true);
+        // A static body stays asleep, as Bullet keeps it: Bullet then skips its pairs with
+        // sleeping bodies, where an awake floor has every crate at rest on it collided with
+        // it at every step.
+        rigid->activate();
         if (omegaset) rigid->setAngularVelocity(BulletConvert::Vector(omegatoset));
         if (velocityset) rigid->setLinearVelocity(BulletConvert::Vector(velocitytoset));
         omegaset = velocityset = false;

@@ -168,8 +168,8 @@ namespace Veltrane
     {
         for (btTypedConstraint* const constraint : deadconstraints)
         {
-            constraint->getRigidBodyA().activate(true);
-            constraint->getRigidBodyB().activate(true);
+            constraint->getRigidBodyA().activate();
+            constraint->getRigidBodyB().activate();
             dynamics->removeConstraint(constraint);
             delete constraint;
         }
