@@ -6,12 +6,16 @@ dofile("testlib.lua")
 -- same place, and the ball's path over it is followed frame by frame.
 testclock()
 
--- A block of the given size with its middle at (x, y, z): a box, or a mesh of its surface
--- in cells x cells squares a face, wound to face outwards.
+-- A block of the given size with its middle at (x, y, z): a box, a box set 1 m off its
+-- entity (Bullet's compound of one box), or a mesh of its surface in cells x cells squares
+-- a face, two triangles each, wound to face outwards.
 local function block(kind, size, x, y, z)
     local entity = Pivot:Create()
     if kind == "box" then
         entity:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, size[1], size[2], size[3]))
+    elseif kind == "offset box" then
+        entity:SetShape(Shape:Box(0, 1, 0, 0, 0, 0, size[1], size[2], size[3]))
+        y = y - 1
     else
         local cells = kind == "grid" and 8 or 1
         local w, h, d = size[1], size[2], size[3]
@@ -65,7 +69,7 @@ local function push(entity, radius, speed, rolling)
     if rolling then entity:AddTorque(0, 0, -speed * 0.4 * radius * 60 * 180 / math.pi, true) end
 end
 
-local kinds = {"box", "triangles", "grid"}
+local kinds = {"box", "triangles", "grid", "offset box"}
 
 -- A ball rolling or sliding into a curb lower than its radius goes over it or is thrown back
 -- alike whether the curb is a box or triangles, up to the moment its middle is over the
@@ -129,9 +133,6 @@ end
 -- Ball radius, speed.
 local rims = {{0.1, 0.5}, {0.1, 1}, {0.1, 4}, {0.25, 1}, {0.5, 2}, {1, 4}}
 local tables = {
-    triangles = function() block("triangles", {10, 1, 4}, 0, 0.5, 0) end,
-    box = function() block("box", {10, 1, 4}, 0, 0.5, 0) end,
-    grid = function() block("grid", {10, 1, 4}, 0, 0.5, 0) end,
     tiles = function()
         block("box", {9, 1, 4}, -0.5, 0.5, 0)
         block("box", {1, 1, 4}, 4.5, 0.5, 0)
@@ -148,10 +149,11 @@ for _, rim in ipairs(rims) do
     local radius, speed = rim[1], rim[2]
     local what = string.format("a %g m ball rolling at %g m/s off a table", radius, speed)
     local drops = {}
-    for _, kind in ipairs({"triangles", "box", "grid", "tiles"}) do
+    for _, kind in ipairs({"triangles", "box", "grid", "offset box", "tiles"}) do
         local world = World:Create()
-        tables[kind]()
+        -- The ball first here, the curbs last above: Bullet meets the pair in either order.
         local body = ball(radius, 3.5, 1 + radius)
+        if tables[kind] then tables[kind]() else block(kind, {10, 1, 4}, 0, 0.5, 0) end
         runframes(world, 2)
         push(body, radius, speed, true)
         local samples = {}
@@ -173,6 +175,29 @@ for _, rim in ipairs(rims) do
         drops[kind] = samples
         world:Release()
     end
+end
+
+-- A ball set down on a floor's seam stays there and falls asleep: on the seam between two
+-- triangles, at a corner of a grid's cells, on the seam between two boxes laid side by
+-- side, or a hair beside it. Each rim straight below it holds it up as a face does.
+-- Floor, where the ball is set down along x and z.
+local rests = {{"triangles", 0, 0}, {"grid", 0.5, 0.5}, {"tiles", 0, 0.3}, {"tiles", 0.0005, 0.3}}
+for _, rest in ipairs(rests) do
+    local world = World:Create()
+    if rest[1] == "tiles" then
+        block("box", {4, 1, 4}, -2, -0.5, 0)
+        block("box", {4, 1, 4}, 2, -0.5, 0)
+    else
+        block(rest[1], {4, 1, 4}, 0, -0.5, 0)
+    end
+    local body = ball(0.1, rest[2], 0.1)
+    body:SetPosition(rest[2], 0.1, rest[3])
+    runframes(world, 300)
+    local what = "a ball set down on the " .. rest[1] .. " at " .. rest[2] .. " " .. rest[3]
+    local moved = body:GetPosition(true):DistanceToPoint(Vec3(rest[2], 0.1, rest[3]))
+    check(moved < 0.0005, what .. ": moved " .. moved)
+    equal(body:GetVelocity():Length(), 0, what .. ": asleep")
+    world:Release()
 end
 
 -- Sixty balls rolling at once, each in a lane of its own, at 4-10 m/s over a floor of

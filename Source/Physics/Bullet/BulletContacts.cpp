@@ -80,6 +80,9 @@ namespace Veltrane
         // How far off a face a point may lie and still be on it.
         const btScalar OnFace = 0.0001f;
 
+        // How near a contact's normal must be to a face's to push only along it.
+        const btScalar Upright = 0.999999f;
+
         // A ball as a pair meets it: its body, its collision and where that lies.
         struct BallAt
         {
@@ -171,12 +174,13 @@ namespace Veltrane
                 int axis;
                 const btVector3 face = BoxFace(place.getBasis(), normal, axis);
                 // On the face, off its rim: a sphere's touch of a box's rim a hair ahead of it
-                // has a normal as near the face's as a touch of the face.
+                // has a normal as near the face's as a touch of the face. A rim straight below
+                // the ball, a seam it rests on, pushes it nowhere but up.
                 const btVector3 on =
                     place.invXform(outward > 0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
                 const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-                if (face.dot(normal) > Flat && btFabs(on[u]) < half[u] - OnFace && btFabs(on[v]) < half[v] - OnFace)
-                    continue;
+                const bool inside = btFabs(on[u]) < half[u] - OnFace && btFabs(on[v]) < half[v] - OnFace;
+                if ((face.dot(normal) > Flat && inside) || face.dot(normal) > Upright) continue;
                 const btVector3 plane = place.getOrigin() + face * half[axis];
                 if (face.dot(at.Lowest(face) - plane) > -BulletFaces::Sag && Carried(at, box, face, plane))
                     manifold->removeContactPoint(n);
@@ -380,7 +384,7 @@ namespace Veltrane
         // A ball's touch of a mesh triangle as Bullet found it: the normal from the
         // triangle to the ball, the triangle's point nearest the ball and how far the ball
         // is from it (less than 0 where it is in), the triangle's corners in world space, and
-        // the manifold, the triangle and the order of the pair that the touch goes to.
+        // the manifold, the triangle and the orders of the pair that the touch goes to.
         struct Touch
         {
             btVector3 normal;
@@ -390,7 +394,9 @@ namespace Veltrane
             btPersistentManifold* manifold;
             int part;
             int index;
+            // Whether the ball comes first in the manifold, and in the result.
             bool first;
+            bool ballfirst;
         };
 
         // A sphere's contact with a box, the normal from the box to the sphere and the
@@ -426,15 +432,18 @@ namespace Veltrane
 
             void addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth) override
             {
-                const bool first = Ball(m_body0Wrap->getCollisionShape());
-                const btCollisionObjectWrapper* const ball = first ? m_body0Wrap : m_body1Wrap;
-                const btCollisionObjectWrapper* const other = first ? m_body1Wrap : m_body0Wrap;
+                // The ball's place in the result, which names the triangle a touch is of.
+                const bool ballfirst = Ball(m_body0Wrap->getCollisionShape());
+                const btCollisionObjectWrapper* const ball = ballfirst ? m_body0Wrap : m_body1Wrap;
+                const btCollisionObjectWrapper* const other = ballfirst ? m_body1Wrap : m_body0Wrap;
                 const int kind = other->getCollisionShape()->getShapeType();
                 const bool sphere = ball->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
                 const bool settled = kind == TRIANGLE_SHAPE_PROXYTYPE || (kind == BOX_SHAPE_PROXYTYPE && sphere);
                 if (!Ball(ball->getCollisionShape()) || !settled)
                     return btManifoldResult::addContactPoint(normal, point, depth);
-                // Bullet's normal points from the second to the first, its point on the second.
+                // Bullet's normal points from the manifold's second body to its first, and its
+                // point lies on the second, whichever order the result has them in.
+                const bool first = m_manifoldPtr->getBody0() == ball->getCollisionObject();
                 btVector3 outward = first ? normal : -normal;
                 btVector3 on = first ? point : point + normal * depth;
                 btScalar deep = depth;
@@ -443,8 +452,8 @@ namespace Veltrane
                     Sharpen(ball, other, outward, on, deep);
                     return Add(first, outward, on, deep);
                 }
-                Touch touch{outward, on, depth, {}, m_manifoldPtr, first ? m_partId1 : m_partId0,
-                            first ? m_index1 : m_index0, first};
+                Touch touch{outward, on, depth, {}, m_manifoldPtr, ballfirst ? m_partId1 : m_partId0,
+                            ballfirst ? m_index1 : m_index0, first, ballfirst};
                 const btTriangleShape* const triangle = static_cast<const btTriangleShape*>(other->getCollisionShape());
                 for (int n = 0; n < 3; ++n) touch.corners[n] = other->getWorldTransform() * triangle->m_vertices1[n];
                 touches.push_back(touch);
@@ -474,7 +483,7 @@ namespace Veltrane
                                  Holds(touches[other].corners, touch.on);
                     if (nearer) continue;
                     setPersistentManifold(touch.manifold);
-                    if (touch.first)
+                    if (touch.ballfirst)
                         setShapeIdentifiersB(touch.part, touch.index);
                     else
                         setShapeIdentifiersA(touch.part, touch.index);
@@ -487,7 +496,7 @@ namespace Veltrane
             // Kept per stepping thread: every pair of every step gathers here.
             static thread_local btAlignedObjectArray<Touch> touches;
 
-            // The contact in the pair's own order, from the normal towards the ball and the
+            // The contact in the manifold's order, from the normal towards the ball and the
             // point on what it touches.
             void Add(const bool first, const btVector3& normal, const btVector3& on, const btScalar depth)
             {
