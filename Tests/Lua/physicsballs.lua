@@ -137,6 +137,10 @@ local tables = {
         block("box", {9, 1, 4}, -0.5, 0.5, 0)
         block("box", {1, 1, 4}, 4.5, 0.5, 0)
     end,
+    ["offset tiles"] = function()
+        block("offset box", {9, 1, 4}, -0.5, 0.5, 0)
+        block("offset box", {1, 1, 4}, 4.5, 0.5, 0)
+    end,
 }
 -- How far down the ball is at the distance past the edge, between the samples around it.
 local function dropat(samples, past)
@@ -149,7 +153,7 @@ for _, rim in ipairs(rims) do
     local radius, speed = rim[1], rim[2]
     local what = string.format("a %g m ball rolling at %g m/s off a table", radius, speed)
     local drops = {}
-    for _, kind in ipairs({"triangles", "box", "grid", "offset box", "tiles"}) do
+    for _, kind in ipairs({"triangles", "box", "grid", "offset box", "tiles", "offset tiles"}) do
         local world = World:Create()
         -- The ball first here, the curbs last above: Bullet meets the pair in either order.
         local body = ball(radius, 3.5, 1 + radius)

@@ -142,6 +142,23 @@ namespace Veltrane
                    btFabs(normal.dot(carrier.m_hitPointWorld - on)) < BulletFaces::Sag;
         }
 
+        // The box of a static body that a contact touches, and where it lies: the body's
+        // own, or the child of its compound that the contact names (a box set off its
+        // entity); null for any other collision.
+        const btBoxShape* BoxOf(const btCollisionObject* body, const int child, btTransform& place)
+        {
+            const btCollisionShape* shape = body->getCollisionShape();
+            place = body->getWorldTransform();
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+            {
+                const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+                if (child < 0 || child >= compound->getNumChildShapes()) return nullptr;
+                shape = compound->getChildShape(child);
+                place = place * compound->getChildTransform(child);
+            }
+            return shape->getShapeType() == BOX_SHAPE_PROXYTYPE ? static_cast<const btBoxShape*>(shape) : nullptr;
+        }
+
         // A ball rolling or sliding over a floor of boxes laid side by side meets the
         // next box's rim a little ahead of it, at the height it rolls on, with a normal
         // leaning back against its move: at speed the ball leaps. A ball touching a static
@@ -160,16 +177,16 @@ namespace Veltrane
                 std::swap(ball, box);
                 outward = -1;
             }
-            if (!Ball(ball->getCollisionShape()) || box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE ||
-                !box->isStaticOrKinematicObject())
-                return;
-            const btVector3 half = static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin();
-            const btTransform& place = box->getWorldTransform();
+            if (!Ball(ball->getCollisionShape()) || !box->isStaticOrKinematicObject()) return;
             const BallAt at{ball, static_cast<const btConvexShape*>(ball->getCollisionShape()),
                             ball->getWorldTransform()};
             for (int n = manifold->getNumContacts() - 1; n >= 0; --n)
             {
                 const btManifoldPoint& point = manifold->getContactPoint(n);
+                btTransform place;
+                const btBoxShape* const shape = BoxOf(box, outward > 0 ? point.m_index1 : point.m_index0, place);
+                if (!shape) continue;
+                const btVector3 half = shape->getHalfExtentsWithMargin();
                 const btVector3 normal = point.m_normalWorldOnB * outward;
                 int axis;
                 const btVector3 face = BoxFace(place.getBasis(), normal, axis);
