@@ -5,7 +5,7 @@ dofile("testlib.lua")
 -- barrels roll straight. One physics step a stepped frame.
 testclock()
 
-local body = shapedbody
+local body = physicsbody
 
 local function pivot(shape, x, y, z)
     return body(shape, 0, x, y, z)
@@ -37,9 +37,9 @@ end
 -- entities. Panels are boxes 4 m wide side by side, a seam at every fourth metre.
 local grounds = {
     box = function() return {pivot(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, -0.5, 0)} end,
-    triangles = function() return {gridfloor(0, 40, 1, 1)} end,
-    ["fine grid"] = function() return {gridfloor(0, 40, 80, 80)} end,
-    ["thin triangles"] = function() return {gridfloor(0, 40, 133, 1)} end,
+    triangles = function() return {trianglefloor(0, 0, 40, 40, 40, 40)} end,
+    ["fine grid"] = function() return {trianglefloor(0, 0, 40, 40, 0.5, 0.5)} end,
+    ["thin triangles"] = function() return {trianglefloor(0, 0, 40, 40, 0.25, 40)} end,
     panels = function()
         local panels = {}
         for i = 0, 9 do panels[i + 1] = pivot(Shape:Box(0, 0, 0, 0, 0, 0, 4, 1, 40), i * 4 - 18, -0.5, 0) end

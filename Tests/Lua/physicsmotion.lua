@@ -4,7 +4,7 @@ dofile("testlib.lua")
 -- clock lets the frames go by without waiting for them.
 testclock()
 
-local body = shapedbody
+local body = physicsbody
 
 local function ground()
     return body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)

@@ -4,10 +4,8 @@ dofile("testlib.lua")
 -- one world, each body placed over both the same way.
 testclock()
 
--- A floor of triangles in square cells; its top at y = 0.
-local function meshfloor(x, size, cell)
-    return gridfloor(x, size, math.floor(size / cell), math.floor(size / cell))
-end
+-- A floor of triangles in square cells, as a map's merged brushes give; its top at y = 0.
+local function meshfloor(x, size, cell) return trianglefloor(x, 0, size, size, cell, cell) end
 
 local function boxfloor(x, size)
     local floor = Pivot:Create()

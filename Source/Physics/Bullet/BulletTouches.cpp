@@ -1,10 +1,8 @@
 #include "Physics/Bullet/BulletTouches.h"
 
-#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
-#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
 #include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
@@ -102,76 +100,44 @@ namespace Veltrane
                 if ((polyhedron->m_vertices[n] - corner).length2() <= Seam * Seam) return false;
             return true;
         }
-
-        class TouchingResult : public btManifoldResult
-        {
-        public:
-            using btManifoldResult::btManifoldResult;
-
-            void addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth) override
-            {
-                const btScalar reach = m_manifoldPtr->getContactBreakingThreshold();
-                if (!BulletTouches::Touches(m_body0Wrap, m_body1Wrap, normal, point, depth, reach)) return;
-                const btVector3 onfirst = point + normal * depth;
-                if (IsTriangle(m_body1Wrap) && OnSeam(m_body0Wrap, m_body1Wrap, onfirst, point)) return;
-                if (IsTriangle(m_body0Wrap) && OnSeam(m_body1Wrap, m_body0Wrap, point, onfirst)) return;
-                if (BulletFaces::Settles(m_body0Wrap->getCollisionShape()->getShapeType()) ||
-                    BulletFaces::Settles(m_body1Wrap->getCollisionShape()->getShapeType()))
-                    MakeRoom(normal, point, depth);
-                btManifoldResult::addContactPoint(normal, point, depth);
-            }
-
-        private:
-            // Bullet makes room for a new point among four by keeping the widest four, and a
-            // round body that rolls leaves behind it the points it rolled off, apart from
-            // the floor and the widest: a barrel keeps last steps' points and loses one end's
-            // new one, drops at that end, turns and veers. A point that touches, and is no
-            // refresh of one held, pushes out the one farthest apart first.
-            void MakeRoom(const btVector3& normal, const btVector3& point, const btScalar depth)
-            {
-                btPersistentManifold& manifold = *m_manifoldPtr;
-                if (depth > 0 || manifold.getNumContacts() < MANIFOLD_CACHE_SIZE) return;
-                const bool swapped = manifold.getBody0() != m_body0Wrap->getCollisionObject();
-                const btTransform& first = manifold.getBody0()->getWorldTransform();
-                const btTransform& second = manifold.getBody1()->getWorldTransform();
-                btManifoldPoint probe;
-                probe.m_localPointA = first.invXform(swapped ? point : point + normal * depth);
-                if (manifold.getCacheEntry(probe) >= 0) return;
-                int farthest = -1;
-                btScalar apart = 0;
-                for (int n = 0; n < manifold.getNumContacts(); ++n)
-                {
-                    // As the bodies stand now: Bullet refreshes its points after the search.
-                    const btManifoldPoint& held = manifold.getContactPoint(n);
-                    const btScalar distance =
-                        (first * held.m_localPointA - second * held.m_localPointB).dot(held.m_normalWorldOnB);
-                    if (distance <= apart) continue;
-                    apart = distance;
-                    farthest = n;
-                }
-                if (farthest >= 0) manifold.removeContactPoint(farthest);
-            }
-        };
     }
 
-    void BulletTouches::Meet(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+    void BulletTouches::addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth)
     {
-        btCollisionObject* const first = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-        btCollisionObject* const second = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-        if (!dispatcher.needsCollision(first, second)) return;
-        const btCollisionObjectWrapper one(nullptr, first->getCollisionShape(), first, first->getWorldTransform(), -1, -1);
-        const btCollisionObjectWrapper other(nullptr, second->getCollisionShape(), second, second->getWorldTransform(),
-                                             -1, -1);
-        if (!pair.m_algorithm) pair.m_algorithm = dispatcher.findAlgorithm(&one, &other, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-        if (!pair.m_algorithm) return;
-        TouchingResult result(&one, &other);
-        if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE)
+        const btScalar reach = m_manifoldPtr->getContactBreakingThreshold();
+        if (!Touches(m_body0Wrap, m_body1Wrap, normal, point, depth, reach)) return;
+        const btVector3 onfirst = point + normal * depth;
+        if (IsTriangle(m_body1Wrap) && OnSeam(m_body0Wrap, m_body1Wrap, onfirst, point)) return;
+        if (IsTriangle(m_body0Wrap) && OnSeam(m_body1Wrap, m_body0Wrap, point, onfirst)) return;
+        if (BulletFaces::Settles(m_body0Wrap->getCollisionShape()->getShapeType()) ||
+            BulletFaces::Settles(m_body1Wrap->getCollisionShape()->getShapeType()))
+            MakeRoom(normal, point, depth);
+        btManifoldResult::addContactPoint(normal, point, depth);
+    }
+
+    void BulletTouches::MakeRoom(const btVector3& normal, const btVector3& point, const btScalar depth)
+    {
+        btPersistentManifold& manifold = *m_manifoldPtr;
+        if (depth > 0 || manifold.getNumContacts() < MANIFOLD_CACHE_SIZE) return;
+        const bool swapped = manifold.getBody0() != m_body0Wrap->getCollisionObject();
+        const btTransform& first = manifold.getBody0()->getWorldTransform();
+        const btTransform& second = manifold.getBody1()->getWorldTransform();
+        btManifoldPoint probe;
+        probe.m_localPointA = first.invXform(swapped ? point : point + normal * depth);
+        if (manifold.getCacheEntry(probe) >= 0) return;
+        int farthest = -1;
+        btScalar apart = 0;
+        for (int n = 0; n < manifold.getNumContacts(); ++n)
         {
-            pair.m_algorithm->processCollision(&one, &other, info, &result);
-            return;
+            // As the bodies stand now: Bullet refreshes its points after the search.
+            const btManifoldPoint& held = manifold.getContactPoint(n);
+            const btScalar distance =
+                (first * held.m_localPointA - second * held.m_localPointB).dot(held.m_normalWorldOnB);
+            if (distance <= apart) continue;
+            apart = distance;
+            farthest = n;
         }
-        const btScalar impact = pair.m_algorithm->calculateTimeOfImpact(first, second, info, &result);
-        if (info.m_timeOfImpact > impact) info.m_timeOfImpact = impact;
+        if (farthest >= 0) manifold.removeContactPoint(farthest);
     }
 
     bool BulletTouches::Touches(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second,

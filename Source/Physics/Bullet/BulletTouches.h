@@ -1,30 +1,25 @@
 #pragma once
 
-#include <LinearMath/btScalar.h>
-
-class btCollisionDispatcher;
-class btVector3;
-struct btBroadphasePair;
-struct btCollisionObjectWrapper;
-struct btDispatcherInfo;
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 namespace Veltrane
 {
-    // Which of the contacts Bullet finds for a pair reach its manifold. Bullet's pair
-    // algorithms write every point they find into it, and the manifold holds four: a new
-    // point pushes out one of them. Some points are no contact at all, some push out
-    // the ones a body stands on; a pair meets here as Bullet meets it, and keeps:
+    // The result a pair's contacts are written into, which decides which of the points
+    // Bullet finds reach the pair's manifold. Bullet's pair algorithms write every point
+    // they find, and the manifold holds four: a new point pushes out one of them. Some
+    // points are no contact at all, some push out the ones a body stands on. It keeps:
     //  - only points that lie on both bodies (see Touches);
     //  - no point where a body's face crosses the seam between two triangles of a mesh
     //    that lie flat with each other: the triangles on either side hold the face there;
     //  - for bodies that roll, cylinders and hulls, a point that touches pushes out the
     //    point farthest apart first, not the one that leaves the widest four.
-    class BulletTouches
+    class BulletTouches : public btManifoldResult
     {
     public:
-        // Bullet's default meeting of the pair in the near callback, through a result that
-        // keeps the contacts above.
-        static void Meet(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+        using btManifoldResult::btManifoldResult;
+
+        void addContactPoint(const btVector3& normal, const btVector3& point, btScalar depth) override;
+
         // Whether a contact found between two collisions as met (a compound's part, a
         // mesh's triangle, a stand-in) lies on both, within reach: its point on the
         // second, and that point moved by the depth along the normal on the first; a
@@ -35,5 +30,13 @@ namespace Veltrane
         // edges' lines cross, metres away, and that point rocks it.
         static bool Touches(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second,
                             const btVector3& normal, const btVector3& point, btScalar depth, btScalar reach);
+
+    private:
+        // Bullet makes room for a new point among four by keeping the widest four, and a
+        // round body that rolls leaves behind it the points it rolled off, apart from the
+        // floor and the widest: a barrel keeps last steps' points and loses one end's new
+        // one, drops at that end, turns and veers. A point that touches, and is no refresh
+        // of one held, pushes out the one farthest apart first.
+        void MakeRoom(const btVector3& normal, const btVector3& point, btScalar depth);
     };
 }
