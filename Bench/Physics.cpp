@@ -112,6 +112,8 @@ namespace
         RawScene()
         {
             dynamics.setGravity(btVector3(0, Gravity, 0));
+            // Friction across each contact both ways, as the engine asks of Bullet.
+            dynamics.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
             Add(&slab, 0, btVector3(0, -0.5f, 0));
             btVector3 inertia;
             box.calculateLocalInertia(1, inertia);
