@@ -285,3 +285,24 @@ for _ = 1, 20 do
 end
 equal(awake, 0, "crates of the heap awake after ten seconds")
 made:Release()
+
+-- A stepped run plays alike every time: crates pushed on crates on triangles and a barrel
+-- rolling across a fine grid end where they ended before, to the last bit.
+local function played()
+    local made = world("fine grid", nil, 0.6)
+    local crates = stack({1, 1, 1}, nil, 1.3, 2.1)
+    local barrel = body(Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1.2, 1), 10, -5.3, 0.5, -10)
+    barrel:SetRotation(0, 0, 90)
+    barrel:AddForce(0, 0, 4 * 10 * 60, true)
+    for _ = 1, 120 do
+        crates[3]:AddForce(2, 0, 1)
+        runframes(made, 1)
+    end
+    local places = {}
+    for _, entity in ipairs({crates[1], crates[2], crates[3], barrel}) do
+        for _, value in ipairs(xyz(entity:GetPosition(true))) do table.insert(places, value) end
+    end
+    made:Release()
+    return places
+end
+same(played(), played(), "a second run")
