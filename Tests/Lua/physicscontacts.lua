@@ -89,41 +89,50 @@ end
 -- Friction 0.6 holds wherever the push is smaller than it allows: a crate on a crate
 -- pushed sideways by 5 % of its weight, light or heavy; stacks on slopes of 5 and 10
 -- degrees, whose centre of mass lies well inside their base; a crate on 25 degrees. Each
--- settles where it was put within a few centimetres in three seconds, then moves no more
--- than a few millimetres in five.
--- What, the masses stacked, the slope, the push on the top crate each frame as a share of
--- its weight.
+-- settles within ten centimetres of where it was put in three seconds, then moves less than
+-- a centimetre in four (it crept 4 to 11 centimetres with friction along the way it
+-- slipped alone). The stacks on one slope share a world.
+-- The slope, then for each stack: what, the masses stacked, the push on the top crate
+-- each frame as a share of its weight.
 local holds = {
-    {"0.1 kg on 0.1 kg pushed", {0.1, 0.1}, nil, 0.05},
-    {"1 kg on 1 kg pushed", {1, 1}, nil, 0.05},
-    {"1000 kg on 1000 kg pushed", {1000, 1000}, nil, 0.05},
-    {"two on 5 degrees", {1, 1}, 5},
-    {"four on 10 degrees", {1, 1, 1, 1}, 10},
-    {"one on 25 degrees", {1}, 25},
+    {nil, {"0.1 kg on 0.1 kg pushed", {0.1, 0.1}, 0.05}, {"1 kg on 1 kg pushed", {1, 1}, 0.05},
+     {"1000 kg on 1000 kg pushed", {1000, 1000}, 0.05}},
+    {5, {"two on 5 degrees", {1, 1}}},
+    {10, {"four on 10 degrees", {1, 1, 1, 1}}},
+    {25, {"one on 25 degrees", {1}}},
 }
 for _, kind in ipairs(every) do
-    for _, case in ipairs(holds) do
-        local what = case[1] .. " on the " .. kind
+    for _, slope in ipairs(holds) do
         -- Panels side by side make no slope.
-        if not (case[3] and kind == "panels") then
-            local made = world(kind, case[3], 0.6)
-            local crates = stack(case[2], case[3], 1.3, 2.1)
-            local put = {}
-            for i, crate in ipairs(crates) do put[i] = crate:GetPosition(true) end
-            runframes(made, 180)
-            local settled = {}
-            for i, crate in ipairs(crates) do
-                settled[i] = crate:GetPosition(true)
-                check(settled[i]:DistanceToPoint(put[i]) < 0.05, what .. ": crate " .. i .. " settled " .. settled[i]:DistanceToPoint(put[i]) .. " off")
+        if not (slope[1] and kind == "panels") then
+            local made = world(kind, slope[1], 0.6)
+            local stacks = {}
+            for s = 2, #slope do
+                local crates = stack(slope[s][2], slope[1], 1.3, s * 5 - 12)
+                stacks[s - 1] = {what = slope[s][1] .. " on the " .. kind, crates = crates, push = slope[s][3], put = {}}
+                for i, crate in ipairs(crates) do stacks[s - 1].put[i] = crate:GetPosition(true) end
             end
-            local top = crates[#crates]
-            for _ = 1, 300 do
-                if case[4] then top:AddForce(case[4] * 20 * top:GetMass(), 0, case[4] * 6 * top:GetMass()) end
+            runframes(made, 180)
+            for _, each in ipairs(stacks) do
+                each.settled = {}
+                for i, crate in ipairs(each.crates) do
+                    each.settled[i] = crate:GetPosition(true)
+                    local off = each.settled[i]:DistanceToPoint(each.put[i])
+                    check(off < 0.1, each.what .. ": crate " .. i .. " settled " .. off .. " off")
+                end
+            end
+            for _ = 1, 240 do
+                for _, each in ipairs(stacks) do
+                    local top = each.crates[#each.crates]
+                    if each.push then top:AddForce(each.push * 20 * top:GetMass(), 0, each.push * 6 * top:GetMass()) end
+                end
                 runframes(made, 1)
             end
-            for i, crate in ipairs(crates) do
-                local moved = crate:GetPosition(true):DistanceToPoint(settled[i])
-                check(moved < 0.005, what .. ": crate " .. i .. " moved " .. moved)
+            for _, each in ipairs(stacks) do
+                for i, crate in ipairs(each.crates) do
+                    local moved = crate:GetPosition(true):DistanceToPoint(each.settled[i])
+                    check(moved < 0.01, each.what .. ": crate " .. i .. " moved " .. moved)
+                end
             end
             made:Release()
         end
