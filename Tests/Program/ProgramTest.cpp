@@ -539,6 +539,15 @@ namespace
             return {p[0], p[1], p[2], p[3]};
         }
     };
+
+    // Runs the game with +screenshot; the picture it saved.
+    Png RunForScreenshot(const GameFolder& game, const std::string& name)
+    {
+        const std::string shot = game.path + "/shot.png";
+        const Outcome run = game.Start({"+screenshot", shot});
+        EXPECT_EQ(0, run.status) << name;
+        return Png(shot);
+    }
 }
 
 TEST(Program, ScreenshotSavesTheLastFrameShownWhenTheLoopEnds)
@@ -649,12 +658,75 @@ TEST(Program, ScreenshotSavesTheFrameOfTheOldestWindowStillOpen)
                                "  self.windows = {Window:Create('first', 0, 0, 64, 32, Window.Hidden),\n"
                                "                  Window:Create('second', 0, 0, 48, 24, Window.Hidden)}\n") +
                        c.start + "  return true\nend\nfunction App:Loop()\n" + c.frame + "  return false\nend\n");
-        const std::string shot = game.path + "/shot.png";
-        const Outcome run = game.Start({"+screenshot", shot});
-        EXPECT_EQ(0, run.status) << c.name;
-        const Png png(shot);
+        const Png png = RunForScreenshot(game, c.name);
         EXPECT_EQ(c.pixel, png.At(0, 0)) << c.name;
         EXPECT_EQ(c.width, png.width) << c.name;
         EXPECT_EQ(c.width / 2, png.height) << c.name;
+    }
+}
+
+// A game that touches its second window before it shows its main window's frame, making it
+// current and back or showing its frame, once or several times, keeps what it drew into the
+// main window: a 3D scene or a 2D fill drawn before, with the rectangle drawn after, whatever
+// the windows' sizes and with multisampling asked for or not.
+TEST(Program, ScreenshotKeepsTheMainWindowsPictureWhileTheSecondIsTouched)
+{
+    const std::string back = "  Context:SetCurrent(self.maincontext)\n";
+    const std::string current = "  Context:SetCurrent(self.othercontext)\n" + back;
+    const std::string sync = "  self.othercontext:Sync()\n";
+    const std::string drawn = "  Context:SetCurrent(self.othercontext) self.othercontext:SetColor(0, 1, 0, 1)\n"
+                              "  self.othercontext:Clear() self.othercontext:Sync()\n" + back;
+    const std::string flat = "  self.maincontext:SetColor(0.2, 0.4, 0.6, 1) self.maincontext:Clear()\n";
+    const std::string scene = "  self.world:Render()\n";
+    const std::vector<int> fill = {51, 102, 153, 255}, red = {255, 0, 0, 255}, sky = {0, 0, 255, 255};
+    const struct
+    {
+        const char* name;
+        const std::string& picture;
+        std::string touch;
+        int samples;
+        int otherwidth;
+    } cases[] = {
+        {"a 2D fill, the second made current and back", flat, current, 0, 48},
+        {"a 2D fill, the second's frame shown while the main window is current", flat, sync, 4, 48},
+        {"a 2D fill, the second drawn into and shown", flat, drawn, 0, 96},
+        {"a 2D fill, the second drawn into and shown three times", flat, drawn + drawn + drawn, 4, 48},
+        {"a 3D scene, the second made current and back", scene, current, 4, 96},
+        {"a 3D scene, the second's frame shown while the main window is current", scene, sync, 0, 48},
+        {"a 3D scene, the second drawn into and shown", scene, drawn, 4, 48},
+        {"a 3D scene, the second drawn into and shown three times", scene, drawn + drawn + drawn, 0, 96},
+    };
+    for (const auto& c : cases)
+    {
+        GameFolder game;
+        std::filesystem::copy(VELTRANE_SAMPLE_SHADERS, game.path + "/Shaders", std::filesystem::copy_options::recursive);
+        game.Write("Scripts/App.lua",
+                   "function App:Start()\n"
+                   "  self.main = Window:Create('main', 0, 0, 64, 32, Window.Hidden)\n"
+                   "  self.other = Window:Create('other', 0, 0, " + std::to_string(c.otherwidth) + ", " +
+                       std::to_string(c.otherwidth / 2) + ", Window.Hidden)\n"
+                   "  self.maincontext = Context:Create(self.main, " + std::to_string(c.samples) + ")\n"
+                   "  self.othercontext = Context:Create(self.other)\n"
+                   "  self.world = World:Create()\n"
+                   "  self.world:SetAmbientLight(1)\n"
+                   "  Camera:Create():SetClearColor(0, 0, 1)\n"
+                   "  local material = Material:Create()\n"
+                   "  material:SetColor(1, 0, 0, 1)\n"
+                   "  local box = Model:Box()\n"
+                   "  box:SetMaterial(material)\n"
+                   "  box:SetPosition(0, 0, 3)\n"
+                   "  return true\n"
+                   "end\n"
+                   "function App:Loop()\n" + back + c.picture + c.touch +
+                   "  self.maincontext:SetColor(1, 1, 0, 1) self.maincontext:DrawRect(0, 0, 4, 4)\n"
+                   "  self.maincontext:Sync()\n"
+                   "  return false\n"
+                   "end\n");
+        const Png png = RunForScreenshot(game, c.name);
+        EXPECT_EQ(64, png.width) << c.name;
+        EXPECT_EQ((std::vector<int>{255, 255, 0, 255}), png.At(1, 1)) << c.name << ": drawn after";
+        const bool flatpicture = &c.picture == &flat;
+        EXPECT_EQ(flatpicture ? fill : sky, png.At(63, 31)) << c.name << ": drawn before";
+        EXPECT_EQ(flatpicture ? fill : red, png.At(32, 16)) << c.name << ": drawn before";
     }
 }
