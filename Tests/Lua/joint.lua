@@ -128,3 +128,25 @@ for n, case in ipairs({{Vec3(0.97, 1.03, 1.85), Vec3(56, 124, -3), Vec3(26, 142,
     world:Release()
 end
 equal(sheared, 4, "every case is sheared")
+
+-- A door on a hinge pushed to swing fast swings on past the post it hangs from, which
+-- it passes through as through any body joined to it. The sweep that keeps fast bodies
+-- from passing through static ones once stopped it there.
+for _, spin in ipairs({1, 3, 6, 12}) do
+    world = World:Create()
+    local post = solidbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 2, 0.1), 0, 0, 1, 0)
+    local door = solidbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 2, 0.05), 5, 0.55, 1, 0)
+    Joint:Hinge(0.05, 1, 0, 0, 1, 0, door, post)
+    runframes(world, 5)
+    -- One step's push about the pin: its turning about the pin, times the spin.
+    door:AddTorque(0, 5 * (1 / 12 + 0.25) * math.deg(spin) * 60, 0, true)
+    local turned, last = 0, door:GetRotation(true).y
+    for _ = 1, 60 do
+        runframes(world, 1)
+        local yaw = door:GetRotation(true).y
+        turned = turned + (yaw - last + 540) % 360 - 180
+        last = yaw
+    end
+    check(turned > math.deg(spin) * 0.6, "a door pushed to " .. spin .. " rad/s: turned " .. turned .. " degrees in a second")
+    world:Release()
+end

@@ -85,6 +85,21 @@ function runframes(world, count)
     end
 end
 
+-- A body of the shape, whose reference it takes over, with the mass, at the point.
+function solidbody(shape, mass, x, y, z)
+    local entity = Pivot:Create()
+    entity:SetShape(shape)
+    shape:Release()
+    entity:SetMass(mass)
+    entity:SetPosition(x, y, z)
+    return entity
+end
+
+-- A static slab 40 m wide whose top is the level ground y = 0.
+function groundslab()
+    return solidbody(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)
+end
+
 -- The same, rendering the world after each update.
 function renderframes(world, count)
     for _ = 1, count do
