@@ -102,6 +102,7 @@ namespace Veltrane
             constraint = MakeConstraint(*child, *parent);
             if (!constraint) return;
             constraint->setUserConstraintPtr(this);
+            if (kind == BALL || kind == FIXED) constraint->setOverrideNumSolverIterations(BallPasses);
             // The two bodies pass through each other.
             simulation->dynamics->addConstraint(constraint, true);
         }
