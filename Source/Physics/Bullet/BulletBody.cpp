@@ -9,6 +9,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include "Entities/Entity.h"
+#include "Math/Math.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletJoint.h"
@@ -189,6 +190,16 @@ namespace Veltrane
         pulling = true;
         pulltarget = target;
         pullgain = gain;
+        pullupdate = simulation ? simulation->HoldingUpdate() : 0;
+    }
+
+    void BulletBody::TurnToward(const Quat& target, const float strength)
+    {
+        AddToUpdateList();
+        turning = true;
+        turntarget = target;
+        turnstrength = strength;
+        turnupdate = simulation ? simulation->HoldingUpdate() : 0;
     }
 
     bool BulletBody::HoldsMesh() const { return shape && shape->type == Shape::PolyMeshType; }
@@ -265,6 +276,7 @@ namespace Veltrane
         if (massdirty) UpdateMass();
         if (matrixdirty) MoveToMatrix();
         TakePull();
+        TakeTurn();
         // Forces wait for the step in progress to end; the force callback reads only
         // what was handed over here.
         stepforce = force;
@@ -369,10 +381,41 @@ namespace Veltrane
     // from where the body starts the step it acts in.
     void BulletBody::TakePull()
     {
-        if (!pulling) return;
-        pulling = false;
+        if (!Holding(pulling, pullupdate)) return;
         const Vec3 pull = PullForce(pulltarget, pullgain);
         if (PhysicsInput::Finite(pull)) force += pull;
+    }
+
+    // The turn acts from the orientation the step starts from, as the pull does. The
+    // torque that gives a spin in one step is the spin times how hard the body is to turn
+    // about its axis, not times its mass: a small or long body, light to turn for its
+    // mass, would overshoot the target further at every step and spin up.
+    void BulletBody::TakeTurn()
+    {
+        if (!Holding(turning, turnupdate) || !rigid) return;
+        // A body that joints hold turns no more than JointTurn in a step: a faster turn,
+        // against a joint or carried over by it, tears the joint.
+        Vec3 wanted = TurnSpin(turntarget, turnstrength);
+        const float fastest = Math::Degrees(JointTurn) / Simulation::StepSeconds;
+        if (HasJoints() && wanted.Length() > fastest) wanted *= fastest / wanted.Length();
+        const btMatrix3x3& basis = rigid->getWorldTransform().getBasis();
+        const btVector3 spin = basis.transpose() * BulletConvert::Vector(wanted);
+        const Vec3 turn = BulletConvert::Vector(basis * (spin * rigid->getLocalInertia())) / Simulation::StepSeconds;
+        if (PhysicsInput::Finite(turn)) torque += turn;
+        // The spin of a step before, the turn's own, would add to it.
+        omegaset = true;
+        omegatoset = Vec3();
+    }
+
+    // A hold acts at every step of its update: acting at the first alone, a strong one
+    // carries the body on past the target through the rest of a long frame, further at
+    // every frame, and a weak one lets it sag the more the longer the frames.
+    bool BulletBody::Holding(bool& held, const int update)
+    {
+        if (!held) return false;
+        held = update == simulation->updatecounter;
+        if (held) GetSimulation()->holding.push_back(this);
+        return held;
     }
 
     void BulletBody::MoveToMatrix()
