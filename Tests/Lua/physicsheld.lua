@@ -154,6 +154,162 @@ for _, case in ipairs(situations) do
     end
 end
 
+-- A ball hanging 1.5 m below a bar on a hinge, held toward a point out of its reach as a
+-- grab tool's pointer holds it, swings there as fast as a swing of its own and rests at
+-- the nearest point the hinge lets it reach, and the hinge holds; let go, it swings from
+-- there as its weight swings it. Held toward a point 10 m out, it once tore 5 m from its
+-- pin and shook at up to 113 m/s; let go, it looped over its bar. Weightless, it rests at
+-- the nearest point itself; with its weight a weaker hold lets it sag a little below.
+local pivot = Vec3(0, 10, 0)
+local function hanging(weight)
+    local world = World:Create()
+    local bar = body(Shape:Box(0, 0, 0, 0, 0, 0, 2, 0.1, 0.1), 0, 0, 10, 0)
+    local ball = body(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 1, 0, 8.5, 0)
+    ball:SetGravityMode(weight)
+    Joint:Hinge(0, 10, 0, 0, 0, 1, ball, bar)
+    runframes(world, 10)
+    return world, ball
+end
+-- How far the hinge lets the ball go from where it keeps it: off the circle about the
+-- pin, or along the pin.
+local function hingeoff(ball)
+    local p = ball:GetPosition(true)
+    return math.abs(p:DistanceToPoint(pivot) - 1.5) + math.abs(p.z)
+end
+-- Where the ball is held toward, from where it hangs.
+local held = {
+    {"10 m out", 10, 0, 0}, {"3 m out", 3, 0, 0}, {"0.5 m out", 0.5, 0, 0}, {"10 m along the pin", 0, 0, 10},
+    {"10 m out aslant", 6, 4, 6}, {"over the bar", 0.2, 4, 0}, {"down and back", -2, -3, 0},
+}
+for _, case in ipairs(held) do
+    for _, weight in ipairs({true, false}) do
+        for _, strength in ipairs({0.1, 0.5, 1}) do
+            local what = case[1] .. (weight and "" or ", weightless") .. " at strength " .. strength
+            local world, ball = hanging(weight)
+            local target = Vec3(case[2], 8.5 + case[3], case[4])
+            local gap, fastest, late = 0, 0, 0
+            for i = 1, 300 do
+                ball:PhysicsSetPosition(target.x, target.y, target.z, strength)
+                runframes(world, 1)
+                gap = math.max(gap, hingeoff(ball))
+                fastest = math.max(fastest, ball:GetVelocity():Length())
+                if i > 270 then late = math.max(late, ball:GetVelocity():Length()) end
+            end
+            check(gap < 0.03, what .. ": the hinge held, " .. gap .. " off")
+            check(fastest < 10, what .. ": swung at up to " .. fastest)
+            check(late < 0.01, what .. ": at rest, at " .. late)
+            local rest = ball:GetPosition(true)
+            if not weight then
+                local across = Vec3(target.x, target.y, 0) - pivot
+                local nearest = across:Length() > 1e-3 and pivot + across:Normalize() * 1.5 or Vec3(0, 8.5, 0)
+                check(rest:DistanceToPoint(nearest) < 0.02, what .. ": " .. rest:DistanceToPoint(nearest) .. " from the nearest point")
+            end
+            -- Let go: no faster than its weight swings it down from where it rested.
+            local swing = 0
+            for _ = 1, 120 do
+                runframes(world, 1)
+                swing = math.max(swing, ball:GetVelocity():Length())
+            end
+            local most = weight and math.sqrt(2 * 20 * (rest.y - 8.5)) or 0
+            check(swing < most + 0.05, what .. ", let go: swung at up to " .. swing .. ", its weight gives " .. most)
+            world:Release()
+        end
+    end
+end
+
+-- Held toward a point 10 m off and level with the bar, every kind of joint holds, and the body rests where its
+-- joints let it, or where the point is when they let it reach it: on a ball joint below
+-- a bar; fixed to the bar; on a slider along the bar, at its stop; at the end of a
+-- chain of two hinged links; fixed to a free crate or hinged to one, which it brings
+-- along. A free crate is pulled as hard as ever, its first step at the speed the
+-- strength gives the whole way, strength x 60 m/s a metre, and it comes to the point; held
+-- toward a point 3 m off beyond a wall, it rests against the wall. Weightless, so that each
+-- comes to the point the joints allow.
+local function bar() return body(Shape:Box(0, 0, 0, 0, 0, 0, 2, 0.1, 0.1), 0, 0, 10, 0) end
+local function crate(x, y) return body(Shape:Box(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 1, x, y, 0) end
+local function ball() return body(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 1, 0, 8.5, 0) end
+-- What, its making (the held body, how far its joints let it go from where they keep
+-- it, where it rests), how far it may go, how fast, whether it comes to the point, the
+-- point if not 10 m off.
+local kinds = {
+    {"on a ball joint", function()
+        local held = ball()
+        Joint:Ball(0, 10, 0, held, bar())
+        return held, function() return math.abs(held:GetPosition(true):DistanceToPoint(pivot) - 1.5) end,
+            pivot + Vec3(1.5, 0, 0)
+    end, 0.05, 10},
+    {"fixed to a bar", function()
+        local held = crate(0, 8.5)
+        Joint:Fixed(0, 10, 0, held, bar())
+        return held, function() return held:GetPosition(true):DistanceToPoint(Vec3(0, 8.5, 0)) end, Vec3(0, 8.5, 0)
+    end, 0.1, 10},
+    {"on a slider", function()
+        local held = crate(0, 8.5)
+        Joint:Slider(0, 8.5, 0, 1, 0, 0, held, bar(), -3, 3)
+        return held, function() local p = held:GetPosition(true) return math.abs(p.y - 8.5) + math.abs(p.z) end, Vec3(3, 8.5, 0)
+    end, 0.01},
+    {"on a chain", function()
+        local link = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 1, 0.1), 1, 0, 9.5, 0)
+        link:SetGravityMode(false)
+        Joint:Hinge(0, 10, 0, 0, 0, 1, link, bar())
+        local held = ball()
+        Joint:Hinge(0, 9, 0, 0, 0, 1, held, link)
+        local function off()
+            local top, bottom = link:GetPosition(true), held:GetPosition(true)
+            return math.abs(top:DistanceToPoint(pivot) - 0.5) + math.abs(bottom:DistanceToPoint(top) - 1)
+        end
+        return held, off, pivot + Vec3(1.5, 0, 0)
+    end, 0.05, 10},
+    {"fixed to a crate", function()
+        local other = crate(1, 8.5)
+        other:SetGravityMode(false)
+        local held = crate(0, 8.5)
+        Joint:Fixed(0.5, 8.5, 0, held, other)
+        return held, function() return math.abs(held:GetPosition(true):DistanceToPoint(other:GetPosition(true)) - 1) end
+    end, 0.05, 10, true},
+    {"hinged to a crate", function()
+        local other = crate(0, 10)
+        other:SetGravityMode(false)
+        local held = ball()
+        Joint:Hinge(0, 10, 0, 0, 0, 1, held, other)
+        return held, function() return math.abs(held:GetPosition(true):DistanceToPoint(other:GetPosition(true)) - 1.5) end
+    end, 0.1, 10, true},
+    {"free", function() return crate(0, 8.5), function() return 0 end end, 0, nil, true},
+    {"free beyond a wall", function()
+        body(Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 4, 4), 0, 2, 8.5, 0)
+        return crate(0, 8.5), function() return 0 end, Vec3(1.65, 8.5, 0)
+    end, 0, nil, false, Vec3(3, 8.5, 0)},
+}
+for _, case in ipairs(kinds) do
+    for _, strength in ipairs({0.1, 0.5, 1}) do
+        local what = case[1] .. " at strength " .. strength
+        local world = World:Create()
+        local held, off, rest = case[2]()
+        held:SetGravityMode(false)
+        runframes(world, 10)
+        local target = case[6] or Vec3(10, 10, 0)
+        local gap, fastest, first = 0, 0, nil
+        for _ = 1, 360 do
+            held:PhysicsSetPosition(target.x, target.y, target.z, strength)
+            runframes(world, 1)
+            if not first and held:GetVelocity():Length() > 0 then first = held:GetVelocity():Length() end
+            gap = math.max(gap, off())
+            fastest = math.max(fastest, held:GetVelocity():Length())
+        end
+        check(gap < case[3] + 1e-3, what .. ": the joint held, " .. gap .. " off")
+        if case[4] then check(fastest < case[4], what .. ": moved at up to " .. fastest) end
+        if case[1] == "free" then
+            local whole = strength * 60 * target:DistanceToPoint(Vec3(0, 8.5, 0))
+            check(math.abs(first - whole) < 1e-3 * whole, what .. ": pulled at " .. first .. " in its first step, not " .. whole)
+        end
+        local p = held:GetPosition(true)
+        local place = case[5] and target or rest
+        check(p:DistanceToPoint(place) < math.max(case[3], 0.05), what .. ": rests " .. p:DistanceToPoint(place) .. " from where it can be")
+        check(held:GetVelocity():Length() < 0.05, what .. ": still, at " .. held:GetVelocity():Length())
+        world:Release()
+    end
+end
+
 -- On a clock in real time, with frames of 5, 16 and 40 ms that run no step, one or two
 -- or three, a body held at every frame is held at every step: it rests at the point and
 -- at the turn as on a stepped clock. Held at the first step of a frame alone, a strong

@@ -1,5 +1,6 @@
 #include "Physics/Bullet/BulletBody.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
@@ -377,13 +378,50 @@ namespace Veltrane
         dynamics->addRigidBody(rigid);
     }
 
+    // A pull toward a point out of a jointed body's reach asks a speed no joint follows:
+    // a ball on a hinge held toward a point far off swung through the point it should
+    // rest at faster at every step, and the solver let it tear from its pin. So a body
+    // that joints hold is pulled no faster than it turns a tenth of a radian
+    // (JointTurn) about them in a step, as hard as the pull asks up to that speed, and
+    // rests where they let it, as a free body rests against a wall. Every joint carries
+    // the pull to what it holds, so two free bodies joined are pulled no faster either.
+    // A fixed joint, about which nothing turns, and a pin through the body's centre
+    // stand in its own size: how far it reaches from its centre, judged by how hard it
+    // is to turn. A slider's straight travel and a free body go as fast as they are
+    // pulled.
+    float BulletBody::JointSpeed() const
+    {
+        if (!rigid || rigid->getInvMass() <= 0 || rigid->getNumConstraintRefs() == 0) return -1;
+        const btVector3 inertia = rigid->getLocalInertia();
+        const float size = std::sqrt(2.5f * inertia[inertia.maxAxis()] * rigid->getInvMass());
+        float reach = -1;
+        for (int n = 0; n < rigid->getNumConstraintRefs(); ++n)
+        {
+            const auto* const joint = static_cast<const BulletJoint*>(rigid->getConstraintRef(n)->getUserConstraintPtr());
+            const float lever = joint ? joint->Lever(*rigid) : -1;
+            if (lever < 0) continue;
+            reach = reach < 0 ? std::max(lever, size) : std::min(reach, std::max(lever, size));
+        }
+        return reach < 0 ? -1 : reach * JointTurn / Simulation::StepSeconds;
+    }
+
     // The pose and velocity were read back at the step's end just before: the pull acts
     // from where the body starts the step it acts in.
     void BulletBody::TakePull()
     {
         if (!Holding(pulling, pullupdate)) return;
-        const Vec3 pull = PullForce(pulltarget, pullgain);
-        if (PhysicsInput::Finite(pull)) force += pull;
+        Vec3 pull = PullForce(pulltarget, pullgain);
+        if (!PhysicsInput::Finite(pull)) return;
+        const float fastest = JointSpeed();
+        if (fastest >= 0)
+        {
+            const float step = rigid->getInvMass() * Simulation::StepSeconds;
+            const Vec3 velocity = GetVelocity();
+            const Vec3 pulled = velocity + pull * step;
+            const float speed = pulled.Length();
+            if (speed > fastest) pull = (pulled * (fastest / speed) - velocity) / step;
+        }
+        force += pull;
     }
 
     // The turn acts from the orientation the step starts from, as the pull does. The

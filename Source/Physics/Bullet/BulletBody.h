@@ -18,8 +18,8 @@ namespace Veltrane
     class BulletBody : public Body, public btMotionState
     {
     public:
-        // The most, in radians, that a turn moves a body that joints hold in one step:
-        // faster than that, a joint gives way.
+        // The most, in radians, that a pull or a turn moves a body that joints hold about
+        // them in one step: faster than that, a joint gives way.
         static constexpr float JointTurn = 0.1f;
 
         btRigidBody* rigid = nullptr;
@@ -141,6 +141,8 @@ namespace Veltrane
         void RebuildCollision();
         void TakeCollision();
         void UpdateMass();
+        // The speed a pull may give the body; negative for any it asks.
+        float JointSpeed() const;
         void TakePull();
         void TakeTurn();
         // Whether a hold asked for the update is still to act; it comes again at the

@@ -43,6 +43,10 @@ namespace Veltrane
         // One of the bodies is losing its Bullet body: the constraint goes at once. The
         // joint makes a new one at its next update.
         void DropConstraint();
+        // How far the body's centre lies from what the joint lets it turn about: the pin
+        // of a hinge, the point of a ball; 0 for a fixed joint, which lets it turn about
+        // nothing, and negative for a slider, which moves it along a line without a turn.
+        float Lever(const btRigidBody& body) const;
 
     private:
         BulletSimulation* simulation = nullptr;
