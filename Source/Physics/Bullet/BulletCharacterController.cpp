@@ -293,8 +293,15 @@ namespace Veltrane
         const float mass = entity->GetMass();
         if (mass <= 0 || force == Vec3()) return;
         velocity += force / mass;
+        forced += force / mass;
         // It goes at once, as when it is moved.
         if (sleeping) Wake();
+    }
+
+    void BulletCharacterController::DropForces()
+    {
+        velocity -= forced;
+        forced = Vec3();
     }
 
     Vec3 BulletCharacterController::GetVelocity() { return velocity; }
@@ -313,6 +320,7 @@ namespace Veltrane
             if (!Stirred()) return;
             Wake();
         }
+        forced = Vec3();
         prevmatrix = matrix;
         prevrotation = rotation;
         // Let up under a ceiling, it stays crouched until it has room to stand.
@@ -346,7 +354,7 @@ namespace Veltrane
         Vec3 start = feet;
         const Vec3 guide = led ? agent->position : Vec3();
         const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
-        matrix.t = Vec4(follows ? feet * 0.5f + (guide + fall) * 0.5f : feet + velocity / 60.0f, 1);
+        matrix.t = Vec4(follows ? AfterAgent(feet, guide + fall) : feet + velocity / 60.0f, 1);
         const Vec3 moved = Feet() - feet;
         GetAdjacentBodies();
         // The snap onto the ground does not count as travel.
@@ -375,6 +383,9 @@ namespace Veltrane
         // than another character pushed it.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
+        // A walker held back keeps its agent with it: the crowd steers from where it is,
+        // and keeps the others from walking into it.
+        if (follows) agent->KeepWithin(Feet(), Pace());
         KeepBed();
         // It rests only on still ground, and not where a trigger would stop hearing it.
         if (free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground))
@@ -395,6 +406,22 @@ namespace Veltrane
         }
     }
 
+    // Half-way to the agent, no faster across the floor than the walker's top speed: the
+    // agent walks on through what the mesh does not know (a wall, a door shut, a platform
+    // low over the floor) while the walker is held back, and the walker would close the
+    // gap in one snap, its middle past a wall's and out at the far side.
+    Vec3 BulletCharacterController::AfterAgent(const Vec3& feet, const Vec3& guide) const
+    {
+        Vec3 to = (feet + guide) * 0.5f;
+        const Vec3 across(to.x - feet.x, 0, to.z - feet.z);
+        const float length = across.Length(), most = Pace();
+        if (length <= most) return to;
+        const Vec3 along = across * (most / length);
+        return Vec3(feet.x + along.x, to.y, feet.z + along.z);
+    }
+
+    float BulletCharacterController::Pace() const { return std::max(agent->parameters.maxSpeed, 0.0f) / 60.0f; }
+
     // Kept from step to step, and taken again only when the ground is another: a
     // character put to rest between steps (a refused destination) rests on it.
     void BulletCharacterController::KeepBed()
@@ -411,10 +438,13 @@ namespace Veltrane
         }
     }
 
-    // Off the ground, or in a trigger that must go on hearing it, it is never at rest.
+    // Off the ground, or in a trigger that must go on hearing it, it is never at rest. One
+    // held crouched against its input stands up as soon as there is room, however the
+    // ceiling went: released or stripped of its shape, nothing is left to be seen moving.
     bool BulletCharacterController::Stirred()
     {
         if (intrigger || bedlife.expired() || !Still(bed)) return true;
+        if (steppedcrouched && !crouchinput && RoomToStand()) return true;
         const Vec3 p = Feet();
         Disturbances disturbances(*this);
         GetSimulation()->dynamics->getBroadphase()->aabbTest(
@@ -702,14 +732,12 @@ namespace Veltrane
             simulation->QueueCollisionCall(entity, other, Vec3(), Vec3());
             return;
         }
-        // Each character takes half.
+        // Each character takes half. Walkers too: the crowd keeps their agents apart, but a
+        // body that sweeps two of them together leaves their agents as close.
         if (d != Vec3()) d = d.Normalize() * (overlap / 2);
-        if (!navigating)
-        {
-            characterpush = std::max(characterpush, d.Length());
-            lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
-            uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
-        }
+        characterpush = std::max(characterpush, d.Length());
+        lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
+        uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
         other->AddForce(-d * 60.0f, true);
         const Vec3 at = entity->GetPosition(true) + d;
         simulation->QueueCollisionCall(other, entity, at, d);

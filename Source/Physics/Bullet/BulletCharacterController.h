@@ -53,6 +53,8 @@ namespace Veltrane
         // The longest push-out of the step by another character, across the floor.
         float characterpush = 0;
         Vec3 velocity;
+        // What forces added to the velocity since the latest step.
+        Vec3 forced;
         std::vector<Entity*> adjacent;
         // The velocity of the ground point stood on; zero while airborne.
         Vec3 groundvelocity;
@@ -74,6 +76,7 @@ namespace Veltrane
         void Update() override;
         // An immediate change of velocity by the force over the entity's mass.
         void AddForce(const Vec3& force) override;
+        void DropForces() override;
         Vec3 GetVelocity() override;
         // In the entity's own space when local.
         virtual Vec3 GetVelocity(const bool local);
@@ -118,6 +121,10 @@ namespace Veltrane
         Vec3 Feet() const { return matrix.GetTranslation(); }
         // The horizontal velocity the input asks for along the heading.
         Vec3 Heading(const Vec3& strafejumpmove) const;
+        // Where a navigating character's step takes its feet towards the agent's place.
+        Vec3 AfterAgent(const Vec3& feet, const Vec3& guide) const;
+        // The farthest a navigating character goes across the floor in a step.
+        float Pace() const;
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
         void Push(const Vec3& push);
