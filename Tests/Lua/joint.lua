@@ -134,19 +134,19 @@ equal(sheared, 4, "every case is sheared")
 -- length, and a crate fixed 1.5 m or 3 m out from a post sags under its weight by 2 or
 -- 10 cm at most. In the solver's ten passes, as many as contacts get, the ball stretched
 -- its ball joint by 11 cm.
-local function ball(x) return solidbody(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 1, x, 10, 0) end
+local function ball(x) return physicsbody(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 1, x, 10, 0) end
 -- What, its joint to the post, its length, how far it may go from it.
 local levers = {
     {"a ball on a ball joint", function(held, post) Joint:Ball(0, 10, 0, held, post) end, ball, 1.5, 0.03},
     {"a ball on a hinge", function(held, post) Joint:Hinge(0, 10, 0, 0, 0, 1, held, post) end, ball, 1.5, 0.03},
     {"a crate fixed 1.5 m out", function(held, post) Joint:Fixed(0, 10, 0, held, post) end,
-        function(x) return solidbody(Shape:Box(), 1, x, 10, 0) end, 1.5, 0.02},
+        function(x) return physicsbody(Shape:Box(), 1, x, 10, 0) end, 1.5, 0.02},
     {"a crate fixed 3 m out", function(held, post) Joint:Fixed(0, 10, 0, held, post) end,
-        function(x) return solidbody(Shape:Box(), 1, x, 10, 0) end, 3, 0.1},
+        function(x) return physicsbody(Shape:Box(), 1, x, 10, 0) end, 3, 0.1},
 }
 for _, case in ipairs(levers) do
     world = World:Create()
-    local post = solidbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 0.1, 0.1), 0, 0, 10, 0)
+    local post = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 0.1, 0.1), 0, 0, 10, 0)
     local held = case[3](case[4])
     case[2](held, post)
     local start, farthest = held:GetPosition(true), 0
@@ -166,8 +166,8 @@ end
 -- from passing through static ones once stopped it there.
 for _, spin in ipairs({1, 3, 6, 12}) do
     world = World:Create()
-    local post = solidbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 2, 0.1), 0, 0, 1, 0)
-    local door = solidbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 2, 0.05), 5, 0.55, 1, 0)
+    local post = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 2, 0.1), 0, 0, 1, 0)
+    local door = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 2, 0.05), 5, 0.55, 1, 0)
     Joint:Hinge(0.05, 1, 0, 0, 1, 0, door, post)
     runframes(world, 5)
     -- One step's push about the pin: its turning about the pin, times the spin.

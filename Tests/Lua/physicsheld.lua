@@ -4,7 +4,11 @@ dofile("testlib.lua")
 -- at every frame, one physics step a stepped frame.
 testclock()
 
-local body, ground = solidbody, groundslab
+local body = physicsbody
+
+local function ground()
+    return body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)
+end
 
 -- The turn in degrees between an entity and an orientation.
 local function turnleft(entity, angles)

@@ -4,7 +4,11 @@ dofile("testlib.lua")
 -- clock lets the frames go by without waiting for them.
 testclock()
 
-local body, ground = solidbody, groundslab
+local body = physicsbody
+
+local function ground()
+    return body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)
+end
 
 local function distance(entity, x, y, z)
     return entity:GetPosition(true):DistanceToPoint(Vec3(x, y, z))
