@@ -540,6 +540,16 @@ namespace Veltrane
         for (const auto& entry : windows) entry.second->PressButton(button, false);
     }
 
+    // Whether the next of the button's events waiting in the library's queue lets it go.
+    bool SDLWindow::ReleaseQueued(const uint8_t native)
+    {
+        SDL_Event waiting[64];
+        const int count = SDL_PeepEvents(waiting, 64, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
+        for (int i = 0; i < count; ++i)
+            if (waiting[i].button.button == native) return waiting[i].type == SDL_MOUSEBUTTONUP;
+        return false;
+    }
+
     bool SDLWindow::Holds(const int button)
     {
         for (const auto& entry : windows)
@@ -561,12 +571,16 @@ namespace Veltrane
             if (Holds(entry.button) || (missed & entry.mask) != 0) watched |= entry.mask & library;
         if (watched == 0) return;
         const uint32_t real = SDL_GetGlobalMouseState(nullptr, nullptr);
+        // A button let go as the server was asked is up in its answer before the library has
+        // read the release, which the server sent it ahead of the answer: the library reads
+        // it now, and it is no miss.
+        if ((watched & ~real) != 0) SDL_PumpEvents();
         for (const Button& entry : buttons)
         {
             if ((watched & entry.mask) == 0) continue;
             if ((real & entry.mask) == 0)
             {
-                if (Holds(entry.button)) missed |= entry.mask;
+                if (Holds(entry.button) && !ReleaseQueued(entry.native)) missed |= entry.mask;
                 ReleaseButton(entry.button);
             }
             else if ((missed & entry.mask) != 0)

@@ -62,6 +62,7 @@ namespace Veltrane
         static void HandleMouse(const SDL_Event& event);
         static void ReleaseButton(int button);
         static bool Holds(int button);
+        static bool ReleaseQueued(uint8_t native);
         static void SettleButtons();
         static void HandleWindowEvent(const SDL_Event& event);
 

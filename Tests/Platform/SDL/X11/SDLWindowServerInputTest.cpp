@@ -21,14 +21,15 @@ namespace
     ServerInput& Server() { return *ServerInput::instance; }
 
     // A game's two windows side by side, or its one window, and another program's window
-    // that can take the focus from them; the pointer starts off all of them.
+    // that can take the focus from them; the pointer starts off all of them. The game polls
+    // once after each step, or as many times as it likes.
     class Desktop
     {
     public:
         Veltrane::Window* a = nullptr;
         Veltrane::Window* b = nullptr;
 
-        explicit Desktop(const bool two)
+        explicit Desktop(const bool two, const int polls = 1) : polls(polls)
         {
             a = Veltrane::Window::Create("A", 10, 20, 320, 240, Veltrane::Window::Titlebar);
             if (two) b = Veltrane::Window::Create("B", 400, 20, 200, 100, Veltrane::Window::Titlebar);
@@ -42,15 +43,19 @@ namespace
         ~Desktop()
         {
             for (const std::string& key : keys) Server().Key(key.c_str(), false);
-            for (const int button : buttons) Server().Button(button, false);
+            for (const int button : buttons) Server().Button(ServerButton(button), false);
+            Server().Repeat(true);
             Poll();
             // A release the library never saw leaves its own state down: a click it sees in
             // full brings that back to rest for the next case.
             if (SDL_GetMouseState(nullptr, nullptr) != 0)
             {
                 Server().MovePointer(60, 70);
-                Server().Button(1, true);
-                Server().Button(1, false);
+                for (const int button : {1, 3})
+                {
+                    Server().Button(button, true);
+                    Server().Button(button, false);
+                }
                 Poll();
             }
             Server().DestroyOtherProgramWindow(other);
@@ -63,10 +68,12 @@ namespace
         // Steps are separated by spaces, and the game polls after each; steps joined by
         // commas happen with no poll between. A, B and O move the focus to window A, B or
         // the other program; +name and -name press and let go of the key of that X name,
-        // +1 and -1 the left button; @a, @a2, @b and @off move the pointer to a place in A,
-        // another in A, one in B and one off every window; ~ waits until a held key has
-        // repeated a few times.
-        void Play(const std::string& steps, const int key)
+        // +1 and -1 the left button, +2 and -2 the right one; @a, @a2, @b and @off move the
+        // pointer to a place in A, another in A, one in B and one off every window; ~ waits
+        // until a held key has repeated a few times; norepeat turns the key repeat off. A
+        // step marked ! is made when the library next asks the server for the buttons, as
+        // the game polls after it.
+        void Play(const std::string& steps, const int key, const int button = 1)
         {
             std::istringstream words(steps);
             std::string word;
@@ -75,31 +82,49 @@ namespace
                 std::istringstream joined(word);
                 std::string step;
                 bool focused = false;
+                std::vector<std::string> atquery;
                 while (std::getline(joined, step, ','))
                 {
-                    Do(step);
+                    if (step[0] == '!') atquery.push_back(step.substr(1));
+                    else Do(step);
                     focused = focused || step == "A" || step == "B" || step == "O";
                 }
+                if (!atquery.empty())
+                    Server().AtNextPointerQuery(a, [this, atquery] {
+                        for (const std::string& later : atquery) Do(later);
+                    });
                 Poll();
+                if (!atquery.empty())
+                {
+                    EXPECT_TRUE(Server().Made()) << word << ": the library did not ask the server";
+                }
                 if (focused) AwaitClicks();
-                hits += Hits(a, key) + (b ? Hits(b, key) : 0);
+                for (int i = 0; i < polls; ++i)
+                {
+                    for (Veltrane::Window* window : {a, b})
+                    {
+                        if (!window) continue;
+                        window->KeyDown(key);
+                        keyhits += window->KeyHit(key) ? 1 : 0;
+                        window->MouseDown(button);
+                        clicks += window->MouseHit(button) ? 1 : 0;
+                    }
+                }
             }
         }
 
-        // The hits the game read in either window: of the key, or of the left button where
-        // the steps use it.
-        int hits = 0;
+        // The hits the game read in either window, of the key and of the button it played.
+        int keyhits = 0;
+        int clicks = 0;
 
     private:
+        const int polls;
         ::Window other = 0;
-        bool mouse = false;
         std::vector<std::string> keys;
         std::vector<int> buttons;
 
-        int Hits(Veltrane::Window* window, const int key) const
-        {
-            return (mouse ? window->MouseHit(1) : window->KeyHit(key)) ? 1 : 0;
-        }
+        // The library's right button is the server's third.
+        static int ServerButton(const int button) { return button == 2 ? 3 : button; }
 
         // The library drops a click that comes within moments of a focus change, taking
         // it for the click that gave the focus.
@@ -120,15 +145,16 @@ namespace
             else if (step == "~")
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(ServerInput::RepeatDelay + 4 * ServerInput::RepeatInterval));
+            else if (step == "norepeat") Server().Repeat(false);
             else if (step == "@a") Server().MovePointer(60, 70);
             else if (step == "@a2") Server().MovePointer(200, 150);
             else if (step == "@b") Server().MovePointer(450, 50);
             else if (step == "@off") Server().MovePointer(900, 700);
-            else if (name == "1")
+            else if (name == "1" || name == "2")
             {
-                mouse = true;
-                Server().Button(1, step[0] == '+');
-                Hold(buttons, 1, step[0] == '+');
+                const int button = name[0] - '0';
+                Server().Button(ServerButton(button), step[0] == '+');
+                Hold(buttons, button, step[0] == '+');
             }
             else
             {
@@ -144,10 +170,14 @@ namespace
             else held.erase(std::remove(held.begin(), held.end(), input), held.end());
         }
     };
+
+    // A game polls once a frame, or many times a frame.
+    const int Polls[] = {1, 50};
+
 }
 
-// Every physical press is one hit, whatever the focus did before it; a key held on
-// through a change of focus is no new press.
+// Every physical press is one hit, whatever the focus did before it and however often the
+// game polls; a key held on through a change of focus is no new press.
 TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
 {
     const struct
@@ -182,14 +212,20 @@ TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
         {"W pressed in B after the focus moved there", true, "A B +w", Key::W, 'B', true, 1},
         {"W held and repeating in A", false, "A +w ~ ~", Key::W, 'A', true, 1},
         {"W tapped twice", false, "A +w -w +w -w", Key::W, 'A', false, 2},
+        {"W tapped twice within one frame", false, "A +w,-w,+w,-w", Key::W, 'A', false, 1},
+        {"W held while the left button clicks", false, "A @a +w +1 -1", Key::W, 'A', true, 1},
     };
-    for (const auto& entry : cases)
+    for (const int polls : Polls)
     {
-        Desktop desktop(entry.two);
-        desktop.Play(entry.steps, entry.key);
-        Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
-        EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << entry.what;
-        EXPECT_EQ(entry.hits, desktop.hits) << entry.what;
+        for (const auto& entry : cases)
+        {
+            Desktop desktop(entry.two, polls);
+            desktop.Play(entry.steps, entry.key);
+            Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
+            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
+            EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << what;
+            EXPECT_EQ(entry.hits, desktop.keyhits) << what;
+        }
     }
 }
 
@@ -229,12 +265,60 @@ TEST(SDLWindowServerInput, ButtonLetGoAnywhereIsUp)
         {"clicked again, between two polls", true, "@a +1 @off O -1 @a +1,-1", false, 2},
         {"clicked twice again", true, "@a +1 @off O -1 @a +1 -1 +1", true, 3},
     };
-    for (const auto& entry : cases)
+    for (const int polls : Polls)
     {
-        Desktop desktop(entry.two);
-        desktop.Play(entry.steps, 0);
-        EXPECT_EQ(entry.down, desktop.a->MouseDown(1)) << entry.what;
-        EXPECT_FALSE(desktop.b && desktop.b->MouseDown(1)) << entry.what;
-        EXPECT_EQ(entry.hits, desktop.hits) << entry.what;
+        for (const auto& entry : cases)
+        {
+            Desktop desktop(entry.two, polls);
+            desktop.Play(entry.steps, 0);
+            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
+            EXPECT_EQ(entry.down, desktop.a->MouseDown(1)) << what;
+            EXPECT_FALSE(desktop.b && desktop.b->MouseDown(1)) << what;
+            EXPECT_EQ(entry.hits, desktop.clicks) << what;
+        }
+    }
+}
+
+// While a button is held the server is asked for it at each poll, and may already have it
+// up when the library has not yet sent its release: the press ends once, whichever comes
+// first, and a click is one hit however often the game polls.
+TEST(SDLWindowServerInput, EachClickIsOneHitHoweverOftenTheGamePolls)
+{
+    const struct
+    {
+        const char* what;
+        const char* steps;
+        int button;
+        bool down;
+        int hits;
+    } cases[] = {
+        {"let go as the game asks", "@a +1 @a2,!-1", 1, false, 1},
+        {"let go as the game asks, then pressed again", "@a +1 @a2,!-1 +1", 1, true, 2},
+        {"let go as the game asks, then clicked within a frame", "@a +1 @a2,!-1 +1,-1", 1, false, 2},
+        {"let go and pressed again as the game asks", "@a +1 @a2,!-1,!+1", 1, true, 2},
+        {"let go as the game asks, away from the window", "@a +1 @off,!-1", 1, false, 1},
+        {"the right button let go as the game asks", "@a +2 @a2,!-2", 2, false, 1},
+        {"the left let go as the game asks while the right is held", "@a +2 +1 @a2,!-1", 1, false, 1},
+        {"the right held on while the left is let go as the game asks", "@a +2 +1 @a2,!-1", 2, true, 1},
+        {"let go as the game asks while W is held", "A @a +w +1 @a2,!-1", 1, false, 1},
+        // Neighbours that hold already.
+        {"a click", "@a +1 -1", 1, false, 1},
+        {"a click within one frame", "@a +1,-1", 1, false, 1},
+        {"a double click", "@a +1 -1 +1 -1", 1, false, 2},
+        {"a double click within one frame", "@a +1,-1,+1,-1", 1, false, 1},
+        {"a right click", "@a +2 -2", 2, false, 1},
+        {"both buttons clicked together", "@a +1,+2 -1,-2", 2, false, 1},
+        {"a click while W is held", "A @a +w +1 -1 -w", 1, false, 1},
+    };
+    for (const int polls : Polls)
+    {
+        for (const auto& entry : cases)
+        {
+            Desktop desktop(false, polls);
+            desktop.Play(entry.steps, Key::W, entry.button);
+            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
+            EXPECT_EQ(entry.down, desktop.a->MouseDown(entry.button)) << what;
+            EXPECT_EQ(entry.hits, desktop.clicks) << what;
+        }
     }
 }
