@@ -59,6 +59,7 @@ namespace Veltrane
         static void Dispatch(const SDL_Event& event);
         static void HandleKey(const SDL_Event& event);
         static void HandleServerKeys(const SDL_Event& event);
+        static void ReleaseKey(int key);
         static void HandleMouse(const SDL_Event& event);
         static void ReleaseButton(int button);
         static bool Holds(int button);

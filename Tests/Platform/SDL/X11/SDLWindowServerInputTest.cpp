@@ -9,6 +9,7 @@
 
 #include "App/Key.h"
 #include "Foundation/Event.h"
+#include "Foundation/System.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "ServerInput.h"
 
@@ -174,10 +175,24 @@ namespace
     // A game polls once a frame, or many times a frame.
     const int Polls[] = {1, 50};
 
+    // What a script that follows the key's events heard last: down or up.
+    bool LastHeard(const int key)
+    {
+        bool down = false;
+        while (Veltrane::PeekEvent())
+        {
+            const Veltrane::Event event = Veltrane::WaitEvent();
+            if (event.data != key) continue;
+            if (event.id == Veltrane::Event::KeyDown) down = true;
+            if (event.id == Veltrane::Event::KeyUp) down = false;
+        }
+        return down;
+    }
 }
 
 // Every physical press is one hit, whatever the focus did before it and however often the
-// game polls; a key held on through a change of focus is no new press.
+// game polls; a key held on through a change of focus is no new press, and it is down from
+// the moment the focus is back.
 TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
 {
     const struct
@@ -203,11 +218,38 @@ TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
          Key::Shift, 'A', true, 2},
         {"tap Shift in A, the focus to B, press Shift there", true, "A +Shift_L -Shift_L,B +Shift_L", Key::Shift,
          'B', true, 2},
+        // The server repeats only the key pressed last, and none with its repeat off: the
+        // library sends a key held on through the change once it repeats, if ever.
+        {"W held, Tab tapped in another program, back", false, "A +w O +Tab -Tab A", Key::W, 'A', true, 1},
+        {"W held, another letter tapped in another program, back", false, "A +w O +e -e A", Key::W, 'A', true, 1},
+        {"W held, another letter held there into the return", false, "A +w O +e A", Key::W, 'A', true, 1},
+        {"W held, Shift tapped in another program, back", false, "A +w O +Shift_L -Shift_L A", Key::W, 'A', true, 1},
+        {"W held, Ctrl held there into the return", false, "A +w O +Control_L A", Key::W, 'A', true, 1},
+        {"W held through Alt+Tab away and Alt+Tab back", false,
+         "A +w +Alt_L +Tab O -Tab -Alt_L +Alt_L +Tab A -Tab -Alt_L", Key::W, 'A', true, 1},
+        {"W held, Tab tapped in B", true, "A +w B +Tab -Tab", Key::W, 'B', true, 1},
+        {"W held, Tab tapped in B, back to A", true, "A +w B +Tab -Tab A", Key::W, 'A', true, 1},
+        {"W held, Tab tapped away, back, away again and back", false, "A +w O +Tab -Tab A O A", Key::W, 'A', true,
+         1},
+        {"W held, Tab tapped away, back, then let go", false, "A +w O +Tab -Tab A -w", Key::W, 'A', false, 1},
+        {"the same, pressed again", false, "A +w O +Tab -Tab A -w +w", Key::W, 'A', true, 2},
+        {"the same, let go and pressed again between two polls", false, "A +w O +Tab -Tab A -w,+w", Key::W, 'A', true,
+         2},
+        {"the same, let go while away the second time", false, "A +w O +Tab -Tab A O -w A", Key::W, 'A', false, 1},
+        {"the same, the focus to B and let go there", true, "A +w O +Tab -Tab A B -w", Key::W, 'B', false, 1},
+        {"key repeat off, W held while another program takes the focus and gives it back", false,
+         "norepeat A +w O A", Key::W, 'A', true, 1},
+        {"key repeat off, the same, let go", false, "norepeat A +w O A -w", Key::W, 'A', false, 1},
+        {"key repeat off, the same, let go and pressed again", false, "norepeat A +w O A -w +w", Key::W, 'A', true, 2},
+        {"key repeat off, W held while the focus moves to B", true, "norepeat A +w B", Key::W, 'B', true, 1},
+        {"key repeat off, W held, let go in another program", false, "norepeat A +w O -w A", Key::W, 'A', false, 1},
+        {"key repeat off, W tapped twice", false, "norepeat A +w -w +w -w", Key::W, 'A', false, 2},
         // Neighbours that hold already.
         {"W held while the focus moves to B and it repeats there", true, "A +w B ~", Key::W, 'B', true, 1},
         {"W held while the focus goes to B and back", true, "A +w B ~ A ~", Key::W, 'A', true, 1},
         {"W held while another program takes the focus and gives it back", false, "A +w O A ~", Key::W, 'A', true,
          1},
+        {"the same, let go once it repeats", false, "A +w O A ~ -w", Key::W, 'A', false, 1},
         {"Shift held while the focus moves to B", true, "A +Shift_L B", Key::Shift, 'B', true, 1},
         {"W pressed in B after the focus moved there", true, "A B +w", Key::W, 'B', true, 1},
         {"W held and repeating in A", false, "A +w ~ ~", Key::W, 'A', true, 1},
@@ -225,6 +267,11 @@ TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
             const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
             EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << what;
             EXPECT_EQ(entry.hits, desktop.keyhits) << what;
+            // Modifiers are states, heard of through no events.
+            if (entry.key != Key::Shift)
+            {
+                EXPECT_EQ(entry.down, LastHeard(entry.key)) << what;
+            }
         }
     }
 }
@@ -320,5 +367,64 @@ TEST(SDLWindowServerInput, EachClickIsOneHitHoweverOftenTheGamePolls)
             EXPECT_EQ(entry.down, desktop.a->MouseDown(entry.button)) << what;
             EXPECT_EQ(entry.hits, desktop.clicks) << what;
         }
+    }
+}
+
+namespace
+{
+    // The game's window, released by the game as it hears the key it waits for.
+    Veltrane::Window* releasing = nullptr;
+    int awaited = 0;
+
+    void ReleaseOnHearing(Veltrane::Event* event)
+    {
+        if (!releasing || event->id != awaited || event->data != Key::W) return;
+        Veltrane::Window* const window = releasing;
+        releasing = nullptr;
+        window->Release();
+    }
+}
+
+// A game may release its window as it hears that a key held on through a change of focus is
+// down again, or up as the focus leaves once more; the pump goes on without it.
+TEST(SDLWindowServerInput, WindowReleasedAsItHearsAKeyHeldOver)
+{
+    for (const int heard : {Veltrane::Event::KeyDown, Veltrane::Event::KeyUp})
+    {
+        Veltrane::Window* const window = Veltrane::Window::Create("A", 10, 20, 320, 240, Veltrane::Window::Titlebar);
+        Display* const library = ServerInput::LibraryDisplay(window);
+        const ::Window native = ServerInput::NativeOf(window);
+        const ::Window other = Server().MakeOtherProgramWindow();
+        const auto pump = [library] {
+            XSync(library, False);
+            Veltrane::SDLWindow::PumpEvents();
+        };
+        Server().Focus(native);
+        Server().Key("w", true);
+        pump();
+        Server().Focus(other);
+        Server().Key("Tab", true);
+        Server().Key("Tab", false);
+        pump();
+        Veltrane::System::callback_emitevent = ReleaseOnHearing;
+        awaited = heard;
+        if (heard == Veltrane::Event::KeyDown) releasing = window;
+        Server().Focus(native);
+        pump();
+        if (heard == Veltrane::Event::KeyUp)
+        {
+            EXPECT_TRUE(window->KeyDown(Key::W));
+            releasing = window;
+            Server().Focus(other);
+            pump();
+        }
+        EXPECT_EQ(nullptr, releasing) << "the game did not hear the key";
+        Veltrane::System::callback_emitevent = nullptr;
+        Server().Key("w", false);
+        pump();
+        if (releasing) releasing->Release();
+        releasing = nullptr;
+        Server().DestroyOtherProgramWindow(other);
+        Veltrane::FlushEvents();
     }
 }
