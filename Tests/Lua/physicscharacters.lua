@@ -8,24 +8,8 @@ testclock()
 
 -- A new world with a floor whose top is at height 0.
 local world
-local function scene()
-    if world then world:Release() end
-    world = World:Create()
-    local floor = Pivot:Create()
-    local slab = Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40)
-    floor:SetShape(slab)
-    slab:Release()
-    floor:SetPosition(0, -0.5, 0)
-end
+local function scene() world = floorworld(world, 40) end
 local function frames(count) runframes(world, count) end
-
-local function character(x, y, z)
-    local entity = Pivot:Create()
-    entity:SetPosition(x, y, z)
-    entity:SetMass(1)
-    entity:SetPhysicsMode(Entity.CharacterPhysics)
-    return entity
-end
 
 local function box(x, y, z, width, height, depth, mass)
     local entity = Pivot:Create()

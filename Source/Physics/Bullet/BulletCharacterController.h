@@ -28,11 +28,13 @@ namespace Veltrane
         static constexpr int MaxRayHits = 9;
 
         // A contact of a part of the cylinder with a body: the point, the normal towards
-        // the character and the penetration.
+        // the character, the normal that tells what it meets there (a wall, a floor, a
+        // ceiling) and the penetration.
         struct Contact
         {
             Vec3 point;
             Vec3 normal;
+            Vec3 face;
             float depth;
             bool feet;
         };
@@ -92,6 +94,8 @@ namespace Veltrane
         bool ProcessCollisions(const Vec3& from, const Vec3& to, PickInfo& pick);
         // Into the ten nearest hits: once full, the farthest gives way.
         void KeepNearestHit(const GroundHit& hit);
+        // Whether a probe's hit is walkable ground between the two ends.
+        bool Standable(const GroundHit& hit, const Vec3& from, const Vec3& to) const;
         void GetAdjacentBodies();
         void UpdateCollision();
         // Whether the ground probe looks at the object: another entity's body that
@@ -116,6 +120,11 @@ namespace Veltrane
         // air.
         Entity* bed = nullptr;
         std::weak_ptr<const bool> bedlife;
+        // Where a step of its own last left the character on the ground, and whether it
+        // has moved only by its own steps since; where the latest step left it.
+        Vec3 footing;
+        bool footed = false;
+        Vec3 ended;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -140,8 +149,13 @@ namespace Veltrane
         float Pressure(btCylinderShape* part, const Vec3& base);
         // Nothing above the crouching cylinder presses down where the standing one would be.
         bool RoomToStand();
-        // Pressed from above deeper at the feet than where they stood before the step.
+        // Pressed from above deeper at the feet than where they stood: before the step, or
+        // where a jump took off.
         bool Wedged(const Vec3& stood);
+        // Back from where a step would leave it wedged; see the source.
+        Vec3 StepBack(const Vec3& from, const float fall, const Vec3& stood);
+        // The feet put at the point and onto the ground there, if any is within reach.
+        bool Settle(const Vec3& feet);
         // At most the horizontal speed of the step's own move and of another character's
         // push: what only a body pushed adds is not kept as speed.
         void LimitSpeed(const Vec3& moved);
