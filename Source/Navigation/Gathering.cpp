@@ -50,6 +50,18 @@ namespace Veltrane
             return a.arrived || b.arrived || (a.moving && b.moving && SameDestination(a, b));
         }
 
+        // Whether two at these heights stand on one level, as the crowd tells its
+        // neighbours: one on a floor above or below is none, one a little up a slope is.
+        bool OneLevel(const float y, const float height, const float othery, const float otherheight)
+        {
+            return std::fabs(y - othery) < (height + otherheight) / 2;
+        }
+
+        bool OneLevel(const dtCrowdAgent& a, const dtCrowdAgent& b)
+        {
+            return OneLevel(a.npos[1], a.params.height, b.npos[1], b.params.height);
+        }
+
         bool Active(const NavMesh& mesh, const Agent& agent)
         {
             if (agent.index < 0) return false;
@@ -129,7 +141,8 @@ namespace Veltrane
         const auto within = [&](const Agent& other) {
             const float touching = agent.parameters.radius + other.parameters.radius;
             const float reach = slow ? 2 * touching : touching + StopGap;
-            return dtVdist2DSqr(member.npos, Member(mesh, other).npos) <= reach * reach;
+            const dtCrowdAgent& near = Member(mesh, other);
+            return OneLevel(member, near) && dtVdist2DSqr(member.npos, near.npos) <= reach * reach;
         };
         for (size_t n = 0; n < walkers.size(); ++n)
         {
@@ -182,7 +195,7 @@ namespace Veltrane
         const float reach = a.params.radius + b.params.radius;
         float away[3] = {a.npos[0] - b.npos[0], 0, a.npos[2] - b.npos[2]};
         const float squared = dtVlenSqr(away);
-        if (squared >= reach * reach || !Kept(*present[first], *present[second])) return false;
+        if (squared >= reach * reach || !OneLevel(a, b) || !Kept(*present[first], *present[second])) return false;
         const float distance = std::sqrt(squared);
         if (distance > 0.0001f)
         {

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Entities/Pivot.h"
+#include "Fixtures/CharacterFixture.h"
+#include "Fixtures/NavigationFixture.h"
+#include "Foundation/Time.h"
+#include "Physics/CharacterController.h"
+#include "Physics/Shape.h"
+#include "Physics/Simulation.h"
+
+using namespace Veltrane;
+
+namespace
+{
+    const float Pi = 3.14159265f;
+
+    // Characters of mass 1 walking crowds over floors of boxes, the navigation mesh built
+    // from the boxes on this thread, the clock stepped a physics step at a time. Scenes
+    // lie about the middle of one tile, so that nothing but the crowd turns a walker off
+    // its line, and stand at At() of their own coordinates.
+    class GatheringTest : public VeltraneTest::NavigationTest
+    {
+    protected:
+        static Vec3 At(const float x, const float y, const float z) { return Vec3(16 + x, y, 16 + z); }
+
+        // How far each character went along its way, step by step, from Watch on.
+        std::vector<float> walked;
+        std::vector<Pivot*> watched;
+        std::vector<Vec3> last;
+        // What the game does before each step.
+        std::function<void()> everystep;
+
+        void SetUp() override
+        {
+            NavigationTest::SetUp();
+            timeinitialized = true;
+            stepmode__ = 1;
+            time__ = 1000;
+            Box(At(0, -0.5f, 0), Vec3(30, 1, 30));
+        }
+
+        void TearDown() override
+        {
+            NavigationTest::TearDown();
+            stepmode__ = 0;
+            time__ = 0;
+            timeinitialized = false;
+        }
+
+        // A box of the navigation mesh, turned by pitch about x; its tiles are built anew.
+        Pivot* Box(const Vec3& centre, const Vec3& size, const float pitch = 0)
+        {
+            Shape* const shape = Shape::Box(0, 0, 0, 0, 0, 0, size.x, size.y, size.z);
+            Pivot* const box = Pivot::Create();
+            box->SetShape(shape);
+            shape->Release();
+            box->SetPosition(centre.x, centre.y, centre.z, true);
+            box->SetRotation(pitch, 0, 0, true);
+            box->navigationmode = true;
+            BuildTiles();
+            return box;
+        }
+
+        // The scene's tile, gathered and built as the mesh builds it, on this thread.
+        void BuildTiles()
+        {
+            world->UpdateOctree();
+            NavTile* const tile = mesh->GetTile(16, 16);
+            AABB box = tile->box;
+            box.min -= Vec3(2 * mesh->agentradius, 0, 2 * mesh->agentradius);
+            box.max += Vec3(2 * mesh->agentradius, 0, 2 * mesh->agentradius);
+            box.Update();
+            tile->Initialize();
+            world->ForEachEntityInAABBDo(box, NavMesh::AddEntityGeometryToNavTile, tile);
+            tile->CopyGeometry();
+            tile->Build();
+            tile->Finalize();
+        }
+
+        // Characters on a ring about the point, the first on the +x side.
+        static std::vector<Vec3> Ring(const Vec3& centre, const int count, const float radius)
+        {
+            std::vector<Vec3> starts;
+            for (int n = 0; n < count; ++n)
+            {
+                const float angle = 2 * Pi * (n + 1) / count;
+                starts.push_back(centre + Vec3(radius * std::cos(angle), 0, radius * std::sin(angle)));
+            }
+            return starts;
+        }
+
+        static std::vector<Pivot*> Characters(const std::vector<Vec3>& starts)
+        {
+            std::vector<Pivot*> made;
+            for (const Vec3& start : starts) made.push_back(VeltraneTest::MakeCharacter(start.x, start.y, start.z));
+            return made;
+        }
+
+        void Steps(const int count)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                if (everystep) everystep();
+                time__ += 17;
+                world->simulation->Update();
+                for (size_t w = 0; w < watched.size(); ++w)
+                {
+                    const Vec3 now = watched[w]->GetPosition(true);
+                    walked[w] += std::hypot(now.x - last[w].x, now.z - last[w].z);
+                    last[w] = now;
+                }
+            }
+        }
+
+        void Watch(const std::vector<Pivot*>& characters)
+        {
+            watched = characters;
+            walked.assign(characters.size(), 0);
+            last.clear();
+            for (Pivot* const c : characters) last.push_back(c->GetPosition(true));
+        }
+
+        // The most any watched character went since Watch.
+        float MostWalked() const { return walked.empty() ? 0 : *std::max_element(walked.begin(), walked.end()); }
+
+        static float Across(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+        // The least distance across the floor between two of them.
+        static float Closest(const std::vector<Pivot*>& characters)
+        {
+            float closest = 1e9f;
+            for (size_t a = 0; a < characters.size(); ++a)
+                for (size_t b = a + 1; b < characters.size(); ++b)
+                    closest = std::min(closest, Across(characters[a]->GetPosition(true), characters[b]->GetPosition(true)));
+            return closest;
+        }
+
+        static float ClosestTo(const std::vector<Pivot*>& characters, const Vec3& point)
+        {
+            float closest = 1e9f;
+            for (Pivot* const c : characters) closest = std::min(closest, Across(c->GetPosition(true), point));
+            return closest;
+        }
+    };
+}
+
+// Walkers on another floor never push each other: four gathered on a balcony 3.2 up stand
+// still while one walks beneath them to a point of its own, on its line, and the other way
+// round; the walker 7 to the side is the same scene out of their reach.
+TEST_F(GatheringTest, WalkersOnAnotherFloorNeverPushEachOther)
+{
+    struct Row
+    {
+        const char* name;
+        float gathered;
+        float crossing;
+        float lane;
+    };
+    const Row rows[] = {
+        {"gathered on the balcony, one walking beneath them", 3.2f, 0, 0},
+        {"gathered on the balcony, one walking 7 to the side", 3.2f, 0, 7},
+        {"gathered beneath the balcony, one walking over them", 0, 3.2f, 0},
+    };
+    Box(At(0, 3.05f, 0), Vec3(8, 0.3f, 8));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<Pivot*> gathered = Characters({At(-1, row.gathered, 2), At(0, row.gathered, 2),
+                                                   At(1, row.gathered, 2), At(2, row.gathered, 2)});
+        const Vec3 point = At(0, row.gathered, 0);
+        for (Pivot* const w : gathered) EXPECT_TRUE(w->GoToPoint(point));
+        Steps(10 * 60);
+        Watch(gathered);
+        // Over the balcony the walk is as long as the balcony lets it be.
+        const float end = row.crossing > 0 ? 3.4f : 12;
+        const Vec3 from = At(-end, row.crossing, row.lane), to = At(end, row.crossing, row.lane);
+        Pivot* const crossing = VeltraneTest::MakeCharacter(from.x, from.y, from.z);
+        EXPECT_TRUE(crossing->GoToPoint(to));
+        float off = 0;
+        for (int step = 0; step < 20 * 60; ++step)
+        {
+            Steps(1);
+            const Vec3 p = crossing->GetPosition(true);
+            if (std::fabs(p.x - to.x) > 1 && std::fabs(p.x - from.x) > 1) off = std::max(off, std::fabs(p.z - to.z));
+        }
+        EXPECT_LT(Across(crossing->GetPosition(true), to), 0.1f);
+        EXPECT_LT(off, 0.005f);
+        EXPECT_LT(MostWalked(), 0.005f);
+        for (Pivot* const w : gathered) w->Release();
+        crossing->Release();
+        Watch({});
+    }
+}
