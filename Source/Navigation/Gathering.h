@@ -20,6 +20,10 @@ namespace Veltrane
     public:
         explicit Gathering(NavMesh& mesh);
 
+        // Before each crowd step: the crowd no longer steers those standing, so that one
+        // walking past or through them is not held up by them for ever; it pushes them
+        // aside instead.
+        void Hide();
         // After each crowd step.
         void Update();
 
@@ -33,12 +37,17 @@ namespace Veltrane
         std::vector<Agent*> walkers;
         // Per walker: walking on, on its point or standing.
         std::vector<char> places;
+        // The members taken out of the crowd's step.
+        std::vector<dtCrowdAgent*> hidden;
 
         void FindAgents();
         void Place();
         // The square of the agent's distance across the floor to its destination.
         float Left(const Agent& agent) const;
         bool OnItsPoint(const Agent& agent) const;
+        // Standing, or held up by those in front of it.
+        bool HeldUp(const Agent& agent) const;
+        bool HeldNearItsPoint(const Agent& agent) const;
         // Whether the walker touches one sent to the same place whose place is at least
         // the given.
         bool Touches(const size_t walker, const char least) const;
@@ -46,6 +55,10 @@ namespace Veltrane
         void Separate();
         // Whether the two present agents had to be pushed apart.
         bool PushApart(const size_t first, const size_t second);
+        // A standing agent steps out of the way of one walking past, as far as the mesh
+        // lets it; the walker takes the rest. False for a walker without speed, which has
+        // no way to make.
+        bool MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker);
         void MoveAlongMesh(dtCrowdAgent& member, const float* to);
     };
 }

@@ -197,3 +197,151 @@ TEST_F(GatheringTest, WalkersOnAnotherFloorNeverPushEachOther)
         Watch({});
     }
 }
+
+// A walker sent across a crowd of 48 gathered at one point goes through it, the gathered
+// stepping aside, in no more time than walking round them takes: about 20 m at 1.4 a
+// second, some 16 s with setting off and slowing down. Straight through the middle, 0.5 off
+// it, and the middle one of three side by side; the crowd stands apart and still again
+// once it is through, and the walker is never inside one of them.
+TEST_F(GatheringTest, AWalkerCrossesAGatheredCrowdAsFastAsRoundIt)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<float> lanes;
+        size_t watched;
+    };
+    const Row rows[] = {
+        {"through the middle", {0}, 0},
+        {"0.5 off the middle", {0.5f}, 0},
+        {"the middle one of three side by side", {-1.2f, 0, 1.2f}, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Vec3 point = At(0, 0, 0);
+        std::vector<Pivot*> gathered = Characters(Ring(point, 48, 9));
+        for (Pivot* const w : gathered) EXPECT_TRUE(w->GoToPoint(point));
+        Steps(16 * 60);
+        std::vector<Pivot*> crossing;
+        for (const float lane : row.lanes)
+        {
+            const Vec3 from = At(-9, 0, lane), to = At(9, 0, lane);
+            crossing.push_back(VeltraneTest::MakeCharacter(from.x, from.y, from.z));
+            EXPECT_TRUE(crossing.back()->GoToPoint(to));
+        }
+        const Vec3 to = At(9, 0, row.lanes[row.watched]);
+        int steps = 0;
+        float inside = 1e9f;
+        for (; steps < 30 * 60 && Across(crossing[row.watched]->GetPosition(true), to) > 0.5f; ++steps)
+        {
+            Steps(1);
+            for (Pivot* const c : crossing) inside = std::min(inside, ClosestTo(gathered, c->GetPosition(true)));
+        }
+        EXPECT_LE(steps, 18 * 60);
+        EXPECT_GE(inside, 0.8f);
+        Steps(60);
+        Watch(gathered);
+        Steps(2 * 60);
+        EXPECT_LT(MostWalked(), 0.05f);
+        EXPECT_GE(Closest(gathered), 0.8f);
+        for (Pivot* const w : gathered) w->Release();
+        for (Pivot* const c : crossing) c->Release();
+        Watch({});
+    }
+}
+
+// Walkers sent to one point from all round stand round it apart and still: a ring of eight
+// closing in on it would otherwise turn round it for ever, each sidestepping the next. On a
+// ramp, where their levels differ by less than their height, they keep apart as on a floor;
+// beside a wall, in a corner and in a doorway those from behind come round or through.
+TEST_F(GatheringTest, WalkersFromAllRoundStandApartAndStill)
+{
+    struct Wall
+    {
+        Vec3 centre;
+        Vec3 size;
+    };
+    struct Row
+    {
+        const char* name;
+        int count;
+        float pitch;
+        std::vector<Wall> walls;
+        // Those from behind a corner stop where they meet the others, along the walls.
+        float within;
+    };
+    const Row rows[] = {
+        {"8 on the floor", 8, 0, {}, 4},
+        {"16 on the floor", 16, 0, {}, 4},
+        {"8 on a ramp", 8, 12, {}, 4},
+        {"16 beside a wall", 16, 0, {{At(1, 1, 0), Vec3(0.4f, 2, 12)}}, 6},
+        {"16 in a corner", 16, 0, {{At(1.2f, 1, -4.8f), Vec3(0.4f, 2, 12)}, {At(-4.8f, 1, 1.2f), Vec3(12, 2, 0.4f)}}, 8},
+        {"16 in a doorway", 16, 0, {{At(0, 1, -6.8f), Vec3(0.4f, 2, 12)}, {At(0, 1, 6.8f), Vec3(0.4f, 2, 12)}}, 4},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<Pivot*> boxes;
+        if (row.pitch) boxes.push_back(Box(At(0, 0, 0), Vec3(20, 0.2f, 20), row.pitch));
+        for (const Wall& wall : row.walls) boxes.push_back(Box(wall.centre, wall.size));
+        // The ramp's top through the point: its middle lies at height 0.1.
+        const Vec3 point = At(0, row.pitch ? 0.1f : 0, 0);
+        std::vector<Vec3> starts = Ring(point, row.count, 8);
+        // Set down above the ramp, whichever way it slopes.
+        for (Vec3& start : starts) start.y = point.y + std::tan(row.pitch * Pi / 180) * std::fabs(start.z - point.z) + 0.1f;
+        std::vector<Pivot*> walkers = Characters(starts);
+        for (Pivot* const w : walkers) EXPECT_TRUE(w->GoToPoint(point));
+        Steps(30 * 60);
+        Watch(walkers);
+        Steps(2 * 60);
+        EXPECT_LT(MostWalked(), 0.05f);
+        EXPECT_GE(Closest(walkers), 0.8f);
+        for (Pivot* const w : walkers) EXPECT_LT(Across(w->GetPosition(true), point), row.within);
+        for (Pivot* const w : walkers) w->Release();
+        for (Pivot* const box : boxes) box->Release();
+        BuildTiles();
+        Watch({});
+    }
+}
+
+// A door closing and opening by a crowd gathered in a room rebuilds the mesh under it: the
+// crowd stands where it stood, and a walker sent across the room still goes through it, the
+// door shut or open.
+TEST_F(GatheringTest, ADoorClosingByAGatheredCrowdLeavesItStandingAndPassable)
+{
+    Box(At(0, 1, -7.5f), Vec3(0.4f, 2, 13));
+    Box(At(0, 1, 7.5f), Vec3(0.4f, 2, 13));
+    Pivot* const door = Box(At(0, 1, 12), Vec3(0.4f, 2, 2));
+    std::vector<Vec3> starts;
+    for (int n = 0; n < 16; ++n) starts.push_back(At(7 + (n % 4) * 1.5f, 0, -2.25f + (n / 4) * 1.5f));
+    std::vector<Pivot*> gathered = Characters(starts);
+    const Vec3 point = At(3, 0, 0);
+    for (Pivot* const w : gathered) EXPECT_TRUE(w->GoToPoint(point));
+    Steps(16 * 60);
+    for (const float doorway : {0.0f, 12.0f})
+    {
+        SCOPED_TRACE(doorway ? "the door opened" : "the door shut");
+        // One the door shuts on is put out of its way at once.
+        door->SetPosition(At(0, 1, doorway), true);
+        BuildTiles();
+        Steps(10);
+        Watch(gathered);
+        Steps(2 * 60);
+        EXPECT_LT(MostWalked(), 0.05f);
+        const Vec3 from = At(3, 0, -9), to = At(3, 0, 9);
+        Pivot* const crossing = VeltraneTest::MakeCharacter(from.x, from.y, from.z);
+        EXPECT_TRUE(crossing->GoToPoint(to));
+        int steps = 0;
+        for (; steps < 30 * 60 && Across(crossing->GetPosition(true), to) > 0.5f; ++steps) Steps(1);
+        EXPECT_LE(steps, 18 * 60);
+        Steps(60);
+        Watch(gathered);
+        Steps(2 * 60);
+        EXPECT_LT(MostWalked(), 0.05f);
+        EXPECT_GE(Closest(gathered), 0.8f);
+        for (Pivot* const w : gathered) EXPECT_GT(w->GetPosition(true).x, point.x - 2.5f);
+        crossing->Release();
+    }
+    Watch({});
+}
