@@ -9,6 +9,8 @@
 
 #include "Navigation/Agent.h"
 #include "Navigation/NavMesh.h"
+#include "Physics/CharacterController.h"
+#include "World/World.h"
 
 namespace Veltrane
 {
@@ -119,6 +121,7 @@ namespace Veltrane
     {
         for (dtCrowdAgent* const member : hidden) member->active = true;
         hidden.clear();
+        FindRests();
         FindAgents();
         Place();
         Apply();
@@ -159,6 +162,30 @@ namespace Veltrane
         return HeldUp(agent) && Left(agent) <= reach * reach;
     }
 
+    void Gathering::FindRests()
+    {
+        rests.clear();
+        restagents.clear();
+        if (!mesh.world) return;
+        for (CharacterController* const controller : mesh.world->charactercontrollers)
+        {
+            if (controller->navigating && controller->agent) continue;
+            const Vec3 feet = controller->GetPosition();
+            rests.push_back({{feet.x, feet.y, feet.z}, controller->GetHeight()});
+            if (controller->agent) restagents.push_back(controller->agent);
+        }
+        std::sort(restagents.begin(), restagents.end());
+    }
+
+    bool Gathering::SentTo(const Agent& agent, const Rest& rest) const
+    {
+        if (!agent.moving) return false;
+        const Vec3& to = agent.destination;
+        const float dx = to.x - rest.at[0], dy = to.y - rest.at[1], dz = to.z - rest.at[2];
+        const float near = agent.parameters.radius + mesh.agentradius;
+        return dx * dx + dy * dy + dz * dz <= near * near;
+    }
+
     void Gathering::FindAgents()
     {
         present.clear();
@@ -166,7 +193,7 @@ namespace Veltrane
         walkers.clear();
         for (Agent* const agent : mesh.agents)
         {
-            if (!Active(mesh, *agent)) continue;
+            if (!Active(mesh, *agent) || std::binary_search(restagents.begin(), restagents.end(), agent)) continue;
             present.push_back(agent);
             members.push_back(&Member(mesh, *agent));
             if (agent->moving) walkers.push_back(agent);
@@ -218,6 +245,11 @@ namespace Veltrane
                 within(other.npos, other.params.height, other.params.radius))
                 return true;
         }
+        // A character resting where the walker was sent stands there as one standing would.
+        for (const Rest& rest : rests)
+        {
+            if (SentTo(agent, rest) && within(rest.at, rest.height, mesh.agentradius)) return true;
+        }
         return false;
     }
 
@@ -253,7 +285,10 @@ namespace Veltrane
         {
             pushed = false;
             for (size_t a = 0; a < present.size(); ++a)
+            {
                 for (size_t b = a + 1; b < present.size(); ++b) pushed = PushApart(a, b) || pushed;
+                for (const Rest& rest : rests) pushed = PushOff(a, rest) || pushed;
+            }
         }
     }
 
@@ -309,6 +344,25 @@ namespace Veltrane
         if (gap <= 0.0001f) dtVset(back, -way[0], 0, -way[2]);
         dtVmad(to, walker.npos, back, reach - gap);
         MoveAlongMesh(walker, to);
+        return true;
+    }
+
+    // Only those standing and those sent to where the character rests are kept off it, as
+    // pairs of agents are; the character does not move for them.
+    bool Gathering::PushOff(const size_t agent, const Rest& rest)
+    {
+        const Agent& walker = *present[agent];
+        dtCrowdAgent& member = *members[agent];
+        const float reach = member.params.radius + mesh.agentradius;
+        if (dtVdist2DSqr(member.npos, rest.at) >= reach * reach ||
+            !OneLevel(member.npos[1], member.params.height, rest.at[1], rest.height) ||
+            !(walker.arrived || SentTo(walker, rest)))
+            return false;
+        float away[3];
+        const float distance = Direction(away, rest.at, member.npos, walker.index);
+        float to[3];
+        dtVmad(to, member.npos, away, reach - distance);
+        MoveAlongMesh(member, to);
         return true;
     }
 

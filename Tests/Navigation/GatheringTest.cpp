@@ -251,6 +251,90 @@ TEST_F(GatheringTest, AWalkerCrossesAGatheredCrowdAsFastAsRoundIt)
     }
 }
 
+// Walkers sent to where a character rests stand round it as round one of them standing on
+// the point: two agents' radii or more from it, apart and still, and it is not moved (a
+// walker there stays on its point). It
+// rests asleep, awake turning on the spot, or as a walker on its own point; or the walkers
+// follow it. Once it steps off, walking away by input or sent off, they stand still again,
+// followers round it where it stopped.
+TEST_F(GatheringTest, WalkersSentToARestingCharacterStandRoundItApartAndStill)
+{
+    enum Rest
+    {
+        Asleep,
+        Turning,
+        OnItsPoint,
+        Followed
+    };
+    struct Row
+    {
+        const char* name;
+        int count;
+        Rest rest;
+    };
+    const Row rows[] = {
+        {"8 to a character asleep", 8, Asleep},
+        {"48 to a character asleep", 48, Asleep},
+        {"8 to a character turning on the spot", 8, Turning},
+        {"16 to a character turning on the spot", 16, Turning},
+        {"8 to a walker on its point", 8, OnItsPoint},
+        {"48 to a walker on its point", 48, OnItsPoint},
+        {"8 following a character", 8, Followed},
+        {"48 following a character", 48, Followed},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Vec3 point = At(0, 0, 0);
+        Pivot* const it = VeltraneTest::MakeCharacter(point.x, point.y, point.z);
+        float heading = 0;
+        if (row.rest == Turning) everystep = [&] { it->SetInput(heading += 1, 0); };
+        if (row.rest == OnItsPoint)
+        {
+            EXPECT_TRUE(it->GoToPoint(point));
+        }
+        Steps(60);
+        const Vec3 rest = it->GetPosition(true);
+        std::vector<Pivot*> walkers = Characters(Ring(point, row.count, 8));
+        for (Pivot* const w : walkers) EXPECT_TRUE(row.rest == Followed ? w->Follow(it, 1.4f, 1) : w->GoToPoint(point));
+        Steps(20 * 60);
+        Watch(walkers);
+        Steps(2 * 60);
+        EXPECT_LT(MostWalked(), 0.05f);
+        EXPECT_GE(Closest(walkers), 0.8f);
+        EXPECT_GE(ClosestTo(walkers, it->GetPosition(true)), 0.98f);
+        // A walker on its point stays on it; a character is not moved at all.
+        EXPECT_LT(Across(it->GetPosition(true), rest), row.rest == OnItsPoint ? 0.5f : 0.01f);
+
+        everystep = nullptr;
+        if (row.rest == OnItsPoint)
+        {
+            EXPECT_TRUE(it->GoToPoint(At(6, 0, 6)));
+        }
+        else
+        {
+            it->SetInput(45, 1.4f);
+            Steps(3 * 60);
+            it->SetInput(45, 0);
+        }
+        Steps(15 * 60);
+        Watch(walkers);
+        Steps(2 * 60);
+        EXPECT_LT(MostWalked(), 0.05f);
+        EXPECT_GE(Closest(walkers), 0.8f);
+        // Followers aim where it stood at their last plan, up to a unit from where it stopped.
+        if (row.rest == Followed)
+        {
+            const float round = ClosestTo(walkers, it->GetPosition(true));
+            EXPECT_GE(round, 0.98f);
+            EXPECT_LT(round, 3);
+        }
+        for (Pivot* const w : walkers) w->Release();
+        it->Release();
+        Watch({});
+    }
+}
+
 // Walkers sent to one point from all round stand round it apart and still: a ring of eight
 // closing in on it would otherwise turn round it for ever, each sidestepping the next. On a
 // ramp, where their levels differ by less than their height, they keep apart as on a floor;
