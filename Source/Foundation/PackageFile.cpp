@@ -28,7 +28,40 @@ namespace Veltrane
             return table;
         }
 
-        const size_t InfoBufferSize = 1024;
+        const int CaseSensitive = 1;
+
+        // Reads the information of the archive's current record; true when the record
+        // is stored under the name, which ends at a NUL as the package's index took it.
+        bool CurrentRecordIsNamed(unzFile archive, const std::string& name, unz_file_info& info)
+        {
+            std::vector<char> stored(name.size() + 1, '\0');
+            if (unzGetCurrentFileInfo(archive, &info, stored.data(), static_cast<uLong>(stored.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            {
+                return false;
+            }
+            return info.size_filename >= name.size() && std::memcmp(stored.data(), name.data(), name.size()) == 0 &&
+                   (info.size_filename == name.size() || stored[name.size()] == '\0');
+        }
+
+        // Goes to the entry's record in its open archive and reads its information.
+        bool FindRecord(PackageFile& entry, unz_file_info& info)
+        {
+            unzFile archive = entry.package->archive;
+            const std::string& name = entry.name;
+            unz_file_pos record = {entry.directoryoffset, entry.number};
+            if (unzGoToFilePos(archive, &record) == UNZ_OK && CurrentRecordIsNamed(archive, name, info)) return true;
+            // The package was written over since it was mounted, and another record, or
+            // none, stands where this entry's stood. The entry is looked for by its name
+            // instead, and found there from then on; one no longer stored reads as missing.
+            if (unzLocateFile(archive, name.c_str(), CaseSensitive) != UNZ_OK || !CurrentRecordIsNamed(archive, name, info) ||
+                unzGetFilePos(archive, &record) != UNZ_OK)
+            {
+                return false;
+            }
+            entry.directoryoffset = record.pos_in_zip_directory;
+            entry.number = record.num_of_file;
+            return true;
+        }
 
         // The sizes in an entry's header are outside data: an entry announcing more than
         // a bank can hold, or more than its stored or deflated bytes can give, is damaged
@@ -190,18 +223,10 @@ namespace Veltrane
 
     Stream* PackageFile::Read()
     {
-        unzFile archive = package ? package->archive : nullptr;
-        unz_file_pos record = {directoryoffset, number};
-        if (!archive || type != FileSystem::File || unzGoToFilePos(archive, &record) != UNZ_OK) return nullptr;
+        if (!package || !package->archive || type != FileSystem::File) return nullptr;
         unz_file_info info;
-        char filename[InfoBufferSize];
-        char extra[InfoBufferSize];
-        char comment[InfoBufferSize];
-        if (unzGetCurrentFileInfo(archive, &info, filename, InfoBufferSize, extra, InfoBufferSize, comment, InfoBufferSize) != UNZ_OK)
-        {
-            return nullptr;
-        }
-        if (!PlausibleSize(info)) return nullptr;
+        if (!FindRecord(*this, info) || !PlausibleSize(info)) return nullptr;
+        unzFile archive = package->archive;
         const bool encrypted = (info.flag & 1) != 0;
         Bank* const bank = encrypted ? ReadEncrypted(archive, info, package->password) : ReadPlain(archive, info);
         if (!bank) return nullptr;

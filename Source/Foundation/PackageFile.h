@@ -24,7 +24,7 @@ namespace Veltrane
         std::list<PackageFile*> children;
         // Where the entry's record stands in the archive's directory, noted when the
         // package is indexed: a read goes straight there instead of walking the directory
-        // from its start for the name.
+        // from its start for the name, and walks it only when another name stands there.
         unsigned long directoryoffset = 0;
         unsigned long number = 0;
 

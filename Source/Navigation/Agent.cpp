@@ -1,7 +1,9 @@
 #include "Navigation/Agent.h"
 
+#include <DetourCommon.h>
 #include <DetourNavMeshQuery.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Navigation/NavMesh.h"
@@ -102,5 +104,19 @@ namespace Veltrane
         if (index < 0) return;
         SetDestination(position.x, position.y, position.z);
         moving = false;
+    }
+
+    void Agent::KeepWithin(const Vec3& place, const float reach)
+    {
+        if (!mesh || index < 0) return;
+        dtCrowdAgent* const member = mesh->crowd->getEditableAgent(index);
+        if (member->state != DT_CROWDAGENT_STATE_WALKING) return;
+        const float dx = member->npos[0] - place.x, dz = member->npos[2] - place.z;
+        const float gap = std::sqrt(dx * dx + dz * dz);
+        if (gap <= reach) return;
+        const float to[3] = {place.x + dx * reach / gap, member->npos[1], place.z + dz * reach / gap};
+        member->corridor.movePosition(to, mesh->query, mesh->crowd->getFilter(member->params.queryFilterType));
+        dtVcopy(member->npos, member->corridor.getPos());
+        position = Vec3(member->npos[0], member->npos[1], member->npos[2]);
     }
 }

@@ -39,6 +39,10 @@ namespace Veltrane
 
         // The mesh going away before its agent: the agent forgets it and its slot.
         void Detach();
+        // Brings the crowd member back along the mesh to within reach of the place across
+        // the floor, on its way still: its walker was held back by what the mesh does not
+        // know, and the crowd must steer from where the walker is.
+        void KeepWithin(const Vec3& place, const float reach);
 
     private:
         void Join(const float* place);

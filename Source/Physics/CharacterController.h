@@ -72,6 +72,9 @@ namespace Veltrane
         virtual void Sleep();
         virtual void Wake();
         virtual void AddForce(const Vec3& force) = 0;
+        // Takes back what forces added since the character's latest step: the clock is
+        // paused, and a game that adds one at every update would have them all at Resume.
+        virtual void DropForces() = 0;
         virtual Vec3 GetVelocity() = 0;
         virtual void SetRotation(const float pitch, const float yaw, const float roll, const bool global);
         // The entity interpolates a character itself: this does nothing.

@@ -105,6 +105,7 @@ namespace Veltrane
     {
         if (!world) return;
         for (Body* const body : world->bodies) body->force = body->torque = Vec3();
+        for (CharacterController* const controller : world->charactercontrollers) controller->DropForces();
     }
 
     void Simulation::RecordCollision(Body* first, Body* second, const Vec3& position, const Vec3& normal,

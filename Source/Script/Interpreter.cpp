@@ -494,15 +494,15 @@ namespace Veltrane
         // does not fit, so that the cut shows.
         std::size_t Taken(const std::size_t length, const std::size_t room) { return length <= room ? length : room + 1; }
 
-        // A NUL would end the debugger's text early, in a name as in a value, and a
-        // carriage return or a value's line feed break its lines.
-        void AppendEscaped(std::string& text, const char* const data, const std::size_t length, const char linefeed)
+        // A NUL would end the debugger's text early, and a carriage return or a line feed
+        // break its lines, in a name as in a value.
+        void AppendEscaped(std::string& text, const char* const data, const std::size_t length)
         {
             for (std::size_t i = 0; i < length; ++i)
             {
                 switch (data[i])
                 {
-                case '\n': text += linefeed; break;
+                case '\n': text += ' '; break;
                 case '\0': text += "\\0"; break;
                 case '\r': text += "\\r"; break;
                 default: text += data[i];
@@ -513,7 +513,7 @@ namespace Veltrane
         void AppendString(std::string& text, const char* const data, const std::size_t length, const bool quote, const std::size_t limit)
         {
             if (quote) text += '"';
-            AppendEscaped(text, data, Taken(length, limit - text.size()), quote ? ' ' : '\n');
+            AppendEscaped(text, data, Taken(length, limit - text.size()));
             if (quote) text += '"';
         }
 
@@ -551,7 +551,7 @@ namespace Veltrane
     std::string Interpreter::LineOf(const std::string& text)
     {
         std::string line;
-        AppendEscaped(line, text.data(), text.size(), ' ');
+        AppendEscaped(line, text.data(), text.size());
         return line;
     }
 

@@ -104,21 +104,6 @@ namespace Veltrane
         }
     }
 
-    void LuaThreads::Install(lua_State* L)
-    {
-        lua_getglobal(L, "coroutine");
-        if (!lua_istable(L, -1))
-        {
-            lua_pop(L, 1);
-            return;
-        }
-        lua_pushcfunction(L, CoroutineResume);
-        lua_setfield(L, -2, "resume");
-        lua_pushcfunction(L, CoroutineWrap);
-        lua_setfield(L, -2, "wrap");
-        lua_pop(L, 1);
-    }
-
     namespace
     {
         // Each coroutine's own hook (a game's debug.sethook) while another stands in for
@@ -134,10 +119,46 @@ namespace Veltrane
             int count;
         };
 
+        // The hook lent to every coroutine, and its mask, while one is.
+        LuaThreads::Hook lenthook = nullptr;
+        int lentmask = 0;
+
         void PushThread(lua_State* L, lua_State* thread)
         {
             setthvalue(L, L->top, thread);
             ++L->top;
+        }
+
+        // Keeps the coroutine's hook as its own in the table of lent hooks at the index,
+        // and lends it the hook.
+        void Lend(lua_State* L, lua_State* thread, const int lent, const LuaThreads::Hook hook, const int mask)
+        {
+            const LuaThreads::Hook own = lua_gethook(thread);
+            if (own == hook) return;
+            PushThread(L, thread);
+            if (own)
+            {
+                OwnHook* const kept = static_cast<OwnHook*>(lua_newuserdata(L, sizeof(OwnHook)));
+                *kept = {own, lua_gethookmask(thread), lua_gethookcount(thread)};
+            }
+            else
+            {
+                lua_pushnil(L);
+            }
+            lua_rawset(L, lent);
+            lua_sethook(thread, hook, mask, 0);
+        }
+
+        // Gives the coroutine back the hook the table of lent hooks at the index keeps
+        // as its own.
+        void GiveBack(lua_State* L, lua_State* thread, const int lent)
+        {
+            PushThread(L, thread);
+            lua_rawget(L, lent);
+            const OwnHook* const own = static_cast<const OwnHook*>(lua_touserdata(L, -1));
+            if (own) lua_sethook(thread, own->hook, own->mask, own->count);
+            else lua_sethook(thread, nullptr, 0, 0);
+            lua_pop(L, 1);
         }
 
         // Calls visit on every coroutine of the state with the table of lent hooks at
@@ -155,39 +176,84 @@ namespace Veltrane
             }
             lua_settop(L, lent - 1);
         }
+
+        void LendAgain(lua_State* L, lua_State* thread)
+        {
+            BoundObjects::PushWeakTable(L, LentHooks, "k");
+            Lend(L, thread, lua_gettop(L), lenthook, lentmask);
+            lua_pop(L, 1);
+        }
+
+        // Lua's debug.sethook or debug.gethook, its upvalue, on a coroutine that has a
+        // hook lent: the coroutine's own hook stands in place while the function runs,
+        // and whatever hook it then has is kept as its own. So a game that sets, clears
+        // or reads its hook while a hook is lent works on its own, which waits.
+        int OnOwnHook(lua_State* L)
+        {
+            const lua_CFunction function = lua_tocfunction(L, lua_upvalueindex(1));
+            lua_State* const thread = lua_isthread(L, 1) ? lua_tothread(L, 1) : L;
+            if (!lenthook || lua_gethook(thread) != lenthook) return function(L);
+            luaL_checkstack(L, 4, "hooks");
+            BoundObjects::PushWeakTable(L, LentHooks, "k");
+            GiveBack(L, thread, lua_gettop(L));
+            lua_pop(L, 1);
+            int results = 0;
+            try
+            {
+                results = function(L);
+            }
+            catch (...)
+            {
+                LendAgain(L, thread);
+                throw;
+            }
+            LendAgain(L, thread);
+            return results;
+        }
+    }
+
+    void LuaThreads::Install(lua_State* L)
+    {
+        lua_getglobal(L, "coroutine");
+        if (lua_istable(L, -1))
+        {
+            lua_pushcfunction(L, CoroutineResume);
+            lua_setfield(L, -2, "resume");
+            lua_pushcfunction(L, CoroutineWrap);
+            lua_setfield(L, -2, "wrap");
+        }
+        lua_pop(L, 1);
+        lua_getglobal(L, "debug");
+        if (lua_istable(L, -1))
+        {
+            for (const char* const name : {"sethook", "gethook"})
+            {
+                lua_getfield(L, -1, name);
+                if (!lua_iscfunction(L, -1))
+                {
+                    lua_pop(L, 1);
+                    continue;
+                }
+                lua_pushcclosure(L, OnOwnHook, 1);
+                lua_setfield(L, -2, name);
+            }
+        }
+        lua_pop(L, 1);
     }
 
     void LuaThreads::LendHook(lua_State* L, Hook hook, const int mask)
     {
-        EachThread(L, [L, hook, mask](lua_State* thread, const int lent) {
-            const Hook own = lua_gethook(thread);
-            if (own == hook) return;
-            PushThread(L, thread);
-            if (own)
-            {
-                OwnHook* const kept = static_cast<OwnHook*>(lua_newuserdata(L, sizeof(OwnHook)));
-                *kept = {own, lua_gethookmask(thread), lua_gethookcount(thread)};
-            }
-            else
-            {
-                lua_pushnil(L);
-            }
-            lua_rawset(L, lent);
-            lua_sethook(thread, hook, mask, 0);
-        });
+        lenthook = hook;
+        lentmask = mask;
+        EachThread(L, [L, hook, mask](lua_State* thread, const int lent) { Lend(L, thread, lent, hook, mask); });
     }
 
     void LuaThreads::ReturnHooks(lua_State* L, Hook hook)
     {
+        lenthook = nullptr;
         EachThread(L, [L, hook](lua_State* thread, const int lent) {
-            // A hook a script set meanwhile stays.
-            if (lua_gethook(thread) != hook) return;
-            PushThread(L, thread);
-            lua_rawget(L, lent);
-            const OwnHook* const own = static_cast<const OwnHook*>(lua_touserdata(L, -1));
-            if (own) lua_sethook(thread, own->hook, own->mask, own->count);
-            else lua_sethook(thread, nullptr, 0, 0);
-            lua_pop(L, 1);
+            // A hook set meanwhile other than through the debug library stays.
+            if (lua_gethook(thread) == hook) GiveBack(L, thread, lent);
         });
         lua_pushnil(L);
         lua_setfield(L, LUA_REGISTRYINDEX, LentHooks);

@@ -18,13 +18,15 @@ namespace Veltrane
     public:
         typedef void (*Hook)(lua_State* L, lua_Debug* ar);
 
-        // Replaces coroutine.resume and coroutine.wrap in a new state.
+        // Replaces coroutine.resume and coroutine.wrap in a new state, and debug.sethook
+        // and debug.gethook, which work on a coroutine's own hook while one is lent.
         static void Install(lua_State* L);
 
         // Lua 5.1 keeps one hook per coroutine, and a new coroutine takes its creator's.
         // Setting the hook of every coroutine of a state makes a change reach the code that
         // already runs, each coroutine at its next event. A coroutine's own hook waits
-        // meanwhile, and is back when the lent one is returned.
+        // meanwhile, set, cleared and read by the game as if it were in place, and is back
+        // when the lent one is returned.
         static void LendHook(lua_State* L, Hook hook, const int mask);
         static void ReturnHooks(lua_State* L, Hook hook);
     };

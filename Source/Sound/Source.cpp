@@ -1,5 +1,6 @@
 #include "Sound/Source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -121,13 +122,19 @@ namespace Veltrane
         entity = nullptr;
     }
 
+    float Source::Reached() const
+    {
+        const float at = Played(played, playedat, pitch);
+        const float length = sound ? sound->GetLength() : 0.0f;
+        if (!(length > 0.0f)) return at;
+        return loopmode ? std::fmod(at, length) : std::min(at, length);
+    }
+
     void Source::StartChannel()
     {
         channel->Update(this);
         channel->Play();
-        const float length = sound ? sound->GetLength() : 0.0f;
-        float at = Played(played, playedat, pitch);
-        if (loopmode && length > 0.0f) at = std::fmod(at, length);
+        const float at = Reached();
         if (at > 0.0f) channel->SetOffset(at);
     }
 
@@ -163,7 +170,9 @@ namespace Veltrane
 
     void Source::Pause()
     {
-        time = GetTime();
+        // Without a channel the sound has gone on all the same, and is kept where it has
+        // got to, as a channel's is.
+        time = state == Playing && !channel ? Reached() : GetTime();
         state = Paused;
         GiveBackChannel();
     }

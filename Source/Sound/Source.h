@@ -90,6 +90,9 @@ namespace Veltrane
         void StartChannel();
         // Where the sound has got to: from `seconds` on, now.
         void PlayFrom(const float seconds);
+        // Where the sound has got to now, heard or not: within its length, a loop
+        // counted from its last start.
+        float Reached() const;
         // A sound that does not loop and has played to its end, heard or not.
         bool PlayedOut() const;
         // Leaves the list of the entity that emitted it, which it then forgets.

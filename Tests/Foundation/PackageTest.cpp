@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,17 +203,126 @@ TEST_F(PackageTest, EntriesAppearUnderAFolderNamedAfterTheArchive)
 }
 
 // A read goes to the record its entry was indexed from: a name stored twice reads its
-// first record, as a look-up by name finds it, and a name longer than such a look-up
-// takes reads as well as any.
+// first record, as a look-up by name finds it, a name longer than such a look-up takes
+// reads as well as any, and a name stored with a NUL in it reads under what comes before.
 TEST_F(PackageTest, EachEntryReadsItsOwnRecord)
 {
     const std::string longname = std::string(300, 'n') + ".txt";
-    PackagePtr package =
-        Mount("data.zip", {{"twice.txt", "first"}, {"other.txt", "other"}, {"twice.txt", "second"}, {longname, "long"}});
+    WriteZip(folder / "data.zip",
+        {{"twice.txt", "first"}, {"other.txt", "other"}, {"twice.txt", "second"}, {longname, "long"}, {"cut.txt#tail", "cut"}});
+    std::string bytes = VeltraneTest::ReadBytes(folder / "data.zip");
+    for (size_t at = bytes.find("cut.txt#"); at != std::string::npos; at = bytes.find("cut.txt#", at + 1)) bytes[at + 7] = '\0';
+    VeltraneTest::WriteFile(folder / "data.zip", bytes);
+    PackagePtr package(Package::Load("data.zip"));
     ASSERT_TRUE(package);
     EXPECT_EQ(Read("data/twice.txt"), "first");
     EXPECT_EQ(Read("data/other.txt"), "other");
     EXPECT_EQ(Read("data/" + longname), "long");
+    EXPECT_EQ(Read("data/cut.txt"), "cut");
+}
+
+// A package written over while it is mounted, in place or by another file renamed over
+// it: each entry reads as itself, from the package as it was or as it is now, or reads
+// as missing, never as another entry, whether it was read before the change or not.
+TEST_F(PackageTest, APackageWrittenOverWhileMountedReadsEachEntryAsItselfOrAsMissing)
+{
+    const auto name = [](const int i) { return "e" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt"; };
+    // An entry's name and version come first; the same padding follows in every entry, so
+    // that entries of one version are of one size.
+    struct Maker
+    {
+        std::function<std::string(int)> name;
+        size_t padding;
+        Entry operator()(const int i, const std::string& version, const size_t grown = 1, const int method = Z_DEFLATED) const
+        {
+            return {name(i), name(i) + " " + version + "\n" + Noise(padding * grown), nullptr, method};
+        }
+        std::vector<Entry> Range(const int first, const int last, const std::string& version, const int method = Z_DEFLATED) const
+        {
+            std::vector<Entry> entries;
+            for (int i = first; first <= last ? i <= last : i >= last; i += first <= last ? 1 : -1)
+            {
+                entries.push_back((*this)(i, version, 1, method));
+            }
+            return entries;
+        }
+        // The twenty entries, new, with one of them grown to a multiple of its padding.
+        std::vector<Entry> Resized(const int i, const size_t grown) const
+        {
+            std::vector<Entry> entries = Range(0, 19, "new");
+            entries[i] = (*this)(i, "new", grown);
+            return entries;
+        }
+    };
+    enum How { InPlace, RenamedOver, RenamedAway };
+    const struct
+    {
+        const char* what;
+        std::function<std::vector<Entry>(const Maker&)> entries;
+        How how;
+        // Every entry reads as it was: the bytes are the same, or the archive the package
+        // keeps open is still the one it mounted.
+        bool kept;
+    } rows[] = {
+        {"the same entries in another order", [](const Maker& m) { return m.Range(19, 0, "old"); }, InPlace, false},
+        {"stored entries in another order", [](const Maker& m) { return m.Range(19, 0, "new", 0); }, InPlace, false},
+        {"an entry grown", [](const Maker& m) { return m.Resized(5, 3); }, InPlace, false},
+        {"an entry shrunk", [](const Maker& m) { return m.Resized(5, 0); }, InPlace, false},
+        {"an entry removed",
+            [](const Maker& m) {
+                std::vector<Entry> entries = m.Range(0, 19, "old");
+                entries.erase(entries.begin() + 5);
+                return entries;
+            },
+            InPlace, false},
+        {"the same bytes", [](const Maker& m) { return m.Range(0, 19, "old"); }, InPlace, true},
+        {"a shorter package", [](const Maker& m) { return m.Range(0, 9, "new"); }, InPlace, false},
+        {"a longer package", [](const Maker& m) { return m.Range(0, 29, "new"); }, InPlace, false},
+        {"another package renamed over it", [](const Maker& m) { return m.Range(19, 0, "new"); }, RenamedOver, true},
+        {"renamed away", [](const Maker& m) { return m.Range(0, 19, "old"); }, RenamedAway, true},
+    };
+    // A small package lies whole in the reader's buffer; a larger one does not.
+    for (const size_t padding : {size_t(16), size_t(300)})
+    {
+        const Maker maker{name, padding};
+        for (const bool readbefore : {false, true})
+        {
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE(std::string(row.what) + ", padding " + std::to_string(padding) + (readbefore ? ", read before" : ""));
+                const std::vector<Entry> old = maker.Range(0, 19, "old");
+                PackagePtr package = Mount("data.zip", old);
+                ASSERT_TRUE(package);
+                if (readbefore)
+                {
+                    for (const Entry& entry : old) ASSERT_EQ(Read("data/" + entry.name), entry.data);
+                }
+                WriteZip(folder / "other.bin", row.entries(maker));
+                if (row.how == InPlace) VeltraneTest::WriteFile(folder / "data.zip", VeltraneTest::ReadBytes(folder / "other.bin"));
+                else if (row.how == RenamedOver) std::filesystem::rename(folder / "other.bin", folder / "data.zip");
+                else std::filesystem::rename(folder / "data.zip", folder / "away.bin");
+                // Twice: a first read may still meet bytes of the package as it was, which
+                // the reader holds, and a second the package as it is.
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    for (int i = 0; i < 20; ++i)
+                    {
+                        const std::string text = Read("data/" + name(i));
+                        if (row.kept)
+                        {
+                            EXPECT_EQ(text, old[i].data);
+                        }
+                        else if (text != "<none>")
+                        {
+                            EXPECT_EQ(text.compare(0, name(i).size() + 1, name(i) + " "), 0) << text.substr(0, 12);
+                        }
+                    }
+                }
+                package.reset();
+                std::filesystem::remove(folder / "away.bin");
+            }
+        }
+    }
 }
 
 TEST_F(PackageTest, PackagesRefuseEveryChange)

@@ -8,24 +8,8 @@ testclock()
 
 -- A new world with a floor whose top is at height 0.
 local world
-local function scene()
-    if world then world:Release() end
-    world = World:Create()
-    local floor = Pivot:Create()
-    local slab = Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40)
-    floor:SetShape(slab)
-    slab:Release()
-    floor:SetPosition(0, -0.5, 0)
-end
+local function scene() world = floorworld(world, 40) end
 local function frames(count) runframes(world, count) end
-
-local function character(x, y, z)
-    local entity = Pivot:Create()
-    entity:SetPosition(x, y, z)
-    entity:SetMass(1)
-    entity:SetPhysicsMode(Entity.CharacterPhysics)
-    return entity
-end
 
 local function box(x, y, z, width, height, depth, mass)
     local entity = Pivot:Create()
@@ -208,5 +192,51 @@ check(low > -0.02, "walking out: pushed into the floor to " .. low)
 stands(walker, 0, "out in the open")
 equal(walker:GetCrouched(), false, "out in the open: crouched")
 check(walker:GetPosition(true).z > 2.4, "walked out: " .. walker:GetPosition(true).z)
+
+
+-- Let up under a slab, it stands up as soon as the slab leaves it room, however the slab
+-- goes, whether it turns on the spot meanwhile or has come to rest; while the slab still
+-- hangs low over it, it stays crouched. On flat ground, a ramp and stairs: where the feet
+-- are, and the slab 1 thick, its underside 1.5 over them.
+local grounds = {
+    {"flat ground", function() return 0, 0 end},
+    {"a ramp", function() ramp() return 4, 4 * math.tan(math.rad(15)) end},
+    {"stairs", function() stairs() return 3, 1 end},
+}
+local function shift(entity, x, y) entity:SetPosition(entity:GetPosition(true) + Vec3(x, y, 0)) end
+-- How the slab goes, and whether that leaves room to stand.
+local ways = {
+    {"released", function(over) over:Release() end, true},
+    {"moved away", function(over) shift(over, 10, 0) end, true},
+    {"raised", function(over) shift(over, 0, 0.7) end, true},
+    {"set to collision None", function(over) over:SetCollisionType(Collision.None) end, true},
+    {"stripped of its shape", function(over) over:SetShape(nil) end, true},
+    {"knocked away", function(over) over:SetMass(1) over:AddForce(3000, 0, 0) end, true},
+    {"nudged, still over it", function(over) shift(over, 0.3, 0) end, false},
+    {"left", function() end, false},
+}
+for _, ground in ipairs(grounds) do
+    for _, way in ipairs(ways) do
+        for _, resting in ipairs({false, true}) do
+            scene()
+            local z, y = ground[2]()
+            local over = box(0, y + 2, z, 4, 1, 4)
+            walker = character(0, y + 0.05, z)
+            walker:SetInput(0, 0, 0, 0, true)
+            frames(30)
+            local what = (resting and "at rest" or "turning") .. " on " .. ground[1] .. ", the slab " .. way[1]
+            local height = feet(walker)
+            -- At rest it has had a second without input.
+            local function turn(i) if not resting then walker:SetInput(i, 0) end end
+            walker:SetInput(0, 0)
+            lowest(walker, 60, turn)
+            equal(walker:GetCrouched(), true, what .. ": crouched before")
+            way[2](over)
+            lowest(walker, 60, turn)
+            equal(walker:GetCrouched(), not way[3], what .. ": crouched")
+            stands(walker, height, what)
+        end
+    end
+end
 
 world:Release()

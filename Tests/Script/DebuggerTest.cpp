@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/Debug.h"
+#include "Foundation/String.h"
 #include "Foundation/Time.h"
 #include "Network/Address.h"
 #include "Script/Interpreter.h"
@@ -204,6 +205,19 @@ namespace
                 {"y[cut]\n", "\t[cut]\n\t}\n}"}, true},
             {"a NUL and a CR in a string", "text = 'a\\0b\\rc\\nd'", "local n = 'e\\0'\nstop = n\n", 1,
                 {"\t\tn=\"e\\0\"\n", "\ttext=\"a\\0b\\rc d\"\n"}, false},
+            // Names are written on one line as values are, whatever bytes they hold.
+            {"line breaks, tabs, control bytes, quotes and backslashes in names",
+                "_G['Greeting\\nglobal'] = 1\n"
+                "prompts = {['Press any key\\nto go on'] = true}\n"
+                "_G['carriage\\rreturn'] = 2\n"
+                "_G['tab\\tbed'] = 3\n"
+                "_G['bell\\7escape\\27'] = 4\n"
+                "_G['quote\"back\\\\slash'] = 5\n"
+                "_G['\\n'] = 6\n",
+                "local n = 1\nstop = n\n", 1,
+                {"\tGreeting global=1\n", "\tprompts={Press any key to go on=true}\n", "\tcarriage\\rreturn=2\n",
+                    "\ttab\tbed=3\n", "\tbell\7escape\33=4\n", "\tquote\"back\\slash=5\n", "\t =6\n"},
+                false},
             // A chunk loaded from text with no name has the text itself for its source.
             {"code loaded from text", "",
                 "function inner()\n"
@@ -242,6 +256,13 @@ namespace
             ASSERT_GE(stack.size(), 4u);
             EXPECT_EQ(stack.substr(stack.size() - 4), "\t}\n}");
             EXPECT_EQ(stack.find("[cut]") != std::string::npos, c.cut);
+            // One line for each global.
+            const size_t globals = stack.find("\n\tGlobals {\n");
+            ASSERT_NE(globals, std::string::npos);
+            for (const std::string& line : String::Split(stack.substr(globals + 12, stack.size() - globals - 14), "\n"))
+            {
+                EXPECT_EQ(line.compare(0, 1, "\t"), 0) << "[" << line << "]";
+            }
             for (const std::string& part : c.parts) EXPECT_NE(stack.find(part), std::string::npos) << part;
         }
     }
@@ -503,6 +524,121 @@ namespace
         lua_getglobal(Interpreter::L, "workermask");
         EXPECT_STREQ(lua_tostring(Interpreter::L, -1), "l");
         lua_pop(Interpreter::L, 1);
+    }
+
+    // A hook the game sets or clears while a link is up waits as one set before the link
+    // does, and takes effect once the link goes: the debugger stops at every breakpoint, in
+    // the main chunk, in a coroutine made before and in one made after, on every link of
+    // the game, made, dropped and made again.
+    TEST_F(Debugger, AHookTheGameSetsDuringALinkWaitsForTheLinkToGo)
+    {
+        Write("Scripts/Setup.lua",
+            "counted = 0\n"
+            "function hook() counted = counted + 1 end\n"
+            "worker = coroutine.create(function()\n"
+            "    while true do\n"
+            "        local busy = tostring(1)\n"
+            "        for i = 1, 200 do end\n"
+            "        coroutine.yield()\n"
+            "    end\n"
+            "end)\n");
+        // Its first line is the game's own change of hook, if any.
+        const std::string linked =
+            "local here = 1\n"
+            "coroutine.resume(worker)\n"
+            "local later = coroutine.create(function()\n"
+            "    local inner = 1\n"
+            "end)\n"
+            "coroutine.resume(later)\n";
+        Write("Scripts/Busy.lua",
+            "for i = 1, 1000 do local text = tostring(i) end\n"
+            "coroutine.resume(worker)\n");
+        enum When { Before, During, ClearedDuring };
+        const struct
+        {
+            const char* mask;
+            int count;
+        } masks[] = {{"l", 0}, {"c", 0}, {"r", 0}, {"", 50}};
+        for (const bool coroutine : {false, true})
+        {
+            for (const auto& mask : masks)
+            {
+                for (const When when : {Before, During, ClearedDuring})
+                {
+                    SCOPED_TRACE(std::string(coroutine ? "a coroutine's" : "the main chunk's") + " hook of mask '" + mask.mask +
+                        "' and count " + std::to_string(mask.count) +
+                        (when == Before ? ", set before" : when == During ? ", set during" : ", cleared during") + " the link");
+                    Interpreter::Reset();
+                    Interpreter::breakpoints.clear();
+                    for (const auto& [path, line] : {std::pair<const char*, int>{"Scripts/Setup.lua", 4},
+                             {"Scripts/Linked.lua", 1}, {"Scripts/Linked.lua", 4}})
+                    {
+                        Interpreter::SetBreakpoint(BreakpointName(path), line);
+                    }
+                    ASSERT_TRUE(Interpreter::ExecuteFile("Scripts/Setup.lua"));
+                    const std::string target = coroutine ? "worker, " : "";
+                    const std::string set =
+                        "debug.sethook(" + target + "hook, '" + mask.mask + "', " + std::to_string(mask.count) + ")";
+                    const std::string clear = coroutine ? "debug.sethook(worker)" : "debug.sethook()";
+                    if (when != During)
+                    {
+                        std::string before = set;
+                        ASSERT_TRUE(Interpreter::ExecuteString(before));
+                    }
+                    Write("Scripts/Linked.lua", (when == Before ? "" : when == During ? set : clear) + " counted = 0\n" + linked);
+
+                    TestDebugger debugger;
+                    ASSERT_TRUE(debugger.Listening());
+                    debugger.Start([](TestDebugger& d) {
+                        for (int link = 0; link < 2; ++link)
+                        {
+                            if (!d.AwaitConnection()) return;
+                            for (int stop = 0; stop < 3; ++stop)
+                            {
+                                if (!d.AwaitStack()) return;
+                                d.Send(ContinueMessage);
+                            }
+                            if (!d.AwaitDisconnection()) return;
+                        }
+                    });
+                    for (int link = 0; link < 2; ++link)
+                    {
+                        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+                        EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/Linked.lua"));
+                        // The game sees its own hook, and the hook waits.
+                        std::string own = "_, mask, count = debug.gethook(" + (coroutine ? std::string("worker") : "") +
+                            ") own = (debug.gethook(" + (coroutine ? std::string("worker") : "") + ") == hook)";
+                        ASSERT_TRUE(Interpreter::ExecuteString(own));
+                        EXPECT_EQ(GlobalNumber("counted"), 0);
+                        ASSERT_TRUE(Interpreter::Disconnect(3000));
+                        EXPECT_EQ(debugger.stacks.size(), 3u * (link + 1));
+
+                        ASSERT_TRUE(Interpreter::ExecuteFile("Scripts/Busy.lua"));
+                        lua_getglobal(Interpreter::L, "own");
+                        const bool owned = lua_toboolean(Interpreter::L, -1) != 0;
+                        lua_pop(Interpreter::L, 1);
+                        lua_getglobal(Interpreter::L, "mask");
+                        const std::string shown = lua_isstring(Interpreter::L, -1) ? lua_tostring(Interpreter::L, -1) : "";
+                        lua_pop(Interpreter::L, 1);
+                        if (when == ClearedDuring)
+                        {
+                            EXPECT_EQ(GlobalNumber("counted"), 0);
+                            EXPECT_FALSE(owned);
+                            EXPECT_EQ(shown, "");
+                        }
+                        else
+                        {
+                            EXPECT_GT(GlobalNumber("counted"), 0);
+                            EXPECT_TRUE(owned);
+                            EXPECT_EQ(shown, mask.mask);
+                            EXPECT_EQ(GlobalNumber("count"), mask.count);
+                        }
+                    }
+                    debugger.Join();
+                    ExpectCleanSession(debugger);
+                }
+            }
+        }
     }
 
     TEST_F(Debugger, DisconnectThatTimesOutLeavesTheLinkDown)

@@ -125,7 +125,7 @@ namespace
             {"'12'", 3, true, "12"},
             {"0.5", 3, true, "0.5"},
             {"'a\\nb'", 3, true, "\"a b\""},
-            {"'a\\nb'", 3, false, "a\nb"},
+            {"'a\\nb'", 3, false, "a b"},
             {"'a\\0b\\rc'", 3, true, "\"a\\0b\\rc\""},
             {"'a\\0b\\rc'", 3, false, "a\\0b\\rc"},
             {"{['k\\0\\r'] = 'v'}", 1, true, "{k\\0\\r=\"v\"}"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "Entities/Listener.h"
@@ -369,6 +371,126 @@ TEST_F(SoundDriverTest, VoiceManagement)
         SetUp();
         c.run(*this);
     }
+}
+
+namespace
+{
+    enum class Hearing { Heard, OutOfEarshot, Waiting };
+
+    typedef std::chrono::steady_clock Clock;
+
+    double Seconds(const Clock::time_point from, const Clock::time_point to)
+    {
+        return std::chrono::duration<double>(to - from).count();
+    }
+
+    // Whether a sound of the length can stand at `at` after between `least` and `most`
+    // seconds of playing: a loop counted from its last start. The engine's clock counts
+    // whole milliseconds, and the library's mixer may run a few of its blocks ahead.
+    bool Reachable(const float at, const double least, const double most, const float length, const bool loop)
+    {
+        const double below = 0.002 + 1.0 / VeltraneTest::SoundCase::Frequency;
+        const double above = 0.25;
+        for (int laps = 0; laps == 0 || (loop && laps * length <= most + above); ++laps)
+        {
+            const double played = at + laps * length;
+            if (played >= least - below && played <= most + above) return true;
+        }
+        return false;
+    }
+}
+
+// A sound paused and resumed goes on from where it had got to, heard or not: out of
+// earshot and waiting for a channel it plays on in time as a heard one does, and is
+// kept where it had got to while paused, wherever the listener and the free channels
+// were when it paused and when it resumed.
+TEST_F(SoundDriverTest, APausedSoundGoesOnFromWhereItHadGotToHeardOrNot)
+{
+    const struct
+    {
+        const char* name;
+        Hearing paused;
+        Hearing resumed;
+        bool loop;
+        // Out of earshot by the source's place rather than the listener's.
+        bool moved;
+    } cases[] = {
+        {"heard", Hearing::Heard, Hearing::Heard, false, false},
+        {"out of earshot", Hearing::OutOfEarshot, Hearing::OutOfEarshot, false, false},
+        {"waiting for a channel", Hearing::Waiting, Hearing::Waiting, false, false},
+        {"paused heard, resumed once the listener left", Hearing::Heard, Hearing::OutOfEarshot, false, false},
+        {"paused heard, resumed with every channel taken", Hearing::Heard, Hearing::Waiting, false, false},
+        {"paused out of earshot, resumed once the listener came", Hearing::OutOfEarshot, Hearing::Heard, false, false},
+        {"paused waiting, resumed once a channel was free", Hearing::Waiting, Hearing::Heard, false, false},
+        {"moved out of earshot, paused, moved back and resumed", Hearing::OutOfEarshot, Hearing::Heard, false, true},
+        {"looping, paused out of earshot after its end", Hearing::OutOfEarshot, Hearing::OutOfEarshot, true, false},
+    };
+    const std::string secondpath = folder / "second.wav";
+    VeltraneTest::WriteFile(secondpath, VeltraneFixtures::WaveFixture::Tone(1, Frequency, 16, Frequency));
+    Sound* const longsound = Load(longpath);
+    Sound* const second = Load(secondpath);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sound* const sound = c.loop ? second : longsound;
+        // Long enough that a loop has started again; the 4 s sound has not ended.
+        const double played = c.loop ? 1.3 : 0.3;
+        Source* const source = MakeSource(sound);
+        source->SetRange(10.0f);
+        source->SetLoopMode(c.loop);
+        std::vector<Source*> hogs;
+        const auto place = [&](const Hearing where) {
+            for (Source* const hog : hogs) hog->Release();
+            hogs.clear();
+            const bool far = where == Hearing::OutOfEarshot;
+            driver->SetListenerMatrix(At(far && !c.moved ? 50.0f : 0.0f, 0.0f, 0.0f));
+            source->SetPosition(Vec3(far && c.moved ? 50.0f : 0.0f, 0.0f, 0.0f));
+            if (where == Hearing::Waiting) hogs = Play(longsound, driver->GetMaxChannels());
+            driver->Update();
+        };
+
+        place(c.paused);
+        const Clock::time_point beforeplay = Clock::now();
+        source->Play();
+        const Clock::time_point afterplay = Clock::now();
+        EXPECT_EQ(source->channel != nullptr, c.paused == Hearing::Heard);
+        // A heard sound has got as far as its channel has played, which a busy machine
+        // may hold back.
+        ASSERT_TRUE(UpdateUntil([&] {
+            return Seconds(afterplay, Clock::now()) > played && (!source->channel || source->GetTime() > played);
+        }));
+        const Clock::time_point beforepause = Clock::now();
+        source->Pause();
+        const Clock::time_point afterpause = Clock::now();
+        const float paused = source->GetTime();
+        EXPECT_TRUE(Reachable(paused, c.paused == Hearing::Heard ? played : Seconds(afterplay, beforepause),
+            Seconds(beforeplay, afterpause), sound->GetLength(), c.loop))
+            << paused << " s";
+
+        place(c.resumed);
+        Sleep(200);
+        EXPECT_EQ(source->GetTime(), paused);
+        const Clock::time_point beforeresume = Clock::now();
+        source->Resume();
+        const Clock::time_point afterresume = Clock::now();
+        EXPECT_EQ(source->channel != nullptr, c.resumed == Hearing::Heard);
+        if (c.resumed != Hearing::Heard)
+        {
+            ASSERT_TRUE(UpdateUntil([&] { return Seconds(afterresume, Clock::now()) > 0.2; }));
+            place(Hearing::Heard);
+        }
+        const Clock::time_point heardat = Clock::now();
+        ASSERT_NE(source->channel, nullptr);
+        const float resumed = source->GetTime();
+        const Clock::time_point afterheard = Clock::now();
+        // Unheard, it went on from the resume; heard, its channel did.
+        const double unheard = c.resumed == Hearing::Heard ? 0.0 : Seconds(afterresume, heardat);
+        EXPECT_TRUE(Reachable(resumed, paused + unheard, paused + Seconds(beforeresume, afterheard), sound->GetLength(), c.loop))
+            << "paused at " << paused << " s, heard from " << resumed << " s";
+        source->Release();
+    }
+    longsound->Release();
+    second->Release();
 }
 
 TEST_F(SoundDriverTest, ListenersAreTheCurrentDriversAndTheLastToMoveIsHeardFrom)

@@ -1,5 +1,8 @@
 #include "Physics/Bullet/BulletCharacterController.h"
 
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -35,6 +38,12 @@ namespace Veltrane
         // How much deeper a flat ceiling may seem to press on a character that moves along
         // under it: Bullet's depth of the same contact differs a little from place to place.
         const float PressureNoise = 0.0001f;
+        // How far from the edge Bullet's contact point at an edge of a triangle lies.
+        const btScalar EdgeReach = 0.001f;
+
+        // A face that presses more down than sideways, a ceiling: a wall, even one leaning
+        // over the character, only pushes it aside.
+        bool Overhead(const Vec3& face) { return face.y < 0 && face.y * face.y > face.x * face.x + face.z * face.z; }
 
         BulletBody* BodyOf(const btCollisionObject* object)
         {
@@ -106,12 +115,15 @@ namespace Veltrane
         }
 
         // The nearest hits of a sweep, all of them: the closest fraction is never
-        // lowered, so a step the cast starts inside does not hide the floor.
+        // lowered, so a step the cast starts inside does not hide the floor. Only ground
+        // takes a place: the triangles of a ceiling the cast starts in would crowd it out.
         struct SweepHits : public btCollisionWorld::ConvexResultCallback
         {
             BulletCharacterController& controller;
+            const Vec3 from;
+            const Vec3 to;
 
-            explicit SweepHits(BulletCharacterController& c) : controller(c) {}
+            SweepHits(BulletCharacterController& c, const Vec3& f, const Vec3& t) : controller(c), from(f), to(t) {}
 
             bool needsCollision(btBroadphaseProxy* proxy) const override
             {
@@ -124,8 +136,10 @@ namespace Veltrane
                 const btCollisionObject* const object = result.m_hitCollisionObject;
                 const btVector3 normal = BulletGeometry::FaceNormal(
                     object, result.m_localShapeInfo, WorldNormal(object, result.m_hitNormalLocal, inworld));
-                controller.KeepNearestHit({BulletConvert::Vector(result.m_hitPointLocal), BulletConvert::Vector(normal),
-                                           object, result.m_hitFraction});
+                const BulletCharacterController::GroundHit hit = {BulletConvert::Vector(result.m_hitPointLocal),
+                                                                  BulletConvert::Vector(normal), object,
+                                                                  result.m_hitFraction};
+                if (controller.Standable(hit, from, to)) controller.KeepNearestHit(hit);
                 return m_closestHitFraction;
             }
         };
@@ -161,31 +175,107 @@ namespace Veltrane
             }
         };
 
+        // A normal of a triangle, in world space, towards the point's side; not of unit
+        // length.
+        btVector3 Facing(const btCollisionObjectWrapper* triangle, const btVector3& point)
+        {
+            const btTriangleShape* const shape = static_cast<const btTriangleShape*>(triangle->getCollisionShape());
+            const btVector3* const corners = shape->m_vertices1;
+            const btTransform& place = triangle->getWorldTransform();
+            const btVector3 normal = place.getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+            return normal.dot(point - place * corners[0]) < 0 ? -normal : normal;
+        }
+
+        // Whether the point of a triangle of a mesh lies at edges shared with a neighbour
+        // in its plane or one that folds away behind it, as Bullet found the mesh's
+        // edges: the nearest edge, and at a corner of the triangle the other one there.
+        bool AtInnerEdge(const btCollisionObjectWrapper* triangle, const int part, const int index, const btVector3& point)
+        {
+            const btCollisionShape* mesh = triangle->getCollisionObject()->getCollisionShape();
+            if (mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                mesh = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getChildShape();
+            if (mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+            const btTriangleInfoMap* const map = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
+            // Bullet's key of a triangle in the map.
+            const btTriangleInfo* const info = map ? map->find(part << (31 - MAX_NUM_PARTS_IN_BITS) | index) : nullptr;
+            if (!info) return false;
+            const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+            btScalar distances[3];
+            for (int n = 0; n < 3; ++n)
+            {
+                const btVector3 along = corners[(n + 1) % 3] - corners[n];
+                const btScalar length = along.length2();
+                const btScalar t = length > 0 ? btClamped((point - corners[n]).dot(along) / length, btScalar(0), btScalar(1)) : 0;
+                distances[n] = (point - corners[n] - along * t).length();
+            }
+            const int edge = static_cast<int>(std::min_element(distances, distances + 3) - distances);
+            const btScalar angles[] = {info->m_edgeV0V1Angle, info->m_edgeV1V2Angle, info->m_edgeV2V0Angle};
+            const int convex[] = {TRI_INFO_V0V1_CONVEX, TRI_INFO_V1V2_CONVEX, TRI_INFO_V2V0_CONVEX};
+            for (int n = 0; n < 3; ++n)
+            {
+                if (distances[n] > distances[edge] + EdgeReach) continue;
+                // Without a neighbour the edge keeps Bullet's default angle, a full turn.
+                if (angles[n] >= SIMD_2_PI) return false;
+                if (btFabs(angles[n]) > map->m_planarEpsilon && (info->m_flags & convex[n])) return false;
+            }
+            return true;
+        }
+
         // Penetrating points of a pair test, seen from the character.
         struct PairContacts : public btCollisionWorld::ContactResultCallback
         {
             using Contact = BulletCharacterController::Contact;
-            const btCollisionObject* query;
+            const BulletCharacterController& controller;
             std::vector<Contact>& contacts;
             const bool feet;
 
-            PairContacts(const btCollisionObject* q, std::vector<Contact>& c, const bool f)
-                : query(q), contacts(c), feet(f)
+            PairContacts(const BulletCharacterController& c, std::vector<Contact>& found, const bool f)
+                : controller(c), contacts(found), feet(f)
             {
             }
 
+            // What kind of contact a contact with a triangle is, as a normal: walls and
+            // ceilings of triangles are known by their faces. Where the cylinder's rim
+            // crosses an edge between triangles, Bullet's normal leans off the face's, up,
+            // down or along it, as the way out past the edge; by it a wall would press on
+            // the character from above or hold it up. At an edge between two triangles of
+            // one flat face, or one folding away behind it, the contact takes the face's
+            // normal, on the side of the cylinder part's centre, so that a ceiling does not
+            // push the character about; elsewhere (a wall's end, a slab's rim) Bullet's way
+            // out is the way out. The ground keeps Bullet's normals: its contacts are the
+            // feet's and the ground probe's, and one at the front edge of a step of
+            // triangles would make the step a floor at the character's ankles.
+            btVector3 Face(btManifoldPoint& point, const btCollisionObjectWrapper* part,
+                           const btCollisionObjectWrapper* triangle, const int mesh, const int index) const
+            {
+                const btVector3 facing = Facing(triangle, part->getWorldTransform().getOrigin());
+                if (facing.y() >= Math::Cos(controller.maxslope) * facing.length())
+                    return point.m_normalWorldOnB;
+                const btVector3 face = facing.normalized();
+                if (AtInnerEdge(triangle, mesh, index, point.m_localPointB))
+                {
+                    point.m_normalWorldOnB = face;
+                    point.m_positionWorldOnB = point.m_positionWorldOnA - face * point.getDistance();
+                }
+                return face;
+            }
+
             btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
-                                     const btCollisionObjectWrapper*, int, int) override
+                                     const btCollisionObjectWrapper* b, const int part, const int index) override
             {
                 // Bullet reports near misses too.
                 if (point.getDistance() >= 0 ||
                     static_cast<int>(contacts.size()) >= BulletCharacterController::MaxContacts)
                     return 0;
-                const bool first = a->getCollisionObject() == query;
+                const bool first = a->getCollisionObject() == controller.query;
+                const btVector3 face = first && b->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE
+                                           ? Face(point, a, b, part, index)
+                                           : point.m_normalWorldOnB;
                 const btVector3& at = first ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
-                const btVector3 normal = first ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
-                contacts.push_back(
-                    {BulletConvert::Vector(at), BulletConvert::Vector(normal), -point.getDistance(), feet});
+                const btScalar side = first ? 1 : -1;
+                contacts.push_back({BulletConvert::Vector(at), BulletConvert::Vector(point.m_normalWorldOnB * side),
+                                    BulletConvert::Vector(face * side), static_cast<float>(-point.getDistance()),
+                                    feet});
                 return 0;
             }
         };
@@ -193,10 +283,7 @@ namespace Veltrane
         // The penetrating points of the bodies the ground probe looks at.
         struct ProbedContacts : public PairContacts
         {
-            const BulletCharacterController& controller;
-
-            ProbedContacts(const BulletCharacterController& c, const btCollisionObject* q, std::vector<Contact>& found)
-                : PairContacts(q, found, false), controller(c)
+            ProbedContacts(const BulletCharacterController& c, std::vector<Contact>& found) : PairContacts(c, found, false)
             {
             }
 
@@ -293,8 +380,15 @@ namespace Veltrane
         const float mass = entity->GetMass();
         if (mass <= 0 || force == Vec3()) return;
         velocity += force / mass;
+        forced += force / mass;
         // It goes at once, as when it is moved.
         if (sleeping) Wake();
+    }
+
+    void BulletCharacterController::DropForces()
+    {
+        velocity -= forced;
+        forced = Vec3();
     }
 
     Vec3 BulletCharacterController::GetVelocity() { return velocity; }
@@ -313,6 +407,7 @@ namespace Veltrane
             if (!Stirred()) return;
             Wake();
         }
+        forced = Vec3();
         prevmatrix = matrix;
         prevrotation = rotation;
         // Let up under a ceiling, it stays crouched until it has room to stand.
@@ -340,13 +435,16 @@ namespace Veltrane
             heading = Math::IncAngle(Math::ATan2(velocity.x, velocity.z), heading, 5);
         const Vec3 fall = world->gravity / 60.0f;
         velocity += fall;
+        const bool flying = airborne;
+        // A character found elsewhere than its last step left it was put there.
+        if (feet != ended) footed = false;
         airborne = true;
         ground = nullptr;
         intrigger = false;
         Vec3 start = feet;
         const Vec3 guide = led ? agent->position : Vec3();
         const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
-        matrix.t = Vec4(follows ? feet * 0.5f + (guide + fall) * 0.5f : feet + velocity / 60.0f, 1);
+        matrix.t = Vec4(follows ? AfterAgent(feet, guide + fall) : feet + velocity / 60.0f, 1);
         const Vec3 moved = Feet() - feet;
         GetAdjacentBodies();
         // The snap onto the ground does not count as travel.
@@ -355,15 +453,11 @@ namespace Veltrane
         characterpush = 0;
         UpdateCollision();
         // On the ground, what presses from above never pushes the character into it; where
-        // it presses deeper than where the character stood, the character does not fit,
-        // and stays where it stood, on the ground there: one set down sunk in the floor
-        // would otherwise stay sunk, never pressed there as deep as on the floor.
-        if (!airborne && lowercorrection.y < 0 && Wedged(feet))
-        {
-            matrix.t = Vec4(feet, 1);
-            AlignToGround();
-            start = Feet();
-        }
+        // it presses deeper than where the character stood, the character does not fit.
+        // Landing from a jump, it stood last where it took off.
+        const Vec3 stood = flying && footed ? footing : feet;
+        if (!airborne && lowercorrection.y < 0 && Wedged(stood))
+            start = StepBack(feet, moved.y, stood);
         else
         {
             if (!airborne) lowercorrection.y = 0;
@@ -375,7 +469,16 @@ namespace Veltrane
         // than another character pushed it.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
+        // A walker held back keeps its agent with it: the crowd steers from where it is,
+        // and keeps the others from walking into it.
+        if (follows) agent->KeepWithin(Feet(), Pace());
         KeepBed();
+        if (!airborne)
+        {
+            footing = Feet();
+            footed = true;
+        }
+        ended = Feet();
         // It rests only on still ground, and not where a trigger would stop hearing it.
         if (free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground))
             Sleep();
@@ -395,6 +498,48 @@ namespace Veltrane
         }
     }
 
+    // Where the step took it the character does not fit: it goes back over where the step
+    // began, keeping only its fall, onto the ground there. One set down sunk in the floor
+    // is so lifted out of it, though the floor's ceiling presses on it deeper than where
+    // it was set down, for it never stood elsewhere. A jump that would land nowhere its
+    // head fits as well as where it took off, over stairs or a ramp under a slab, lands
+    // back there. Gives where the character starts the step from, for its velocity.
+    Vec3 BulletCharacterController::StepBack(const Vec3& from, const float fall, const Vec3& stood)
+    {
+        Vec3 start = from;
+        if (Settle(from + Vec3(0, fall, 0))) start = Feet();
+        if (stood != from && Wedged(stood))
+        {
+            Settle(stood);
+            start = Feet();
+        }
+        return start;
+    }
+
+    bool BulletCharacterController::Settle(const Vec3& feet)
+    {
+        matrix.t = Vec4(feet, 1);
+        airborne = true;
+        ground = nullptr;
+        return AlignToGround();
+    }
+
+    // Half-way to the agent, no faster across the floor than the walker's top speed: the
+    // agent walks on through what the mesh does not know (a wall, a door shut, a platform
+    // low over the floor) while the walker is held back, and the walker would close the
+    // gap in one snap, its middle past a wall's and out at the far side.
+    Vec3 BulletCharacterController::AfterAgent(const Vec3& feet, const Vec3& guide) const
+    {
+        Vec3 to = (feet + guide) * 0.5f;
+        const Vec3 across(to.x - feet.x, 0, to.z - feet.z);
+        const float length = across.Length(), most = Pace();
+        if (length <= most) return to;
+        const Vec3 along = across * (most / length);
+        return Vec3(feet.x + along.x, to.y, feet.z + along.z);
+    }
+
+    float BulletCharacterController::Pace() const { return std::max(agent->parameters.maxSpeed, 0.0f) / 60.0f; }
+
     // Kept from step to step, and taken again only when the ground is another: a
     // character put to rest between steps (a refused destination) rests on it.
     void BulletCharacterController::KeepBed()
@@ -411,10 +556,13 @@ namespace Veltrane
         }
     }
 
-    // Off the ground, or in a trigger that must go on hearing it, it is never at rest.
+    // Off the ground, or in a trigger that must go on hearing it, it is never at rest. One
+    // held crouched against its input stands up as soon as there is room, however the
+    // ceiling went: released or stripped of its shape, nothing is left to be seen moving.
     bool BulletCharacterController::Stirred()
     {
         if (intrigger || bedlife.expired() || !Still(bed)) return true;
+        if (steppedcrouched && !crouchinput && RoomToStand()) return true;
         const Vec3 p = Feet();
         Disturbances disturbances(*this);
         GetSimulation()->dynamics->getBroadphase()->aabbTest(
@@ -457,11 +605,11 @@ namespace Veltrane
     {
         contacts.clear();
         PlaceQuery(part, base);
-        ProbedContacts found(*this, query, contacts);
+        ProbedContacts found(*this, contacts);
         queries->contactTest(query, found);
         float deepest = 0;
         for (const Contact& c : contacts)
-            if (c.normal.y <= -0.001f) deepest = std::max(deepest, -c.normal.y * c.depth);
+            if (Overhead(c.face)) deepest = std::max(deepest, -c.face.y * c.depth);
         return deepest;
     }
 
@@ -534,7 +682,7 @@ namespace Veltrane
     {
         groundhitcount = 0;
         btCylinderShape* const cylinder = crouched ? crouching : standing;
-        SweepHits hits(*this);
+        SweepHits hits(*this, from, to);
         GetSimulation()->dynamics->convexSweepTest(cylinder, Standing(*cylinder, from), Standing(*cylinder, to), hits);
         return ProcessCollisions(from, to, pick);
     }
@@ -565,6 +713,13 @@ namespace Veltrane
         if (hit.fraction < farthest->fraction) *farthest = hit;
     }
 
+    bool BulletCharacterController::Standable(const GroundHit& hit, const Vec3& from, const Vec3& to) const
+    {
+        const float y = hit.point.y;
+        if (!BodyOf(hit.object) || y < to.y || y > from.y || hit.normal.y <= 0) return false;
+        return 90 - Math::ASin(std::min(1.0f, hit.normal.y)) <= maxslope;
+    }
+
     // The highest walkable hit between the two ends; its normal stays out of the ground.
     bool BulletCharacterController::ProcessCollisions(const Vec3& from, const Vec3& to, PickInfo& pick)
     {
@@ -572,10 +727,7 @@ namespace Veltrane
         for (int n = 0; n < groundhitcount; ++n)
         {
             const GroundHit& hit = groundhits[n];
-            const float y = hit.point.y;
-            if (!BodyOf(hit.object) || y < to.y || y > from.y || hit.normal.y <= 0) continue;
-            if (90 - Math::ASin(std::min(1.0f, hit.normal.y)) > maxslope) continue;
-            if (!ground || y > ground->point.y) ground = &hit;
+            if (Standable(hit, from, to) && (!ground || hit.point.y > ground->point.y)) ground = &hit;
         }
         if (!ground) return false;
         pick.entity = BodyOf(ground->object)->entity;
@@ -605,7 +757,7 @@ namespace Veltrane
                                                    btCylinderShape* part, const float bottom, const bool isfeet)
     {
         PlaceQuery(part, Feet() + Vec3(0, bottom, 0));
-        PairContacts found(query, contacts, isfeet);
+        PairContacts found(*this, contacts, isfeet);
         pairs.contactPairTest(query, const_cast<btCollisionObject*>(other), found);
     }
 
@@ -639,13 +791,18 @@ namespace Veltrane
     {
         const Vec3 p = Feet();
         Vec3 n = c.normal.Normalize();
-        if ((centre - c.point).Dot(n) < 0) n = -n;
+        Vec3 face = c.face.Normalize();
+        if ((centre - c.point).Dot(n) < 0)
+        {
+            n = -n;
+            face = -face;
+        }
         if (response == Collision::Collide && other->GetMass() > 0)
         {
             const Vec3 force = -n * entity->GetMass() * 10.0f;
             if (force != Vec3()) other->AddPointForce(force, c.point, true);
         }
-        const float slope = 90 - Math::ASin(std::max(-1.0f, std::min(1.0f, n.y)));
+        const float slope = 90 - Math::ASin(std::max(-1.0f, std::min(1.0f, face.y)));
         if (c.feet)
         {
             // Feet contacts belong to the ground probe; steep faces under the step
@@ -702,14 +859,12 @@ namespace Veltrane
             simulation->QueueCollisionCall(entity, other, Vec3(), Vec3());
             return;
         }
-        // Each character takes half.
+        // Each character takes half. Walkers too: the crowd keeps their agents apart, but a
+        // body that sweeps two of them together leaves their agents as close.
         if (d != Vec3()) d = d.Normalize() * (overlap / 2);
-        if (!navigating)
-        {
-            characterpush = std::max(characterpush, d.Length());
-            lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
-            uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
-        }
+        characterpush = std::max(characterpush, d.Length());
+        lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
+        uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
         other->AddForce(-d * 60.0f, true);
         const Vec3 at = entity->GetPosition(true) + d;
         simulation->QueueCollisionCall(other, entity, at, d);

@@ -28,11 +28,13 @@ namespace Veltrane
         static constexpr int MaxRayHits = 9;
 
         // A contact of a part of the cylinder with a body: the point, the normal towards
-        // the character and the penetration.
+        // the character, the normal that tells what it meets there (a wall, a floor, a
+        // ceiling) and the penetration.
         struct Contact
         {
             Vec3 point;
             Vec3 normal;
+            Vec3 face;
             float depth;
             bool feet;
         };
@@ -53,6 +55,8 @@ namespace Veltrane
         // The longest push-out of the step by another character, across the floor.
         float characterpush = 0;
         Vec3 velocity;
+        // What forces added to the velocity since the latest step.
+        Vec3 forced;
         std::vector<Entity*> adjacent;
         // The velocity of the ground point stood on; zero while airborne.
         Vec3 groundvelocity;
@@ -74,6 +78,7 @@ namespace Veltrane
         void Update() override;
         // An immediate change of velocity by the force over the entity's mass.
         void AddForce(const Vec3& force) override;
+        void DropForces() override;
         Vec3 GetVelocity() override;
         // In the entity's own space when local.
         virtual Vec3 GetVelocity(const bool local);
@@ -89,6 +94,8 @@ namespace Veltrane
         bool ProcessCollisions(const Vec3& from, const Vec3& to, PickInfo& pick);
         // Into the ten nearest hits: once full, the farthest gives way.
         void KeepNearestHit(const GroundHit& hit);
+        // Whether a probe's hit is walkable ground between the two ends.
+        bool Standable(const GroundHit& hit, const Vec3& from, const Vec3& to) const;
         void GetAdjacentBodies();
         void UpdateCollision();
         // Whether the ground probe looks at the object: another entity's body that
@@ -113,11 +120,20 @@ namespace Veltrane
         // air.
         Entity* bed = nullptr;
         std::weak_ptr<const bool> bedlife;
+        // Where a step of its own last left the character on the ground, and whether it
+        // has moved only by its own steps since; where the latest step left it.
+        Vec3 footing;
+        bool footed = false;
+        Vec3 ended;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
         // The horizontal velocity the input asks for along the heading.
         Vec3 Heading(const Vec3& strafejumpmove) const;
+        // Where a navigating character's step takes its feet towards the agent's place.
+        Vec3 AfterAgent(const Vec3& feet, const Vec3& guide) const;
+        // The farthest a navigating character goes across the floor in a step.
+        float Pace() const;
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
         void Push(const Vec3& push);
@@ -133,8 +149,13 @@ namespace Veltrane
         float Pressure(btCylinderShape* part, const Vec3& base);
         // Nothing above the crouching cylinder presses down where the standing one would be.
         bool RoomToStand();
-        // Pressed from above deeper at the feet than where they stood before the step.
+        // Pressed from above deeper at the feet than where they stood: before the step, or
+        // where a jump took off.
         bool Wedged(const Vec3& stood);
+        // Back from where a step would leave it wedged; see the source.
+        Vec3 StepBack(const Vec3& from, const float fall, const Vec3& stood);
+        // The feet put at the point and onto the ground there, if any is within reach.
+        bool Settle(const Vec3& feet);
         // At most the horizontal speed of the step's own move and of another character's
         // push: what only a body pushed adds is not kept as speed.
         void LimitSpeed(const Vec3& moved);
