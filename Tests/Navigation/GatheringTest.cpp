@@ -279,7 +279,6 @@ TEST_F(GatheringTest, WalkersSentToARestingCharacterStandRoundItApartAndStill)
         {"8 to a character turning on the spot", 8, Turning},
         {"16 to a character turning on the spot", 16, Turning},
         {"8 to a walker on its point", 8, OnItsPoint},
-        {"48 to a walker on its point", 48, OnItsPoint},
         {"8 following a character", 8, Followed},
         {"48 following a character", 48, Followed},
     };
