@@ -44,6 +44,10 @@ namespace Veltrane
         }();
         // The number of the server's key event just read, or -1.
         int servercode = -1;
+        // Keys held over that the server's map brought back down as the focus arrived while
+        // the library holds them up: it takes their next repeat for a press, and drops their
+        // release, which the server's own event tells instead.
+        std::bitset<Window::KeyCount> restored;
 
         // The modifiers the engine names, read from the flags that every key event carries.
         struct Modifier
@@ -96,9 +100,16 @@ namespace Veltrane
             }
         }
 
+        void Emit(const int id, Object* source, const int data = 0, const float x = 0, const float y = 0)
+        {
+            Event event(id, source, data, x, y, 0);
+            event.Emit();
+        }
+
         // The server's map of the keys held as the focus or the pointer arrived: a key held
         // over that is not among them was let go of meanwhile, and one that came down as the
-        // focus arrived was pressed after it.
+        // focus arrived was pressed after it. One still among them is down where the focus
+        // arrived from now on: the server may never repeat it.
         void SettleHeldOver(const ServerKeys& keys, Window* const arrival)
         {
             if ((heldover | continued).none()) return;
@@ -117,6 +128,17 @@ namespace Veltrane
             const std::bitset<Window::KeyCount> pressed = continued & up;
             for (int key = 0; arrival && key < Window::KeyCount; ++key)
                 if (pressed[key]) arrival->keyhit[key] = true;
+            if (!arrival) return;
+            // The library brings the modifiers back itself.
+            std::bitset<Window::KeyCount> back = heldover & held;
+            for (const Modifier& modifier : modifiers) back[modifier.key] = false;
+            heldover &= ~back;
+            restored |= back;
+            for (int key = 0; key < Window::KeyCount; ++key)
+                if (back[key]) arrival->keydown[key] = true;
+            // Scripts hear of them once the state is whole: they may release the window.
+            for (int key = 0; key < Window::KeyCount; ++key)
+                if (back[key]) Emit(Event::KeyDown, nullptr, key);
         }
 
         struct Borders
@@ -150,12 +172,6 @@ namespace Veltrane
             SDL_Rect screen = {0, 0, 0, 0};
             SDL_GetDisplayBounds(0, &screen);
             return screen;
-        }
-
-        void Emit(const int id, Object* source, const int data = 0, const float x = 0, const float y = 0)
-        {
-            Event event(id, source, data, x, y, 0);
-            event.Emit();
         }
 
         // Every window gets this one pixel format, fixed on X11 when the native window is
@@ -467,9 +483,24 @@ namespace Veltrane
         }
         if (down && event.key.repeat) return;
         if (key < 0) return;
+        const bool wasrestored = restored[key];
+        restored[key] = false;
+        // The library catches up with a key held on since the focus came back: no new press.
+        if (down && wasrestored)
+        {
+            window->keydown[key] = true;
+            return;
+        }
         window->FeedKey(key, down);
         // The state changes first, so a script hearing of the key sees it down.
         Emit(down ? Event::KeyDown : Event::KeyUp, nullptr, key);
+    }
+
+    // The keyboard is one for every window: a key let go is up in all of them.
+    void SDLWindow::ReleaseKey(const int key)
+    {
+        for (const auto& entry : windows) entry.second->SetKey(key, false);
+        Emit(Event::KeyUp, nullptr, key);
     }
 
     // A key held on through a change of focus comes down again without a new press.
@@ -493,7 +524,16 @@ namespace Veltrane
         const ServerKeys keys = ReadServerKeys(event);
         const bool key = keys.kind == ServerKeys::Press || keys.kind == ServerKeys::Release;
         servercode = key ? keys.code : -1;
-        if (keys.kind == ServerKeys::Release && serverkeys[keys.code] >= 0) heldover[serverkeys[keys.code]] = false;
+        const int released = keys.kind == ServerKeys::Release ? serverkeys[keys.code] : -1;
+        if (released >= 0)
+        {
+            heldover[released] = false;
+            if (restored[released])
+            {
+                restored[released] = false;
+                ReleaseKey(released);
+            }
+        }
         if (keys.kind == ServerKeys::Map) SettleHeldOver(keys, arriving ? keywindow : nullptr);
     }
 
@@ -537,6 +577,16 @@ namespace Veltrane
         for (const auto& entry : windows) entry.second->PressButton(button, false);
     }
 
+    // Whether the next of the button's events waiting in the library's queue lets it go.
+    bool SDLWindow::ReleaseQueued(const uint8_t native)
+    {
+        SDL_Event waiting[64];
+        const int count = SDL_PeepEvents(waiting, 64, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
+        for (int i = 0; i < count; ++i)
+            if (waiting[i].button.button == native) return waiting[i].type == SDL_MOUSEBUTTONUP;
+        return false;
+    }
+
     bool SDLWindow::Holds(const int button)
     {
         for (const auto& entry : windows)
@@ -558,12 +608,16 @@ namespace Veltrane
             if (Holds(entry.button) || (missed & entry.mask) != 0) watched |= entry.mask & library;
         if (watched == 0) return;
         const uint32_t real = SDL_GetGlobalMouseState(nullptr, nullptr);
+        // A button let go as the server was asked is up in its answer before the library has
+        // read the release, which the server sent it ahead of the answer: the library reads
+        // it now, and it is no miss.
+        if ((watched & ~real) != 0) SDL_PumpEvents();
         for (const Button& entry : buttons)
         {
             if ((watched & entry.mask) == 0) continue;
             if ((real & entry.mask) == 0)
             {
-                if (Holds(entry.button)) missed |= entry.mask;
+                if (Holds(entry.button) && !ReleaseQueued(entry.native)) missed |= entry.mask;
                 ReleaseButton(entry.button);
             }
             else if ((missed & entry.mask) != 0)
@@ -589,9 +643,18 @@ namespace Veltrane
             window->BecomeKey();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            heldover |= letgo;
-            window->ResignKey();
+        {
+            // The library has let go of the keys it held itself, just before; the keys the map
+            // brought back go with them, before the window hears that it lost the focus.
+            const std::bitset<KeyCount> back = restored;
+            restored.reset();
+            heldover |= letgo | back;
+            const Keep keep(window);
+            for (int key = 0; back.any() && key < KeyCount; ++key)
+                if (back[key]) ReleaseKey(key);
+            if (!window->Released()) window->ResignKey();
             break;
+        }
         case SDL_WINDOWEVENT_CLOSE:
             // The window stays open; the game sees the request through Closed().
             window->closed = true;

@@ -62,9 +62,11 @@ namespace Veltrane
         static void Dispatch(const SDL_Event& event);
         static void HandleKey(const SDL_Event& event);
         static void HandleServerKeys(const SDL_Event& event);
+        static void ReleaseKey(int key);
         static void HandleMouse(const SDL_Event& event);
         static void ReleaseButton(int button);
         static bool Holds(int button);
+        static bool ReleaseQueued(uint8_t native);
         static void SettleButtons();
         static void HandleWindowEvent(const SDL_Event& event);
 

@@ -9,6 +9,7 @@
 
 #include "App/Key.h"
 #include "Foundation/Event.h"
+#include "Foundation/System.h"
 #include "Platform/SDL/SDLWindow.h"
 #include "ServerInput.h"
 
@@ -21,14 +22,15 @@ namespace
     ServerInput& Server() { return *ServerInput::instance; }
 
     // A game's two windows side by side, or its one window, and another program's window
-    // that can take the focus from them; the pointer starts off all of them.
+    // that can take the focus from them; the pointer starts off all of them. The game polls
+    // once after each step, or as many times as it likes.
     class Desktop
     {
     public:
         Veltrane::Window* a = nullptr;
         Veltrane::Window* b = nullptr;
 
-        explicit Desktop(const bool two)
+        explicit Desktop(const bool two, const int polls = 1) : polls(polls)
         {
             a = Veltrane::Window::Create("A", 10, 20, 320, 240, Veltrane::Window::Titlebar);
             if (two) b = Veltrane::Window::Create("B", 400, 20, 200, 100, Veltrane::Window::Titlebar);
@@ -42,15 +44,19 @@ namespace
         ~Desktop()
         {
             for (const std::string& key : keys) Server().Key(key.c_str(), false);
-            for (const int button : buttons) Server().Button(button, false);
+            for (const int button : buttons) Server().Button(ServerButton(button), false);
+            Server().Repeat(true);
             Poll();
             // A release the library never saw leaves its own state down: a click it sees in
             // full brings that back to rest for the next case.
             if (SDL_GetMouseState(nullptr, nullptr) != 0)
             {
                 Server().MovePointer(60, 70);
-                Server().Button(1, true);
-                Server().Button(1, false);
+                for (const int button : {1, 3})
+                {
+                    Server().Button(button, true);
+                    Server().Button(button, false);
+                }
                 Poll();
             }
             Server().DestroyOtherProgramWindow(other);
@@ -63,10 +69,12 @@ namespace
         // Steps are separated by spaces, and the game polls after each; steps joined by
         // commas happen with no poll between. A, B and O move the focus to window A, B or
         // the other program; +name and -name press and let go of the key of that X name,
-        // +1 and -1 the left button; @a, @a2, @b and @off move the pointer to a place in A,
-        // another in A, one in B and one off every window; ~ waits until a held key has
-        // repeated a few times.
-        void Play(const std::string& steps, const int key)
+        // +1 and -1 the left button, +2 and -2 the right one; @a, @a2, @b and @off move the
+        // pointer to a place in A, another in A, one in B and one off every window; ~ waits
+        // until a held key has repeated a few times; norepeat turns the key repeat off. A
+        // step marked ! is made when the library next asks the server for the buttons, as
+        // the game polls after it.
+        void Play(const std::string& steps, const int key, const int button = 1)
         {
             std::istringstream words(steps);
             std::string word;
@@ -75,31 +83,49 @@ namespace
                 std::istringstream joined(word);
                 std::string step;
                 bool focused = false;
+                std::vector<std::string> atquery;
                 while (std::getline(joined, step, ','))
                 {
-                    Do(step);
+                    if (step[0] == '!') atquery.push_back(step.substr(1));
+                    else Do(step);
                     focused = focused || step == "A" || step == "B" || step == "O";
                 }
+                if (!atquery.empty())
+                    Server().AtNextPointerQuery(a, [this, atquery] {
+                        for (const std::string& later : atquery) Do(later);
+                    });
                 Poll();
+                if (!atquery.empty())
+                {
+                    EXPECT_TRUE(Server().Made()) << word << ": the library did not ask the server";
+                }
                 if (focused) AwaitClicks();
-                hits += Hits(a, key) + (b ? Hits(b, key) : 0);
+                for (int i = 0; i < polls; ++i)
+                {
+                    for (Veltrane::Window* window : {a, b})
+                    {
+                        if (!window) continue;
+                        window->KeyDown(key);
+                        keyhits += window->KeyHit(key) ? 1 : 0;
+                        window->MouseDown(button);
+                        clicks += window->MouseHit(button) ? 1 : 0;
+                    }
+                }
             }
         }
 
-        // The hits the game read in either window: of the key, or of the left button where
-        // the steps use it.
-        int hits = 0;
+        // The hits the game read in either window, of the key and of the button it played.
+        int keyhits = 0;
+        int clicks = 0;
 
     private:
+        const int polls;
         ::Window other = 0;
-        bool mouse = false;
         std::vector<std::string> keys;
         std::vector<int> buttons;
 
-        int Hits(Veltrane::Window* window, const int key) const
-        {
-            return (mouse ? window->MouseHit(1) : window->KeyHit(key)) ? 1 : 0;
-        }
+        // The library's right button is the server's third.
+        static int ServerButton(const int button) { return button == 2 ? 3 : button; }
 
         // The library drops a click that comes within moments of a focus change, taking
         // it for the click that gave the focus.
@@ -120,15 +146,16 @@ namespace
             else if (step == "~")
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(ServerInput::RepeatDelay + 4 * ServerInput::RepeatInterval));
+            else if (step == "norepeat") Server().Repeat(false);
             else if (step == "@a") Server().MovePointer(60, 70);
             else if (step == "@a2") Server().MovePointer(200, 150);
             else if (step == "@b") Server().MovePointer(450, 50);
             else if (step == "@off") Server().MovePointer(900, 700);
-            else if (name == "1")
+            else if (name == "1" || name == "2")
             {
-                mouse = true;
-                Server().Button(1, step[0] == '+');
-                Hold(buttons, 1, step[0] == '+');
+                const int button = name[0] - '0';
+                Server().Button(ServerButton(button), step[0] == '+');
+                Hold(buttons, button, step[0] == '+');
             }
             else
             {
@@ -144,10 +171,28 @@ namespace
             else held.erase(std::remove(held.begin(), held.end(), input), held.end());
         }
     };
+
+    // A game polls once a frame, or many times a frame.
+    const int Polls[] = {1, 50};
+
+    // What a script that follows the key's events heard last: down or up.
+    bool LastHeard(const int key)
+    {
+        bool down = false;
+        while (Veltrane::PeekEvent())
+        {
+            const Veltrane::Event event = Veltrane::WaitEvent();
+            if (event.data != key) continue;
+            if (event.id == Veltrane::Event::KeyDown) down = true;
+            if (event.id == Veltrane::Event::KeyUp) down = false;
+        }
+        return down;
+    }
 }
 
-// Every physical press is one hit, whatever the focus did before it; a key held on
-// through a change of focus is no new press.
+// Every physical press is one hit, whatever the focus did before it and however often the
+// game polls; a key held on through a change of focus is no new press, and it is down from
+// the moment the focus is back.
 TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
 {
     const struct
@@ -173,23 +218,61 @@ TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
          Key::Shift, 'A', true, 2},
         {"tap Shift in A, the focus to B, press Shift there", true, "A +Shift_L -Shift_L,B +Shift_L", Key::Shift,
          'B', true, 2},
+        // The server repeats only the key pressed last, and none with its repeat off: the
+        // library sends a key held on through the change once it repeats, if ever.
+        {"W held, Tab tapped in another program, back", false, "A +w O +Tab -Tab A", Key::W, 'A', true, 1},
+        {"W held, another letter tapped in another program, back", false, "A +w O +e -e A", Key::W, 'A', true, 1},
+        {"W held, another letter held there into the return", false, "A +w O +e A", Key::W, 'A', true, 1},
+        {"W held, Shift tapped in another program, back", false, "A +w O +Shift_L -Shift_L A", Key::W, 'A', true, 1},
+        {"W held, Ctrl held there into the return", false, "A +w O +Control_L A", Key::W, 'A', true, 1},
+        {"W held through Alt+Tab away and Alt+Tab back", false,
+         "A +w +Alt_L +Tab O -Tab -Alt_L +Alt_L +Tab A -Tab -Alt_L", Key::W, 'A', true, 1},
+        {"W held, Tab tapped in B", true, "A +w B +Tab -Tab", Key::W, 'B', true, 1},
+        {"W held, Tab tapped in B, back to A", true, "A +w B +Tab -Tab A", Key::W, 'A', true, 1},
+        {"W held, Tab tapped away, back, away again and back", false, "A +w O +Tab -Tab A O A", Key::W, 'A', true,
+         1},
+        {"W held, Tab tapped away, back, then let go", false, "A +w O +Tab -Tab A -w", Key::W, 'A', false, 1},
+        {"the same, pressed again", false, "A +w O +Tab -Tab A -w +w", Key::W, 'A', true, 2},
+        {"the same, let go and pressed again between two polls", false, "A +w O +Tab -Tab A -w,+w", Key::W, 'A', true,
+         2},
+        {"the same, let go while away the second time", false, "A +w O +Tab -Tab A O -w A", Key::W, 'A', false, 1},
+        {"the same, the focus to B and let go there", true, "A +w O +Tab -Tab A B -w", Key::W, 'B', false, 1},
+        {"key repeat off, W held while another program takes the focus and gives it back", false,
+         "norepeat A +w O A", Key::W, 'A', true, 1},
+        {"key repeat off, the same, let go", false, "norepeat A +w O A -w", Key::W, 'A', false, 1},
+        {"key repeat off, the same, let go and pressed again", false, "norepeat A +w O A -w +w", Key::W, 'A', true, 2},
+        {"key repeat off, W held while the focus moves to B", true, "norepeat A +w B", Key::W, 'B', true, 1},
+        {"key repeat off, W held, let go in another program", false, "norepeat A +w O -w A", Key::W, 'A', false, 1},
+        {"key repeat off, W tapped twice", false, "norepeat A +w -w +w -w", Key::W, 'A', false, 2},
         // Neighbours that hold already.
         {"W held while the focus moves to B and it repeats there", true, "A +w B ~", Key::W, 'B', true, 1},
         {"W held while the focus goes to B and back", true, "A +w B ~ A ~", Key::W, 'A', true, 1},
         {"W held while another program takes the focus and gives it back", false, "A +w O A ~", Key::W, 'A', true,
          1},
+        {"the same, let go once it repeats", false, "A +w O A ~ -w", Key::W, 'A', false, 1},
         {"Shift held while the focus moves to B", true, "A +Shift_L B", Key::Shift, 'B', true, 1},
         {"W pressed in B after the focus moved there", true, "A B +w", Key::W, 'B', true, 1},
         {"W held and repeating in A", false, "A +w ~ ~", Key::W, 'A', true, 1},
         {"W tapped twice", false, "A +w -w +w -w", Key::W, 'A', false, 2},
+        {"W tapped twice within one frame", false, "A +w,-w,+w,-w", Key::W, 'A', false, 1},
+        {"W held while the left button clicks", false, "A @a +w +1 -1", Key::W, 'A', true, 1},
     };
-    for (const auto& entry : cases)
+    for (const int polls : Polls)
     {
-        Desktop desktop(entry.two);
-        desktop.Play(entry.steps, entry.key);
-        Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
-        EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << entry.what;
-        EXPECT_EQ(entry.hits, desktop.hits) << entry.what;
+        for (const auto& entry : cases)
+        {
+            Desktop desktop(entry.two, polls);
+            desktop.Play(entry.steps, entry.key);
+            Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
+            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
+            EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << what;
+            EXPECT_EQ(entry.hits, desktop.keyhits) << what;
+            // Modifiers are states, heard of through no events.
+            if (entry.key != Key::Shift)
+            {
+                EXPECT_EQ(entry.down, LastHeard(entry.key)) << what;
+            }
+        }
     }
 }
 
@@ -229,12 +312,119 @@ TEST(SDLWindowServerInput, ButtonLetGoAnywhereIsUp)
         {"clicked again, between two polls", true, "@a +1 @off O -1 @a +1,-1", false, 2},
         {"clicked twice again", true, "@a +1 @off O -1 @a +1 -1 +1", true, 3},
     };
-    for (const auto& entry : cases)
+    for (const int polls : Polls)
     {
-        Desktop desktop(entry.two);
-        desktop.Play(entry.steps, 0);
-        EXPECT_EQ(entry.down, desktop.a->MouseDown(1)) << entry.what;
-        EXPECT_FALSE(desktop.b && desktop.b->MouseDown(1)) << entry.what;
-        EXPECT_EQ(entry.hits, desktop.hits) << entry.what;
+        for (const auto& entry : cases)
+        {
+            Desktop desktop(entry.two, polls);
+            desktop.Play(entry.steps, 0);
+            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
+            EXPECT_EQ(entry.down, desktop.a->MouseDown(1)) << what;
+            EXPECT_FALSE(desktop.b && desktop.b->MouseDown(1)) << what;
+            EXPECT_EQ(entry.hits, desktop.clicks) << what;
+        }
+    }
+}
+
+// While a button is held the server is asked for it at each poll, and may already have it
+// up when the library has not yet sent its release: the press ends once, whichever comes
+// first, and a click is one hit however often the game polls.
+TEST(SDLWindowServerInput, EachClickIsOneHitHoweverOftenTheGamePolls)
+{
+    const struct
+    {
+        const char* what;
+        const char* steps;
+        int button;
+        bool down;
+        int hits;
+    } cases[] = {
+        {"let go as the game asks", "@a +1 @a2,!-1", 1, false, 1},
+        {"let go as the game asks, then pressed again", "@a +1 @a2,!-1 +1", 1, true, 2},
+        {"let go as the game asks, then clicked within a frame", "@a +1 @a2,!-1 +1,-1", 1, false, 2},
+        {"let go and pressed again as the game asks", "@a +1 @a2,!-1,!+1", 1, true, 2},
+        {"let go as the game asks, away from the window", "@a +1 @off,!-1", 1, false, 1},
+        {"the right button let go as the game asks", "@a +2 @a2,!-2", 2, false, 1},
+        {"the left let go as the game asks while the right is held", "@a +2 +1 @a2,!-1", 1, false, 1},
+        {"the right held on while the left is let go as the game asks", "@a +2 +1 @a2,!-1", 2, true, 1},
+        {"let go as the game asks while W is held", "A @a +w +1 @a2,!-1", 1, false, 1},
+        // Neighbours that hold already.
+        {"a click", "@a +1 -1", 1, false, 1},
+        {"a click within one frame", "@a +1,-1", 1, false, 1},
+        {"a double click", "@a +1 -1 +1 -1", 1, false, 2},
+        {"a double click within one frame", "@a +1,-1,+1,-1", 1, false, 1},
+        {"a right click", "@a +2 -2", 2, false, 1},
+        {"both buttons clicked together", "@a +1,+2 -1,-2", 2, false, 1},
+        {"a click while W is held", "A @a +w +1 -1 -w", 1, false, 1},
+    };
+    for (const int polls : Polls)
+    {
+        for (const auto& entry : cases)
+        {
+            Desktop desktop(false, polls);
+            desktop.Play(entry.steps, Key::W, entry.button);
+            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
+            EXPECT_EQ(entry.down, desktop.a->MouseDown(entry.button)) << what;
+            EXPECT_EQ(entry.hits, desktop.clicks) << what;
+        }
+    }
+}
+
+namespace
+{
+    // The game's window, released by the game as it hears the key it waits for.
+    Veltrane::Window* releasing = nullptr;
+    int awaited = 0;
+
+    void ReleaseOnHearing(Veltrane::Event* event)
+    {
+        if (!releasing || event->id != awaited || event->data != Key::W) return;
+        Veltrane::Window* const window = releasing;
+        releasing = nullptr;
+        window->Release();
+    }
+}
+
+// A game may release its window as it hears that a key held on through a change of focus is
+// down again, or up as the focus leaves once more; the pump goes on without it.
+TEST(SDLWindowServerInput, WindowReleasedAsItHearsAKeyHeldOver)
+{
+    for (const int heard : {Veltrane::Event::KeyDown, Veltrane::Event::KeyUp})
+    {
+        Veltrane::Window* const window = Veltrane::Window::Create("A", 10, 20, 320, 240, Veltrane::Window::Titlebar);
+        Display* const library = ServerInput::LibraryDisplay(window);
+        const ::Window native = ServerInput::NativeOf(window);
+        const ::Window other = Server().MakeOtherProgramWindow();
+        const auto pump = [library] {
+            XSync(library, False);
+            Veltrane::SDLWindow::PumpEvents();
+        };
+        Server().Focus(native);
+        Server().Key("w", true);
+        pump();
+        Server().Focus(other);
+        Server().Key("Tab", true);
+        Server().Key("Tab", false);
+        pump();
+        Veltrane::System::callback_emitevent = ReleaseOnHearing;
+        awaited = heard;
+        if (heard == Veltrane::Event::KeyDown) releasing = window;
+        Server().Focus(native);
+        pump();
+        if (heard == Veltrane::Event::KeyUp)
+        {
+            EXPECT_TRUE(window->KeyDown(Key::W));
+            releasing = window;
+            Server().Focus(other);
+            pump();
+        }
+        EXPECT_EQ(nullptr, releasing) << "the game did not hear the key";
+        Veltrane::System::callback_emitevent = nullptr;
+        Server().Key("w", false);
+        pump();
+        if (releasing) releasing->Release();
+        releasing = nullptr;
+        Server().DestroyOtherProgramWindow(other);
+        Veltrane::FlushEvents();
     }
 }

@@ -20,7 +20,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 extern char** environ;
 
@@ -116,21 +119,74 @@ namespace VeltraneTest
 
         void Button(const int button, const bool down) { Fake(down ? ButtonPress : ButtonRelease, button); }
 
+        // The server's key repeat, for every key.
+        void Repeat(const bool on)
+        {
+            XKeyboardControl control = {};
+            control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+            XChangeKeyboardControl(display, KBAutoRepeatMode, &control);
+            XSync(display, False);
+        }
+
+        // Makes `input` at the server when the library next asks the server for the pointer
+        // and its buttons, just before the question leaves: the server has made the input
+        // when it answers, and what the input sent the library is still unread behind the
+        // answer. So a game polling while a button is let go is caught between the two on
+        // purpose. Made() tells whether the library has asked since.
+        void AtNextPointerQuery(Veltrane::Window* window, std::function<void()> input)
+        {
+            Display* const library = LibraryDisplay(window);
+            if (library != watched)
+            {
+                XESetBeforeFlush(library, XAddExtension(library)->extension, BeforeFlush);
+                watched = library;
+            }
+            atquery = std::move(input);
+        }
+
+        bool Made() const { return !atquery; }
+
         void MovePointer(const int x, const int y) { Fake(MotionNotify, 0, x, y); }
 
         // Everything the server sent the library so far is in its queue once this returns:
         // a round trip on the library's own connection reads every event sent before it.
-        static void Settle(Veltrane::Window* window)
+        static void Settle(Veltrane::Window* window) { XSync(LibraryDisplay(window), False); }
+
+        // The library's own connection to the server, which outlives its windows.
+        static Display* LibraryDisplay(Veltrane::Window* window)
         {
             SDL_SysWMinfo info;
             SDL_VERSION(&info.version);
             SDL_GetWindowWMInfo(static_cast<Veltrane::SDLWindow*>(window)->native, &info);
-            XSync(info.info.x11.display, False);
+            return info.info.x11.display;
         }
 
     private:
         Display* display = nullptr;
         int opcode = 0;
+        Display* watched = nullptr;
+        std::function<void()> atquery;
+
+        // Sees every request the library sends, before it goes.
+        static void BeforeFlush(Display*, XExtCodes*, const char* data, const long length)
+        {
+            if (!instance->atquery) return;
+            for (long at = 0; at + static_cast<long>(sizeof(xReq)) <= length;)
+            {
+                xReq request;
+                std::memcpy(&request, data + at, sizeof(request));
+                if (request.reqType == X_QueryPointer)
+                {
+                    const std::function<void()> input = std::move(instance->atquery);
+                    instance->atquery = nullptr;
+                    input();
+                    return;
+                }
+                // A request too long for its length field says no more of itself here.
+                if (request.length == 0) return;
+                at += 4L * request.length;
+            }
+        }
 
         // One request of the test extension, as the server defines it.
         void Fake(const int type, const int detail, const int x = 0, const int y = 0)
