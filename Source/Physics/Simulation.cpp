@@ -148,6 +148,7 @@ namespace Veltrane
 
     void Simulation::EndStep()
     {
+        PassToCharacters();
         UpdateCharacterControllers();
         if (Halted()) return;
         ReportCollisions();
