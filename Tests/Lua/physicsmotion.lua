@@ -4,14 +4,7 @@ dofile("testlib.lua")
 -- clock lets the frames go by without waiting for them.
 testclock()
 
-local function body(shape, mass, x, y, z)
-    local entity = Pivot:Create()
-    entity:SetShape(shape)
-    shape:Release()
-    entity:SetMass(mass)
-    entity:SetPosition(x, y, z)
-    return entity
-end
+local body = physicsbody
 
 local function ground()
     return body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)

@@ -5,23 +5,7 @@ dofile("testlib.lua")
 testclock()
 
 -- A floor of triangles in square cells, as a map's merged brushes give; its top at y = 0.
-local function meshfloor(x, size, cell)
-    local floor = Model:Create()
-    local surface = floor:AddSurface()
-    local cells = math.floor(size / cell)
-    for i = 0, cells do
-        for j = 0, cells do surface:AddVertex(x - size / 2 + i * cell, 0, -size / 2 + j * cell, 0, 1, 0) end
-    end
-    for i = 0, cells - 1 do
-        for j = 0, cells - 1 do
-            local a, b = i * (cells + 1) + j, (i + 1) * (cells + 1) + j
-            surface:AddTriangle(a, a + 1, b + 1)
-            surface:AddTriangle(a, b + 1, b)
-        end
-    end
-    floor:SetShape(Shape:PolyMesh(surface))
-    return floor
-end
+local function meshfloor(x, size, cell) return trianglefloor(x, 0, size, size, cell, cell) end
 
 local function boxfloor(x, size)
     local floor = Pivot:Create()

@@ -99,6 +99,36 @@ function character(x, y, z)
     return entity
 end
 
+-- A pivot of the shape (whose reference it takes) and mass, at a place.
+function physicsbody(shape, mass, x, y, z)
+    local entity = Pivot:Create()
+    entity:SetShape(shape)
+    shape:Release()
+    entity:SetMass(mass)
+    entity:SetPosition(x, y, z)
+    return entity
+end
+
+-- A floor of triangles in cells, as a map's merged brushes give, centred on x, z; its
+-- top at y = 0 in its own space.
+function trianglefloor(x, z, width, depth, cellwidth, celldepth)
+    local floor = Model:Create()
+    local surface = floor:AddSurface()
+    local across, along = math.floor(width / cellwidth), math.floor(depth / celldepth)
+    for i = 0, across do
+        for j = 0, along do surface:AddVertex(x - width / 2 + i * cellwidth, 0, z - depth / 2 + j * celldepth, 0, 1, 0) end
+    end
+    for i = 0, across - 1 do
+        for j = 0, along - 1 do
+            local a, b = i * (along + 1) + j, (i + 1) * (along + 1) + j
+            surface:AddTriangle(a, a + 1, b + 1)
+            surface:AddTriangle(a, b + 1, b)
+        end
+    end
+    floor:SetShape(Shape:PolyMesh(surface))
+    return floor
+end
+
 -- Moves the clock on by one step and updates the world, count times.
 function runframes(world, count)
     for i = 1, count do

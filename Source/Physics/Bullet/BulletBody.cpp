@@ -202,7 +202,7 @@ namespace Veltrane
         {
             btTypedConstraint* const constraint = rigid->getConstraintRef(n);
             btRigidBody& a = constraint->getRigidBodyA();
-            (&a == rigid ? constraint->getRigidBodyB() : a).activate(true);
+            (&a == rigid ? constraint->getRigidBodyB() : a).activate();
         }
     }
 
@@ -253,9 +253,12 @@ namespace Veltrane
         gravitymode = pendinggravitymode;
         if (scalechanged) shapedirty = true;
         // Only a real change wakes what rests on the body: a floor set every frame where
-        // it already is would keep a stack on it awake, creeping until it topples.
+        // it already is would keep a stack on it awake, creeping until it topples. It wakes
+        // what the body leaves and, once in place, what it arrives at: a wall set into a
+        // crate asleep there would leave the crate inside it for good.
         const bool retyped = collisiontypechanged && pendingcollisiontype != collisiontype;
-        if (retyped || (shapedirty && Reshaped()) || (matrixdirty && Moved())) WakeTouching();
+        const bool changed = retyped || (shapedirty && Reshaped()) || (matrixdirty && Moved());
+        if (changed) WakeTouching();
         if (collisiontypechanged)
         {
             collisiontypechanged = false;
@@ -264,6 +267,7 @@ namespace Veltrane
         if (shapedirty) RebuildCollision();
         if (massdirty) UpdateMass();
         if (matrixdirty) MoveToMatrix();
+        if (changed) WakeTouching();
         TakePull();
         // Forces wait for the step in progress to end; the force callback reads only
         // what was handed over here.
@@ -280,7 +284,10 @@ namespace Veltrane
         const bool continuous = sweptcollision && thinnest > 0;
         rigid->setCcdMotionThreshold(continuous ? thinnest / 2 : 0);
         rigid->setCcdSweptSphereRadius(continuous ? thinnest : 0);
-        rigid->activate(true);
+        // A static body stays asleep, as Bullet keeps it: Bullet then skips its pairs with
+        // sleeping bodies, where an awake floor has every crate at rest on it collided with
+        // it at every step.
+        rigid->activate();
         if (omegaset) rigid->setAngularVelocity(BulletConvert::Vector(omegatoset));
         if (velocityset) rigid->setLinearVelocity(BulletConvert::Vector(velocitytoset));
         omegaset = velocityset = false;

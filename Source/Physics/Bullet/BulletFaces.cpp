@@ -1,7 +1,6 @@
 #include "Physics/Bullet/BulletFaces.h"
 
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
-#include <BulletCollision/CollisionDispatch/btCollisionConfiguration.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
@@ -387,11 +386,10 @@ namespace Veltrane
         };
     }
 
-    btCollisionAlgorithmCreateFunc* BulletFaces::Function(btCollisionConfiguration& configuration)
+    btCollisionAlgorithmCreateFunc* BulletFaces::Function(btCollisionAlgorithmCreateFunc* convex)
     {
         // Every pair here meets by the convex pair's algorithm, the stand-ins too.
-        return new FaceFunction(configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE,
-                                                                              TRIANGLE_SHAPE_PROXYTYPE));
+        return new FaceFunction(convex);
     }
 
     void BulletFaces::Register(btCollisionDispatcher& dispatcher, btCollisionAlgorithmCreateFunc* function)

@@ -1,6 +1,5 @@
 #pragma once
 
-class btCollisionConfiguration;
 class btCollisionDispatcher;
 struct btCollisionAlgorithmCreateFunc;
 
@@ -24,9 +23,10 @@ namespace Veltrane
         // neighbour in that plane rather than hang over the face's edge.
         static constexpr float Sag = 0.005f;
 
-        // Makes the pair function, which the caller registers for the pairs Register names
-        // and deletes after the dispatcher.
-        static btCollisionAlgorithmCreateFunc* Function(btCollisionConfiguration& configuration);
+        // Makes the pair function over the convex pairs' function (see BulletTriangles),
+        // which the caller registers for the pairs Register names and deletes after the
+        // dispatcher.
+        static btCollisionAlgorithmCreateFunc* Function(btCollisionAlgorithmCreateFunc* convex);
         // Registers the function for cylinders and hulls against triangles and cylinders
         // against boxes, in either order.
         static void Register(btCollisionDispatcher& dispatcher, btCollisionAlgorithmCreateFunc* function);

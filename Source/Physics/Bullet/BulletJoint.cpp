@@ -180,8 +180,8 @@ namespace Veltrane
     // Bullet leaves a sleeping body hanging where its constraint was.
     void BulletJoint::Wake()
     {
-        constraint->getRigidBodyA().activate(true);
-        constraint->getRigidBodyB().activate(true);
+        constraint->getRigidBodyA().activate();
+        constraint->getRigidBodyB().activate();
     }
 
     void BulletJoint::DropConstraint()

@@ -11,6 +11,7 @@
 #include "Physics/Bullet/BulletFaces.h"
 #include "Physics/Bullet/BulletJoint.h"
 #include "Physics/Bullet/BulletSolver.h"
+#include "Physics/Bullet/BulletTriangles.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "World/World.h"
 
@@ -60,7 +61,9 @@ namespace Veltrane
         // sinks through it.
         dynamics->getDispatchInfo().m_enableSatConvex = true;
         configuration->setConvexConvexMultipointIterations(3, 3);
-        faces = BulletFaces::Function(*configuration);
+        triangles = BulletTriangles::Function(*configuration);
+        BulletTriangles::Register(*dispatcher, triangles);
+        faces = BulletFaces::Function(triangles);
         BulletFaces::Register(*dispatcher, faces);
         round = BulletContacts::RegisterRound(*configuration, *dispatcher);
         // Bullet has one such call for all its worlds: set once, before any world steps.
@@ -80,6 +83,7 @@ namespace Veltrane
         delete dispatcher;
         delete configuration;
         delete faces;
+        delete triangles;
         delete round;
     }
 
@@ -173,8 +177,8 @@ namespace Veltrane
     {
         for (btTypedConstraint* const constraint : deadconstraints)
         {
-            constraint->getRigidBodyA().activate(true);
-            constraint->getRigidBodyB().activate(true);
+            constraint->getRigidBodyA().activate();
+            constraint->getRigidBodyB().activate();
             dynamics->removeConstraint(constraint);
             delete constraint;
         }

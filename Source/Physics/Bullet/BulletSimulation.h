@@ -68,6 +68,7 @@ namespace Veltrane
         btCollisionDispatcher* dispatcher = nullptr;
         btBroadphaseInterface* broadphase = nullptr;
         btConstraintSolver* solver = nullptr;
+        btCollisionAlgorithmCreateFunc* triangles = nullptr;
         btCollisionAlgorithmCreateFunc* faces = nullptr;
         btCollisionAlgorithmCreateFunc* round = nullptr;
 
