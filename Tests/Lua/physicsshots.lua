@@ -10,14 +10,15 @@ testclock()
 
 write("Scripts/Listen.lua", [[
 function Script:Collision(other, position, normal, speed)
-    if other:GetKeyValue("name") ~= "" then
+    -- Another component of the entity may have released the other one.
+    if other and other:GetKeyValue("name") ~= "" then
         heard[#heard + 1] = {self.entity, other, position, normal, speed, self.entity:GetPosition(true)}
     end
 end
 ]])
 
--- The shots: a swept body of the shape and mass, without gravity, so that it goes on
--- straight after whatever it meets.
+-- The shots: the shape and the mass of a body swept as it moves. Shot without gravity, it
+-- goes on straight after whatever it meets.
 local bodies = {
     {"a 0.1 kg ball", function() return Shape:Sphere(0, 0, 0, 0, 0, 0, 0.2, 0.2, 0.2) end, 0.1},
     {"a 1 kg box", function() return Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 0.2, 0.2) end, 1},
@@ -87,20 +88,27 @@ local function inside(a, b, q, height)
     return distance(a + (b - a) * t0, q, height) < 0.07
 end
 
--- Plays a shot: the body fired at the speed from the start along the direction, with the
--- characters' input at every frame, for the frames given after a clock's frames. How many
--- frames the shot went through a character, as the character saw it move; the shot.
-local function fire(body, speed, start, direction, input, clock, frames, collisiontype)
-    local shot = Pivot:Create()
+-- A swept body of the kind at the point.
+local function swept(body, point)
+    local entity = Pivot:Create()
     local shape = body[2]()
-    shot:SetShape(shape)
+    entity:SetShape(shape)
     shape:Release()
-    shot:SetMass(body[3])
+    entity:SetMass(body[3])
+    entity:SetSweptCollisionMode(true)
+    entity:SetPosition(point)
+    return entity
+end
+
+-- Plays a shot: the body, without gravity, fired at the speed from the start along the
+-- direction, with the characters' input at every frame, for the frames given (40), each
+-- as the clock plays it. How many frames the shot went through a character, as the
+-- character saw it move; the shot.
+local function fire(body, speed, start, direction, input, clock, frames, collisiontype)
+    local shot = swept(body, start)
     shot:SetGravityMode(false)
-    shot:SetSweptCollisionMode(true)
     shot:SetKeyValue("name", "shot")
     if collisiontype then shot:SetCollisionType(collisiontype) end
-    shot:SetPosition(start)
     testaddcomponent(shot, "Scripts/Listen.lua")
     heard = {}
     local last, lastwalkers = start, {}
@@ -142,7 +150,7 @@ local clocks = {
 }
 local stepped = clocks[1]
 
--- The calls heard, as "hearer>other" with their counts, and the first one's record.
+-- The calls heard, as "hearer>other" with their counts.
 local function calls()
     local counts = {}
     for _, call in ipairs(heard) do
@@ -161,7 +169,7 @@ end
 for _, target in ipairs(targets) do
     for _, aim in ipairs(aims) do
         if not (aim[4] and target[1] == "jumping") then
-            for b, body in ipairs(bodies) do
+            for _, body in ipairs(bodies) do
                 for _, speed in ipairs(speeds) do
                     scene(1, target[4])
                     if target[2] then for i = 1, 30 do target[2](walkers[1], 0) Time:Step() world:Update() end
@@ -212,6 +220,38 @@ for _, clock in ipairs(clocks) do
     end
 end
 
+-- A character sent by GoToPoint walks after its crowd agent: a ball shot at it head-on
+-- stops at it as at one walking by input. Its navigation tiles build on threads: it is
+-- sent once they stand, and shot at once it walks near its top speed, within two minutes.
+for _, speed in ipairs(speeds) do
+    world:Release()
+    world = World:Create()
+    local floor = Pivot:Create()
+    local slab = Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40)
+    floor:SetShape(slab)
+    slab:Release()
+    floor:SetPosition(0, -0.5, 0)
+    floor:SetNavigationMode(true)
+    walkers = {character(8, 0, 0)}
+    walkers[1]:SetMass(80)
+    walkers[1]:SetKeyValue("name", "walker 1")
+    testaddcomponent(walkers[1], "Scripts/Listen.lua")
+    local began = os.time()
+    while not walkers[1]:GoToPoint(-15, 0, 0, 4, 8) do
+        check(os.time() - began < 120, "the floor never became walkable")
+        runframes(world, 1)
+    end
+    while walkers[1]:GetVelocity().x > -3.5 do
+        check(os.time() - began < 120, "the character sent never walked")
+        runframes(world, 1)
+    end
+    local q = walkers[1]:GetPosition(true)
+    local what = "a ball at " .. speed .. " m/s at a character sent toward it"
+    local through = fire(bodies[1], speed, Vec3(q.x - 3, 1, q.z), Vec3(1, 0, 0), nil, stepped)
+    equal(through, 0, what .. ": frames through")
+    equal(calls(), "shot>walker 1 1, walker 1>shot 1", what .. ": calls")
+end
+
 -- A shot that misses by 5 mm, beside the character or over its head, standing or
 -- crouched, and one that the response table lets through (a character or a shot whose
 -- collision type passes through the other's), flies on as it was; only a shot of type
@@ -257,6 +297,60 @@ for _, target in ipairs({targets[2], targets[3]}) do
         equal(through, 0, what .. ": frames through")
         equal(calls(), "shot>walker 1 1, walker 1>shot 1", what .. ": calls")
     end
+end
+
+-- A game releases what a shot hits, or the shot, from the Collision functions, or the
+-- character between the frames while the step the shot hits it in runs: nothing else
+-- hears a released entity, and the game goes on.
+write("Scripts/Hit.lua", [[
+function Script:Collision(other, position, normal, speed)
+    hits = hits + 1
+    if release == "other" then other:Release() elseif release == "self" then self.entity:Release() end
+end
+]])
+for _, release in ipairs({"other", "self"}) do
+    for _, listener in ipairs({"shot", "walker"}) do
+        scene(1)
+        runframes(world, 30)
+        local shot = swept(bodies[1], Vec3(-3, 1, 0))
+        shot:SetGravityMode(false)
+        testaddcomponent(listener == "shot" and shot or walkers[1], "Scripts/Hit.lua")
+        _G.release, hits = release, 0
+        shot:AddForce(300 * 0.1 * 60, 0, 0)
+        runframes(world, 30)
+        equal(hits, 1, "the " .. listener .. " releasing the " .. release .. " entity: calls")
+    end
+end
+_G.release = nil
+for frame = 1, 4 do
+    scene(1)
+    runframes(world, 30)
+    local q = walkers[1]:GetPosition(true)
+    local shot = swept(bodies[1], Vec3(q.x - 3, 1, q.z))
+    shot:SetGravityMode(false)
+    shot:AddForce(300 * 0.1 * 60, 0, 0)
+    runframes(world, frame)
+    walkers[1]:Release()
+    runframes(world, 10)
+    check(shot:GetVelocity().x > 290 or shot:GetVelocity().x < 0, "the character released after frame " .. frame)
+end
+
+-- A swept body dropped onto the head of a character at rest lies there, and falls to the
+-- floor once the character walks away from under it.
+for _, body in ipairs(bodies) do
+    scene(1)
+    runframes(world, 30)
+    local dropped = swept(body, Vec3(0, 3, 0))
+    runframes(world, 300)
+    local what = body[1] .. " dropped onto a head"
+    check(math.abs(dropped:GetPosition(true).y - 1.905) < 0.01, what .. ": lies at " .. dropped:GetPosition(true).y)
+    for _ = 1, 60 do
+        walkers[1]:SetInput(0, 3)
+        runframes(world, 1)
+    end
+    walkers[1]:SetInput(0, 0)
+    runframes(world, 60)
+    check(math.abs(dropped:GetPosition(true).y - 0.1) < 0.01, what .. ": left at " .. dropped:GetPosition(true).y)
 end
 
 -- A character standing still takes the push a body of its mass would, which its hold on

@@ -102,7 +102,7 @@ namespace Veltrane
         Vec3 HalfExtents() const;
         // The velocity its next step takes it at, as its input asks now: a walker goes
         // faster or slower towards what it asks by its acceleration, and off the ground it
-        // falls; one without mass stands.
+        // falls; a navigating one follows its agent; one without mass stands.
         Vec3 Stride() const;
         // Whether the ground probe looks at the object: another entity's body that
         // collides with the character.

@@ -115,6 +115,9 @@ namespace Veltrane
         btTransform at = rigid.getWorldTransform();
         at.setOrigin(at.getOrigin() + normal * (carried + Gap));
         rigid.proceedToTransform(at);
+        // Nothing of Bullet's holds it up there: asleep on a character's head, it would hang
+        // in the air once the character walked away.
+        rigid.setDeactivationTime(0);
         body->simulation->RecordCollision(body, c.body, BulletConvert::Vector(meeting.point),
                                           BulletConvert::Vector(-normal), closing);
         if (share > 0) blows.push_back({meeting.index, -normal * (change * mass * share)});
