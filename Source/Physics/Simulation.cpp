@@ -158,6 +158,7 @@ namespace Veltrane
 
     void Simulation::EndStep()
     {
+        PassToCharacters();
         UpdateCharacterControllers();
         if (Halted()) return;
         ReportCollisions();

@@ -80,6 +80,8 @@ namespace Veltrane
         // Whether the step begun is so small (no moving bodies) that waking the worker
         // would take longer than stepping here.
         virtual bool Quiet() { return false; }
+        // Hands the characters what the library's step did to them, before they step.
+        virtual void PassToCharacters() {}
         // Reads the step's results back into the bodies, after the collisions went out.
         virtual void PullBodies() {}
         // Places moving entities between the previous and the newest step: t is 0 just

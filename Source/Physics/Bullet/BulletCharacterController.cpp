@@ -655,6 +655,29 @@ namespace Veltrane
         GetSimulation()->dynamics->getBroadphase()->aabbTest(low, high, candidates);
     }
 
+    Vec3 BulletCharacterController::HalfExtents() const
+    {
+        return BulletConvert::Vector((crouchinput || crouched ? crouching : standing)->getHalfExtentsWithMargin());
+    }
+
+    Vec3 BulletCharacterController::Stride() const
+    {
+        if (entity->GetMass() <= 0) return Vec3();
+        if (navigating && agent)
+        {
+            // The crowd has moved the agent for the step by now.
+            const Vec3 guide = agent->position;
+            if (std::isnan(guide.x) || std::isnan(guide.y) || std::isnan(guide.z)) return velocity;
+            return (AfterAgent(Feet(), guide + world->gravity / 60.0f) - Feet()) * 60.0f;
+        }
+        const Vec3 target = Heading(input) + (airborne ? Vec3() : groundvelocity);
+        Vec3 stride(Math::Inc(target.x, velocity.x, maxacceleration), velocity.y,
+                    Math::Inc(target.z, velocity.z, maxacceleration));
+        if (input.y > 0) stride.y += input.y;
+        if (airborne || input.y > 0) stride.y += world->gravity.y / 60.0f;
+        return stride;
+    }
+
     bool BulletCharacterController::Probes(const btCollisionObject* object) const
     {
         const BulletBody* const body = BodyOf(object);

@@ -98,6 +98,12 @@ namespace Veltrane
         bool Standable(const GroundHit& hit, const Vec3& from, const Vec3& to) const;
         void GetAdjacentBodies();
         void UpdateCollision();
+        // Half the size of the whole cylinder its next step begins in, crouching or standing.
+        Vec3 HalfExtents() const;
+        // The velocity its next step takes it at, as its input asks now: a walker goes
+        // faster or slower towards what it asks by its acceleration, and off the ground it
+        // falls; a navigating one follows its agent; one without mass stands.
+        Vec3 Stride() const;
         // Whether the ground probe looks at the object: another entity's body that
         // collides with the character.
         bool Probes(const btCollisionObject* object) const;

@@ -659,8 +659,10 @@ namespace Veltrane
 
     // Bullet's own integration, after the sweep: Bullet's continuous collision, which
     // only swept bodies have, takes only convex bodies, and only the sphere inside them.
+    // Characters are no bodies of Bullet's: a swept body meets them apart.
     void BulletDynamicsWorld::integrateTransforms(const btScalar step)
     {
+        BulletCharacterCylinders& characters = static_cast<BulletSimulation*>(getWorldUserInfo())->characters;
         for (int n = 0; n < m_nonStaticRigidBodies.size(); ++n)
         {
             btRigidBody* rigid = m_nonStaticRigidBodies[n];
@@ -668,16 +670,22 @@ namespace Veltrane
             if (!rigid->isActive() || rigid->isStaticOrKinematicObject()) continue;
             btTransform predicted;
             rigid->predictIntegratedTransform(step, predicted);
-            const btScalar reach = Move(*rigid, predicted);
+            btScalar reach = Move(*rigid, predicted);
+            const BulletCharacterCylinders::Meeting meeting = characters.Meet(*rigid, step, reach);
+            if (meeting) reach = meeting.fraction;
             if (rigid->getCcdMotionThreshold() > 0)
             {
                 // Bullet's continuous collision, within what the sweep left of the move.
                 const MovingOnly moving(*this);
                 integrateTransformsInternal(&rigid, 1, step * reach);
-                continue;
             }
-            if (reach < 1) rigid->predictIntegratedTransform(step * reach, predicted);
-            rigid->proceedToTransform(predicted);
+            else
+            {
+                if (reach < 1) rigid->predictIntegratedTransform(step * reach, predicted);
+                rigid->proceedToTransform(predicted);
+            }
+            // Unless Bullet's continuous collision stopped it at a moving body first.
+            if (meeting && rigid->getHitFraction() == 1) characters.Bounce(*rigid, meeting, step);
         }
     }
 

@@ -116,15 +116,20 @@ namespace Veltrane
         if (world)
         {
             stepgravity = world->gravity;
+            bool swept = false;
             for (Body* const body : world->bodies)
             {
                 Entity* const entity = body->entity;
-                static_cast<BulletBody*>(body)->charactermode =
-                    entity && entity->physicsmode == Entity::CharacterPhysics;
+                BulletBody* const bulletbody = static_cast<BulletBody*>(body);
+                bulletbody->charactermode = entity && entity->physicsmode == Entity::CharacterPhysics;
+                swept = swept || (bulletbody->rigid && bulletbody->sweepdistance == 0);
             }
+            characters.Take(*world, swept);
         }
         moved.clear();
     }
+
+    void BulletSimulation::PassToCharacters() { characters.Pass(); }
 
     void BulletSimulation::PullBodies()
     {

@@ -3,6 +3,7 @@
 #include <list>
 #include <vector>
 
+#include "Physics/Bullet/BulletCharacterCylinders.h"
 #include "Physics/Simulation.h"
 
 class btBroadphaseInterface;
@@ -47,6 +48,8 @@ namespace Veltrane
         bool triggertouched = false;
         // The world's gravity as the step in progress began.
         Vec3 stepgravity;
+        // The characters as the step in progress began, for its swept bodies.
+        BulletCharacterCylinders characters;
 
         BulletSimulation();
         ~BulletSimulation() override;
@@ -58,6 +61,7 @@ namespace Veltrane
         void StepLibrary() override;
         bool Quiet() override;
         void PushBodies() override;
+        void PassToCharacters() override;
         void PullBodies() override;
         void InterpolateBodies(const float t) override;
 

@@ -18,12 +18,7 @@ namespace Veltrane
 {
     namespace
     {
-        struct Hit
-        {
-            bool found = false;
-            float fraction = 1;
-            Vec3 normal;
-        };
+        using Hit = BulletSweep::Hit;
 
         // Where the line stands at t, worked out in double precision.
         Vec3 Along(const Vec3& p0, const Vec3& p1, const float t)
@@ -60,6 +55,7 @@ namespace Veltrane
             hit.found = true;
             hit.fraction = result.m_closestHitFraction;
             hit.normal = BulletConvert::Vector(result.m_hitNormalWorld.normalized());
+            hit.point = BulletConvert::Vector(result.m_hitPointWorld);
         }
 
         void Sweep(const btCollisionShape* cast, const btTransform& offset, const btCollisionShape* target,
@@ -149,6 +145,14 @@ namespace Veltrane
         Hit hit;
         Sweep(cast, btTransform::getIdentity(), target, p0, p1, hit);
         return Report(hit, p0, p1, pick, closest);
+    }
+
+    BulletSweep::Hit BulletSweep::Touch(const btCollisionShape* cast, const btTransform& place,
+                                        const btCollisionShape* target, const Vec3& motion)
+    {
+        Hit hit;
+        Sweep(cast, place, target, Vec3(), motion, hit);
+        return hit;
     }
 
     Surface* BulletSweep::Extract(btBvhTriangleMeshShape* mesh, const AABB& box, const int capacity)

@@ -5,6 +5,7 @@
 
 class btBvhTriangleMeshShape;
 class btCollisionShape;
+class btTransform;
 
 namespace Veltrane
 {
@@ -17,6 +18,16 @@ namespace Veltrane
     class BulletSweep
     {
     public:
+        // Where a cast first touches its target: how much of the move it makes, and the
+        // normal and the point of the target there.
+        struct Hit
+        {
+            bool found = false;
+            float fraction = 1;
+            Vec3 normal;
+            Vec3 point;
+        };
+
         static bool Ray(const btCollisionShape* target, const Vec3& p0, const Vec3& p1, PickInfo& pick);
         // An ellipsoid of the given semi-axes (their magnitudes) swept from p0 to p1.
         static bool Sphere(const btCollisionShape* target, const Vec3& p0, const Vec3& p1, const Vec3& radius,
@@ -24,6 +35,10 @@ namespace Veltrane
         // A collision (convex, or a compound of convex children) swept from p0 to p1.
         static bool Cast(const btCollisionShape* cast, const btCollisionShape* target, const Vec3& p0,
                          const Vec3& p1, PickInfo& pick, const bool closest);
+        // The same of a collision placed by `place` in the target's space, turned as it is
+        // placed, moved by `motion`.
+        static Hit Touch(const btCollisionShape* cast, const btTransform& place, const btCollisionShape* target,
+                         const Vec3& motion);
         // At most `capacity` of the mesh's triangles that meet the box, as a new surface of
         // the current graphics driver; null when there are none.
         static Surface* Extract(btBvhTriangleMeshShape* mesh, const AABB& box, const int capacity);
