@@ -9,6 +9,7 @@
 
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletDispatcher.h"
+#include "Physics/Bullet/BulletEdges.h"
 #include "Physics/Bullet/BulletFaces.h"
 #include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSimulation.h"
@@ -305,8 +306,8 @@ namespace Veltrane
         if (BulletFaces::Settles(first->getCollisionShape()->getShapeType())) return false;
         const btVector3 before = point.m_normalWorldOnB;
         const btVector3 face = point.m_positionWorldOnB;
-        btAdjustInternalEdgeContacts(point, second, first, part, index,
-                                     BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+        BulletEdges::Adjust(point, second, first, part, index,
+                            BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
         const btVector3& normal = point.m_normalWorldOnB;
         if (normal == before || !Ball(first->getCollisionShape())) return false;
         const btConvexShape* const ball = static_cast<const btConvexShape*>(first->getCollisionShape());

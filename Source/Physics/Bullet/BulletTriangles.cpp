@@ -12,6 +12,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace Veltrane
 {
@@ -123,6 +124,272 @@ namespace Veltrane
             }
         }
 
+        // The lowest and highest of a body's corners placed in the world along a way, and
+        // the first corners found there, as Bullet's projection finds them.
+        struct Span
+        {
+            btScalar low, high;
+            btVector3 atlow = btVector3(0, 0, 0), athigh = btVector3(0, 0, 0);
+
+            Span(const btAlignedObjectArray<btVector3>& points, const btVector3& way)
+            {
+                low = FLT_MAX;
+                high = -FLT_MAX;
+                for (int n = 0; n < points.size(); ++n)
+                {
+                    const btScalar height = points[n].dot(way);
+                    if (height < low)
+                    {
+                        low = height;
+                        atlow = points[n];
+                    }
+                    if (height > high)
+                    {
+                        high = height;
+                        athigh = points[n];
+                    }
+                }
+                if (low > high)
+                {
+                    btSwap(low, high);
+                    btSwap(atlow, athigh);
+                }
+            }
+        };
+
+        // A polyhedron as Bullet's search and clipping meet it: its corners, face normals
+        // and edges placed in the world, each once where Bullet places them again at every
+        // way it tries.
+        struct Placed
+        {
+            const btConvexPolyhedron* polyhedron = nullptr;
+            const btTransform* place = nullptr;
+            btAlignedObjectArray<btVector3> corners;
+            btAlignedObjectArray<btVector3> normals;
+            btAlignedObjectArray<btVector3> edges;
+
+            void Set(const btConvexPolyhedron& listed, const btTransform& at)
+            {
+                polyhedron = &listed;
+                place = &at;
+                corners.resize(listed.m_vertices.size());
+                for (int n = 0; n < corners.size(); ++n) corners[n] = at * listed.m_vertices[n];
+                normals.resize(listed.m_faces.size());
+                for (int n = 0; n < normals.size(); ++n)
+                {
+                    const btScalar* const plane = listed.m_faces[n].m_plane;
+                    normals[n] = at.getBasis() * btVector3(plane[0], plane[1], plane[2]);
+                }
+                edges.resize(listed.m_uniqueEdges.size());
+                for (int n = 0; n < edges.size(); ++n) edges[n] = at.getBasis() * listed.m_uniqueEdges[n];
+            }
+
+            // How far the box inside the polyhedron, or its inner sphere, reaches along the way.
+            btScalar Inner(const btVector3& way) const
+            {
+                const btMatrix3x3& basis = place->getBasis();
+                const btVector3& r0 = basis[0];
+                const btVector3& r1 = basis[1];
+                const btVector3& r2 = basis[2];
+                const btScalar local[3] = {r0.x() * way.x() + r1.x() * way.y() + r2.x() * way.z(),
+                                           r0.y() * way.x() + r1.y() * way.y() + r2.y() * way.z(),
+                                           r0.z() * way.x() + r1.z() * way.y() + r2.z() * way.z()};
+                const btVector3& extents = polyhedron->m_extents;
+                btScalar support[3];
+                for (int axis = 0; axis < 3; ++axis) support[axis] = local[axis] < 0.0f ? -extents[axis] : extents[axis];
+                const btScalar reach = support[0] * local[0] + support[1] * local[1] + support[2] * local[2];
+                return reach > polyhedron->m_radius ? reach : polyhedron->m_radius;
+            }
+        };
+
+        // Bullet's search for the way apart of two polyhedra, step for step and bit for bit
+        // (btPolyhedralContactClipping::findSeparatingAxis, with its test of the boxes
+        // inside), on the corners placed once.
+        class Search
+        {
+        public:
+            Search(const Placed& a, const Placed& b) : a(a), b(b)
+            {
+                apart = (*a.place * a.polyhedron->m_localCenter) - (*b.place * b.polyhedron->m_localCenter);
+            }
+
+            // False where the two are apart; else the way to push the first out, Bullet's
+            // contact where two edges meet made.
+            bool Find(btVector3& way, btDiscreteCollisionDetectorInterface::Result& result)
+            {
+                if (!Faces(a, way) || !Faces(b, way)) return false;
+                int edgea = -1, edgeb = -1;
+                btVector3 witnessa(0, 0, 0), witnessb(0, 0, 0);
+                for (int e0 = 0; e0 < a.edges.size(); ++e0)
+                {
+                    for (int e1 = 0; e1 < b.edges.size(); ++e1)
+                    {
+                        btVector3 cross = a.edges[e0].cross(b.edges[e1]);
+                        if (AlmostZero(cross)) continue;
+                        cross = cross.normalize();
+                        btVector3 wa, wb;
+                        bool closer = false;
+                        if (!Try(Out(cross), way, &closer, &wa, &wb)) return false;
+                        if (!closer) continue;
+                        edgea = e0;
+                        edgeb = e1;
+                        witnessa = wa;
+                        witnessb = wb;
+                    }
+                }
+                if (edgea >= 0 && edgeb >= 0) EdgeContact(a.edges[edgea], b.edges[edgeb], witnessa, witnessb, result);
+                if (apart.dot(way) < 0.0f) way = -way;
+                return true;
+            }
+
+        private:
+            const Placed& a;
+            const Placed& b;
+            // The most faces whose twins are looked for.
+            static const int Twins = 8;
+            // From the second's middle to the first's.
+            btVector3 apart;
+            btScalar least = FLT_MAX;
+
+            static bool AlmostZero(const btVector3& v)
+            {
+                return !(btFabs(v.x()) > 1e-6 || btFabs(v.y()) > 1e-6 || btFabs(v.z()) > 1e-6);
+            }
+
+            // The ways of a polyhedron's faces, turned out. A way tried before, as a box's
+            // opposite faces and a triangle's two give, would change nothing: the least
+            // depth only falls. A polyhedron of many faces has few twins to find.
+            bool Faces(const Placed& polyhedron, btVector3& way)
+            {
+                const int count = polyhedron.normals.size();
+                btVector3 ways[Twins];
+                for (int n = 0; n < count; ++n)
+                {
+                    const btVector3 candidate = Out(polyhedron.normals[n]);
+                    if (count > Twins)
+                    {
+                        if (!Try(candidate, way)) return false;
+                        continue;
+                    }
+                    ways[n] = candidate;
+                    bool twin = false;
+                    for (int m = 0; m < n && !twin; ++m)
+                        twin = std::memcmp(&ways[m], &candidate, 3 * sizeof(btScalar)) == 0;
+                    if (!twin && !Try(candidate, way)) return false;
+                }
+                return true;
+            }
+
+            btVector3 Out(btVector3 way) const
+            {
+                if (apart.dot(way) < 0) way *= -1.f;
+                return way;
+            }
+
+            // False where the way parts them. A way on which the boxes inside already
+            // overlap more than on the best so far is passed over, as Bullet passes it.
+            bool Try(const btVector3& candidate, btVector3& way, bool* closer = nullptr, btVector3* wa = nullptr,
+                     btVector3* wb = nullptr)
+            {
+                const btScalar along = apart.dot(candidate);
+                const btScalar reach = b.Inner(candidate) + a.Inner(candidate);
+                const btScalar d0 = reach + along;
+                const btScalar d1 = reach - along;
+                if ((d0 < d1 ? d0 : d1) > least) return true;
+                const Span first(a.corners, candidate);
+                const Span second(b.corners, candidate);
+                if (first.high < second.low || second.high < first.low) return false;
+                const btScalar over0 = first.high - second.low;
+                const btScalar over1 = second.high - first.low;
+                const bool low = over0 < over1;
+                const btScalar depth = low ? over0 : over1;
+                if (!(depth < least)) return true;
+                least = depth;
+                way = candidate;
+                if (closer)
+                {
+                    *closer = true;
+                    *wa = low ? first.athigh : first.atlow;
+                    *wb = low ? second.atlow : second.athigh;
+                }
+                return true;
+            }
+
+            // Bullet's contact between the nearest points of two edges' lines.
+            void EdgeContact(const btVector3& dira, const btVector3& dirb, const btVector3& witnessa,
+                             const btVector3& witnessb, btDiscreteCollisionDetectorInterface::Result& result) const
+            {
+                const btVector3 translation = witnessb - witnessa;
+                const btScalar half = 1e30f;
+                const btScalar ab = btDot(dira, dirb);
+                const btScalar at = btDot(dira, translation);
+                const btScalar bt = btDot(dirb, translation);
+                const btScalar denom = 1.0f - ab * ab;
+                btScalar ta = 0.0f;
+                if (denom != 0.0f) ta = btClamped((at - bt * ab) / denom, -half, half);
+                btScalar tb = ta * ab - bt;
+                if (tb < -half || tb > half)
+                {
+                    tb = tb < -half ? -half : half;
+                    ta = btClamped(tb * ab + at, -half, half);
+                }
+                const btVector3 offseta = dira * ta;
+                const btVector3 offsetb = dirb * tb;
+                btVector3 between = translation - offseta + offsetb;
+                const btScalar length2 = between.length2();
+                if (!(length2 > SIMD_EPSILON)) return;
+                const btScalar length = btSqrt(length2);
+                between *= 1.f / length;
+                if (between.dot(apart) < 0.f) between *= -1.f;
+                result.addContactPoint(between, witnessb + offsetb, -length);
+            }
+        };
+
+        // Bullet's clipping of a polygon against the first polyhedron's face that the way
+        // points least along, and its contacts of what is left behind that face, step for
+        // step and bit for bit (btPolyhedralContactClipping::clipFaceAgainstHull), with the
+        // face normals and corners placed once.
+        void Clip(const btVector3& way, const Placed& a, btVertexArray& polygon, btVertexArray& spare,
+                  const btScalar nearest, const btScalar farthest, btDiscreteCollisionDetectorInterface::Result& result)
+        {
+            spare.resize(0);
+            btVertexArray* in = &polygon;
+            btVertexArray* out = &spare;
+            out->reserve(in->size());
+            int closest = -1;
+            btScalar least = FLT_MAX;
+            for (int n = 0; n < a.normals.size(); ++n)
+            {
+                const btScalar along = a.normals[n].dot(way);
+                if (!(along < least)) continue;
+                least = along;
+                closest = n;
+            }
+            if (closest < 0) return;
+            const btConvexPolyhedron& polyhedron = *a.polyhedron;
+            const btFace& face = polyhedron.m_faces[closest];
+            const btVector3& normal = a.normals[closest];
+            const int count = face.m_indices.size();
+            for (int n = 0; n < count; ++n)
+            {
+                const btVector3 edge = polyhedron.m_vertices[face.m_indices[n]] -
+                                       polyhedron.m_vertices[face.m_indices[(n + 1) % count]];
+                const btVector3 side = -(a.place->getBasis() * edge).cross(normal);
+                const btScalar offset = -a.corners[face.m_indices[n]].dot(side);
+                btPolyhedralContactClipping::clipFace(*in, *out, side, offset);
+                btSwap(in, out);
+                out->resize(0);
+            }
+            const btScalar offset = face.m_plane[3] - normal.dot(a.place->getOrigin());
+            for (int n = 0; n < in->size(); ++n)
+            {
+                const btVector3& corner = in->at(n);
+                btScalar depth = normal.dot(corner) + offset;
+                if (depth <= nearest) depth = nearest;
+                if (depth <= farthest) result.addContactPoint(way, corner, depth);
+            }
+        }
+
         // The body's listed faces, where Bullet would search a triangle against them.
         const btConvexPolyhedron* Listed(const btCollisionObjectWrapper* body, const btCollisionObjectWrapper* other,
                                          const btDispatcherInfo& info)
@@ -204,21 +471,21 @@ namespace Veltrane
                 List(corners, polyhedron);
                 Measure(polyhedron);
                 const btTransform& place = triangle->getWorldTransform();
+                first.Set(faces, body->getWorldTransform());
+                second.Set(polyhedron, place);
+                // The triangle as Bullet clips it: its corners in their own order.
                 placed.resize(0);
-                for (int n = 0; n < 3; ++n) placed.push_back(place * corners[n]);
+                for (int n = 1; n <= 3; ++n) placed.push_back(second.corners[n % 3]);
                 const btScalar threshold = manifold->getContactBreakingThreshold() + result->m_closestPointDistanceThreshold;
-                btVector3 apart;
-                if (!btPolyhedralContactClipping::findSeparatingAxis(faces, polyhedron, body->getWorldTransform(), place,
-                                                                     apart, *result))
-                    return;
-                clipped.resize(0);
-                btPolyhedralContactClipping::clipFaceAgainstHull(apart, faces, body->getWorldTransform(), placed, clipped,
-                                                                 btScalar(-1e30f) - threshold, threshold, *result);
+                btVector3 apart(0, 0, 0);
+                if (!Search(first, second).Find(apart, *result)) return;
+                Clip(apart, first, placed, clipped, btScalar(-1e30f) - threshold, threshold, *result);
             }
 
         private:
             // Kept from meeting to meeting, as Bullet keeps its own lists.
             btConvexPolyhedron polyhedron;
+            Placed first, second;
             btVertexArray placed;
             btVertexArray clipped;
         };
