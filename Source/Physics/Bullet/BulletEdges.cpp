@@ -9,6 +9,8 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btManifoldPoint.h>
 
+#include <initializer_list>
+
 namespace Veltrane
 {
     namespace

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace Veltrane
 {
@@ -50,6 +51,25 @@ namespace Veltrane
                 for (int axis = 0; axis < 3; ++axis) face.m_plane[axis] = normal[axis];
                 face.m_plane[3] = -lowest;
             }
+        }
+
+        // Whether the listing's faces hold its box, as Bullet tests it, where the box is flat
+        // and long along one axis only: of its eight corners, which Bullet tests one by one,
+        // those at one end are one point, the flat axes adding nothing but a sign to a zero.
+        bool Contains(const btConvexPolyhedron& polyhedron, const int longest)
+        {
+            for (const btScalar sign : {btScalar(1), btScalar(-1)})
+            {
+                btVector3 reach(0, 0, 0);
+                reach[longest] = sign * polyhedron.m_extents[longest];
+                const btVector3 corner = polyhedron.m_localCenter + reach;
+                for (int side = 0; side < polyhedron.m_faces.size(); ++side)
+                {
+                    const btScalar* const plane = polyhedron.m_faces[side].m_plane;
+                    if (corner.dot(btVector3(plane[0], plane[1], plane[2])) + plane[3] > btScalar(0)) return false;
+                }
+            }
+            return true;
         }
 
         // What Bullet measures of a listing before searching it: the middle, the distance
@@ -116,46 +136,13 @@ namespace Veltrane
             {
                 // Every trial fits as the first does, or none: the box's corners reach no
                 // farther along the faces' normal from one trial to the next.
-                if (!polyhedron.testContainment()) polyhedron.m_extents = btVector3(cube, cube, cube);
+                if (!Contains(polyhedron, longest)) polyhedron.m_extents = btVector3(cube, cube, cube);
             }
             else
             {
                 polyhedron.initialize2();
             }
         }
-
-        // The lowest and highest of a body's corners placed in the world along a way, and
-        // the first corners found there, as Bullet's projection finds them.
-        struct Span
-        {
-            btScalar low, high;
-            btVector3 atlow = btVector3(0, 0, 0), athigh = btVector3(0, 0, 0);
-
-            Span(const btAlignedObjectArray<btVector3>& points, const btVector3& way)
-            {
-                low = FLT_MAX;
-                high = -FLT_MAX;
-                for (int n = 0; n < points.size(); ++n)
-                {
-                    const btScalar height = points[n].dot(way);
-                    if (height < low)
-                    {
-                        low = height;
-                        atlow = points[n];
-                    }
-                    if (height > high)
-                    {
-                        high = height;
-                        athigh = points[n];
-                    }
-                }
-                if (low > high)
-                {
-                    btSwap(low, high);
-                    btSwap(atlow, athigh);
-                }
-            }
-        };
 
         // A polyhedron as Bullet's search and clipping meet it: its corners, face normals
         // and edges placed in the world, each once where Bullet places them again at every
@@ -167,13 +154,27 @@ namespace Veltrane
             btAlignedObjectArray<btVector3> corners;
             btAlignedObjectArray<btVector3> normals;
             btAlignedObjectArray<btVector3> edges;
+            // The corners' coordinates, each axis in a row, and their heights along a way.
+            btAlignedObjectArray<btScalar> xs, ys, zs;
+            mutable btAlignedObjectArray<btScalar> heights;
 
             void Set(const btConvexPolyhedron& listed, const btTransform& at)
             {
                 polyhedron = &listed;
                 place = &at;
-                corners.resize(listed.m_vertices.size());
-                for (int n = 0; n < corners.size(); ++n) corners[n] = at * listed.m_vertices[n];
+                const int count = listed.m_vertices.size();
+                corners.resize(count);
+                xs.resize(count);
+                ys.resize(count);
+                zs.resize(count);
+                heights.resize(count);
+                for (int n = 0; n < count; ++n)
+                {
+                    corners[n] = at * listed.m_vertices[n];
+                    xs[n] = corners[n].x();
+                    ys[n] = corners[n].y();
+                    zs[n] = corners[n].z();
+                }
                 normals.resize(listed.m_faces.size());
                 for (int n = 0; n < normals.size(); ++n)
                 {
@@ -194,11 +195,45 @@ namespace Veltrane
                 const btScalar local[3] = {r0.x() * way.x() + r1.x() * way.y() + r2.x() * way.z(),
                                            r0.y() * way.x() + r1.y() * way.y() + r2.y() * way.z(),
                                            r0.z() * way.x() + r1.z() * way.y() + r2.z() * way.z()};
+                // Bullet takes the box's corner the way's side of each axis: its extent times
+                // the size of the way's share, the same products.
                 const btVector3& extents = polyhedron->m_extents;
-                btScalar support[3];
-                for (int axis = 0; axis < 3; ++axis) support[axis] = local[axis] < 0.0f ? -extents[axis] : extents[axis];
-                const btScalar reach = support[0] * local[0] + support[1] * local[1] + support[2] * local[2];
+                const btScalar reach = extents[0] * btFabs(local[0]) + extents[1] * btFabs(local[1]) +
+                                       extents[2] * btFabs(local[2]);
                 return reach > polyhedron->m_radius ? reach : polyhedron->m_radius;
+            }
+        };
+
+        // The lowest and highest of a polyhedron's placed corners along a way, and the first
+        // corners found there, as Bullet's projection finds them.
+        struct Span
+        {
+            btScalar low = FLT_MAX, high = -FLT_MAX;
+            btVector3 atlow = btVector3(0, 0, 0), athigh = btVector3(0, 0, 0);
+
+            Span(const Placed& placed, const btVector3& way)
+            {
+                const int count = placed.corners.size();
+                btScalar* const heights = &placed.heights[0];
+                const btScalar *const xs = &placed.xs[0], *const ys = &placed.ys[0], *const zs = &placed.zs[0];
+                for (int n = 0; n < count; ++n) heights[n] = xs[n] * way.x() + ys[n] * way.y() + zs[n] * way.z();
+                int lowest = -1, highest = -1;
+                for (int n = 0; n < count; ++n)
+                {
+                    const btScalar height = heights[n];
+                    const bool below = height < low, above = height > high;
+                    low = below ? height : low;
+                    lowest = below ? n : lowest;
+                    high = above ? height : high;
+                    highest = above ? n : highest;
+                }
+                if (lowest >= 0) atlow = placed.corners[lowest];
+                if (highest >= 0) athigh = placed.corners[highest];
+                if (low > high)
+                {
+                    btSwap(low, high);
+                    btSwap(atlow, athigh);
+                }
             }
         };
 
@@ -296,8 +331,8 @@ namespace Veltrane
                 const btScalar d0 = reach + along;
                 const btScalar d1 = reach - along;
                 if ((d0 < d1 ? d0 : d1) > least) return true;
-                const Span first(a.corners, candidate);
-                const Span second(b.corners, candidate);
+                const Span first(a, candidate);
+                const Span second(b, candidate);
                 if (first.high < second.low || second.high < first.low) return false;
                 const btScalar over0 = first.high - second.low;
                 const btScalar over1 = second.high - first.low;
