@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -77,12 +78,95 @@ namespace Veltrane
         // How near a contact's normal must be to a face's to be that face's contact.
         const btScalar Flat = 0.9999f;
 
+        // How far off a face a point may lie and still be on it.
+        const btScalar OnFace = 0.0001f;
+
+        // How near a contact's normal must be to a face's to push only along it.
+        const btScalar Upright = 0.999999f;
+
+        // A ball as a pair meets it: its body, its collision and where that lies.
+        struct BallAt
+        {
+            const btCollisionObject* body;
+            const btConvexShape* shape;
+            btTransform place;
+
+            // Its point farthest against the normal, in world space.
+            btVector3 Lowest(const btVector3& normal) const
+            {
+                return place * shape->localGetSupportingVertex(-normal * place.getBasis());
+            }
+        };
+
+        // How far past a ball's lowest point a face that carries it may lie: as far as
+        // a contact may find a ball from what it touches.
+        const btScalar Below = 0.05f;
+
+        // The nearest face of static geometry that a ball may rest on: neither the ball's
+        // own nor the one it touches, where that is to be passed over, and solid to it.
+        class Carrier : public btCollisionWorld::ClosestRayResultCallback
+        {
+        public:
+            Carrier(const btCollisionObject* ball, const btCollisionObject* passed, const btVector3& from,
+                    const btVector3& to)
+                : ClosestRayResultCallback(from, to), ball(ball), passed(passed)
+            {
+            }
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return object != ball && object != passed && object->isStaticOrKinematicObject() &&
+                       BulletContacts::Solid(ball, object);
+            }
+
+        private:
+            const btCollisionObject* const ball;
+            const btCollisionObject* const passed;
+        };
+
+        // Whether static geometry other than `passed` has a face under the ball's lowest
+        // point along `normal`, facing along it, in the plane through `on`: a face there
+        // carries the ball. Where none does, the ball hangs over the edge of what it
+        // touches, or meets it from the side.
+        bool Carried(const BallAt& ball, const btCollisionObject* passed, const btVector3& normal, const btVector3& on)
+        {
+            const BulletBody* const body = BodyOf(ball.body);
+            if (!body || !body->simulation) return false;
+            const btCollisionWorld* const world = static_cast<BulletSimulation*>(body->simulation)->dynamics;
+            const btVector3 lowest = ball.Lowest(normal);
+            const btVector3 from = lowest + normal * normal.dot(ball.place.getOrigin() - lowest);
+            const btVector3 to = lowest - normal * Below;
+            Carrier carrier(ball.body, passed, from, to);
+            world->rayTest(from, to, carrier);
+            return carrier.hasHit() && carrier.m_hitNormalWorld.dot(normal) > Flat &&
+                   btFabs(normal.dot(carrier.m_hitPointWorld - on)) < BulletFaces::Sag;
+        }
+
+        // The box of a static body that a contact touches, and where it lies: the body's
+        // own, or the child of its compound that the contact names (a box set off its
+        // entity); null for any other collision.
+        const btBoxShape* BoxOf(const btCollisionObject* body, const int child, btTransform& place)
+        {
+            const btCollisionShape* shape = body->getCollisionShape();
+            place = body->getWorldTransform();
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+            {
+                const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+                if (child < 0 || child >= compound->getNumChildShapes()) return nullptr;
+                shape = compound->getChildShape(child);
+                place = place * compound->getChildTransform(child);
+            }
+            return shape->getShapeType() == BOX_SHAPE_PROXYTYPE ? static_cast<const btBoxShape*>(shape) : nullptr;
+        }
+
         // A ball rolling or sliding over a floor of boxes laid side by side meets the
         // next box's rim a little ahead of it, at the height it rolls on, with a normal
         // leaning back against its move: at speed the ball leaps. A ball touching a static
         // box off its faces, at an edge or a corner, that reaches no lower than the face
-        // nearest the contact lies on a neighbour in that face's plane, which holds it;
-        // past a box's real edge it sinks below the plane and the edge holds it.
+        // nearest the contact and that a neighbour's face in that plane carries lies on
+        // the neighbour. Past the edge of a box with no such neighbour, a table's, the
+        // edge holds it, and the ball turns over it as over a table of triangles.
         void DropRims(btPersistentManifold* manifold)
         {
             const btCollisionObject* ball = manifold->getBody0();
@@ -94,21 +178,29 @@ namespace Veltrane
                 std::swap(ball, box);
                 outward = -1;
             }
-            if (!Ball(ball->getCollisionShape()) || box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE ||
-                !box->isStaticOrKinematicObject())
-                return;
-            const btVector3 half = static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin();
-            const btTransform& place = box->getWorldTransform();
-            const btConvexShape* const round = static_cast<const btConvexShape*>(ball->getCollisionShape());
-            const btTransform& at = ball->getWorldTransform();
+            if (!Ball(ball->getCollisionShape()) || !box->isStaticOrKinematicObject()) return;
+            const BallAt at{ball, static_cast<const btConvexShape*>(ball->getCollisionShape()),
+                            ball->getWorldTransform()};
             for (int n = manifold->getNumContacts() - 1; n >= 0; --n)
             {
-                const btVector3 normal = manifold->getContactPoint(n).m_normalWorldOnB * outward;
+                const btManifoldPoint& point = manifold->getContactPoint(n);
+                btTransform place;
+                const btBoxShape* const shape = BoxOf(box, outward > 0 ? point.m_index1 : point.m_index0, place);
+                if (!shape) continue;
+                const btVector3 half = shape->getHalfExtentsWithMargin();
+                const btVector3 normal = point.m_normalWorldOnB * outward;
                 int axis;
                 const btVector3 face = BoxFace(place.getBasis(), normal, axis);
-                if (face.dot(normal) > Flat) continue;
-                const btVector3 lowest = at * round->localGetSupportingVertex(-face * at.getBasis());
-                if (face.dot(lowest - place.getOrigin()) - half[axis] > -BulletFaces::Sag)
+                // On the face, off its rim: a sphere's touch of a box's rim a hair ahead of it
+                // has a normal as near the face's as a touch of the face. A rim straight below
+                // the ball, a seam it rests on, pushes it nowhere but up.
+                const btVector3 on =
+                    place.invXform(outward > 0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                const bool inside = btFabs(on[u]) < half[u] - OnFace && btFabs(on[v]) < half[v] - OnFace;
+                if ((face.dot(normal) > Flat && inside) || face.dot(normal) > Upright) continue;
+                const btVector3 plane = place.getOrigin() + face * half[axis];
+                if (face.dot(at.Lowest(face) - plane) > -BulletFaces::Sag && Carried(at, box, face, plane))
                     manifold->removeContactPoint(n);
             }
         }
@@ -143,8 +235,9 @@ namespace Veltrane
         {
         public:
             const btVector3 motion;
-            // Where the part being swept starts.
-            btVector3 start = btVector3(0, 0, 0);
+            // The part being swept, and where it starts.
+            const btConvexShape* part = nullptr;
+            btTransform from = btTransform::getIdentity();
             // The face of the stop, and how much of the move the body makes before it
             // touches that face.
             btVector3 face = btVector3(0, 0, 0);
@@ -164,30 +257,95 @@ namespace Veltrane
             // A body slides along and leaves what it touches: only a move farther into a
             // face than a stop would take it stops it, as far into the face wherever it
             // meets it. The face is the hit's own: a body sliding along a floor of
-            // triangles meets the next one's edge with a normal against its move. Bullet
-            // asks only for hits before the returned fraction.
+            // triangles meets the next one's edge with a normal against its move. A ball
+            // meeting an edge that no face there carries it over (see Carried) meets the
+            // edge itself, as its contacts do: a curb's top edge, met on the upright
+            // face's triangle, would stop it as a wall, and met on a box's top would let
+            // it through; whether a face carries it is asked of the world once the sweep,
+            // which the world's search of its bodies runs, is over (see Edges). Bullet asks
+            // only for hits before the returned fraction.
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, const bool inworld) override
             {
                 const btCollisionObject* const object = result.m_hitCollisionObject;
-                const btVector3 reported =
+                btScalar fraction = result.m_hitFraction;
+                btVector3 reported =
                     inworld ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-                btVector3 normal = HitFace(object, result.m_localShapeInfo, reported);
-                // A triangle has two faces, and a thin body touching one edge-on may be
-                // given the far one's normal: what stops the body faces where it comes from.
-                if (normal.dot(start - result.m_hitPointLocal) < 0) normal = -normal;
-                const btScalar deeper = -normal.dot(motion);
-                if (deeper <= into) return m_closestHitFraction;
-                const btScalar stop = result.m_hitFraction + into / deeper;
-                if (stop >= m_closestHitFraction) return m_closestHitFraction;
-                m_closestHitFraction = stop;
-                face = normal;
-                touch = result.m_hitFraction;
+                btVector3 hit = result.m_hitPointLocal;
+                if (part->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+                    object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE)
+                    SharpHit(object, fraction, reported, hit);
+                const btVector3 normal = HitFace(object, result.m_localShapeInfo, reported);
+                if (Ball(part) && btFabs(normal.dot(reported)) <= Flat)
+                    edges.push_back(Edge{normal, reported, hit, fraction, object});
+                else
+                    Stop(fraction, normal, hit);
                 return m_closestHitFraction;
             }
 
+            // The edges the sweep met a ball at, each as the face that carries the ball over
+            // it or as itself.
+            void Edges()
+            {
+                for (int n = 0; n < edges.size(); ++n)
+                {
+                    const Edge& edge = edges[n];
+                    BallAt ball{&rigid, part, from};
+                    ball.place.setOrigin(from.getOrigin() + motion * edge.fraction);
+                    // A box's neighbour carries the ball over its rim; a mesh's own triangles do.
+                    const btCollisionObject* const passed =
+                        edge.object->getCollisionShape()->isConcave() ? nullptr : edge.object;
+                    const bool carried = Carried(ball, passed, edge.face, edge.hit);
+                    Stop(edge.fraction, carried ? edge.face : edge.reported, edge.hit);
+                }
+                edges.resize(0);
+            }
+
         private:
+            // An edge a ball met: the face the hit is on, the normal Bullet gave, where and
+            // how far along the move, and what it met.
+            struct Edge
+            {
+                btVector3 face;
+                btVector3 reported;
+                btVector3 hit;
+                btScalar fraction;
+                const btCollisionObject* object;
+            };
+
             const btRigidBody& rigid;
             const btScalar into;
+            btAlignedObjectArray<Edge> edges;
+
+            void Stop(const btScalar fraction, btVector3 normal, const btVector3& hit)
+            {
+                // A triangle has two faces, and a thin body touching one edge-on may be
+                // given the far one's normal: what stops the body faces where it comes from.
+                if (normal.dot(from.getOrigin() - hit) < 0) normal = -normal;
+                const btScalar deeper = -normal.dot(motion);
+                if (deeper <= into) return;
+                const btScalar stop = fraction + into / deeper;
+                if (stop >= m_closestHitFraction) return;
+                m_closestHitFraction = stop;
+                face = normal;
+                touch = fraction;
+            }
+
+            // Where a sphere's move meets the box at its real edges, as its contacts meet
+            // them (see Sharpen), not at the ones Bullet's sweep rounds by the margin.
+            void SharpHit(const btCollisionObject* box, btScalar& fraction, btVector3& normal, btVector3& hit) const
+            {
+                btBoxShape sharp(static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin());
+                sharp.setMargin(0);
+                btTransform to = from;
+                to.setOrigin(from.getOrigin() + motion);
+                btCollisionWorld::ClosestConvexResultCallback met(from.getOrigin(), to.getOrigin());
+                btCollisionWorld::objectQuerySingle(part, from, to, const_cast<btCollisionObject*>(box), &sharp,
+                                                    box->getWorldTransform(), met, 0);
+                if (!met.hasHit()) return;
+                fraction = met.m_closestHitFraction;
+                normal = met.m_hitNormalWorld;
+                hit = met.m_hitPointWorld;
+            }
         };
 
         // Every convex part of the collision at `from`, moved by `motion` without turning.
@@ -204,8 +362,10 @@ namespace Veltrane
             if (!shape->isConvex()) return;
             btTransform to = from;
             to.setOrigin(from.getOrigin() + stop.motion);
-            stop.start = from.getOrigin();
-            world.convexSweepTest(static_cast<const btConvexShape*>(shape), from, to, stop);
+            stop.part = static_cast<const btConvexShape*>(shape);
+            stop.from = from;
+            world.convexSweepTest(stop.part, from, to, stop);
+            stop.Edges();
         }
 
         // Bullet's continuous collision while it cuts a swept body's move short: at moving
@@ -223,6 +383,173 @@ namespace Veltrane
         private:
             BulletDispatcher& dispatcher;
         };
+
+        // Whether the point lies on the triangle, its edges and corners included.
+        bool Holds(const btVector3 (&corners)[3], const btVector3& point)
+        {
+            btVector3 normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+            if (normal.length2() <= SIMD_EPSILON * SIMD_EPSILON) return false;
+            normal.normalize();
+            if (btFabs(normal.dot(point - corners[0])) > OnFace) return false;
+            for (int n = 0; n < 3; ++n)
+            {
+                const btVector3 along = corners[(n + 1) % 3] - corners[n];
+                if (normal.cross(along).dot(point - corners[n]) < -OnFace * along.length()) return false;
+            }
+            return true;
+        }
+
+        // A ball's touch of a mesh triangle as Bullet found it: the normal from the
+        // triangle to the ball, the triangle's point nearest the ball and how far the ball
+        // is from it (less than 0 where it is in), the triangle's corners in world space, and
+        // the manifold, the triangle and the orders of the pair that the touch goes to.
+        struct Touch
+        {
+            btVector3 normal;
+            btVector3 on;
+            btScalar depth;
+            btVector3 corners[3];
+            btPersistentManifold* manifold;
+            int part;
+            int index;
+            // Whether the ball comes first in the manifold, and in the result.
+            bool first;
+            bool ballfirst;
+        };
+
+        // A sphere's contact with a box, the normal from the box to the sphere and the
+        // point on the box, made the box's point nearest the sphere's middle: Bullet's
+        // search meets a box drawn in by its margin and rounded by it, so that a ball
+        // rolling off a box table turns down a few centimetres before the edge, and meets
+        // a box's edge where a box of triangles' edge is not. A middle inside the box
+        // keeps Bullet's way out.
+        void Sharpen(const btCollisionObjectWrapper* ball, const btCollisionObjectWrapper* box, btVector3& normal,
+                     btVector3& on, btScalar& depth)
+        {
+            const btTransform& place = box->getWorldTransform();
+            const btVector3 half = static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin();
+            const btVector3 middle = place.invXform(ball->getWorldTransform().getOrigin());
+            btVector3 nearest = middle;
+            nearest.setMax(-half);
+            nearest.setMin(half);
+            const btVector3 out = middle - nearest;
+            const btScalar distance = out.length();
+            if (distance <= SIMD_EPSILON) return;
+            normal = place.getBasis() * (out / distance);
+            on = place * nearest;
+            depth = distance - static_cast<const btSphereShape*>(ball->getCollisionShape())->getRadius();
+        }
+
+        // Bullet's result of a pair's search, which hands a sphere's contacts with boxes to
+        // the manifold sharpened, and a ball's with the triangles of a mesh once the search
+        // has met them all (see Flush).
+        class Settled : public btManifoldResult
+        {
+        public:
+            using btManifoldResult::btManifoldResult;
+
+            void addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth) override
+            {
+                // The ball's place in the result, which names the triangle a touch is of.
+                const bool ballfirst = Ball(m_body0Wrap->getCollisionShape());
+                const btCollisionObjectWrapper* const ball = ballfirst ? m_body0Wrap : m_body1Wrap;
+                const btCollisionObjectWrapper* const other = ballfirst ? m_body1Wrap : m_body0Wrap;
+                const int kind = other->getCollisionShape()->getShapeType();
+                const bool sphere = ball->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+                const bool settled = kind == TRIANGLE_SHAPE_PROXYTYPE || (kind == BOX_SHAPE_PROXYTYPE && sphere);
+                if (!Ball(ball->getCollisionShape()) || !settled)
+                    return btManifoldResult::addContactPoint(normal, point, depth);
+                // Bullet's normal points from the manifold's second body to its first, and its
+                // point lies on the second, whichever order the result has them in.
+                const bool first = m_manifoldPtr->getBody0() == ball->getCollisionObject();
+                btVector3 outward = first ? normal : -normal;
+                btVector3 on = first ? point : point + normal * depth;
+                btScalar deep = depth;
+                if (kind == BOX_SHAPE_PROXYTYPE)
+                {
+                    Sharpen(ball, other, outward, on, deep);
+                    return Add(first, outward, on, deep);
+                }
+                Touch touch{outward, on, depth, {}, m_manifoldPtr, ballfirst ? m_partId1 : m_partId0,
+                            ballfirst ? m_index1 : m_index0, first, ballfirst};
+                const btTriangleShape* const triangle = static_cast<const btTriangleShape*>(other->getCollisionShape());
+                for (int n = 0; n < 3; ++n) touch.corners[n] = other->getWorldTransform() * triangle->m_vertices1[n];
+                touches.push_back(touch);
+            }
+
+            // Hands the ball's touches of mesh triangles to their manifolds, but for those
+            // at a point that another triangle holds while it touches the ball elsewhere:
+            // a triangle's point nearest the ball is the only one so near, so that one
+            // touches the ball nearer, and the ball is not touched where Bullet found this
+            // one. Bullet finds each triangle's point nearest the ball: beside a seam between
+            // triangles in a plane, a triangle the ball is not over has its nearest point on
+            // the seam, and touches the ball leaning against its move, so that a ball rolling
+            // across a floor of triangles leaps; at a curb's top edge, the triangle below a
+            // seam across the curb's face would push the ball back as a wall, and stop it
+            // dead; a grid's triangle beside the ball touches it at a corner on the edge, and
+            // pushes it aside. Where no other triangle holds the point, at an edge with
+            // nothing beyond (a table's rim, a curb's top), in a valley or a corner, the ball
+            // is touched there.
+            void Flush()
+            {
+                for (int n = 0; n < touches.size(); ++n)
+                {
+                    const Touch& touch = touches[n];
+                    bool nearer = false;
+                    for (int other = 0; other < touches.size() && !nearer; ++other)
+                        nearer = touches[other].on.distance2(touch.on) > OnFace * OnFace &&
+                                 Holds(touches[other].corners, touch.on);
+                    if (nearer) continue;
+                    setPersistentManifold(touch.manifold);
+                    if (touch.ballfirst)
+                        setShapeIdentifiersB(touch.part, touch.index);
+                    else
+                        setShapeIdentifiersA(touch.part, touch.index);
+                    Add(touch.first, touch.normal, touch.on, touch.depth);
+                }
+                touches.resize(0);
+            }
+
+        private:
+            // Kept per stepping thread: every pair of every step gathers here.
+            static thread_local btAlignedObjectArray<Touch> touches;
+
+            // The contact in the manifold's order, from the normal towards the ball and the
+            // point on what it touches.
+            void Add(const bool first, const btVector3& normal, const btVector3& on, const btScalar depth)
+            {
+                if (first)
+                    btManifoldResult::addContactPoint(normal, on, depth);
+                else
+                    btManifoldResult::addContactPoint(-normal, on + normal * depth, depth);
+            }
+        };
+
+        thread_local btAlignedObjectArray<Touch> Settled::touches;
+
+        // Bullet's own near callback, with that result.
+        void Collide(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+        {
+            btCollisionObject* const first = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+            btCollisionObject* const second = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+            if (!dispatcher.needsCollision(first, second)) return;
+            const btCollisionObjectWrapper one(nullptr, first->getCollisionShape(), first, first->getWorldTransform(), -1,
+                                               -1);
+            const btCollisionObjectWrapper two(nullptr, second->getCollisionShape(), second, second->getWorldTransform(),
+                                               -1, -1);
+            if (!pair.m_algorithm)
+                pair.m_algorithm = dispatcher.findAlgorithm(&one, &two, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+            if (!pair.m_algorithm) return;
+            Settled result(&one, &two);
+            if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE)
+            {
+                pair.m_algorithm->processCollision(&one, &two, info, &result);
+                result.Flush();
+                return;
+            }
+            const btScalar impact = pair.m_algorithm->calculateTimeOfImpact(first, second, info, &result);
+            if (info.m_timeOfImpact > impact) info.m_timeOfImpact = impact;
+        }
 
         // Gives each point of the manifold the pair's restitution and friction, the
         // static one below the slip speed and the kinetic one above, and records it.
@@ -261,7 +588,7 @@ namespace Veltrane
         const btCollisionObject* const second = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
         const int response = Response(first, second);
         if (response == Collision::None) return;
-        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        Collide(pair, dispatcher, info);
         if (!pair.m_algorithm) return;
         // Kept per stepping thread: a pair's manifolds are listed in every step.
         static thread_local btManifoldArray manifolds;
@@ -294,29 +621,17 @@ namespace Veltrane
     }
 
     // Bullet's contacts with a mesh have the triangle second, and Bullet's triangles
-    // meet bodies on either side. Bullet leaves the point on the body where it faced the
-    // edge: a ball touches where its surface faces the new normal, at the distance of the
-    // face's plane. A point ahead of a rolling ball goes down into the floor as the ball
-    // turns, and throws it up. Cylinders and hulls meet triangles face to face, seams
-    // and all (see BulletFaces): what Bullet's contacts they keep reach across an edge
-    // as they are. A character's cylinder, pushed out by plain pairs, stays as it is too.
+    // meet bodies on either side. Cylinders and hulls meet triangles face to face, seams
+    // and all (see BulletFaces): what Bullet's contacts they keep reach across an edge as
+    // they are; balls' contacts are settled before they reach the manifold (see
+    // Settled::Flush). A character's cylinder, pushed out by plain pairs, stays as it is too.
     bool BulletContacts::ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
                                       const btCollisionObjectWrapper* second, const int part, const int index)
     {
-        if (BulletFaces::Settles(first->getCollisionShape()->getShapeType())) return false;
-        const btVector3 before = point.m_normalWorldOnB;
-        const btVector3 face = point.m_positionWorldOnB;
+        const btCollisionShape* const shape = first->getCollisionShape();
+        if (BulletFaces::Settles(shape->getShapeType()) || Ball(shape)) return false;
         BulletEdges::Adjust(point, second, first, part, index,
                             BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
-        const btVector3& normal = point.m_normalWorldOnB;
-        if (normal == before || !Ball(first->getCollisionShape())) return false;
-        const btConvexShape* const ball = static_cast<const btConvexShape*>(first->getCollisionShape());
-        const btTransform& at = first->getWorldTransform();
-        point.m_positionWorldOnA = at * ball->localGetSupportingVertex(-normal * at.getBasis());
-        point.m_distance1 = (point.m_positionWorldOnA - face).dot(normal);
-        point.m_positionWorldOnB = point.m_positionWorldOnA - normal * point.m_distance1;
-        point.m_localPointA = first->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
-        point.m_localPointB = second->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
         return false;
     }
 

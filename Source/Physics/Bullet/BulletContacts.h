@@ -15,7 +15,9 @@ namespace Veltrane
 {
     // Bullet's near callback: the response table decides whether a pair meets, triggers
     // are recorded without contact, and every contact point is recorded with the
-    // pair's restitution and friction.
+    // pair's restitution and friction. A ball meets boxes and meshes as its shape is, a
+    // box of triangles as the box: a sphere a box at the box's real edges, which Bullet
+    // rounds by its margin, and a ball a mesh where the triangles touch it nearest.
     class BulletContacts
     {
     public:
@@ -33,7 +35,8 @@ namespace Veltrane
         // bodies: a contact with a triangle takes the normal that the faces at its edges
         // allow (see BulletShape::PrepareEdges), on a flat floor the face's own. A body
         // sliding or rolling across a seam would meet the next triangle's edge with a
-        // normal against its move, and leap.
+        // normal against its move, and leap. Balls' contacts are settled before they
+        // reach the manifold.
         static bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* first, int firstpart,
                                  int firstindex, const btCollisionObjectWrapper* second, int part, int index);
         // Registers, for every pair of a round collision (a sphere or an ellipsoid) and a
