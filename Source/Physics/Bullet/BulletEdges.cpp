@@ -23,10 +23,9 @@ namespace Veltrane
             return btFabs(point.x()) < Far && btFabs(point.y()) < Far && btFabs(point.z()) < Far;
         }
 
-        // Where Bullet's turn gives the triangle's normal whatever the contact: every edge
-        // it may meet joins a triangle in the same plane, and it meets one.
-        bool Flat(const btManifoldPoint& point, const btCollisionObjectWrapper* triangle, const int part,
-                  const int index, const int flags)
+        // Whether Bullet's turn gives the triangle's normal wherever a contact lies on it:
+        // every edge it may meet joins a triangle in the same plane, and it meets one.
+        bool Flat(const btCollisionObjectWrapper* triangle, const int part, const int index, const int flags)
         {
             const btCollisionShape* const mesh = triangle->getCollisionObject()->getCollisionShape();
             if (triangle->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE ||
@@ -45,21 +44,48 @@ namespace Veltrane
                 met = true;
             }
             const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
-            return met && Near(point.m_localPointB) && Near(corners[0]) && Near(corners[1]) && Near(corners[2]);
+            return met && Near(corners[0]) && Near(corners[1]) && Near(corners[2]);
         }
+
+        thread_local BulletEdges::Meeting* meeting = nullptr;
     }
+
+    BulletEdges::Meeting::Meeting() : outer(meeting) { meeting = this; }
+
+    BulletEdges::Meeting::~Meeting() { meeting = outer; }
 
     void BulletEdges::Adjust(btManifoldPoint& point, const btCollisionObjectWrapper* triangle,
                              const btCollisionObjectWrapper* body, const int part, const int index, const int flags)
     {
-        if (!Flat(point, triangle, part, index, flags))
+        // The triangle's face, looked up once a meeting.
+        Meeting* const open = meeting;
+        bool flat = false;
+        btVector3 normal(0, 0, 0);
+        if (open && open->triangle == triangle && open->part == part && open->index == index && open->flags == flags)
+        {
+            flat = open->flat;
+            normal = open->normal;
+        }
+        else
+        {
+            flat = Flat(triangle, part, index, flags);
+            if (flat) static_cast<const btTriangleShape*>(triangle->getCollisionShape())->calcNormal(normal);
+            if (open)
+            {
+                open->triangle = triangle;
+                open->part = part;
+                open->index = index;
+                open->flags = flags;
+                open->flat = flat;
+                open->normal = normal;
+            }
+        }
+        if (!flat || !Near(point.m_localPointB))
         {
             btAdjustInternalEdgeContacts(point, triangle, body, part, index, flags);
             return;
         }
         // Bullet's own steps where it meets a join in one plane, to the last bit.
-        btVector3 normal;
-        static_cast<const btTriangleShape*>(triangle->getCollisionShape())->calcNormal(normal);
         const btTransform& place = triangle->getWorldTransform();
         btVector3 local = place.getBasis().transpose() * point.m_normalWorldOnB;
         local.normalize();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <LinearMath/btVector3.h>
+
 class btManifoldPoint;
 struct btCollisionObjectWrapper;
 
@@ -17,5 +19,24 @@ namespace Veltrane
     public:
         static void Adjust(btManifoldPoint& point, const btCollisionObjectWrapper* triangle,
                            const btCollisionObjectWrapper* body, int part, int index, int flags);
+
+        // While one stands on a thread, the contacts turned there are those of one meeting
+        // of a body with a triangle, whose edges are looked up at the first contact only.
+        class Meeting
+        {
+        public:
+            Meeting();
+            ~Meeting();
+            Meeting(const Meeting&) = delete;
+            Meeting& operator=(const Meeting&) = delete;
+
+        private:
+            friend class BulletEdges;
+            Meeting* const outer;
+            const btCollisionObjectWrapper* triangle = nullptr;
+            int part = 0, index = 0, flags = 0;
+            bool flat = false;
+            btVector3 normal = btVector3(0, 0, 0);
+        };
     };
 }

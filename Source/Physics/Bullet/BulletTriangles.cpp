@@ -15,6 +15,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Physics/Bullet/BulletEdges.h"
+
 namespace Veltrane
 {
     namespace
@@ -501,6 +503,7 @@ namespace Veltrane
             void Meet(const btCollisionObjectWrapper* body, const btConvexPolyhedron& faces,
                       const btCollisionObjectWrapper* triangle, btPersistentManifold* manifold, btManifoldResult* result)
             {
+                const BulletEdges::Meeting meeting;
                 result->setPersistentManifold(manifold);
                 const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
                 List(corners, polyhedron);
