@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "Physics/Bullet/BulletEdges.h"
 
@@ -483,10 +485,17 @@ namespace Veltrane
             btCollisionAlgorithm& Bullet(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second);
         };
 
+        class MeshFunction;
+
         class TriangleFunction : public btCollisionAlgorithmCreateFunc
         {
         public:
             btCollisionAlgorithmCreateFunc* const inner;
+            // The functions for bodies and meshes, around Bullet's.
+            std::vector<std::unique_ptr<MeshFunction>> meshes;
+            // How many pairs of a body and a mesh are being met, and a number that changes
+            // whenever one begins or ends.
+            int pairs = 0, serial = 0;
 
             explicit TriangleFunction(btCollisionAlgorithmCreateFunc* inner) : inner(inner) {}
 
@@ -509,7 +518,7 @@ namespace Veltrane
                 List(corners, polyhedron);
                 Measure(polyhedron);
                 const btTransform& place = triangle->getWorldTransform();
-                first.Set(faces, body->getWorldTransform());
+                Place(faces, body->getWorldTransform());
                 second.Set(polyhedron, place);
                 // The triangle as Bullet clips it: its corners in their own order.
                 placed.resize(0);
@@ -521,6 +530,35 @@ namespace Veltrane
             }
 
         private:
+            // What the body was placed from within the pair being met.
+            const btConvexPolyhedron* keptfaces = nullptr;
+            btTransform keptplace;
+            int keptserial = -1;
+
+            static bool Same(const btTransform& a, const btTransform& b)
+            {
+                for (int row = 0; row < 3; ++row)
+                    if (std::memcmp(a.getBasis()[row].m_floats, b.getBasis()[row].m_floats, 3 * sizeof(btScalar)))
+                        return false;
+                return std::memcmp(a.getOrigin().m_floats, b.getOrigin().m_floats, 3 * sizeof(btScalar)) == 0;
+            }
+
+            // The body placed for Bullet's search, once for all the triangles of a mesh it
+            // meets at one place: nothing is freed while one pair is met.
+            void Place(const btConvexPolyhedron& faces, const btTransform& at)
+            {
+                if (pairs > 0 && keptserial == serial && keptfaces == &faces && Same(keptplace, at))
+                {
+                    first.polyhedron = &faces;
+                    first.place = &at;
+                    return;
+                }
+                first.Set(faces, at);
+                keptfaces = &faces;
+                keptplace = at;
+                keptserial = pairs > 0 ? serial : -1;
+            }
+
             // Kept from meeting to meeting, as Bullet keeps its own lists.
             btConvexPolyhedron polyhedron;
             Placed first, second;
@@ -549,16 +587,102 @@ namespace Veltrane
             else
                 Bullet(body, triangle).processCollision(body, triangle, info, result);
         }
+
+        // Bullet's algorithm for a body and a mesh, within which the pair's meetings with
+        // the mesh's triangles stand.
+        class MeshAlgorithm : public btCollisionAlgorithm
+        {
+        public:
+            MeshAlgorithm(const btCollisionAlgorithmConstructionInfo& info, btCollisionAlgorithm* inner,
+                          TriangleFunction& function)
+                : btCollisionAlgorithm(info), inner(inner), function(function)
+            {
+            }
+
+            ~MeshAlgorithm() override
+            {
+                inner->~btCollisionAlgorithm();
+                m_dispatcher->freeCollisionAlgorithm(inner);
+            }
+
+            void processCollision(const btCollisionObjectWrapper* first, const btCollisionObjectWrapper* second,
+                                  const btDispatcherInfo& info, btManifoldResult* result) override
+            {
+                ++function.pairs;
+                ++function.serial;
+                inner->processCollision(first, second, info, result);
+                --function.pairs;
+                ++function.serial;
+            }
+
+            btScalar calculateTimeOfImpact(btCollisionObject* first, btCollisionObject* second,
+                                           const btDispatcherInfo& info, btManifoldResult* result) override
+            {
+                return inner->calculateTimeOfImpact(first, second, info, result);
+            }
+
+            void getAllContactManifolds(btManifoldArray& manifolds) override { inner->getAllContactManifolds(manifolds); }
+
+        private:
+            btCollisionAlgorithm* const inner;
+            TriangleFunction& function;
+        };
+
+        class MeshFunction : public btCollisionAlgorithmCreateFunc
+        {
+        public:
+            // The kinds of collision it is for.
+            const int first, second;
+
+            MeshFunction(btCollisionAlgorithmCreateFunc* inner, TriangleFunction& function, const int first,
+                         const int second)
+                : first(first), second(second), inner(inner), function(function)
+            {
+            }
+
+            btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                           const btCollisionObjectWrapper* a,
+                                                           const btCollisionObjectWrapper* b) override
+            {
+                btCollisionAlgorithm* const algorithm = inner->CreateCollisionAlgorithm(info, a, b);
+                void* const memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(MeshAlgorithm));
+                return new (memory) MeshAlgorithm(info, algorithm, function);
+            }
+
+        private:
+            btCollisionAlgorithmCreateFunc* const inner;
+            TriangleFunction& function;
+        };
+
+        // The bodies whose meetings with triangles are made here (see BulletFaces for the
+        // stand-ins of cylinders and hulls), and the meshes they meet them in.
+        const int Bodies[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE};
+        const int Meshes[] = {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE};
     }
 
     btCollisionAlgorithmCreateFunc* BulletTriangles::Function(btCollisionConfiguration& configuration)
     {
-        return new TriangleFunction(
+        TriangleFunction* const function = new TriangleFunction(
             configuration.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE));
+        for (const int body : Bodies)
+        {
+            for (const int mesh : Meshes)
+            {
+                for (const bool swapped : {false, true})
+                {
+                    const int first = swapped ? mesh : body, second = swapped ? body : mesh;
+                    function->meshes.emplace_back(new MeshFunction(
+                        configuration.getCollisionAlgorithmCreateFunc(first, second), *function, first, second));
+                }
+            }
+        }
+        return function;
     }
 
     void BulletTriangles::Register(btCollisionDispatcher& dispatcher, btCollisionAlgorithmCreateFunc* function)
     {
         dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE, function);
+        for (const std::unique_ptr<MeshFunction>& mesh : static_cast<TriangleFunction*>(function)->meshes)
+            dispatcher.registerCollisionCreateFunc(mesh->first, mesh->second, mesh.get());
     }
 }

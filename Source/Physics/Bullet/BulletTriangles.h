@@ -24,7 +24,9 @@ namespace Veltrane
         // deletes after the dispatcher. It lists into a polyhedron of its own, so it serves
         // one world, stepped by one thread at a time.
         static btCollisionAlgorithmCreateFunc* Function(btCollisionConfiguration& configuration);
-        // Registers the function for boxes against triangles.
+        // Registers the function for boxes against triangles, and around Bullet's own the
+        // functions for boxes, cylinders and hulls against meshes, within whose meetings a
+        // body is placed once for all the triangles it meets.
         static void Register(btCollisionDispatcher& dispatcher, btCollisionAlgorithmCreateFunc* function);
     };
 }
