@@ -10,6 +10,7 @@
 
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletDispatcher.h"
+#include "Physics/Bullet/BulletEdges.h"
 #include "Physics/Bullet/BulletFaces.h"
 #include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSimulation.h"
@@ -631,8 +632,8 @@ namespace Veltrane
     {
         const btCollisionShape* const shape = first->getCollisionShape();
         if (BulletFaces::Settles(shape->getShapeType()) || Ball(shape)) return false;
-        btAdjustInternalEdgeContacts(point, second, first, part, index,
-                                     BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+        BulletEdges::Adjust(point, second, first, part, index,
+                            BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
         return false;
     }
 

@@ -1,33 +1,39 @@
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Physics/Bullet/BulletEdges.h"
 #include "Physics/Bullet/BulletTriangles.h"
 
 using namespace Veltrane;
 
 // Boxes and hulls with listed faces meet the triangles of a mesh with the contacts Bullet's
-// own pair algorithm gives them, to the last bit, on every kind of ground in every pose.
+// own pair algorithm gives them, to the last bit, on every kind of ground in every pose; and
+// every body's contacts turned at a mesh's edges are turned as Bullet turns them.
 namespace
 {
     const btScalar Degrees = SIMD_PI / 180;
 
     // A floor of square cells of two triangles each, or of long thin ones, level at its
-    // own y = 0 and centred on its origin.
-    std::unique_ptr<btTriangleMesh> Grid(const btScalar width, const btScalar depth, const int cells)
+    // own y = 0 and centred on its origin, or folded into ridges and furrows across x.
+    std::unique_ptr<btTriangleMesh> Grid(const btScalar width, const btScalar depth, const int cells,
+                                         const btScalar fold = 0)
     {
         std::unique_ptr<btTriangleMesh> mesh(new btTriangleMesh);
+        const auto height = [&](const int i) { return i % 2 ? fold : 0; };
         for (int i = 0; i < cells; ++i)
         {
             for (int j = 0; j < cells; ++j)
             {
-                const btVector3 a(i * width - cells * width / 2, 0, j * depth - cells * depth / 2);
-                const btVector3 b = a + btVector3(width, 0, 0), c = a + btVector3(0, 0, depth),
-                                d = a + btVector3(width, 0, depth);
+                const btScalar x = i * width - cells * width / 2, z = j * depth - cells * depth / 2;
+                const btVector3 a(x, height(i), z), b(x + width, height(i + 1), z), c(x, height(i), z + depth),
+                    d(x + width, height(i + 1), z + depth);
                 mesh->addTriangle(a, c, d);
                 mesh->addTriangle(a, d, b);
             }
@@ -50,11 +56,31 @@ namespace
         btScalar distance;
     };
 
-    // One collision pass of a body over the ground, with Bullet's own algorithms or with
-    // ours registered; the points of every manifold, in order.
-    std::vector<Point> Meet(btCollisionShape& ground, const btTransform& groundpose, btCollisionShape& body,
-                            const btTransform& bodypose, const bool ours)
+    const int EdgeFlags = BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED;
+
+    // Contacts turned at the edges, by Bullet or by us, as the simulation turns them.
+    bool BulletsTurn(btManifoldPoint& point, const btCollisionObjectWrapper* body, int, int,
+                     const btCollisionObjectWrapper* triangle, const int part, const int index)
     {
+        btAdjustInternalEdgeContacts(point, triangle, body, part, index, EdgeFlags);
+        return false;
+    }
+
+    bool OurTurn(btManifoldPoint& point, const btCollisionObjectWrapper* body, int, int,
+                 const btCollisionObjectWrapper* triangle, const int part, const int index)
+    {
+        BulletEdges::Adjust(point, triangle, body, part, index, EdgeFlags);
+        return false;
+    }
+
+    // One collision pass of a body over the ground, with Bullet's own algorithms or with
+    // ours registered, and with the ground's contacts turned at its edges or not; the
+    // points of every manifold, in order.
+    std::vector<Point> Meet(btCollisionShape& ground, const btTransform& groundpose, btCollisionShape& body,
+                            const btTransform& bodypose, const bool ours, const bool turned)
+    {
+        const ContactAddedCallback outer = gContactAddedCallback;
+        gContactAddedCallback = ours ? OurTurn : BulletsTurn;
         btDefaultCollisionConfiguration configuration;
         btCollisionDispatcher dispatcher(&configuration);
         std::unique_ptr<btCollisionAlgorithmCreateFunc> triangles(BulletTriangles::Function(configuration));
@@ -70,6 +96,7 @@ namespace
             btCollisionWorld world(&dispatcher, &broadphase, &configuration);
             world.getDispatchInfo().m_enableSatConvex = true;
             btCollisionObject floor, moving;
+            if (turned) floor.setCollisionFlags(floor.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
             floor.setCollisionShape(&ground);
             floor.setWorldTransform(groundpose);
             moving.setCollisionShape(&body);
@@ -90,6 +117,7 @@ namespace
             world.removeCollisionObject(&moving);
             world.removeCollisionObject(&floor);
         }
+        gContactAddedCallback = outer;
         return points;
     }
 
@@ -107,9 +135,40 @@ namespace
             EXPECT_EQ(ours[n].distance, bullets[n].distance) << what << ", point " << n;
         }
     }
+
+    // The body's contacts with the ground, ours and Bullet's, with and without the turn at
+    // the edges; the number of ours.
+    size_t Compare(btCollisionShape& ground, const btTransform& groundpose, btCollisionShape& body,
+                   const btTransform& bodypose, const std::string& what)
+    {
+        size_t count = 0;
+        for (const bool turned : {false, true})
+        {
+            const std::string how = what + (turned ? ", turned at the edges" : "");
+            const std::vector<Point> ours = Meet(ground, groundpose, body, bodypose, true, turned);
+            const std::vector<Point> bullets = Meet(ground, groundpose, body, bodypose, false, turned);
+            ExpectSame(ours, bullets, how);
+            count = ours.size();
+        }
+        return count;
+    }
+
+    // A mesh's triangles, prepared as the simulation prepares every mesh.
+    struct Triangles
+    {
+        std::unique_ptr<btTriangleMesh> mesh;
+        btBvhTriangleMeshShape shape;
+        btTriangleInfoMap edges;
+
+        explicit Triangles(std::unique_ptr<btTriangleMesh> made) : mesh(std::move(made)), shape(mesh.get(), true)
+        {
+            edges.m_edgeDistanceThreshold = BT_LARGE_FLOAT;
+            btGenerateInternalEdgeInfo(&shape, &edges);
+        }
+    };
 }
 
-TEST(BulletTrianglesTest, BoxesAndHullsMeetTrianglesWithBulletsOwnContacts)
+TEST(BulletTrianglesTest, BodiesMeetTrianglesWithBulletsOwnContacts)
 {
     // Ground: its triangles and where they lie.
     struct Ground
@@ -118,17 +177,20 @@ TEST(BulletTrianglesTest, BoxesAndHullsMeetTrianglesWithBulletsOwnContacts)
         btScalar width, depth;
         int cells;
         btTransform pose;
+        btScalar fold;
     };
     const Ground grounds[] = {
-        {"two big triangles", 40, 40, 1, Pose(btVector3(0, 0, 0))},
-        {"a fine grid", 2, 2, 16, Pose(btVector3(0, 0, 0))},
-        {"a grid raised", 2, 2, 16, Pose(btVector3(0.3f, 3.7f, -0.2f))},
-        {"long thin triangles", 40, 0.5f, 8, Pose(btVector3(0, 0, 0))},
-        {"a grid sloped 5", 2, 2, 16, Pose(btVector3(0, 0, 0), 5)},
-        {"a grid sloped 45", 2, 2, 16, Pose(btVector3(0, 0, 0), 45, 0, 10)},
-        {"a grid turned 45", 2, 2, 16, Pose(btVector3(0, 0, 0), 0, 45)},
-        {"a wall", 2, 2, 16, Pose(btVector3(0, 0, 0), 0, 0, 90)},
-        {"a ceiling", 2, 2, 16, Pose(btVector3(0, 2, 0), 180)},
+        {"two big triangles", 40, 40, 1, Pose(btVector3(0, 0, 0)), 0},
+        {"a fine grid", 2, 2, 16, Pose(btVector3(0, 0, 0)), 0},
+        {"a grid raised", 2, 2, 16, Pose(btVector3(0.3f, 3.7f, -0.2f)), 0},
+        {"long thin triangles", 40, 0.5f, 8, Pose(btVector3(0, 0, 0)), 0},
+        {"a grid sloped 5", 2, 2, 16, Pose(btVector3(0, 0, 0), 5), 0},
+        {"a grid sloped 45", 2, 2, 16, Pose(btVector3(0, 0, 0), 45, 0, 10), 0},
+        {"a grid turned 45", 2, 2, 16, Pose(btVector3(0, 0, 0), 0, 45), 0},
+        {"a wall", 2, 2, 16, Pose(btVector3(0, 0, 0), 0, 0, 90), 0},
+        {"a ceiling", 2, 2, 16, Pose(btVector3(0, 2, 0), 180), 0},
+        {"ridges and furrows", 2, 2, 16, Pose(btVector3(0, 0, 0)), 0.3f},
+        {"ridges and furrows turned", 2, 2, 16, Pose(btVector3(0.2f, 0, 0), 10, 30), 0.3f},
     };
     // Bodies, and where each lies over the ground, in its space: resting on a face,
     // across the seam between two triangles, tipped onto an edge or a corner, sunk deep,
@@ -149,7 +211,12 @@ TEST(BulletTrianglesTest, BoxesAndHullsMeetTrianglesWithBulletsOwnContacts)
         const char* name;
         btConvexShape* shape;
     };
-    const Body bodies[] = {{"a crate", &crate}, {"a plate", &plate}, {"a hull", &hull}};
+    // A ball and a capsule meet triangles by Bullet's own algorithms: only their contacts'
+    // turn at the edges is ours.
+    btSphereShape ball(0.5f);
+    btCapsuleShape capsule(0.3f, 1);
+    const Body bodies[] = {{"a crate", &crate}, {"a plate", &plate},  {"a hull", &hull},
+                           {"a ball", &ball},   {"a capsule", &capsule}};
     // How far each sinks below the ground's plane: beside, it hangs 1 mm above it.
     struct Place
     {
@@ -163,8 +230,7 @@ TEST(BulletTrianglesTest, BoxesAndHullsMeetTrianglesWithBulletsOwnContacts)
     };
     for (const Ground& ground : grounds)
     {
-        std::unique_ptr<btTriangleMesh> mesh = Grid(ground.width, ground.depth, ground.cells);
-        btBvhTriangleMeshShape triangles(mesh.get(), true);
+        Triangles triangles(Grid(ground.width, ground.depth, ground.cells, ground.fold));
         for (const Body& body : bodies)
         {
             for (const Place& place : places)
@@ -174,14 +240,35 @@ TEST(BulletTrianglesTest, BoxesAndHullsMeetTrianglesWithBulletsOwnContacts)
                 const btVector3 lowest = placed * body.shape->localGetSupportingVertex(btVector3(0, -1, 0) * placed.getBasis());
                 placed.getOrigin() -= btVector3(0, lowest.y() + place.sink, 0);
                 const btTransform bodypose = ground.pose * placed;
-                const std::vector<Point> ours = Meet(triangles, ground.pose, *body.shape, bodypose, true);
-                const std::vector<Point> bullets = Meet(triangles, ground.pose, *body.shape, bodypose, false);
-                ExpectSame(ours, bullets, what);
+                const size_t count = Compare(triangles.shape, ground.pose, *body.shape, bodypose, what);
                 if (place.sink > 0)
                 {
-                    EXPECT_GT(ours.size(), 0u) << what << " touches";
+                    EXPECT_GT(count, 0u) << what << " touches";
                 }
             }
+        }
+    }
+}
+
+// Crates in poses drawn at random over a grid and over ridges: among them every way of
+// meeting a triangle, its two faces passed over or searched, apart, and edge against edge.
+TEST(BulletTrianglesTest, CratesInAnyPoseMeetTrianglesWithBulletsOwnContacts)
+{
+    btBoxShape crate(btVector3(0.5f, 0.5f, 0.5f));
+    crate.initializePolyhedralFeatures();
+    uint32_t seed = 59;
+    const auto draw = [&seed](const btScalar low, const btScalar high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * btScalar(seed >> 8) / btScalar(1 << 24);
+    };
+    for (const btScalar fold : {btScalar(0), btScalar(0.3f)})
+    {
+        Triangles triangles(Grid(2, 2, 8, fold));
+        for (int n = 0; n < 200; ++n)
+        {
+            const btTransform pose = Pose(btVector3(draw(-3, 3), draw(0.2f, 0.9f), draw(-3, 3)), draw(-180, 180),
+                                          draw(-180, 180), draw(-180, 180));
+            Compare(triangles.shape, Pose(btVector3(0, 0, 0)), crate, pose, "pose " + std::to_string(n));
         }
     }
 }

@@ -1,0 +1,97 @@
+#include "Physics/Bullet/BulletEdges.h"
+
+#include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btManifoldPoint.h>
+
+#include <initializer_list>
+
+namespace Veltrane
+{
+    namespace
+    {
+        // Farther out than this no length Bullet measures on a triangle reaches its largest.
+        const btScalar Far = btScalar(1e17f);
+
+        bool Near(const btVector3& point)
+        {
+            return btFabs(point.x()) < Far && btFabs(point.y()) < Far && btFabs(point.z()) < Far;
+        }
+
+        // Whether Bullet's turn gives the triangle's normal wherever a contact lies on it:
+        // every edge it may meet joins a triangle in the same plane, and it meets one.
+        bool Flat(const btCollisionObjectWrapper* triangle, const int part, const int index, const int flags)
+        {
+            const btCollisionShape* const mesh = triangle->getCollisionObject()->getCollisionShape();
+            if (triangle->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE ||
+                mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE || !(flags & BT_TRIANGLE_CONCAVE_DOUBLE_SIDED))
+                return false;
+            const btTriangleInfoMap* const edges = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
+            // Bullet meets an edge only nearer than this, and its nearest so far starts here.
+            if (!edges || edges->m_edgeDistanceThreshold < BT_LARGE_FLOAT) return false;
+            const btTriangleInfo* const info = edges->find((part << (31 - MAX_NUM_PARTS_IN_BITS)) | index);
+            if (!info) return false;
+            bool met = false;
+            for (const btScalar angle : {info->m_edgeV0V1Angle, info->m_edgeV1V2Angle, info->m_edgeV2V0Angle})
+            {
+                if (!(btFabs(angle) < edges->m_maxEdgeAngleThreshold)) continue;
+                if (angle != btScalar(0)) return false;
+                met = true;
+            }
+            const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+            return met && Near(corners[0]) && Near(corners[1]) && Near(corners[2]);
+        }
+
+        thread_local BulletEdges::Meeting* meeting = nullptr;
+    }
+
+    BulletEdges::Meeting::Meeting() : outer(meeting) { meeting = this; }
+
+    BulletEdges::Meeting::~Meeting() { meeting = outer; }
+
+    void BulletEdges::Adjust(btManifoldPoint& point, const btCollisionObjectWrapper* triangle,
+                             const btCollisionObjectWrapper* body, const int part, const int index, const int flags)
+    {
+        // The triangle's face, looked up once a meeting.
+        Meeting* const open = meeting;
+        bool flat = false;
+        btVector3 normal(0, 0, 0);
+        if (open && open->triangle == triangle && open->part == part && open->index == index && open->flags == flags)
+        {
+            flat = open->flat;
+            normal = open->normal;
+        }
+        else
+        {
+            flat = Flat(triangle, part, index, flags);
+            if (flat) static_cast<const btTriangleShape*>(triangle->getCollisionShape())->calcNormal(normal);
+            if (open)
+            {
+                open->triangle = triangle;
+                open->part = part;
+                open->index = index;
+                open->flags = flags;
+                open->flat = flat;
+                open->normal = normal;
+            }
+        }
+        if (!flat || !Near(point.m_localPointB))
+        {
+            btAdjustInternalEdgeContacts(point, triangle, body, part, index, flags);
+            return;
+        }
+        // Bullet's own steps where it meets a join in one plane, to the last bit.
+        const btTransform& place = triangle->getWorldTransform();
+        btVector3 local = place.getBasis().transpose() * point.m_normalWorldOnB;
+        local.normalize();
+        if (normal.dot(local) < 0) normal *= -1;
+        point.m_normalWorldOnB = place.getBasis() * normal;
+        point.m_positionWorldOnB = point.m_positionWorldOnA - point.m_normalWorldOnB * point.m_distance1;
+        point.m_localPointB = place.invXform(point.m_positionWorldOnB);
+    }
+}
