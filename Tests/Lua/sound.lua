@@ -172,13 +172,10 @@ equal(short:Release(), 2, "the references of its source and channel are left")
 raises(function() short:Release() end, "reference held by the engine in function 'Release'")
 testsoundupdate()
 equal(testsounds(), 1, "it plays")
-local waited = 0
-while select(2, testsounds()) > 0 and waited < 5000 do
+await(function() return select(2, testsounds()) == 0 end, "it never played to its end, or its source stayed", function()
     Time:Delay(10)
-    waited = waited + 10
     testsoundupdate()
-end
-equal(select(2, testsounds()), 0, "it played to its end, and its source went")
+end)
 
 -- A gun out of earshot that fires every frame: each shot ends once its length has passed,
 -- heard or not, so its sources never pile up, and no old shot is left to play when the
