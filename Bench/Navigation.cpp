@@ -1,10 +1,11 @@
 // One navigation tile's whole cycle (Initialize, gathering with the copy of the
 // triangles, the Recast build, Finalize with its debug drawing and the Detour swap)
 // against raw Recast and Detour building the same world-space triangles into a mesh of
-// their own; and one crowd step of 64 walking agents with the copy of their positions
-// against the raw crowd update reading the same positions. Each row is timed in paired
-// rounds; the table gives the medians of the times and of the round ratios, and the
-// share of the tile cycle that stays on the main thread.
+// their own; and one crowd step of 64 walking agents, and of 48 gathered at one point with
+// one walking across them, with the copy of their positions against the raw crowd update
+// reading the same positions. Each row is timed in paired rounds; the table gives the
+// medians of the times and of the round ratios, and the share of the tile cycle that
+// stays on the main thread.
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -275,35 +276,48 @@ namespace
         return Timed{Median(ours), Median(raws), Median(ratios), Median(mains)};
     }
 
-    Timed CrowdRow(NavMesh& mesh)
+    // A floor over tiles 15 to 17 on both sides, built.
+    struct CrowdFloor
     {
-        std::vector<Vec3> corners;
-        Quad(corners, -32, -32, 64, 64, 0);
-        const Ground floor(corners);
-        double unused = 0;
-        for (int x = 15; x <= 17; ++x)
-            for (int z = 15; z <= 17; ++z) Cycle(mesh, *mesh.GetTile(x, z), unused);
-        std::vector<std::unique_ptr<Agent>> agents;
-        for (int n = 0; n < 64; ++n)
-            agents.emplace_back(new Agent(&mesh, Vec3(-28 + (n % 8) * 2.0f, 0, -28 + (n / 8) * 2.0f)));
-        std::vector<Vec3> positions(64);
+        Ground ground;
+
+        static std::vector<Vec3> Corners()
+        {
+            std::vector<Vec3> corners;
+            Quad(corners, -32, -32, 64, 64, 0);
+            return corners;
+        }
+
+        explicit CrowdFloor(NavMesh& mesh) : ground(Corners())
+        {
+            double unused = 0;
+            for (int x = 15; x <= 17; ++x)
+                for (int z = 15; z <= 17; ++z) Cycle(mesh, *mesh.GetTile(x, z), unused);
+        }
+    };
+
+    // Paired rounds of crowd steps: the engine's, and the raw update copying the same
+    // positions; `start` sets the agents going before each.
+    Timed CrowdRounds(NavMesh& mesh, const std::vector<std::unique_ptr<Agent>>& agents,
+                      const std::function<void(int round)>& start)
+    {
+        std::vector<Vec3> positions(agents.size());
         std::vector<double> ours, raws, ratios;
         for (int round = 0; round < Rounds; ++round)
         {
-            // To and fro across the three tiles, so that every agent keeps walking.
-            const float goal = round % 2 ? -28.0f : 60.0f;
-            for (int n = 0; n < 64; ++n) agents[n]->SetDestination(goal, 0, -28 + (n / 8) * 2.0f + (n % 8) * 0.25f);
+            start(round);
             ours.push_back(Seconds([&] {
                                 for (int s = 0; s < CrowdSteps; ++s) mesh.UpdateCrowd(1.0f / 60.0f);
                             }) /
                            CrowdSteps);
+            start(round);
             raws.push_back(Seconds([&] {
                                for (int s = 0; s < CrowdSteps; ++s)
                                {
                                    mesh.crowd->update(1.0f / 60.0f, nullptr);
-                                   for (int n = 0; n < 64; ++n)
+                                   for (size_t n = 0; n < agents.size(); ++n)
                                    {
-                                       const float* const p = mesh.crowd->getAgent(n)->npos;
+                                       const float* const p = mesh.crowd->getAgent(agents[n]->index)->npos;
                                        positions[n] = Vec3(p[0], p[1], p[2]);
                                    }
                                }
@@ -311,8 +325,50 @@ namespace
                            CrowdSteps);
             ratios.push_back(ours.back() / raws.back());
         }
-        agents.clear();
         return Timed{Median(ours), Median(raws), Median(ratios), 0};
+    }
+
+    Timed CrowdRow(NavMesh& mesh)
+    {
+        const CrowdFloor floor(mesh);
+        std::vector<std::unique_ptr<Agent>> agents;
+        for (int n = 0; n < 64; ++n)
+            agents.emplace_back(new Agent(&mesh, Vec3(-28 + (n % 8) * 2.0f, 0, -28 + (n / 8) * 2.0f)));
+        // To and fro across the three tiles, so that every agent keeps walking.
+        return CrowdRounds(mesh, agents, [&](const int round) {
+            const float goal = round % 2 ? -28.0f : 60.0f;
+            for (int n = 0; n < 64; ++n) agents[n]->SetDestination(goal, 0, -28 + (n / 8) * 2.0f + (n % 8) * 0.25f);
+        });
+    }
+
+    // 48 agents gathered at one point and one walking across them from the crowd's edge,
+    // sent as characters send them: each round starts the walker at the edge again. The
+    // raw update steps the same agents without the gathering.
+    Timed GatheredRow(NavMesh& mesh)
+    {
+        const CrowdFloor floor(mesh);
+        const auto walker = [&](const Vec3& start) {
+            Agent* const agent = new Agent(&mesh, start);
+            agent->parameters.maxSpeed = 1.4f;
+            agent->parameters.maxAcceleration = 1;
+            agent->parameters.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+            mesh.crowd->updateAgentParameters(agent->index, &agent->parameters);
+            return std::unique_ptr<Agent>(agent);
+        };
+        std::vector<std::unique_ptr<Agent>> agents;
+        for (int n = 0; n < 48; ++n)
+        {
+            const float angle = 6.2831853f * n / 48;
+            agents.push_back(walker(Vec3(9 * std::cos(angle), 0, 9 * std::sin(angle))));
+            agents.back()->SetDestination(0, 0, 0);
+        }
+        for (int s = 0; s < 16 * 60; ++s) mesh.UpdateCrowd(1.0f / 60.0f);
+        agents.push_back(walker(Vec3(-4.5f, 0, 0)));
+        Agent& crossing = *agents.back();
+        return CrowdRounds(mesh, agents, [&](int) {
+            crossing.SetPosition(-4.5f, 0, 0);
+            crossing.SetDestination(9, 0, 0);
+        });
     }
 
     void Print(const char* measure, const Timed& t, const bool mainthread)
@@ -340,6 +396,7 @@ int main()
     Print("tile cycle, floor with 64 raised squares (130 triangles)", TileRow(mesh, RaisedSquares()), true);
     Print("tile cycle, terrain (32,768 triangles)", TileRow(mesh, Terrain()), true);
     Print("UpdateCrowd(1/60), 64 walking agents", CrowdRow(mesh), false);
+    Print("UpdateCrowd(1/60), 48 gathered agents and one crossing", GatheredRow(mesh), false);
     world->Release();
     return 0;
 }

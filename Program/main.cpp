@@ -83,13 +83,14 @@ namespace Veltrane
 
         // With +screenshot FILE the picture the game's main window showed last is saved as
         // a PNG file when its loop ends. The main window is the game's oldest window still
-        // open then, whatever order its windows show their frames in; with none left open,
-        // the last frame of the oldest one closed in the last frame. Each frame a game
-        // window's context presents is read just before it is shown, as any window may turn
-        // out to be the main one at the end: once another window has been drawn into, the
-        // back buffer of the first may no longer hold its picture, and the front buffer of
-        // a window under a virtual X server reads black. A game that never presented a
-        // frame gets the picture of its current context, as far as it drew it.
+        // open then, by when the window was made, whatever order its contexts were made in
+        // and its windows show their frames in; a window whose context was released is open
+        // no longer, and one given a new context is open again. With none left open, the
+        // last frame of the oldest one closed in the last frame. Each frame a game window's
+        // context presents is read just before it is shown, as any window may turn out to
+        // be the main one at the end and the front buffer of a window under a virtual X
+        // server reads black. A game that never presented a frame gets the picture of its
+        // current context, as far as it drew it.
         class Screenshot
         {
         public:
@@ -117,20 +118,21 @@ namespace Veltrane
             }
 
         private:
-            // The last frame one window showed. The context is watched, not kept, so that
-            // a closed window's context ends as the game lets it go.
+            // The last frame one window showed, through whichever of its contexts. The
+            // window is watched, not kept, so that a closed window ends as the game lets
+            // it go.
             struct Frame
             {
                 unsigned int number = 0;
-                ObjectLink context;
+                ObjectLink window;
                 std::vector<unsigned char> pixels;
                 int width = 0;
                 int height = 0;
 
                 bool Open() const
                 {
-                    const Object* const object = context;
-                    return object && !object->Released();
+                    const auto* const shown = static_cast<const Window*>(static_cast<Object*>(window));
+                    return shown && !shown->Released() && shown->context;
                 }
 
                 bool Read(Context* source)
@@ -170,17 +172,18 @@ namespace Veltrane
 
             static void Show(Context& context)
             {
-                if (!Game(&context)) return;
+                Window* const window = context.GetWindow();
+                if (!Game(&context) || !window) return;
                 std::vector<Frame>& frames = watching->frames;
                 frames.erase(std::remove_if(frames.begin(), frames.end(), [](const Frame& f) { return !f.Open(); }),
                              frames.end());
                 auto at = std::find_if(frames.begin(), frames.end(),
-                                       [&](const Frame& f) { return f.number >= context.number; });
-                if (at == frames.end() || at->number != context.number)
+                                       [&](const Frame& f) { return f.number >= window->number; });
+                if (at == frames.end() || at->number != window->number)
                 {
                     at = frames.insert(at, Frame());
-                    at->number = context.number;
-                    at->context = &context;
+                    at->number = window->number;
+                    at->window = window;
                 }
                 at->Read(&context);
             }

@@ -12,6 +12,8 @@ namespace Veltrane
         // false and feeding them changes nothing.
         bool ValidKey(const int key) { return key >= 0 && key < Window::KeyCount; }
         bool ValidButton(const int button) { return button >= 1 && button <= Window::ButtonCount; }
+
+        unsigned int made = 0;
     }
 
     Window* Window::current = nullptr;
@@ -24,7 +26,7 @@ namespace Veltrane
         return Backend(title, x, y, width, height, style);
     }
 
-    Window::Window()
+    Window::Window() : number(++made)
     {
         FlushKeys();
         FlushMouse();

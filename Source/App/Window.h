@@ -49,6 +49,8 @@ namespace Veltrane
         // The window's graphics Context. Held as its Keepable base so the window can own
         // and discard it without knowing the graphics subsystem above it.
         Keepable* context = nullptr;
+        // Windows are numbered as they are made: the lower, the older.
+        const unsigned int number;
 
         static Window* current;
         // The registration point of the platform back end, set by its Install().

@@ -1651,10 +1651,9 @@ namespace Veltrane
     {
         if (!body) return;
         const Quat target(Vec3(pitch, yaw, roll));
-        Vec3 omega = target.GetAverageOmega(body->quaternion, strength);
-        omega *= static_cast<float>(static_cast<double>(GetMass()) * 60.0);
-        if (!PhysicsInput::Finite(omega)) return;
-        body->AddTorque(omega);
+        // A call that could give no finite spin changes nothing.
+        if (!PhysicsInput::Finite(body->TurnSpin(target, strength))) return;
+        body->TurnToward(target, strength);
         body->SetOmega(0, 0, 0);
     }
 

@@ -19,12 +19,7 @@ namespace Veltrane
     bool (*Context::ReadWorldStats)(WorldStats&) = nullptr;
     void (*Context::Showing)(Context&) = nullptr;
 
-    namespace
-    {
-        unsigned int made = 0;
-    }
-
-    Context::Context() : number(++made), blendmode(Blend::Solid) { iscontext = true; }
+    Context::Context() : blendmode(Blend::Solid) { iscontext = true; }
 
     Context::~Context()
     {

@@ -36,8 +36,6 @@ namespace Veltrane
         static void (*Showing)(Context& context);
 
         Window* window = nullptr;
-        // Contexts are numbered as they are made: the lower, the older.
-        const unsigned int number;
         int blendmode;
         Vec4 color = Vec4(1, 1, 1, 1);
 

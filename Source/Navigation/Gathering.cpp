@@ -2,12 +2,15 @@
 
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
+#include <DetourNavMesh.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "Navigation/Agent.h"
 #include "Navigation/NavMesh.h"
+#include "Physics/CharacterController.h"
+#include "World/World.h"
 
 namespace Veltrane
 {
@@ -15,15 +18,17 @@ namespace Veltrane
     {
         // How much more than touching distance from a placed agent a walker stops.
         const float StopGap = 0.1f;
-        // A walker slower than this share of its top speed is held up by those in front
-        // of it (the crowd's avoidance stalls it short of them): it stops within a whole
-        // touching distance more. Standing agents count as slow, so one nudged a little
-        // does not set off again.
+        // A walker getting on along its way slower than this share of its top speed is
+        // held up by those in front of it (the crowd's avoidance stalls it short of them,
+        // or turns it aside): it stops within a whole touching distance more. Standing
+        // agents count as held up, so one nudged a little does not set off again.
         const float SlowShare = 0.1f;
         // Passes of the push-out in one step.
         const int SeparationPasses = 4;
         // Directions for agents that stand exactly on each other, spread by the golden angle.
         const float GoldenAngle = 2.39996323f;
+        // Slower than this a walker has no way of its own for others to make.
+        const float LeastSpeed = 0.001f;
 
         enum Spot : char
         {
@@ -50,6 +55,40 @@ namespace Veltrane
             return a.arrived || b.arrived || (a.moving && b.moving && SameDestination(a, b));
         }
 
+        // On its way past the standing one, to a place of its own.
+        bool Passes(const Agent& walker, const Agent& standing)
+        {
+            return standing.arrived && walker.moving && !walker.arrived && !SameDestination(walker, standing);
+        }
+
+        // Whether two at these heights stand on one level, as the crowd tells its
+        // neighbours: one on a floor above or below is none, one a little up a slope is.
+        bool OneLevel(const float y, const float height, const float othery, const float otherheight)
+        {
+            return std::fabs(y - othery) < (height + otherheight) / 2;
+        }
+
+        bool OneLevel(const dtCrowdAgent& a, const dtCrowdAgent& b)
+        {
+            return OneLevel(a.npos[1], a.params.height, b.npos[1], b.params.height);
+        }
+
+        // The unit direction across the floor from one point to another; for points on
+        // each other one drawn from the index.
+        float Direction(float* direction, const float* from, const float* to, const int index)
+        {
+            dtVset(direction, to[0] - from[0], 0, to[2] - from[2]);
+            const float distance = dtVlen(direction);
+            if (distance > 0.0001f)
+            {
+                dtVscale(direction, direction, 1 / distance);
+                return distance;
+            }
+            const float angle = index * GoldenAngle;
+            dtVset(direction, std::cos(angle), 0, std::sin(angle));
+            return 0;
+        }
+
         bool Active(const NavMesh& mesh, const Agent& agent)
         {
             if (agent.index < 0) return false;
@@ -60,8 +99,29 @@ namespace Veltrane
 
     Gathering::Gathering(NavMesh& mesh) : mesh(mesh) {}
 
+    // Its avoidance would hold a walker short of a standing throng for ever: nobody
+    // standing ever moves out of its way. So those standing move only as they are pushed
+    // here: out of the way of one walking past, apart from each other and from those sent
+    // to the same place, who walk up to them and stop. One whose polygon went with its
+    // tile's rebuild stays in the step, which places it on the new polygons.
+    void Gathering::Hide()
+    {
+        hidden.clear();
+        for (Agent* const agent : mesh.agents)
+        {
+            if (!agent->arrived || !Active(mesh, *agent)) continue;
+            dtCrowdAgent& member = Member(mesh, *agent);
+            if (!mesh.navmesh->isValidPolyRef(member.corridor.getFirstPoly())) continue;
+            member.active = false;
+            hidden.push_back(&member);
+        }
+    }
+
     void Gathering::Update()
     {
+        for (dtCrowdAgent* const member : hidden) member->active = true;
+        hidden.clear();
+        FindRests();
         FindAgents();
         Place();
         Apply();
@@ -80,6 +140,52 @@ namespace Veltrane
         return Left(agent) <= agent.parameters.radius * agent.parameters.radius;
     }
 
+    // What counts is how fast it gets on along its way: a ring of walkers closing in on one
+    // point can turn round it for ever, each sidestepping the next.
+    bool Gathering::HeldUp(const Agent& agent) const
+    {
+        if (agent.arrived) return true;
+        const dtCrowdAgent& member = Member(mesh, agent);
+        const float wanted = dtVlen(member.dvel);
+        const float going = wanted > LeastSpeed ? dtVdot2D(member.vel, member.dvel) / wanted : dtVlen(member.vel);
+        return going < SlowShare * agent.parameters.maxSpeed;
+    }
+
+    // Walkers closing in on one point from all round hold each other up short of it, none
+    // coming within its radius: the nearest one held up within two touching distances,
+    // where it would stop beside one on the point, takes it. So do those standing there
+    // when the one on the point leaves, or one walking past pushes it off: they do not
+    // all set off for it anew.
+    bool Gathering::HeldNearItsPoint(const Agent& agent) const
+    {
+        const float reach = 4 * agent.parameters.radius;
+        return HeldUp(agent) && Left(agent) <= reach * reach;
+    }
+
+    void Gathering::FindRests()
+    {
+        rests.clear();
+        restagents.clear();
+        if (!mesh.world) return;
+        for (CharacterController* const controller : mesh.world->charactercontrollers)
+        {
+            if (controller->navigating && controller->agent) continue;
+            const Vec3 feet = controller->GetPosition();
+            rests.push_back({{feet.x, feet.y, feet.z}, controller->GetHeight()});
+            if (controller->agent) restagents.push_back(controller->agent);
+        }
+        std::sort(restagents.begin(), restagents.end());
+    }
+
+    bool Gathering::SentTo(const Agent& agent, const Rest& rest) const
+    {
+        if (!agent.moving) return false;
+        const Vec3& to = agent.destination;
+        const float dx = to.x - rest.at[0], dy = to.y - rest.at[1], dz = to.z - rest.at[2];
+        const float near = agent.parameters.radius + mesh.agentradius;
+        return dx * dx + dy * dy + dz * dz <= near * near;
+    }
+
     void Gathering::FindAgents()
     {
         present.clear();
@@ -87,7 +193,7 @@ namespace Veltrane
         walkers.clear();
         for (Agent* const agent : mesh.agents)
         {
-            if (!Active(mesh, *agent)) continue;
+            if (!Active(mesh, *agent) || std::binary_search(restagents.begin(), restagents.end(), agent)) continue;
             present.push_back(agent);
             members.push_back(&Member(mesh, *agent));
             if (agent->moving) walkers.push_back(agent);
@@ -107,7 +213,7 @@ namespace Veltrane
             for (size_t n = 0; n < walkers.size(); ++n)
             {
                 if (places[n] != Walking) continue;
-                const bool onpoint = OnItsPoint(*walkers[n]);
+                const bool onpoint = OnItsPoint(*walkers[n]) || HeldNearItsPoint(*walkers[n]);
                 if ((onpoint && walkers[n]->arrived) || Touches(n, OnPoint))
                     places[n] = Standing;
                 else if (onpoint)
@@ -125,16 +231,24 @@ namespace Veltrane
     {
         const Agent& agent = *walkers[walker];
         const dtCrowdAgent& member = Member(mesh, agent);
-        const bool slow = agent.arrived || dtVlen(member.vel) < SlowShare * agent.parameters.maxSpeed;
-        const auto within = [&](const Agent& other) {
-            const float touching = agent.parameters.radius + other.parameters.radius;
+        const bool slow = HeldUp(agent);
+        const auto within = [&](const float* at, const float height, const float radius) {
+            const float touching = agent.parameters.radius + radius;
             const float reach = slow ? 2 * touching : touching + StopGap;
-            return dtVdist2DSqr(member.npos, Member(mesh, other).npos) <= reach * reach;
+            return OneLevel(member.npos[1], member.params.height, at[1], height) &&
+                   dtVdist2DSqr(member.npos, at) <= reach * reach;
         };
         for (size_t n = 0; n < walkers.size(); ++n)
         {
-            if (n != walker && places[n] >= least && within(*walkers[n]) && SameDestination(agent, *walkers[n]))
+            const dtCrowdAgent& other = Member(mesh, *walkers[n]);
+            if (n != walker && places[n] >= least && SameDestination(agent, *walkers[n]) &&
+                within(other.npos, other.params.height, other.params.radius))
                 return true;
+        }
+        // A character resting where the walker was sent stands there as one standing would.
+        for (const Rest& rest : rests)
+        {
+            if (SentTo(agent, rest) && within(rest.at, rest.height, mesh.agentradius)) return true;
         }
         return false;
     }
@@ -171,7 +285,10 @@ namespace Veltrane
         {
             pushed = false;
             for (size_t a = 0; a < present.size(); ++a)
+            {
                 for (size_t b = a + 1; b < present.size(); ++b) pushed = PushApart(a, b) || pushed;
+                for (const Rest& rest : rests) pushed = PushOff(a, rest) || pushed;
+            }
         }
     }
 
@@ -180,25 +297,72 @@ namespace Veltrane
         dtCrowdAgent& a = *members[first];
         dtCrowdAgent& b = *members[second];
         const float reach = a.params.radius + b.params.radius;
-        float away[3] = {a.npos[0] - b.npos[0], 0, a.npos[2] - b.npos[2]};
-        const float squared = dtVlenSqr(away);
-        if (squared >= reach * reach || !Kept(*present[first], *present[second])) return false;
-        const float distance = std::sqrt(squared);
-        if (distance > 0.0001f)
-        {
-            dtVscale(away, away, 1 / distance);
-        }
-        else
-        {
-            const float angle = present[first]->index * GoldenAngle;
-            dtVset(away, std::cos(angle), 0, std::sin(angle));
-        }
+        if (dtVdist2DSqr(a.npos, b.npos) >= reach * reach || !OneLevel(a, b) ||
+            !Kept(*present[first], *present[second]))
+            return false;
+        if (Passes(*present[second], *present[first]) && MakeWay(a, b)) return true;
+        if (Passes(*present[first], *present[second]) && MakeWay(b, a)) return true;
+        float away[3];
+        const float distance = Direction(away, b.npos, a.npos, present[first]->index);
         const float half = (reach - distance) / 2;
         float to[3];
         dtVmad(to, a.npos, away, half);
         MoveAlongMesh(a, to);
         dtVmad(to, b.npos, away, -half);
         MoveAlongMesh(b, to);
+        return true;
+    }
+
+    // It steps aside, across the walker's way, just far enough to let it by: pushed
+    // straight away from the walker it would be carried along in front of it.
+    bool Gathering::MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker)
+    {
+        float way[3] = {walker.vel[0], 0, walker.vel[2]};
+        if (dtVlen(way) < LeastSpeed) dtVset(way, walker.dvel[0], 0, walker.dvel[2]);
+        const float speed = dtVlen(way);
+        if (speed < LeastSpeed) return false;
+        dtVscale(way, way, 1 / speed);
+        float offset[3];
+        dtVsub(offset, standing.npos, walker.npos);
+        const float ahead = dtVdot2D(offset, way);
+        float side[3] = {offset[0] - ahead * way[0], 0, offset[2] - ahead * way[2]};
+        const float aside = dtVlen(side);
+        // One right in the way steps to the walker's left.
+        if (aside > 0.0001f)
+            dtVscale(side, side, 1 / aside);
+        else
+            dtVset(side, -way[2], 0, way[0]);
+        const float reach = standing.params.radius + walker.params.radius;
+        const float clear = std::sqrt(std::max(0.0f, reach * reach - ahead * ahead));
+        float to[3];
+        dtVmad(to, standing.npos, side, clear - aside);
+        MoveAlongMesh(standing, to);
+        float back[3];
+        const float gap = Direction(back, standing.npos, walker.npos, 0);
+        if (gap >= reach) return true;
+        // A wall or the mesh's edge kept it from making way enough: the walker takes the rest.
+        if (gap <= 0.0001f) dtVset(back, -way[0], 0, -way[2]);
+        dtVmad(to, walker.npos, back, reach - gap);
+        MoveAlongMesh(walker, to);
+        return true;
+    }
+
+    // Only those standing and those sent to where the character rests are kept off it, as
+    // pairs of agents are; the character does not move for them.
+    bool Gathering::PushOff(const size_t agent, const Rest& rest)
+    {
+        const Agent& walker = *present[agent];
+        dtCrowdAgent& member = *members[agent];
+        const float reach = member.params.radius + mesh.agentradius;
+        if (dtVdist2DSqr(member.npos, rest.at) >= reach * reach ||
+            !OneLevel(member.npos[1], member.params.height, rest.at[1], rest.height) ||
+            !(walker.arrived || SentTo(walker, rest)))
+            return false;
+        float away[3];
+        const float distance = Direction(away, rest.at, member.npos, walker.index);
+        float to[3];
+        dtVmad(to, member.npos, away, reach - distance);
+        MoveAlongMesh(member, to);
         return true;
     }
 

@@ -14,16 +14,30 @@ namespace Veltrane
     // target and only softens overlaps, so a throng sent to one point would press into a
     // knot for ever, some of it standing inside each other. Here the agent nearest the
     // point walks on to it, one sent to the same place that touches an agent already
-    // there or standing stops where it is, and those standing are kept apart.
+    // there or standing stops where it is, and those standing are kept apart. A character
+    // that is not led by its agent (it rests, or walks by input) stands where it is for
+    // them: the crowd forgets a resting one, so walkers sent to its place would walk into
+    // it and shove it for ever.
     class Gathering
     {
     public:
         explicit Gathering(NavMesh& mesh);
 
+        // Before each crowd step: the crowd no longer steers those standing, so that one
+        // walking past or through them is not held up by them for ever; it pushes them
+        // aside instead.
+        void Hide();
         // After each crowd step.
         void Update();
 
     private:
+        // A character not led by its agent: where its feet are, and how tall it is.
+        struct Rest
+        {
+            float at[3];
+            float height;
+        };
+
         NavMesh& mesh;
         // Every agent the crowd steers with its crowd member, and those of the agents that
         // are moving, the nearest to its destination first. Kept from step to step, so that
@@ -33,19 +47,36 @@ namespace Veltrane
         std::vector<Agent*> walkers;
         // Per walker: walking on, on its point or standing.
         std::vector<char> places;
+        std::vector<Rest> rests;
+        // The agents of the resting characters, in address order: the rest stands for them.
+        std::vector<const Agent*> restagents;
+        // The members taken out of the crowd's step.
+        std::vector<dtCrowdAgent*> hidden;
 
+        void FindRests();
         void FindAgents();
         void Place();
         // The square of the agent's distance across the floor to its destination.
         float Left(const Agent& agent) const;
         bool OnItsPoint(const Agent& agent) const;
+        // Standing, or held up by those in front of it.
+        bool HeldUp(const Agent& agent) const;
+        bool HeldNearItsPoint(const Agent& agent) const;
         // Whether the walker touches one sent to the same place whose place is at least
-        // the given.
+        // the given, or a character resting there.
         bool Touches(const size_t walker, const char least) const;
         void Apply();
         void Separate();
         // Whether the two present agents had to be pushed apart.
         bool PushApart(const size_t first, const size_t second);
+        // A standing agent steps out of the way of one walking past, as far as the mesh
+        // lets it; the walker takes the rest. False for a walker without speed, which has
+        // no way to make.
+        bool MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker);
+        // Sent to where the character rests, as two agents are sent to one place.
+        bool SentTo(const Agent& agent, const Rest& rest) const;
+        // Whether the agent had to be pushed off the resting character.
+        bool PushOff(const size_t agent, const Rest& rest);
         void MoveAlongMesh(dtCrowdAgent& member, const float* to);
     };
 }

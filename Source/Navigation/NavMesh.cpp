@@ -305,6 +305,7 @@ namespace Veltrane
                 crowd->getAgent(agent->index)->state == DT_CROWDAGENT_STATE_INVALID)
                 agent->SetDestination(agent->destination.x, agent->destination.y, agent->destination.z);
         }
+        gathering->Hide();
         crowd->update(step, nullptr);
         gathering->Update();
         for (Agent* const agent : agents)

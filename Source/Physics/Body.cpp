@@ -2,6 +2,7 @@
 
 #include "Foundation/Debug.h"
 #include "Physics/Shape.h"
+#include "Physics/Simulation.h"
 #include "World/World.h"
 
 namespace Veltrane
@@ -28,6 +29,11 @@ namespace Veltrane
         Vec3 force = (target - matrix.GetTranslation()) * 60.0f;
         force -= GetVelocity();
         return force * gain;
+    }
+
+    Vec3 Body::TurnSpin(const Quat& target, const float strength) const
+    {
+        return target.GetAverageOmega(quaternion, static_cast<double>(Simulation::StepSeconds) / strength);
     }
 
     void Body::Free()

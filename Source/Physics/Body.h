@@ -74,13 +74,20 @@ namespace Veltrane
         virtual void SetMatrix(const Mat4& matrix) = 0;
         virtual void SetVelocity(const float x, const float y, const float z) = 0;
         virtual void SetOmega(const float x, const float y, const float z) = 0;
-        // Pulls the body toward the target in the next step, with the force PullForce
-        // gives from the pose and velocity that step starts from: worked out from a pose a
-        // step older, a strong pull overshoots by more at every step.
+        // Pulls the body toward the target at each step of the next world update that
+        // steps (see Simulation::HoldingUpdate), with the force PullForce gives from the
+        // pose and velocity the step starts from: worked out from a pose a step older, a
+        // strong pull overshoots by more at every step.
         virtual void PullToward(const Vec3& target, const float gain) = 0;
         // The force that, at gain mass x 60, brings the body from the newest step's pose
         // and velocity onto the target in one step.
         Vec3 PullForce(const Vec3& target, const float gain);
+        // Turns the body toward the orientation at each step of the same update, by the
+        // share `strength` of the turn left as the step starts.
+        virtual void TurnToward(const Quat& target, const float strength) = 0;
+        // The spin, in degrees per second, that turns the body from the newest step's
+        // orientation by that share of the way to the target in one step.
+        Vec3 TurnSpin(const Quat& target, const float strength) const;
 
     private:
         void LeaveWorld();

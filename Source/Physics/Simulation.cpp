@@ -39,6 +39,13 @@ namespace Veltrane
 
         // Neither a script nor a native hook of the entity can hear a collision.
         bool Deaf(const Entity* entity) { return entity->components.empty() && !entity->hooks; }
+
+        // Lowers a flag as the scope ends, whichever way it ends.
+        struct Lowered
+        {
+            bool& flag;
+            ~Lowered() { flag = false; }
+        };
     }
 
     Simulation::~Simulation() { JoinWorker(); }
@@ -66,6 +73,9 @@ namespace Veltrane
             if (begun) Interpolate();
             return;
         }
+        ++updatecounter;
+        updating = true;
+        const Lowered stepped{updating};
         JoinWorker();
         const bool first = !begun;
         EndStep();

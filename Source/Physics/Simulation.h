@@ -34,6 +34,15 @@ namespace Veltrane
         int laststeptime = 0;
         int stepcounter = 0;
         int remainder = 0;
+        // Counts the updates that step, and whether one is stepping. A hold asked for
+        // between two updates (Body::PullToward, Body::TurnToward) acts at every step of
+        // the next, however many the clock owes; one asked for during an update, from
+        // "UpdatePhysics", at the rest of that one's.
+        int updatecounter = 0;
+        bool updating = false;
+
+        // The update whose steps a hold asked for now acts at.
+        int HoldingUpdate() const { return updating ? updatecounter : updatecounter + 1; }
 
         ~Simulation() override;
 

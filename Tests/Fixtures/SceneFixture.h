@@ -47,6 +47,7 @@ namespace VeltraneTest
         void SetVelocity(const float, const float, const float) override {}
         void SetOmega(const float, const float, const float) override {}
         void PullToward(const Veltrane::Vec3&, const float) override {}
+        void TurnToward(const Veltrane::Quat&, const float) override {}
         void Free() override
         {
             ++freed;

@@ -128,3 +128,57 @@ for n, case in ipairs({{Vec3(0.97, 1.03, 1.85), Vec3(56, 124, -3), Vec3(26, 142,
     world:Release()
 end
 equal(sheared, 4, "every case is sheared")
+
+-- A joint holds a body swinging on it or hanging from it at a long lever: a ball let go
+-- level with the pin 1.5 m out on a ball joint or a hinge swings within 3 cm of its
+-- length, and a crate fixed 1.5 m or 3 m out from a post sags under its weight by 2 or
+-- 10 cm at most. In the solver's ten passes, as many as contacts get, the ball stretched
+-- its ball joint by 11 cm.
+local function ball(x) return physicsbody(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 1, x, 10, 0) end
+-- What, its joint to the post, its length, how far it may go from it.
+local levers = {
+    {"a ball on a ball joint", function(held, post) Joint:Ball(0, 10, 0, held, post) end, ball, 1.5, 0.03},
+    {"a ball on a hinge", function(held, post) Joint:Hinge(0, 10, 0, 0, 0, 1, held, post) end, ball, 1.5, 0.03},
+    {"a crate fixed 1.5 m out", function(held, post) Joint:Fixed(0, 10, 0, held, post) end,
+        function(x) return physicsbody(Shape:Box(), 1, x, 10, 0) end, 1.5, 0.02},
+    {"a crate fixed 3 m out", function(held, post) Joint:Fixed(0, 10, 0, held, post) end,
+        function(x) return physicsbody(Shape:Box(), 1, x, 10, 0) end, 3, 0.1},
+}
+for _, case in ipairs(levers) do
+    world = World:Create()
+    local post = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 0.1, 0.1), 0, 0, 10, 0)
+    local held = case[3](case[4])
+    case[2](held, post)
+    local start, farthest = held:GetPosition(true), 0
+    for _ = 1, 120 do
+        runframes(world, 1)
+        local p = held:GetPosition(true)
+        -- A fixed crate keeps its place; a ball its length.
+        local off = case[1]:find("fixed") and p:DistanceToPoint(start) or math.abs(p:DistanceToPoint(Vec3(0, 10, 0)) - case[4])
+        farthest = math.max(farthest, off)
+    end
+    check(farthest < case[5], case[1] .. ": " .. farthest .. " off")
+    world:Release()
+end
+
+-- A door on a hinge pushed to swing fast swings on past the post it hangs from, which
+-- it passes through as through any body joined to it. The sweep that keeps fast bodies
+-- from passing through static ones once stopped it there.
+for _, spin in ipairs({1, 3, 6, 12}) do
+    world = World:Create()
+    local post = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 2, 0.1), 0, 0, 1, 0)
+    local door = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 2, 0.05), 5, 0.55, 1, 0)
+    Joint:Hinge(0.05, 1, 0, 0, 1, 0, door, post)
+    runframes(world, 5)
+    -- One step's push about the pin: its turning about the pin, times the spin.
+    door:AddTorque(0, 5 * (1 / 12 + 0.25) * math.deg(spin) * 60, 0, true)
+    local turned, last = 0, door:GetRotation(true).y
+    for _ = 1, 60 do
+        runframes(world, 1)
+        local yaw = door:GetRotation(true).y
+        turned = turned + (yaw - last + 540) % 360 - 180
+        last = yaw
+    end
+    check(turned > math.deg(spin) * 0.6, "a door pushed to " .. spin .. " rad/s: turned " .. turned .. " degrees in a second")
+    world:Release()
+end

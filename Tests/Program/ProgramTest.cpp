@@ -493,37 +493,60 @@ TEST(Program, LoadsAGeneratedSceneEntityByEntity)
 
 namespace
 {
-    // The first pixel of a PNG file the program wrote (8-bit RGBA, no interlace), and its
-    // size; an empty result when the file is not one.
-    std::vector<int> FirstPixelOfPng(const std::string& file, int& width, int& height)
+    // A PNG file the program wrote (8-bit RGBA, no interlace, every row unfiltered); no
+    // pixels when the file is not one.
+    struct Png
     {
-        const std::string bytes = VeltraneTest::ReadFile(file);
-        if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {};
-        const auto big = [&](const size_t at) {
-            uint32_t value = 0;
-            for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-            return value;
-        };
-        std::string packed;
-        for (size_t at = 8; at + 12 <= bytes.size();)
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rows;
+
+        explicit Png(const std::string& file)
         {
-            const uint32_t length = big(at);
-            if (at + 12 + length > bytes.size()) return {};
-            const std::string type = bytes.substr(at + 4, 4);
-            if (type == "IHDR")
+            const std::string bytes = VeltraneTest::ReadFile(file);
+            if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return;
+            const auto big = [&](const size_t at) {
+                uint32_t value = 0;
+                for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+                return value;
+            };
+            std::string packed;
+            for (size_t at = 8; at + 12 <= bytes.size();)
             {
-                width = static_cast<int>(big(at + 8));
-                height = static_cast<int>(big(at + 12));
+                const uint32_t length = big(at);
+                if (at + 12 + length > bytes.size()) return;
+                const std::string type = bytes.substr(at + 4, 4);
+                if (type == "IHDR")
+                {
+                    width = static_cast<int>(big(at + 8));
+                    height = static_cast<int>(big(at + 12));
+                }
+                if (type == "IDAT") packed += bytes.substr(at + 8, length);
+                at += 12 + length;
             }
-            if (type == "IDAT") packed += bytes.substr(at + 8, length);
-            at += 12 + length;
+            rows.resize((static_cast<size_t>(width) * 4 + 1) * static_cast<size_t>(height));
+            uLongf size = rows.size();
+            if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK ||
+                size != rows.size())
+                rows.clear();
         }
-        std::vector<Bytef> raw(static_cast<size_t>(width) * 4 + 1);
-        uLongf size = raw.size();
-        // The first row alone: inflating stops with a full buffer.
-        const int status = uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size());
-        if (status != Z_OK && status != Z_BUF_ERROR) return {};
-        return {raw[1], raw[2], raw[3], raw[4]};
+
+        // (x, y) from the top-left corner; empty outside the picture.
+        std::vector<int> At(const int x, const int y) const
+        {
+            if (rows.empty() || x < 0 || y < 0 || x >= width || y >= height) return {};
+            const unsigned char* const p = &rows[(static_cast<size_t>(width) * 4 + 1) * y + 1 + 4 * x];
+            return {p[0], p[1], p[2], p[3]};
+        }
+    };
+
+    // Runs the game with +screenshot; the picture it saved.
+    Png RunForScreenshot(const GameFolder& game, const std::string& name)
+    {
+        const std::string shot = game.path + "/shot.png";
+        const Outcome run = game.Start({"+screenshot", shot});
+        EXPECT_EQ(0, run.status) << name;
+        return Png(shot);
     }
 }
 
@@ -547,10 +570,10 @@ TEST(Program, ScreenshotSavesTheLastFrameShownWhenTheLoopEnds)
     EXPECT_EQ(0, run.status);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ("Saved screenshot \"" + shot + "\".", run.lines.back());
-    int width = 0, height = 0;
-    EXPECT_EQ((std::vector<int>{51, 102, 153, 255}), FirstPixelOfPng(shot, width, height));
-    EXPECT_EQ(64, width);
-    EXPECT_EQ(32, height);
+    const Png png(shot);
+    EXPECT_EQ((std::vector<int>{51, 102, 153, 255}), png.At(0, 0));
+    EXPECT_EQ(64, png.width);
+    EXPECT_EQ(32, png.height);
 
     // A folder that does not exist cannot take the file; a game without a window has no
     // picture to save and says nothing.
@@ -566,48 +589,63 @@ TEST(Program, ScreenshotSavesTheLastFrameShownWhenTheLoopEnds)
     EXPECT_FALSE(std::filesystem::exists(shot + ".none"));
 }
 
-// The picture is the last frame of the oldest window still open at the end, whichever of
-// them showed its frame last and whichever context is current then; a window closed in the
-// last frame, after it showed its frame, no longer counts when another is open. With no
-// window left open, the last one closed gives its frame.
+// The picture is the last frame of the oldest window still open at the end, oldest by when
+// the window was made, whichever of them showed its frame last, whichever context is current
+// then and whichever order their contexts were made in; a window closed in the last frame,
+// after it showed its frame, no longer counts when another is open, nor one whose context
+// was released, until it gets another. With no window left open, the last one closed gives
+// its frame.
 TEST(Program, ScreenshotSavesTheFrameOfTheOldestWindowStillOpen)
 {
     const std::vector<int> first = {51, 102, 153, 255}, second = {0, 255, 0, 255};
+    const char* const inorder = "  self.first = Context:Create(self.windows[1])\n"
+                                "  self.second = Context:Create(self.windows[2])\n";
+    const char* const again = "  self.first:Release() self.first = Context:Create(self.windows[1], 4)\n";
     const struct
     {
         const char* name;
-        const char* frame;
+        std::string start;
+        std::string frame;
         std::vector<int> pixel;
         int width;
     } cases[] = {
-        {"the second synced after the first, the first current again",
+        {"the second synced after the first, the first current again", inorder,
          "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n"
          "  Context:SetCurrent(self.first)\n",
          first, 64},
-        {"the second synced before the first, the second current again",
+        {"the second synced before the first, the second current again", inorder,
          "  draw(self.second, 0, 1, 0) draw(self.first, 0.2, 0.4, 0.6)\n"
          "  Context:SetCurrent(self.second)\n",
          first, 64},
-        {"the first closed after both synced",
+        {"the first closed after both synced", inorder,
          "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n"
          "  self.windows[1]:Release()\n",
          second, 48},
-        {"the first's context closed after both synced",
+        {"the first's context closed after both synced", inorder,
          "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n"
          "  self.first:Release()\n",
          second, 48},
-        {"the first closed before the second synced",
+        {"the first closed before the second synced", inorder,
          "  draw(self.first, 0.2, 0.4, 0.6) self.windows[1]:Release()\n"
          "  draw(self.second, 0, 1, 0)\n",
          second, 48},
-        {"the second closed after both synced",
+        {"the second closed after both synced", inorder,
          "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n"
          "  self.windows[2]:Release()\n",
          first, 64},
-        {"both closed after both synced",
+        {"both closed after both synced", inorder,
          "  draw(self.second, 0, 1, 0) draw(self.first, 0.2, 0.4, 0.6)\n"
          "  self.windows[1]:Release() self.windows[2]:Release()\n",
          first, 64},
+        {"the second's context made first", std::string("  self.second = Context:Create(self.windows[2])\n") +
+                                                 "  self.first = Context:Create(self.windows[1])\n",
+         "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n", first, 64},
+        {"the first given a new context with multisampling before the frame", std::string(inorder) + again,
+         "  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n", first, 64},
+        {"the first given a new context after both synced", inorder,
+         std::string("  draw(self.first, 0.2, 0.4, 0.6) draw(self.second, 0, 1, 0)\n") + again, first, 64},
+        {"the first given a new context between the second's frame and its own", inorder,
+         std::string("  draw(self.second, 0, 1, 0)\n") + again + "  draw(self.first, 0.2, 0.4, 0.6)\n", first, 64},
     };
     for (const auto& c : cases)
     {
@@ -618,19 +656,77 @@ TEST(Program, ScreenshotSavesTheFrameOfTheOldestWindowStillOpen)
                                "end\n"
                                "function App:Start()\n"
                                "  self.windows = {Window:Create('first', 0, 0, 64, 32, Window.Hidden),\n"
-                               "                  Window:Create('second', 0, 0, 48, 24, Window.Hidden)}\n"
-                               "  self.first = Context:Create(self.windows[1])\n"
-                               "  self.second = Context:Create(self.windows[2])\n"
-                               "  return true\n"
-                               "end\n"
-                               "function App:Loop()\n") +
-                       c.frame + "  return false\nend\n");
-        const std::string shot = game.path + "/shot.png";
-        const Outcome run = game.Start({"+screenshot", shot});
-        EXPECT_EQ(0, run.status) << c.name;
-        int width = 0, height = 0;
-        EXPECT_EQ(c.pixel, FirstPixelOfPng(shot, width, height)) << c.name;
-        EXPECT_EQ(c.width, width) << c.name;
-        EXPECT_EQ(c.width / 2, height) << c.name;
+                               "                  Window:Create('second', 0, 0, 48, 24, Window.Hidden)}\n") +
+                       c.start + "  return true\nend\nfunction App:Loop()\n" + c.frame + "  return false\nend\n");
+        const Png png = RunForScreenshot(game, c.name);
+        EXPECT_EQ(c.pixel, png.At(0, 0)) << c.name;
+        EXPECT_EQ(c.width, png.width) << c.name;
+        EXPECT_EQ(c.width / 2, png.height) << c.name;
+    }
+}
+
+// A game that touches its second window before it shows its main window's frame, making it
+// current and back or showing its frame, once or several times, keeps what it drew into the
+// main window: a 3D scene or a 2D fill drawn before, with the rectangle drawn after, whatever
+// the windows' sizes and with multisampling asked for or not.
+TEST(Program, ScreenshotKeepsTheMainWindowsPictureWhileTheSecondIsTouched)
+{
+    const std::string back = "  Context:SetCurrent(self.maincontext)\n";
+    const std::string current = "  Context:SetCurrent(self.othercontext)\n" + back;
+    const std::string sync = "  self.othercontext:Sync()\n";
+    const std::string drawn = "  Context:SetCurrent(self.othercontext) self.othercontext:SetColor(0, 1, 0, 1)\n"
+                              "  self.othercontext:Clear() self.othercontext:Sync()\n" + back;
+    const std::string flat = "  self.maincontext:SetColor(0.2, 0.4, 0.6, 1) self.maincontext:Clear()\n";
+    const std::string scene = "  self.world:Render()\n";
+    const std::vector<int> fill = {51, 102, 153, 255}, red = {255, 0, 0, 255}, sky = {0, 0, 255, 255};
+    const struct
+    {
+        const char* name;
+        const std::string& picture;
+        std::string touch;
+        int samples;
+        int otherwidth;
+    } cases[] = {
+        {"a 2D fill, the second made current and back", flat, current, 0, 48},
+        {"a 2D fill, the second's frame shown while the main window is current", flat, sync, 4, 48},
+        {"a 2D fill, the second drawn into and shown", flat, drawn, 0, 96},
+        {"a 2D fill, the second drawn into and shown three times", flat, drawn + drawn + drawn, 4, 48},
+        {"a 3D scene, the second made current and back", scene, current, 4, 96},
+        {"a 3D scene, the second's frame shown while the main window is current", scene, sync, 0, 48},
+        {"a 3D scene, the second drawn into and shown", scene, drawn, 4, 48},
+        {"a 3D scene, the second drawn into and shown three times", scene, drawn + drawn + drawn, 0, 96},
+    };
+    for (const auto& c : cases)
+    {
+        GameFolder game;
+        std::filesystem::copy(VELTRANE_SAMPLE_SHADERS, game.path + "/Shaders", std::filesystem::copy_options::recursive);
+        game.Write("Scripts/App.lua",
+                   "function App:Start()\n"
+                   "  self.main = Window:Create('main', 0, 0, 64, 32, Window.Hidden)\n"
+                   "  self.other = Window:Create('other', 0, 0, " + std::to_string(c.otherwidth) + ", " +
+                       std::to_string(c.otherwidth / 2) + ", Window.Hidden)\n"
+                   "  self.maincontext = Context:Create(self.main, " + std::to_string(c.samples) + ")\n"
+                   "  self.othercontext = Context:Create(self.other)\n"
+                   "  self.world = World:Create()\n"
+                   "  self.world:SetAmbientLight(1)\n"
+                   "  Camera:Create():SetClearColor(0, 0, 1)\n"
+                   "  local material = Material:Create()\n"
+                   "  material:SetColor(1, 0, 0, 1)\n"
+                   "  local box = Model:Box()\n"
+                   "  box:SetMaterial(material)\n"
+                   "  box:SetPosition(0, 0, 3)\n"
+                   "  return true\n"
+                   "end\n"
+                   "function App:Loop()\n" + back + c.picture + c.touch +
+                   "  self.maincontext:SetColor(1, 1, 0, 1) self.maincontext:DrawRect(0, 0, 4, 4)\n"
+                   "  self.maincontext:Sync()\n"
+                   "  return false\n"
+                   "end\n");
+        const Png png = RunForScreenshot(game, c.name);
+        EXPECT_EQ(64, png.width) << c.name;
+        EXPECT_EQ((std::vector<int>{255, 255, 0, 255}), png.At(1, 1)) << c.name << ": drawn after";
+        const bool flatpicture = &c.picture == &flat;
+        EXPECT_EQ(flatpicture ? fill : sky, png.At(63, 31)) << c.name << ": drawn before";
+        EXPECT_EQ(flatpicture ? fill : red, png.At(32, 16)) << c.name << ": drawn before";
     }
 }

@@ -1,5 +1,6 @@
 #include "Physics/Bullet/BulletBody.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
@@ -9,6 +10,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include "Entities/Entity.h"
+#include "Math/Math.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletJoint.h"
@@ -189,6 +191,16 @@ namespace Veltrane
         pulling = true;
         pulltarget = target;
         pullgain = gain;
+        pullupdate = simulation ? simulation->HoldingUpdate() : 0;
+    }
+
+    void BulletBody::TurnToward(const Quat& target, const float strength)
+    {
+        AddToUpdateList();
+        turning = true;
+        turntarget = target;
+        turnstrength = strength;
+        turnupdate = simulation ? simulation->HoldingUpdate() : 0;
     }
 
     bool BulletBody::HoldsMesh() const { return shape && shape->type == Shape::PolyMeshType; }
@@ -269,6 +281,7 @@ namespace Veltrane
         if (matrixdirty) MoveToMatrix();
         if (changed) WakeTouching();
         TakePull();
+        TakeTurn();
         // Forces wait for the step in progress to end; the force callback reads only
         // what was handed over here.
         stepforce = force;
@@ -372,14 +385,82 @@ namespace Veltrane
         dynamics->addRigidBody(rigid);
     }
 
+    // A pull toward a point out of a jointed body's reach asks a speed no joint follows:
+    // a ball on a hinge held toward a point far off swung through the point it should
+    // rest at faster at every step, and the solver let it tear from its pin. So a body
+    // that joints hold is pulled no faster than it turns a tenth of a radian
+    // (JointTurn) about them in a step, as hard as the pull asks up to that speed, and
+    // rests where they let it, as a free body rests against a wall. Every joint carries
+    // the pull to what it holds, so two free bodies joined are pulled no faster either.
+    // A fixed joint, about which nothing turns, and a pin through the body's centre
+    // stand in its own size: how far it reaches from its centre, judged by how hard it
+    // is to turn. A slider's straight travel and a free body go as fast as they are
+    // pulled.
+    float BulletBody::JointSpeed() const
+    {
+        if (!rigid || rigid->getInvMass() <= 0 || rigid->getNumConstraintRefs() == 0) return -1;
+        const btVector3 inertia = rigid->getLocalInertia();
+        const float size = std::sqrt(2.5f * inertia[inertia.maxAxis()] * rigid->getInvMass());
+        float reach = -1;
+        for (int n = 0; n < rigid->getNumConstraintRefs(); ++n)
+        {
+            const auto* const joint = static_cast<const BulletJoint*>(rigid->getConstraintRef(n)->getUserConstraintPtr());
+            const float lever = joint ? joint->Lever(*rigid) : -1;
+            if (lever < 0) continue;
+            reach = reach < 0 ? std::max(lever, size) : std::min(reach, std::max(lever, size));
+        }
+        return reach < 0 ? -1 : reach * JointTurn / Simulation::StepSeconds;
+    }
+
     // The pose and velocity were read back at the step's end just before: the pull acts
     // from where the body starts the step it acts in.
     void BulletBody::TakePull()
     {
-        if (!pulling) return;
-        pulling = false;
-        const Vec3 pull = PullForce(pulltarget, pullgain);
-        if (PhysicsInput::Finite(pull)) force += pull;
+        if (!Holding(pulling, pullupdate)) return;
+        Vec3 pull = PullForce(pulltarget, pullgain);
+        if (!PhysicsInput::Finite(pull)) return;
+        const float fastest = JointSpeed();
+        if (fastest >= 0)
+        {
+            const float step = rigid->getInvMass() * Simulation::StepSeconds;
+            const Vec3 velocity = GetVelocity();
+            const Vec3 pulled = velocity + pull * step;
+            const float speed = pulled.Length();
+            if (speed > fastest) pull = (pulled * (fastest / speed) - velocity) / step;
+        }
+        force += pull;
+    }
+
+    // The turn acts from the orientation the step starts from, as the pull does. The
+    // torque that gives a spin in one step is the spin times how hard the body is to turn
+    // about its axis, not times its mass: a small or long body, light to turn for its
+    // mass, would overshoot the target further at every step and spin up.
+    void BulletBody::TakeTurn()
+    {
+        if (!Holding(turning, turnupdate) || !rigid) return;
+        // A body that joints hold turns no more than JointTurn in a step: a faster turn,
+        // against a joint or carried over by it, tears the joint.
+        Vec3 wanted = TurnSpin(turntarget, turnstrength);
+        const float fastest = Math::Degrees(JointTurn) / Simulation::StepSeconds;
+        if (HasJoints() && wanted.Length() > fastest) wanted *= fastest / wanted.Length();
+        const btMatrix3x3& basis = rigid->getWorldTransform().getBasis();
+        const btVector3 spin = basis.transpose() * BulletConvert::Vector(wanted);
+        const Vec3 turn = BulletConvert::Vector(basis * (spin * rigid->getLocalInertia())) / Simulation::StepSeconds;
+        if (PhysicsInput::Finite(turn)) torque += turn;
+        // The spin of a step before, the turn's own, would add to it.
+        omegaset = true;
+        omegatoset = Vec3();
+    }
+
+    // A hold acts at every step of its update: acting at the first alone, a strong one
+    // carries the body on past the target through the rest of a long frame, further at
+    // every frame, and a weak one lets it sag the more the longer the frames.
+    bool BulletBody::Holding(bool& held, const int update)
+    {
+        if (!held) return false;
+        held = update == simulation->updatecounter;
+        if (held) GetSimulation()->holding.push_back(this);
+        return held;
     }
 
     void BulletBody::MoveToMatrix()

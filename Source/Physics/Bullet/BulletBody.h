@@ -18,6 +18,10 @@ namespace Veltrane
     class BulletBody : public Body, public btMotionState
     {
     public:
+        // The most, in radians, that a pull or a turn moves a body that joints hold about
+        // them in one step: faster than that, a joint gives way.
+        static constexpr float JointTurn = 0.1f;
+
         btRigidBody* rigid = nullptr;
         btCollisionShape* collision = nullptr;
         // Whether the collision is this body's copy (scaled, or empty for mass alone)
@@ -69,10 +73,18 @@ namespace Veltrane
         float pendingstaticfriction = 0.2f;
         float pendingkineticfriction = 0.2f;
         float pendingelasticity = 0.1f;
-        // Where PullToward pulls the body in the next step, and how hard.
+        // Where PullToward pulls the body at the steps of the update it lasts, and how
+        // hard.
         Vec3 pulltarget;
         float pullgain = 0;
         bool pulling = false;
+        int pullupdate = 0;
+        // Where TurnToward turns the body at the steps of the update it lasts, and by
+        // what share.
+        Quat turntarget;
+        float turnstrength = 0;
+        bool turning = false;
+        int turnupdate = 0;
         // What Push handed to the step in progress: the force callback applies it.
         Vec3 stepforce;
         Vec3 steptorque;
@@ -100,6 +112,7 @@ namespace Veltrane
         void SetVelocity(const float x, const float y, const float z) override;
         void SetOmega(const float x, const float y, const float z) override;
         void PullToward(const Vec3& target, const float gain) override;
+        void TurnToward(const Quat& target, const float strength) override;
 
         void AddToUpdateList();
         // Hands the queued changes to Bullet; only while no worker steps.
@@ -128,7 +141,13 @@ namespace Veltrane
         void RebuildCollision();
         void TakeCollision();
         void UpdateMass();
+        // The speed a pull may give the body; negative for any it asks.
+        float JointSpeed() const;
         void TakePull();
+        void TakeTurn();
+        // Whether a hold asked for the update is still to act; it comes again at the
+        // update's next push.
+        bool Holding(bool& held, const int update);
         void MoveToMatrix();
         void DestroyRigid();
         void DestroyCollision();

@@ -250,7 +250,8 @@ namespace Veltrane
             bool needsCollision(btBroadphaseProxy* proxy) const override
             {
                 const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                return object != &rigid && object->isStaticOrKinematicObject() && BulletContacts::Solid(&rigid, object);
+                return object != &rigid && object->isStaticOrKinematicObject() && rigid.checkCollideWith(object) &&
+                       BulletContacts::Solid(&rigid, object);
             }
 
             // A body slides along and leaves what it touches: only a move farther into a

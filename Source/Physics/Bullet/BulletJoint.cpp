@@ -102,6 +102,7 @@ namespace Veltrane
             constraint = MakeConstraint(*child, *parent);
             if (!constraint) return;
             constraint->setUserConstraintPtr(this);
+            if (kind == BALL || kind == FIXED) constraint->setOverrideNumSolverIterations(BallPasses);
             // The two bodies pass through each other.
             simulation->dynamics->addConstraint(constraint, true);
         }
@@ -191,5 +192,30 @@ namespace Veltrane
         simulation->dynamics->removeConstraint(constraint);
         delete constraint;
         constraint = nullptr;
+    }
+
+    float BulletJoint::Lever(const btRigidBody& body) const
+    {
+        if (!constraint) return -1;
+        const bool first = &constraint->getRigidBodyA() == &body;
+        switch (kind)
+        {
+            case HINGE:
+            {
+                const auto* const hinge = static_cast<const btHingeConstraint*>(constraint);
+                const btTransform& frame = first ? hinge->getAFrame() : hinge->getBFrame();
+                const btVector3 pin = frame.getBasis().getColumn(2);
+                return (frame.getOrigin() - pin * frame.getOrigin().dot(pin)).length();
+            }
+            case BALL:
+            {
+                const auto* const ball = static_cast<const btConeTwistConstraint*>(constraint);
+                return (first ? ball->getAFrame() : ball->getBFrame()).getOrigin().length();
+            }
+            case FIXED:
+                return 0;
+            default:
+                return -1;
+        }
     }
 }

@@ -100,6 +100,8 @@ namespace Veltrane
             updatelist.pop_front();
             body->Update();
         }
+        for (BulletBody* const body : holding) body->AddToUpdateList();
+        holding.clear();
         // After the bodies: a joint's bodies have their Bullet bodies by now.
         while (!jointupdates.empty())
         {

@@ -36,6 +36,8 @@ namespace Veltrane
         std::vector<BulletBody*> awake;
         // Freed while Bullet may still step them: they go at the next pull's end.
         std::vector<BulletBody*> deferred;
+        // Bodies whose hold lasts the update in progress: they come again at its next push.
+        std::vector<BulletBody*> holding;
         // Joints whose constraint must be made or refreshed at the next push.
         std::list<BulletJoint*> jointupdates;
         // Constraints of joints gone while Bullet may still step them: they go at the

@@ -277,8 +277,9 @@ namespace Veltrane
         DiscardContext();
         windows.erase(nativeid);
         if (keywindow == this) keywindow = nullptr;
-        // Destroying the native window unbinds the shared context from it; the context
-        // itself outlives every window.
+        // The shared context is unbound from the window as it goes; the context itself
+        // outlives every window.
+        drawable.reset();
         SDL_DestroyWindow(native);
     }
 
@@ -299,17 +300,16 @@ namespace Veltrane
             for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i)
             {
             }
+            SDLDrawable::Start(sharedcontext);
         }
-        else
-        {
-            SDL_GL_MakeCurrent(native, sharedcontext);
-        }
-        hasview = true;
+        // A window given a new context keeps its drawable, and the picture in it.
+        if (!drawable) drawable = std::make_unique<SDLDrawable>(native);
+        drawable->MakeCurrent();
     }
 
     void SDLWindow::MakeCurrent()
     {
-        if (hasview) SDL_GL_MakeCurrent(native, sharedcontext);
+        if (drawable) drawable->MakeCurrent();
     }
 
     // The events reach scripts, which may release this window: it stays until the pump
@@ -348,10 +348,7 @@ namespace Veltrane
 
     void SDLWindow::Flip(const bool vsync)
     {
-        if (!hasview) return;
-        // Not every driver lets the interval change; presenting matters more.
-        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
-        SDL_GL_SwapWindow(native);
+        if (drawable) drawable->Swap(vsync);
     }
 
     void SDLWindow::HideMouse() { SDL_ShowCursor(SDL_DISABLE); }

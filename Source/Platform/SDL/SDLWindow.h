@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "App/Window.h"
+#include "Platform/SDL/SDLDrawable.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -20,7 +22,8 @@ namespace Veltrane
     public:
         SDL_Window* native = nullptr;
         uint32_t nativeid = 0;
-        bool hasview = false;
+        // What the shared context draws into here, from InitGraphics on.
+        std::unique_ptr<SDLDrawable> drawable;
         bool fullscreen = false;
         bool clientsize = false;
 
