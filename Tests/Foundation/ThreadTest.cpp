@@ -10,6 +10,7 @@
 
 #include "Foundation/Mutex.h"
 #include "Foundation/Thread.h"
+#include "Support/Await.h"
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
@@ -17,14 +18,14 @@ using namespace Veltrane;
 namespace
 {
     // A gate the worker waits at, so that tests decide when the work ends. Waiting is
-    // bounded: a worker that is never let through gives up after a few seconds.
+    // bounded: a worker that is never let through gives up in the end.
     std::atomic<bool> gateopen{false};
     std::atomic<bool> workdone{false};
     Object marker;
 
     void WaitAtGate()
     {
-        for (int i = 0; i < 5000 && !gateopen; ++i) usleep(1000);
+        VeltraneTest::Await([] { return gateopen.load(); });
     }
 
     Object* Gated(Object* argument)
@@ -59,8 +60,7 @@ TEST_F(ThreadTest, StatesAndResult)
 
     gateopen = true;
     // Poll as the engine's users do, bounded.
-    for (int i = 0; i < 5000 && thread->GetState() != Thread::Finished; ++i) usleep(1000);
-    EXPECT_EQ(thread->GetState(), Thread::Finished);
+    EXPECT_TRUE(VeltraneTest::Await([&] { return thread->GetState() == Thread::Finished; }));
     EXPECT_EQ(thread->GetResult(), &marker);
 
     // A second wait after the work ended returns at once and keeps the state.
@@ -101,7 +101,7 @@ TEST_F(ThreadTest, AThreadWaitedForTwiceIsJoinedOnce)
     // descriptor (here the second, held at the gate) or fail worse; the child is killed
     // by the alarm if it hangs.
     const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([] {
-        alarm(10);
+        alarm(VeltraneTest::Patience / 1000);
         Thread* const first = Thread::Create(Immediate, &marker);
         first->Wait();
         Thread* const second = Thread::Create(Gated, nullptr);

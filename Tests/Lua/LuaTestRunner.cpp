@@ -24,6 +24,8 @@
 //   testclock()           from now on the engine's clock stands still but for Time:Delay,
 //                         which moves it on at once: a Time:Step sleeps out its frame
 //                         without waiting, and Time:Update sees no time pass
+//   testawaittiles(world) waits, for up to a minute by the wall clock, until no navigation
+//                         tile of the world is being built on its thread; whether none is
 //   testleaks()           in a sanitizer build with leak detection, the leaks found so
 //                         far (they are reported on standard error); 0 otherwise
 //   testkey(window, key)  strikes the key (an engine key code) on the window: a press and
@@ -57,12 +59,14 @@
 #include "Foundation/Object.h"
 #include "Foundation/Stream.h"
 #include "Foundation/System.h"
+#include "Foundation/Thread.h"
 #include "Foundation/Time.h"
 #include "Graphics/Context.h"
 #include "Graphics/OpenGL2/OpenGL2GraphicsDriver.h"
 #include "Lua/GluePrelude.h"
 #include "Lua/LuaInterface.h"
 #include "Navigation/NavMesh.h"
+#include "Navigation/NavTile.h"
 #include "Network/ENet/ENetNetworkDriver.h"
 #include "Physics/Bullet/BulletPhysicsDriver.h"
 #include "Platform/SDL/SDLKeys.h"
@@ -70,6 +74,7 @@
 #include "Script/Interpreter.h"
 #include "Sound/OpenAL/OpenALSoundDriver.h"
 #include "Sound/SoundDriver.h"
+#include "Support/Await.h"
 #include "Support/Fatal.h"
 #include "Support/PngFile.h"
 #include "Support/SilentPort.h"
@@ -277,6 +282,21 @@ namespace
         return 0;
     }
 
+    // A script sees a tile only once the mesh has taken it in, at an update after its
+    // build ended; it cannot tell a build under way from one never started.
+    int TestAwaitTiles(lua_State* L)
+    {
+        auto* const world = dynamic_cast<World*>(Interpreter::ToObject(1));
+        if (!world) return luaL_error(L, "testawaittiles needs a world");
+        const NavMesh* const mesh = world->navmesh;
+        lua_pushboolean(L, !mesh || VeltraneTest::Await([mesh] {
+            for (NavTile* const tile : mesh->buildingtiles)
+                if (tile->thread && tile->thread->GetState() != Thread::Finished) return false;
+            return true;
+        }));
+        return 1;
+    }
+
     int TestLeaks(lua_State* L)
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -381,7 +401,8 @@ namespace
             {"testdeleted", TestDeleted}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
             {"testsoundupdate", TestSoundUpdate}, {"testclock", TestClock}, {"testleaks", TestLeaks},
             {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}, {"testpixel", TestPixel},
-            {"testaddcomponent", TestAddComponent}, {"testlightlists", TestLightLists}, {"testkey", TestKey}, {"testclick", TestClick}};
+            {"testaddcomponent", TestAddComponent}, {"testlightlists", TestLightLists}, {"testkey", TestKey}, {"testclick", TestClick},
+            {"testawaittiles", TestAwaitTiles}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
     }
 }

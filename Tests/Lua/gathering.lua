@@ -40,12 +40,7 @@ end
 
 -- The tile builds on a thread; until it stands, the point is refused.
 local function send(world, walker, go, each)
-    local started = os.time()
-    while not go(walker) do
-        check(os.time() - started < 60, "the floor never became walkable")
-        frames(world, 1, each)
-        Time:Delay(1)
-    end
+    await(function() return go(walker) end, "the floor never became walkable", function() frames(world, 1, each) end)
 end
 
 -- How far each of them goes across the floor in the frames.

@@ -34,18 +34,10 @@ local function distance(entity, x, z)
     return math.sqrt((p.x - x) ^ 2 + (p.z - z) ^ 2)
 end
 
--- The tiles build on threads while the frames go by; until the tiles under a point
--- stand, it is not on the mesh. Sends the entity there once it is.
-local function sendoncewalkable(entity, x, z, floor)
-    local waited = 0
-    while not entity:GoToPoint(x, 0, z) do
-        check(waited < 2000, floor .. " never became walkable")
-        frames(1)
-        Time:Delay(1)
-        waited = waited + 1
-    end
-end
-sendoncewalkable(walker, 4, -6, "the floor")
+-- The floor covers four tiles, which build on threads while the frames go by: the walker
+-- and the leader stand in two of them, their points lie in the other two.
+awaitwalkable(world, {{-6, -6}, {4, -6}, {-6, 6}, {4, 6}}, "the floor")
+equal(walker:GoToPoint(4, 0, -6), true, "the walker's point")
 
 -- From here each frame moves the clock on by 16 ms, so that followers re-plan.
 testclock()
@@ -116,11 +108,11 @@ behind:SetShape(near)
 behind:SetPosition(-5, -0.5, -6)
 near:Release()
 local late = character(-6, -6)
-local scout = character(6, -6)
-sendoncewalkable(scout, 8, -6, "the floor ahead")
--- Gone, so that its crowd agent no longer keeps the other off the point.
-scout:Release()
+awaitwalkable(world, {{4, -6}}, "the floor ahead")
 equal(late:GoToPoint(4, 0, -6), true, "the point is on the mesh")
 behind:SetNavigationMode(true)
-check(arrival(late, 4, -6, 1500), "the late walker never set off: " .. distance(late, 4, -6) .. " away")
+-- The tile under its feet builds on a thread; once it is taken in, the walker sets off
+-- and walks the ten units in frames of its own.
+framesuntil(world, function() return distance(late, 4, -6) < 9.9 end, "the late walker never set off")
+check(arrival(late, 4, -6, 1500), "the late walker never arrived: " .. distance(late, 4, -6) .. " away")
 world:Release()

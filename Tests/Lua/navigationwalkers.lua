@@ -39,15 +39,8 @@ local function character(x, z)
     return entity
 end
 
--- The tile is built on a thread: wait for it, for up to a minute by the wall clock.
-local probe = character(centre.x, centre.z)
-local since = os.time()
-while not probe:GoToPoint(centre.x, 0, centre.z + 6) do
-    check(os.time() - since < 60, "the floor never became walkable")
-    runframes(world, 1)
-    Time:Delay(1)
-end
-probe:Release()
+-- The tile is built on a thread.
+awaitwalkable(world, {{centre.x, centre.z + 6}}, "the floor")
 testclock()
 
 -- Walkers in rows of eight, 1.1 apart, the first row at the line given, each sent on

@@ -134,17 +134,12 @@ frames(30)
 check(quick:GetPosition(true).z - start.z > 0.45, "at once at full speed: " .. quick:GetPosition(true).z - start.z)
 quick:SetInput(0, 0)
 
--- Going to a point or following: the speed and the acceleration. The floor's tiles build
--- on threads while the frames go by.
+-- Going to a point or following: the speed and the acceleration. The floor's four tiles
+-- build on threads while the frames go by.
 local traveller = walker()
 local leader = walker()
-local waited = 0
-while not traveller:GoToPoint(0, 0, 20) do
-    check(waited < 2000, "the floor never became walkable")
-    frames(1)
-    Time:Delay(1)
-    waited = waited + 1
-end
+awaitwalkable(world, {{-15, -15}, {15, -15}, {-15, 15}, {15, 15}}, "the floor")
+equal(traveller:GoToPoint(0, 0, 20), true, "a point of the floor")
 traveller:Stop()
 frames(30)
 start = traveller:GetPosition(true)

@@ -56,13 +56,7 @@ ground:SetPosition(0, -0.5, 0)
 slab:Release()
 ground:SetNavigationMode(true)
 local navmaterial = Material:Load("Materials/Common/NavMesh.mat")
-local waited = 0
-while navmaterial:GetRefCount() == 1 do
-    check(waited < 2000, "no tile of the navigation mesh was drawn")
-    runframes(navworld, 1)
-    Time:Delay(1)
-    waited = waited + 1
-end
+framesuntil(navworld, function() return navmaterial:GetRefCount() > 1 end, "no tile of the navigation mesh was drawn")
 local drawers = navmaterial:GetRefCount() - 1
 equal(navmaterial:Release(), drawers, "the script's own navigation material reference")
 World:SetCurrent(world)

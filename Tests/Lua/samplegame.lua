@@ -6,7 +6,7 @@ startsample(200)
 -- The hum holds one channel all along; a knock holds another while it sounds.
 local frames, channels = 0, 0
 repeat
-    local going = App:Loop()
+    local going = sampleframe()
     frames = frames + 1
     channels = math.max(channels, (testsounds()))
 until not going

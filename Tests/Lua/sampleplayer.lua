@@ -14,7 +14,7 @@ end
 -- Runs frames until the condition holds, at most count of them; the game goes on all along.
 local function run(count, condition)
     for _ = 1, count do
-        check(App:Loop(), "the game goes on")
+        check(sampleframe(), "the game goes on")
         for _, line in ipairs(testlog()) do output[#output + 1] = line end
         if condition and condition() then return true end
     end

@@ -164,25 +164,25 @@ ears:Release()
 head:Release()
 emitted:Release()
 
--- A sound the script releases right after Play plays to its end: its source holds it.
-write("short.wav", wave(8000, 400))
-local short = Sound:Load("short.wav")
-short:Play()
-equal(short:Release(), 2, "the references of its source and channel are left")
-raises(function() short:Release() end, "reference held by the engine in function 'Release'")
+-- A sound the script releases right after Play plays to its end: its source holds it. The
+-- mixer plays it on a thread of its own in real time: it lasts a second, far longer than a
+-- busy machine takes to reach the update after the Play.
+write("once.wav", wave(8000, 8000))
+local once = Sound:Load("once.wav")
+once:Play()
+equal(once:Release(), 2, "the references of its source and channel are left")
+raises(function() once:Release() end, "reference held by the engine in function 'Release'")
 testsoundupdate()
 equal(testsounds(), 1, "it plays")
-local waited = 0
-while select(2, testsounds()) > 0 and waited < 5000 do
+await(function() return select(2, testsounds()) == 0 end, "it never played to its end, or its source stayed", function()
     Time:Delay(10)
-    waited = waited + 10
     testsoundupdate()
-end
-equal(select(2, testsounds()), 0, "it played to its end, and its source went")
+end)
 
 -- A gun out of earshot that fires every frame: each shot ends once its length has passed,
 -- heard or not, so its sources never pile up, and no old shot is left to play when the
 -- player walks up.
+write("short.wav", wave(8000, 400))
 local shot = Sound:Load("short.wav")
 local gun = Pivot:Create()
 gun:SetPosition(100, 0, 0)

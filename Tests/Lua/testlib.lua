@@ -146,6 +146,39 @@ function renderframes(world, count)
     end
 end
 
+-- Work done on threads (navigation tiles, the sound mixer) takes whatever time a busy
+-- machine gives it, and a stepped clock runs frames as fast as it can meanwhile: a wait
+-- for it takes turns until what it waits for holds, for up to a minute by the wall clock,
+-- however many turns that is.
+Patience = 60
+
+function await(condition, what, turn)
+    local since = os.time()
+    while not condition() do
+        check(os.time() - since < Patience, what)
+        turn()
+    end
+end
+
+-- Runs frames of the world until the condition holds.
+function framesuntil(world, condition, what)
+    await(condition, what, function() runframes(world, 1) end)
+end
+
+-- Runs frames of the world until a character may be sent to each of the points {x, z} at
+-- height 0: the navigation tiles under them build on threads, and the mesh takes in one
+-- built tile an update. The probe that asks stands far off the mesh on a stand of its
+-- own, out of the scene's way, and both go once every point is walkable.
+function awaitwalkable(world, points, what)
+    local stand = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 2, 1, 2), 0, 400, -0.5, 400)
+    local probe = character(400, 0, 400)
+    for _, point in ipairs(points) do
+        framesuntil(world, function() return probe:GoToPoint(point[1], 0, point[2]) end, what .. " never became walkable")
+    end
+    probe:Release()
+    stand:Release()
+end
+
 -- The sample game started as its program starts it, on a copy of its content, with the
 -- frame limit given. Its stepped frames are fixed frames of the engine's clock whatever
 -- they take; the test clock only spares the run their waits.
@@ -155,6 +188,14 @@ function startsample(framelimit)
     App = {framelimit = framelimit}
     assert(loadstring(read("Scripts/App.lua"), "App.lua"))()
     check(App:Start(), "Start")
+end
+
+-- One frame of the started sample. Its navigation tiles build on threads, and the tests
+-- count its frames: the builds under way end before each frame, so that the mesh takes in
+-- each tile at the frame after the one that began it, however busy the machine.
+function sampleframe()
+    check(testawaittiles(App.world), "the navigation tiles never finished building")
+    return App:Loop()
 end
 
 -- A hidden window with its context, a new world and a camera on the z axis at the

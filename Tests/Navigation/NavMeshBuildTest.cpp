@@ -13,6 +13,7 @@
 #include "Navigation/NavPath.h"
 #include "Physics/Shape.h"
 #include "Foundation/System.h"
+#include "Support/Await.h"
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
@@ -278,7 +279,10 @@ TEST_F(NavMeshBuildTest, TheBuildReadsItsCopyWhileTheSceneEditsAndDropsTheSurfac
     shapes.back()->Release();  // the shape goes, and with it its own reference to the surface
     shapes.pop_back();
     EXPECT_EQ(surface->refcount, 1u);
-    while (!mesh->buildingtiles.empty()) mesh->Update();
+    ASSERT_TRUE(VeltraneTest::Await([&] {
+        mesh->Update();
+        return mesh->buildingtiles.empty();
+    }));
     const dtMeshTile* const built = mesh->navmesh->getTileAt(16, 16, 0);
     ASSERT_NE(built, nullptr);
     ASSERT_GT(built->header->vertCount, 0);

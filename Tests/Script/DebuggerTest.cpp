@@ -16,6 +16,7 @@
 #include "Script/LuaHeaders.h"
 #include "Script/ScriptFolder.h"
 #include "Script/TestDebugger.h"
+#include "Support/Await.h"
 #include "Support/Fatal.h"
 #include "Support/SilentPort.h"
 
@@ -50,23 +51,21 @@ namespace
     }
 
     // Spins until the session lets it go: only the session knows when its stops are
-    // over. The clock alone cannot tell, since every poll of the link pauses it too and
-    // on a busy machine polls that find nothing can add up to any amount.
-    const char* const SpinUntilLetGo =
-        "local deadline = os.clock() + 10\n"
-        "while not LetGo() and os.clock() < deadline do end\n"
+    // over. The engine's clock cannot tell, since every poll of the link pauses it too and
+    // on a busy machine polls that find nothing can add up to any amount; the wall clock
+    // bounds the spin as every wait for the session is bounded.
+    const std::string SpinUntilLetGo =
+        "local deadline = os.time() + " + std::to_string(Patience / 1000) + "\n"
+        "while not LetGo() and os.time() < deadline do end\n"
         "wentfree = LetGo() and 1 or 0\n";
 
     bool PollUntil(const std::function<bool()>& done)
     {
-        const int start = Time::Millisecs();
-        while (!done())
-        {
-            if (Time::Millisecs() - start > 3000) return false;
+        return Await([&] {
+            if (done()) return true;
             Interpreter::DebugUpdate("", false);
-            Time::Delay(1);
-        }
-        return true;
+            return false;
+        });
     }
 
     class Debugger : public ScriptFolder
@@ -114,7 +113,7 @@ namespace
 
         activations = 0;
         Interpreter::ActivateWindow = CountActivation;
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), Patience));
         EXPECT_TRUE(Interpreter::IsConnected());
         // Outside scripts nothing polls the link, so the test takes the batch in itself.
         ASSERT_TRUE(PollUntil([] { return !Interpreter::breakpoints.empty(); }));
@@ -130,7 +129,7 @@ namespace
         // Only the continue brings the window to the front, not the steps.
         EXPECT_EQ(activations, 1);
         Interpreter::ActivateWindow = nullptr;
-        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        EXPECT_TRUE(Interpreter::Disconnect(Patience));
         EXPECT_FALSE(Interpreter::IsConnected());
         debugger.Join();
         ExpectCleanSession(debugger);
@@ -243,9 +242,9 @@ namespace
                 d.Send(ContinueMessage);
                 d.AwaitDisconnection();
             });
-            ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+            ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), Patience));
             EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/Large.lua"));
-            EXPECT_TRUE(Interpreter::Disconnect(3000));
+            EXPECT_TRUE(Interpreter::Disconnect(Patience));
             debugger.Join();
             ExpectCleanSession(debugger);
             EXPECT_EQ(debugger.stacks.size(), 1u);
@@ -271,7 +270,7 @@ namespace
 
     int ConnectDebugger(lua_State* L)
     {
-        lua_pushboolean(L, Interpreter::Connect("127.0.0.1", midrunport, 3000));
+        lua_pushboolean(L, Interpreter::Connect("127.0.0.1", midrunport, Patience));
         return 1;
     }
 
@@ -312,7 +311,7 @@ namespace
         EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/MidRun.lua"));
         EXPECT_EQ(GlobalNumber("result"), 3);
         EXPECT_NE(lua_gethook(Interpreter::L), nullptr);
-        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        EXPECT_TRUE(Interpreter::Disconnect(Patience));
         EXPECT_EQ(lua_gethook(Interpreter::L), nullptr);
         debugger.Join();
         ExpectCleanSession(debugger);
@@ -339,9 +338,9 @@ namespace
             d.Send(StepLineMessage);
             d.AwaitDisconnection();
         });
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), Patience));
         ASSERT_TRUE(PollUntil([] { return Interpreter::steppingmode != 0; }));
-        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        EXPECT_TRUE(Interpreter::Disconnect(Patience));
         debugger.Join();
         ExpectCleanSession(debugger);
         const int stepline = Interpreter::STEP_LINE;
@@ -360,17 +359,9 @@ namespace
     // sent only now can land nowhere but in the loop.
     bool AwaitSpinning(TestDebugger& d)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestDebugger::Wait);
-        while (turns == 0)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                d.failures.push_back("the script never spun");
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        if (Await([] { return turns > 0; })) return true;
+        d.failures.push_back("the script never spun");
+        return false;
     }
 
     // A session that breaks into the spinning script and, once stopped, breaks again.
@@ -398,7 +389,7 @@ namespace
             session(d);
             letgo = true;
         });
-        if (!Interpreter::Connect("127.0.0.1", debugger.Port(), 3000)) return false;
+        if (!Interpreter::Connect("127.0.0.1", debugger.Port(), Patience)) return false;
         std::string script = SpinUntilLetGo;
         if (!Interpreter::ExecuteString(script)) return false;
         lua_getglobal(Interpreter::L, "wentfree");
@@ -427,7 +418,7 @@ namespace
         EXPECT_FALSE(timepausestate);
         // The clock stood still for the whole stop, the wait between the resumes included.
         EXPECT_GE(timeoffset__ - pausedbefore, 300);
-        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        EXPECT_TRUE(Interpreter::Disconnect(Patience));
         debugger.Join();
         ExpectCleanSession(debugger);
 
@@ -453,12 +444,12 @@ namespace
             d.Send(StepLineMessage);
             d.AwaitDisconnection();
         });
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), Patience));
         ASSERT_TRUE(PollUntil([&] { return stopped.load(); }));
         const int stepline = Interpreter::STEP_LINE;
         EXPECT_EQ(Interpreter::steppingmode, stepline);
         EXPECT_FALSE(timepausestate);
-        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        EXPECT_TRUE(Interpreter::Disconnect(Patience));
         debugger.Join();
         ExpectCleanSession(debugger);
         EXPECT_EQ(debugger.stacks.size(), 1u);
@@ -507,11 +498,11 @@ namespace
         debugger.Start([](TestDebugger& d) {
             if (d.AwaitConnection()) d.AwaitDisconnection();
         });
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), Patience));
         ASSERT_TRUE(Interpreter::ExecuteFile("Scripts/Busy.lua"));
         EXPECT_EQ(GlobalNumber("counted"), 0);
         EXPECT_EQ(GlobalNumber("lines"), 0);
-        EXPECT_TRUE(Interpreter::Disconnect(3000));
+        EXPECT_TRUE(Interpreter::Disconnect(Patience));
         debugger.Join();
         ExpectCleanSession(debugger);
 
@@ -603,14 +594,14 @@ namespace
                     });
                     for (int link = 0; link < 2; ++link)
                     {
-                        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+                        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), Patience));
                         EXPECT_TRUE(Interpreter::ExecuteFile("Scripts/Linked.lua"));
                         // The game sees its own hook, and the hook waits.
                         std::string own = "_, mask, count = debug.gethook(" + (coroutine ? std::string("worker") : "") +
                             ") own = (debug.gethook(" + (coroutine ? std::string("worker") : "") + ") == hook)";
                         ASSERT_TRUE(Interpreter::ExecuteString(own));
                         EXPECT_EQ(GlobalNumber("counted"), 0);
-                        ASSERT_TRUE(Interpreter::Disconnect(3000));
+                        ASSERT_TRUE(Interpreter::Disconnect(Patience));
                         EXPECT_EQ(debugger.stacks.size(), 3u * (link + 1));
 
                         ASSERT_TRUE(Interpreter::ExecuteFile("Scripts/Busy.lua"));
@@ -650,7 +641,7 @@ namespace
             answered = d.AwaitConnection();
             d.silent = true;
         });
-        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), 3000));
+        ASSERT_TRUE(Interpreter::Connect("127.0.0.1", debugger.Port(), Patience));
         // The debugger sees the link only once the engine acknowledges, at its next poll.
         EXPECT_TRUE(PollUntil([&] { return answered.load(); }));
         debugger.Join();
@@ -697,7 +688,7 @@ namespace
         const Outcome outcome = RunInChild([&] {
             // A state of the child's own, with a client of its own.
             Interpreter::Reset();
-            if (!Interpreter::Connect("127.0.0.1", debugger.Port(), 3000)) return;
+            if (!Interpreter::Connect("127.0.0.1", debugger.Port(), Patience)) return;
             Register("fail", Fail);
             std::string script = "local marker = 42\nfail()\n";
             Interpreter::ExecuteString(script);

@@ -2,7 +2,6 @@
 
 #include <enet/enet.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "Network/NetworkDriver.h"
+#include "Support/Await.h"
 
 namespace VeltraneTest
 {
@@ -21,8 +21,6 @@ namespace VeltraneTest
     class TestDebugger
     {
     public:
-        static constexpr int Wait = 5000;
-
         std::vector<std::string> stacks;
         std::vector<std::string> failures;
         // Set by a session that wants the engine to find nobody answering.
@@ -137,18 +135,16 @@ namespace VeltraneTest
 
         bool Service(const std::function<bool(const ENetEvent&)>& wanted, const char* failure)
         {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Wait);
-            while (host && std::chrono::steady_clock::now() < deadline)
-            {
+            const bool found = host && Await([&] {
                 ENetEvent event;
-                if (enet_host_service(host, &event, 1) <= 0) continue;
-                const bool found = wanted(event);
+                if (enet_host_service(host, &event, 0) <= 0) return false;
+                const bool match = wanted(event);
                 if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-                if (found) return true;
-                if (event.type == ENET_EVENT_TYPE_DISCONNECT) remote = nullptr;
-            }
-            failures.push_back(failure);
-            return false;
+                if (!match && event.type == ENET_EVENT_TYPE_DISCONNECT) remote = nullptr;
+                return match;
+            });
+            if (!found) failures.push_back(failure);
+            return found;
         }
     };
 }

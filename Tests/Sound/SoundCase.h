@@ -12,6 +12,7 @@
 #include "Sound/Sound.h"
 #include "Sound/SoundDriver.h"
 #include "Sound/Source.h"
+#include "Support/Await.h"
 #include "Support/TempFolder.h"
 
 namespace VeltraneTest
@@ -56,17 +57,13 @@ namespace VeltraneTest
             return source;
         }
 
-        // Runs the driver's update until the condition holds; false after 5 s.
+        // Runs the driver's update until the condition holds.
         bool UpdateUntil(const std::function<bool()>& condition)
         {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (std::chrono::steady_clock::now() < end)
-            {
+            return Await([&] {
                 driver->Update();
-                if (condition()) return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            return false;
+                return condition();
+            });
         }
 
         static void Sleep(const int milliseconds)

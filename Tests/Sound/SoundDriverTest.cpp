@@ -6,6 +6,7 @@
 
 #include "Entities/Listener.h"
 #include "Entities/Pivot.h"
+#include "Foundation/Time.h"
 #include "Math/Mat4.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundDriver.h"
@@ -17,10 +18,30 @@ using namespace Veltrane;
 
 namespace
 {
+    int heldclock = 0;
+    int HeldClock() { return heldclock; }
+
     // The voice cases run one after another on one fixture, so its helpers are open to them.
     class SoundDriverTest : public VeltraneTest::SoundCase
     {
     public:
+        void TearDown() override
+        {
+            Time::MillisecsSource = nullptr;
+            SoundCase::TearDown();
+        }
+
+        // Unheard sounds and those waiting for a channel go on by the engine's clock: held,
+        // it moves only as the case moves it, and what a busy machine takes over the case's
+        // own steps does not count.
+        static void HoldClock()
+        {
+            heldclock = Time::Millisecs();
+            Time::MillisecsSource = HeldClock;
+        }
+
+        static void MoveClock(const int milliseconds) { heldclock += milliseconds; }
+
         // Sources of the sound, each played.
         std::vector<Source*> Play(Sound* sound, const int count)
         {
@@ -78,13 +99,16 @@ TEST_F(SoundDriverTest, VoiceManagement)
             [](SoundDriverTest& t) {
                 Sound* const shortsound = t.Load(t.shortpath);
                 Sound* const longsound = t.Load(t.longpath);
+                SoundDriverTest::HoldClock();
                 const std::vector<Source*> first = t.Play(shortsound, 16);
                 Source* const waiting = t.Play(longsound, 1).front();
                 EXPECT_EQ(waiting->channel, nullptr);
                 EXPECT_EQ(waiting->GetState(), Source::Playing);
                 EXPECT_EQ(waiting->GetTime(), 0.0f);
                 EXPECT_EQ(t.driver->CountChannels(), 16);
+                SoundDriverTest::MoveClock(200);
                 ASSERT_TRUE(t.UpdateUntil([&] { return waiting->channel != nullptr; }));
+                EXPECT_GE(waiting->GetTime(), 0.2f);
                 EXPECT_LT(waiting->GetTime(), 0.5f);
                 EXPECT_TRUE(t.UpdateUntil([&] { return first.back()->GetState() == Source::Stopped; }));
                 EXPECT_EQ(t.driver->CountChannels(), 1);
@@ -115,6 +139,7 @@ TEST_F(SoundDriverTest, VoiceManagement)
             [](SoundDriverTest& t) {
                 Sound* const shortsound = t.Load(t.shortpath);
                 Sound* const longsound = t.Load(t.longpath);
+                SoundDriverTest::HoldClock();
                 std::vector<Source*> far;
                 for (const bool loop : {false, true})
                 {
@@ -132,7 +157,7 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 t.driver->Update();
                 EXPECT_EQ(far[0]->GetState(), Source::Playing);
                 EXPECT_EQ(gun->sources.size(), 1u);
-                SoundDriverTest::Sleep(60);
+                SoundDriverTest::MoveClock(60);
                 t.driver->Update();
                 EXPECT_EQ(far[0]->GetState(), Source::Stopped);
                 EXPECT_EQ(waiting->GetState(), Source::Stopped);

@@ -3,12 +3,10 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Foundation/Bank.h"
@@ -18,6 +16,7 @@
 #include "Network/Message.h"
 #include "Network/NetworkDriver.h"
 #include "Network/Server.h"
+#include "Support/Await.h"
 #include "Support/LogCapture.h"
 
 namespace VeltraneTest
@@ -113,16 +112,13 @@ namespace VeltraneTest
             for (const auto& end : ends) end();
         }
 
-        bool Until(const std::function<bool()>& done, const int milliseconds = 3000)
+        bool Until(const std::function<bool()>& done, const int milliseconds = Patience)
         {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-            while (!done())
-            {
-                if (std::chrono::steady_clock::now() > deadline) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return Await([&] {
+                if (done()) return true;
                 Round();
-            }
-            return true;
+                return false;
+            }, milliseconds);
         }
 
         // Runs for a while and reports whether anything arrived in the inbox meanwhile.

@@ -19,6 +19,7 @@
 #include "Sound/OpenAL/OpenALSoundDriver.h"
 #include "Sound/Sound.h"
 #include "Sound/Source.h"
+#include "Support/Await.h"
 #include "Support/TempFolder.h"
 
 using namespace Veltrane;
@@ -83,7 +84,18 @@ namespace
         return heard;
     }
 
-    void Listen() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // Lets the mixer play 0.4 s of the source into the output, however long a busy machine
+    // takes over it. Nothing is mixed of a source out of earshot: the output is given 0.4 s
+    // of the clock to stay silent in.
+    void Listen(Source& source)
+    {
+        if (!source.channel)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return;
+        }
+        EXPECT_TRUE(VeltraneTest::Await([&] { return source.GetTime() >= 0.4f; })) << "the mixer played no 0.4 s";
+    }
 
     // A scene that plays a 2 s tone, and listens, on a driver of its own, which closes the
     // output file as it goes.
@@ -113,7 +125,7 @@ namespace
             scene(driver, *source);
             source->Play();
             if (playing) playing(driver, *source);
-            Listen();
+            Listen(*source);
             source->Release();
         });
     }
@@ -258,7 +270,7 @@ TEST(Hearing, ARangeZeroSourceStaysAtTheListenerWhereverItMovesWhilePlaying)
             radio->EmitSound(&tone, 0.0f, 1.0f, 1.0f, true);
             carrier->SetPosition(100.0f, 0.0f, 0.0f);
             driver.Update();
-            Listen();
+            Listen(*radio->sources.front());
             radio->Release();
             carrier->Release();
         });
@@ -296,7 +308,7 @@ TEST(Hearing, OneShotsFiredOutOfEarshotEndUnheard)
         own->SetSound(&tone);
         own->Play();
         EXPECT_NE(own->channel, nullptr);
-        Listen();
+        Listen(*own);
         own->Release();
         gun->Release();
         shot->Release();
