@@ -112,9 +112,30 @@ namespace Veltrane
             if (!agent->arrived || !Active(mesh, *agent)) continue;
             dtCrowdAgent& member = Member(mesh, *agent);
             if (!mesh.navmesh->isValidPolyRef(member.corridor.getFirstPoly())) continue;
+            if (Shown(*agent)) continue;
             member.active = false;
             hidden.push_back(&member);
         }
+    }
+
+    // One standing stays in the crowd's step while only walkers of its own gathering come
+    // near it: their avoidance takes them round it and on in, where walking up to it
+    // would stop them in a doorway for good, and those behind them at them in turn. A
+    // walker going elsewhere near it hides it again.
+    bool Gathering::Shown(const Agent& standing) const
+    {
+        const dtCrowdAgent& member = Member(mesh, standing);
+        bool gathering = false;
+        for (Agent* const agent : mesh.agents)
+        {
+            if (!agent->moving || agent->arrived || !Active(mesh, *agent)) continue;
+            const dtCrowdAgent& other = Member(mesh, *agent);
+            const float range = other.params.collisionQueryRange;
+            if (!OneLevel(member, other) || dtVdist2DSqr(member.npos, other.npos) > range * range) continue;
+            if (!SameDestination(*agent, standing)) return false;
+            gathering = true;
+        }
+        return gathering;
     }
 
     void Gathering::Update()

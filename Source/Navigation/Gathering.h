@@ -23,8 +23,8 @@ namespace Veltrane
     public:
         explicit Gathering(NavMesh& mesh);
 
-        // Before each crowd step: the crowd no longer steers those standing, so that one
-        // walking past or through them is not held up by them for ever; it pushes them
+        // Before each crowd step: the crowd no longer steers those standing near one
+        // walking elsewhere, so that it is not held up by them for ever; it pushes them
         // aside instead.
         void Hide();
         // After each crowd step.
@@ -53,6 +53,7 @@ namespace Veltrane
         // The members taken out of the crowd's step.
         std::vector<dtCrowdAgent*> hidden;
 
+        bool Shown(const Agent& standing) const;
         void FindRests();
         void FindAgents();
         void Place();

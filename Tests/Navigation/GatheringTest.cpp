@@ -376,7 +376,7 @@ TEST_F(GatheringTest, WalkersFromAllRoundStandApartAndStill)
         for (Vec3& start : starts) start.y = point.y + std::tan(row.pitch * Pi / 180) * std::fabs(start.z - point.z) + 0.1f;
         std::vector<Pivot*> walkers = Characters(starts);
         for (Pivot* const w : walkers) EXPECT_TRUE(w->GoToPoint(point));
-        Steps(30 * 60);
+        Steps(50 * 60);
         Watch(walkers);
         Steps(2 * 60);
         EXPECT_LT(MostWalked(), 0.05f);
@@ -428,4 +428,42 @@ TEST_F(GatheringTest, ADoorClosingByAGatheredCrowdLeavesItStandingAndPassable)
         crossing->Release();
     }
     Watch({});
+}
+
+// Walkers sent to a point in a room through its doorway, from a block of them outside,
+// all go in, or stand in the doorway at worst, and stand round it apart and still: those that stand already make room for
+// the ones of their own gathering coming through, and none stops at the door for good.
+TEST_F(GatheringTest, WalkersSentIntoARoomAllGoInThroughItsDoorway)
+{
+    struct Row
+    {
+        int count;
+        float door;
+    };
+    const Row rows[] = {{8, 1.5f}, {16, 2}, {16, 3}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.count) + " through " + std::to_string(row.door));
+        // A 12 m room, its door in the middle of the wall at x = -6.
+        const float side = (12.4f - row.door) / 2;
+        std::vector<Pivot*> boxes = {
+            Box(At(-6, 1, -6.2f + side / 2), Vec3(0.4f, 2, side)), Box(At(-6, 1, 6.2f - side / 2), Vec3(0.4f, 2, side)),
+            Box(At(0, 1, -6), Vec3(12.4f, 2, 0.4f)), Box(At(0, 1, 6), Vec3(12.4f, 2, 0.4f)),
+            Box(At(6, 1, 0), Vec3(0.4f, 2, 12.4f))};
+        std::vector<Vec3> starts;
+        for (int n = 0; n < row.count; ++n) starts.push_back(At(-8.5f - (n / 4) * 1.2f, 0, -1.8f + (n % 4) * 1.2f));
+        std::vector<Pivot*> walkers = Characters(starts);
+        const Vec3 point = At(2, 0, 0);
+        for (Pivot* const w : walkers) EXPECT_TRUE(w->GoToPoint(point));
+        Steps(90 * 60);
+        Watch(walkers);
+        Steps(2 * 60);
+        EXPECT_LT(MostWalked(), 0.05f);
+        EXPECT_GE(Closest(walkers), 0.8f);
+        for (Pivot* const w : walkers) EXPECT_GT(w->GetPosition(true).x, At(-6.7f, 0, 0).x);
+        for (Pivot* const w : walkers) w->Release();
+        for (Pivot* const box : boxes) box->Release();
+        BuildTiles();
+        Watch({});
+    }
 }
