@@ -114,5 +114,6 @@ behind:SetNavigationMode(true)
 -- The tile under its feet builds on a thread; once it is taken in, the walker sets off
 -- and walks the ten units in frames of its own.
 framesuntil(world, function() return distance(late, 4, -6) < 9.9 end, "the late walker never set off")
-check(arrival(late, 4, -6, 1500), "the late walker never arrived: " .. distance(late, 4, -6) .. " away")
+-- The tiles on its way may still be building: its crowd takes it on as they come.
+framesuntil(world, function() return distance(late, 4, -6) < 0.1 end, "the late walker never arrived")
 world:Release()

@@ -241,6 +241,8 @@ for _, speed in ipairs(speeds) do
         check(os.time() - began < 120, "the floor never became walkable")
         runframes(world, 1)
     end
+    -- The tiles on its way build on threads too, slowly under the sanitizers.
+    began = os.time()
     while walkers[1]:GetVelocity().x > -3.5 do
         check(os.time() - began < 120, "the character sent never walked")
         runframes(world, 1)
