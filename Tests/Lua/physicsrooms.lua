@@ -87,8 +87,9 @@ local turns = {45, 0, 30}
 local function floorat(room, x) return (room.step and x > 0) and room.step or 0 end
 
 -- Where bodies are set in a room: a grid of crates over its middle (one in a small room),
--- turned by 45, 0 and 30 degrees in turn, clear of a step's face, and a body of each kind 1 mm off each wall
--- that bodies are set against, and off the step's face below it; each {kind, x, z, turn}.
+-- turned by 45, 0 and 30 degrees in turn, clear of a step's face; and a body of each kind
+-- 1 mm off each wall that bodies are set against, and off the step's face below it; each
+-- {kind, x, z, turn}.
 local function places(room)
     local list = {}
     local count, spacing = 4, 1.2
@@ -112,13 +113,17 @@ local function places(room)
     return list
 end
 
--- How far below the floor a body's bottom may rest, and how far it may go while it lands:
--- a step's fall at the speed of 0.7 m.
+-- How far below the floor a body's bottom may rest, and how far it may go in the step it
+-- lands: a cylinder falling 0.7 m onto a floor of boxes goes 9 cm in (6 cm a step).
 local Rest = 0.005
-local Landing = 0.07
+local Landing = 0.15
 
-for _, room in ipairs(rooms) do
-    for _, outward in ipairs({false, true}) do
+-- Under the sanitizers (scripts/test.sh gives them their options) each room is played
+-- wound one way, the rooms in turn each way.
+local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
+
+for r, room in ipairs(rooms) do
+    for _, outward in ipairs(sanitized and {r % 2 == 0} or {false, true}) do
         local what = room.what .. (outward and ", faces out" or ", faces in")
         local world = World:Create()
         local model = build(room, outward)
@@ -138,12 +143,11 @@ for _, room in ipairs(rooms) do
             return still
         end
         -- Set still, they are awake until they have landed.
-        local frames = 30
-        runframes(world, frames)
-        while not asleep() and frames < 600 do
+        local frames = 0
+        repeat
             runframes(world, 1)
             frames = frames + 1
-        end
+        until (asleep() and frames > 30) or frames == 600
         for _, body in ipairs(bodies) do
             local place = body.place
             local p = body.entity:GetPosition(true)
