@@ -276,6 +276,9 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 delete other;
                 EXPECT_EQ(SoundDriver::GetCurrent(), t.driver);
                 EXPECT_EQ(t.driver->CountChannels(), 3);
+                // The driver that went left no context current; the one left plays on.
+                t.Play(sound, 1);
+                EXPECT_EQ(t.driver->CountChannels(), 4);
                 sound->Release();
             }},
         {"suspend and resume",
