@@ -12,6 +12,7 @@
 #include "Sound/SoundDriver.h"
 #include "Sound/Source.h"
 #include "Sound/SoundCase.h"
+#include "Support/Await.h"
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
@@ -238,6 +239,31 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 EXPECT_EQ(sound->GetRefCount(), 2);
                 held->Release();
                 EXPECT_EQ(sound->GetRefCount(), 1);
+                sound->Release();
+            }},
+        {"a sound that played out before an update saw it stays ended across a switch of driver and a reload",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.shortpath);
+                for (const bool reload : {false, true})
+                {
+                    SCOPED_TRACE(reload ? "reloaded" : "switched away and back");
+                    Source* const source = t.Play(sound, 1).front();
+                    ASSERT_TRUE(VeltraneTest::Await([&] { return !source->channel->IsPlaying(); }));
+                    EXPECT_EQ(source->GetTime(), sound->GetLength());
+                    if (reload)
+                        EXPECT_TRUE(sound->Reload(0));
+                    else
+                    {
+                        SoundDriver* const other = SoundDriver::Backend();
+                        SoundDriver::SetCurrent(other);
+                        SoundDriver::SetCurrent(t.driver);
+                        delete other;
+                    }
+                    t.driver->Update();
+                    EXPECT_EQ(source->GetState(), Source::Stopped);
+                    EXPECT_EQ(source->channel, nullptr);
+                    source->Release();
+                }
                 sound->Release();
             }},
         {"a looping source plays on",
