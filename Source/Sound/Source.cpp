@@ -165,6 +165,9 @@ namespace Veltrane
     void Source::Cue()
     {
         if (!sound) return;
+        // A channel that has played the sound out would end the source at the next
+        // update, which is to start the sound anew.
+        if (channel && !channel->IsPlaying()) GiveBackChannel();
         state = Playing;
         time = GetTime();
         // One that plays on its channel goes on; any other starts at the next update.

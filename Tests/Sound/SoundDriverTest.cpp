@@ -266,6 +266,17 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 }
                 sound->Release();
             }},
+        {"a sound cued again once it has played out, before an update saw it end, plays again",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.shortpath);
+                Source* const source = t.Play(sound, 1).front();
+                ASSERT_TRUE(VeltraneTest::Await([&] { return !source->channel->IsPlaying(); }));
+                source->Cue();
+                t.driver->Update();
+                EXPECT_EQ(source->GetState(), Source::Playing);
+                EXPECT_NE(source->channel, nullptr);
+                sound->Release();
+            }},
         {"a looping source plays on",
             [](SoundDriverTest& t) {
                 Sound* const sound = t.Load(t.shortpath);
