@@ -33,6 +33,7 @@ namespace
         explicit Desktop(const bool two, const int polls = 1) : polls(polls)
         {
             a = Make('A');
+            KeepOpenGLLoaded();
             if (two) b = Make('B');
             library = ServerInput::LibraryDisplay(a);
             other = Server().MakeOtherProgramWindow();
@@ -79,6 +80,7 @@ namespace
         // it.
         void Play(const std::string& steps, const int key, const int button = 1)
         {
+            const bool clicking = steps.find("+1") != std::string::npos || steps.find("+2") != std::string::npos;
             std::istringstream words(steps);
             std::string word;
             while (words >> word)
@@ -102,7 +104,7 @@ namespace
                 {
                     EXPECT_TRUE(Server().Made()) << word << ": the library did not ask the server";
                 }
-                if (focused) AwaitClicks();
+                if (focused && clicking) AwaitClicks();
                 for (int i = 0; i < polls; ++i)
                 {
                     for (Veltrane::Window* window : {a, b})
@@ -132,8 +134,17 @@ namespace
         static int ServerButton(const int button) { return button == 2 ? 3 : button; }
 
         // The library drops a click that comes within moments of a focus change, taking
-        // it for the click that gave the focus.
+        // it for the click that gave the focus: a case that clicks waits them out.
         static void AwaitClicks() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+        // The library sets its OpenGL up anew for the first window made after the last one has
+        // gone, which takes a good part of a case's time: a hidden window of the test's own,
+        // that no case sees, keeps it set up.
+        static void KeepOpenGLLoaded()
+        {
+            static SDL_Window* const keeper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            static_cast<void>(keeper);
+        }
 
         static Veltrane::Window* Make(const char name)
         {
