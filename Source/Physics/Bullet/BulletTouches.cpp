@@ -18,6 +18,12 @@ namespace Veltrane
         // How near a point must be to a triangle's edge, or to a corner of a body, to lie on it.
         const btScalar Seam = 0.001f;
 
+        // How deep a point on a seam may lie and still be left to the triangles on either
+        // side: a face lying on the floor across a seam lies no deeper, and where a body has
+        // sunk deeper at the seam, a crate's corner pressed into a grid's crossing, the
+        // points there are what holds it up.
+        const btScalar Sunk = 0.01f;
+
         // The corners and faces of a collision as Bullet's search for the way apart (SAT)
         // meets it: a polyhedron's own, or with `standin`, a cylinder's or hull's stand-in's
         // (see BulletShape).
@@ -77,6 +83,7 @@ namespace Veltrane
         bool OnSeam(const btCollisionObjectWrapper* body, const btCollisionObjectWrapper* triangle,
                     const btVector3& onbody, const btVector3& ontriangle, const btScalar depth)
         {
+            if (depth < -Sunk) return false;
             const btCollisionObjectWrapper* const mesh = triangle->m_parent;
             if (!mesh || mesh->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
             const btTriangleInfoMap* const edges =
