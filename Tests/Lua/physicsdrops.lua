@@ -311,3 +311,138 @@ while made < Drops do
     made = made + #cases
 end
 report(failed, made, "drops of the sweep")
+
+-- Scenes of games on floors of triangles, each body of crates: a blast throwing up a
+-- stack of 27, a chute of 25 degrees with a flat past the bend, a pen of 300 turned
+-- crates, ragdolls of boxes, crates thrown spinning at 16 to 18 m/s into a wall. None ends
+-- below the floor. Each gives the bodies, and the height of the floor under a point.
+local few = every > 1
+local function crate(size, mass, x, y, z, turn)
+    local shape, points = bodies.crate(size)
+    local entity = physicsbody(shape, mass, x, y, z)
+    entity:SetRotation(turn[1], turn[2], turn[3])
+    entity:SetFriction(0.6, 0.6)
+    return {entity = entity, points = points, radius = 0, case = {kind = "crate", size = size}}
+end
+local function level() return 0 end
+local function walls(half, height)
+    for _, wall in ipairs({{half + 0.5, 0, 1, 2 * half + 2}, {-half - 0.5, 0, 1, 2 * half + 2},
+                           {0, half + 0.5, 2 * half, 1}, {0, -half - 0.5, 2 * half, 1}}) do
+        slab(wall[1], height / 2, wall[2], wall[3], height, wall[4])
+    end
+end
+local scenes = {
+    {"a blast of 27 crates", function(cells)
+        trianglefloor(0, 0, 200, 200, cells, cells):SetFriction(0.6, 0.6)
+        local list = {}
+        for n = 0, 26 do
+            list[#list + 1] = crate(1, 5, n % 3 * 1.01 - 1, math.floor(n / 3) % 3 + 0.5, math.floor(n / 9) * 1.01 - 1, {0, 0, 0})
+        end
+        return list, level, function(frame)
+            if frame ~= 30 then return end
+            for n, each in ipairs(list) do
+                local p = each.entity:GetPosition(true)
+                local out = math.max(math.sqrt(p.x ^ 2 + p.z ^ 2), 0.1)
+                each.entity:AddForce(p.x / out * 12 * 300, (14 + p.y * 2) * 300, p.z / out * 12 * 300)
+                each.entity:AddTorque((n % 3 - 1) * 20000, (n % 5 - 2) * 10000, 5000)
+            end
+        end
+    end},
+    {"a chute of 25 degrees", function(cells)
+        local r, length = math.rad(25), 16
+        local surface = Surface:Create()
+        local corners = {{-length * math.cos(r), length * math.sin(r)}, {0, 0}, {30, 0}}
+        local across = math.max(math.floor(8 / cells), 1)
+        for _, corner in ipairs(corners) do
+            for j = 0, across do surface:AddVertex(corner[1], corner[2], j * 8 / across - 4) end
+        end
+        for i = 0, 1 do
+            for j = 0, across - 1 do
+                local a, b = i * (across + 1) + j, (i + 1) * (across + 1) + j
+                surface:AddTriangle(a, a + 1, b + 1)
+                surface:AddTriangle(a, b + 1, b)
+            end
+        end
+        local chute = Model:Create()
+        chute:SetShape(Shape:PolyMesh(surface))
+        surface:Release()
+        chute:SetFriction(0.15, 0.15)
+        local list = {}
+        for n = 0, 11 do
+            local along, size = 3 + n % 4 * 3, 0.5 + n % 3 * 0.25
+            list[#list + 1] = crate(size, 10, -along * math.cos(r), along * math.sin(r) + size, math.floor(n / 4) * 2.5 - 2.5,
+                                    {0, n * 11, 25})
+        end
+        return list, function(x) return x < 0 and -x * math.tan(r) or 0 end
+    end},
+    {"a pen of 300 turned crates", function(cells)
+        trianglefloor(0, 0, 40, 40, cells, cells):SetFriction(0.6, 0.6)
+        walls(10, 8)
+        local list = {}
+        for n = 0, (few and 99 or 299) do
+            local place = n % 100
+            list[#list + 1] = crate(0.5 + n % 7 * 0.12, 5, place % 10 * 1.9 - 8.5, 2 + math.floor(n / 100) * 2.2,
+                                    math.floor(place / 10) * 1.9 - 8.5, {n * 37 % 90, n * 53 % 90, n * 71 % 90})
+        end
+        return list, level
+    end},
+    {"ragdolls of boxes", function(cells)
+        trianglefloor(0, 0, 40, 40, cells, cells):SetFriction(0.6, 0.6)
+        local list = {}
+        for n = 0, 8 do
+            local x, z = n % 3 * 3 - 3, math.floor(n / 3) * 3 - 3
+            local torso = crate(0.4, 10, x, 3, z, {30, n * 20, 15})
+            local head = crate(0.25, 3, x, 3.4, z, {0, 0, 0})
+            Joint:Ball(x, 3.2, z, head.entity, torso.entity)
+            list[#list + 1], list[#list + 2] = torso, head
+            for _, limb in ipairs({{-0.3, -0.5}, {0.3, -0.5}, {-0.35, 0.1}, {0.35, 0.1}}) do
+                local shape = Shape:Box(0, 0, 0, 0, 0, 0, 0.15, 0.5, 0.15)
+                local entity = physicsbody(shape, 3, x + limb[1], 3 + limb[2], z)
+                list[#list + 1] = {entity = entity, points = corners(-0.075, 0.075, -0.25, 0.25, -0.075, 0.075), radius = 0,
+                                   case = {kind = "crate", size = 0.15}}
+                Joint:Ball(x + limb[1], 3 + limb[2] + 0.25, z, entity, torso.entity)
+            end
+        end
+        return list, level
+    end},
+    {"crates thrown spinning into a wall", function(cells)
+        trianglefloor(0, 0, 60, 60, cells, cells):SetFriction(0.6, 0.6)
+        -- Upright at x = 10, across the floor.
+        local wall = trianglefloor(0, 0, 30, 30, cells, cells)
+        wall:SetRotation(0, 0, 90)
+        wall:SetPosition(10, 0, 0)
+        wall:SetFriction(0.6, 0.6)
+        local list = {}
+        for n = 1, 24 do
+            local each = crate(0.6 + n % 5 * 0.15, 8, -6, 1 + n % 3, (n - 12) * 0.9, {n * 37 % 90, n * 53 % 90, 0})
+            local speed = 16 + n % 3
+            each.entity:AddForce(speed * 8 * 60, 2 * 8 * 60, 0)
+            each.entity:AddTorque(n % 4 * 8000, n % 3 * 10000, n % 5 * 6000)
+            list[#list + 1] = each
+        end
+        return list, level
+    end},
+}
+failed = {}
+local count = 0
+for _, scene in ipairs(scenes) do
+    for _, cells in ipairs({1, 30}) do
+        local made = World:Create()
+        local frame = Pivot:Create()
+        local list, floor, each = scene[2](cells)
+        for step = 1, few and 360 or 600 do
+            if each then each(step) end
+            runframes(made, 1)
+        end
+        for _, body in ipairs(list) do
+            local p = body.entity:GetPosition(true)
+            local height = above(frame, body) - floor(p.x)
+            if height < -body.case.size / 4 then
+                failed[#failed + 1] = string.format("%s on %g m cells: a body at %s, %.3f below", scene[1], cells, p:ToString(), -height)
+            end
+        end
+        count = count + #list
+        made:Release()
+    end
+end
+report(failed, count, "bodies of the scenes")
