@@ -356,13 +356,7 @@ local scenes = {
         for _, corner in ipairs(corners) do
             for j = 0, across do surface:AddVertex(corner[1], corner[2], j * 8 / across - 4) end
         end
-        for i = 0, 1 do
-            for j = 0, across - 1 do
-                local a, b = i * (across + 1) + j, (i + 1) * (across + 1) + j
-                surface:AddTriangle(a, a + 1, b + 1)
-                surface:AddTriangle(a, b + 1, b)
-            end
-        end
+        gridtriangles(surface, 0, 2, across)
         local chute = Model:Create()
         chute:SetShape(Shape:PolyMesh(surface))
         surface:Release()

@@ -109,6 +109,24 @@ function physicsbody(shape, mass, x, y, z)
     return entity
 end
 
+-- Two triangles for each cell of a grid of vertices added to the surface from `first` on,
+-- rows of along + 1 of them, across + 1 rows; wound the other way where `inward`.
+function gridtriangles(surface, first, across, along, inward)
+    for i = 0, across - 1 do
+        for j = 0, along - 1 do
+            local a = first + i * (along + 1) + j
+            local b = a + along + 1
+            if inward then
+                surface:AddTriangle(a, b + 1, a + 1)
+                surface:AddTriangle(a, b, b + 1)
+            else
+                surface:AddTriangle(a, a + 1, b + 1)
+                surface:AddTriangle(a, b + 1, b)
+            end
+        end
+    end
+end
+
 -- A floor of triangles in cells, as a map's merged brushes give, centred on x, z; its
 -- top at y = 0 in its own space, or sloped down towards -x by `angle` degrees about its
 -- z axis, the slope in its corners as a level editor exports it.
@@ -123,13 +141,7 @@ function trianglefloor(x, z, width, depth, cellwidth, celldepth, angle)
             surface:AddVertex(u * math.cos(r), u * math.sin(r), z - depth / 2 + j * celldepth, 0, 1, 0)
         end
     end
-    for i = 0, across - 1 do
-        for j = 0, along - 1 do
-            local a, b = i * (along + 1) + j, (i + 1) * (along + 1) + j
-            surface:AddTriangle(a, a + 1, b + 1)
-            surface:AddTriangle(a, b + 1, b)
-        end
-    end
+    gridtriangles(surface, 0, across, along)
     floor:SetShape(Shape:PolyMesh(surface))
     return floor
 end
@@ -160,19 +172,7 @@ function meshbox(w, h, d, x, y, z, cells, inward, angle)
                 surface:AddVertex(p[1] * math.cos(r) - p[2] * math.sin(r), p[1] * math.sin(r) + p[2] * math.cos(r), p[3])
             end
         end
-        for i = 0, cells - 1 do
-            for j = 0, cells - 1 do
-                local a = first + i * (cells + 1) + j
-                local b = a + cells + 1
-                if inward then
-                    surface:AddTriangle(a, b + 1, a + 1)
-                    surface:AddTriangle(a, b, b + 1)
-                else
-                    surface:AddTriangle(a, a + 1, b + 1)
-                    surface:AddTriangle(a, b + 1, b)
-                end
-            end
-        end
+        gridtriangles(surface, first, cells, cells, inward)
     end
     local entity = Pivot:Create()
     entity:SetShape(Shape:PolyMesh(surface))
