@@ -107,7 +107,7 @@ local function rims(radius, low, high, apex)
     if apex then list[#list + 1] = {0, high, 0} end
     return list
 end
-local compounds = 0
+local compounds = {}
 local bodies = {
     crate = function(s)
         return Shape:Box(0, 0, 0, 0, 0, 0, s, s, s), corners(-s / 2, s / 2, -s / 2, s / 2, -s / 2, s / 2)
@@ -137,9 +137,10 @@ local bodies = {
             records[i] = int32(5) .. int32(8)
             for _, p in ipairs(part) do records[i] = records[i] .. float32(p[1]) .. float32(p[2]) .. float32(p[3]) end
         end
-        compounds = compounds + 1
-        local name = "compound" .. compounds .. ".phy"
-        write(name, "PHY\0" .. int32(2) .. int32(#records) .. table.concat(records))
+        -- One file a size, which the shape cache then keeps.
+        local name = string.format("compound%.6f.phy", s)
+        if not compounds[name] then write(name, "PHY\0" .. int32(2) .. int32(#records) .. table.concat(records)) end
+        compounds[name] = true
         local all = {}
         for _, part in ipairs(parts) do for _, p in ipairs(part) do all[#all + 1] = p end end
         return Shape:Load(name), all
