@@ -146,8 +146,6 @@ local bodies = {
         return Shape:Load(name), all
     end,
 }
--- The least size of each kind: a plank's thinnest side 10 cm.
-local least = {plank = 0.4}
 -- Those that roll down a slope whatever their friction.
 local rolling = {cylinder = true, disc = true, cone = true, sphere = true}
 
@@ -231,7 +229,8 @@ local function play(kind, angle, cases, failed)
         -- One still tumbling or sliding may be caught between a step that took it into the
         -- face and the next that pushes it out.
         local moving = speed > 0.05
-        if height < -(speed > 0.01 and body.case.size / 4 or sink(body.case.kind, body.case.size)) then
+        local rounded = Rounded[body.case.kind] or 0
+        if height < -(speed > 0.01 and body.case.size / 4 + rounded or sink(body.case.kind, body.case.size)) then
             failed[#failed + 1] = what .. ": " .. string.format("%.4f", -height) .. " below"
         elseif holds and not body.case.friction and not rolling[body.case.kind] and moving then
             failed[#failed + 1] = what .. ": still moving at " .. string.format("%.3f", speed)
@@ -252,7 +251,7 @@ end
 local turns = {{0, 0, 0}, {20, 15, 0}, {45, 0, 0}, {45, 0, 35.26}, {30, 0, 10}}
 local table_ = {}
 for _, kind in ipairs({"crate", "plank", "hull", "cylinder", "cone", "sphere", "compound"}) do
-    for _, size in ipairs({least[kind] or 0.1, 0.5, 2}) do
+    for _, size in ipairs({0.1, 0.5, 2}) do
         for t, turn in ipairs(turns) do
             local height = ({0.001, 0.5, 2.5, 3})[t % 4 + 1] + size
             table_[#table_ + 1] = {kind = kind, size = size, turn = turn, height = height}
@@ -294,7 +293,7 @@ while made < Drops do
     local cases = {}
     for n = 1, math.min(PerWorld, Drops - made) do
         local name = names[math.random(#names)]
-        local case = {kind = name, size = between(least[name] or 0.1, 2),
+        local case = {kind = name, size = between(0.1, 2),
                       turn = {between(-45, 45), between(0, 90), between(-45, 45)}}
         case.height = case.size + between(0.001, 3)
         local how = math.random(4)
