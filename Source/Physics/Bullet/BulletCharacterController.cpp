@@ -273,10 +273,11 @@ namespace Veltrane
                                            : point.m_normalWorldOnB;
                 const btVector3& at = first ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
                 const btScalar side = first ? 1 : -1;
-                const bool triangle = (first ? b : a)->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
+                const btCollisionObjectWrapper* const other = first ? b : a;
+                const bool triangle = other->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
                 contacts.push_back({BulletConvert::Vector(at), BulletConvert::Vector(point.m_normalWorldOnB * side),
                                     BulletConvert::Vector(face * side), static_cast<float>(-point.getDistance()),
-                                    feet, triangle, 0, false});
+                                    feet, triangle, BodyOf(other->getCollisionObject()), 0, false});
                 return 0;
             }
         };
@@ -562,11 +563,12 @@ namespace Veltrane
 
     // Off the ground, or in a trigger that must go on hearing it, it is never at rest. One
     // held crouched against its input stands up as soon as there is room, however the
-    // ceiling went: released or stripped of its shape, nothing is left to be seen moving.
+    // ceiling went: released or stripped of its shape, nothing is left to be seen moving,
+    // so it watches what held it down and looks again once any of that changes.
     bool BulletCharacterController::Stirred()
     {
         if (intrigger || bedlife.expired() || !Still(bed)) return true;
-        if (steppedcrouched && !crouchinput && RoomToStand()) return true;
+        if (steppedcrouched && !crouchinput && PressersStirred() && RoomToStand()) return true;
         const Vec3 p = Feet();
         Disturbances disturbances(*this);
         GetSimulation()->dynamics->getBroadphase()->aabbTest(
@@ -619,7 +621,34 @@ namespace Veltrane
 
     bool BulletCharacterController::RoomToStand()
     {
-        return Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0)) == 0;
+        const bool room = Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0)) == 0;
+        pressers.clear();
+        pressersknown = true;
+        for (const Contact& c : contacts)
+        {
+            if (!Overhead(c.face)) continue;
+            // A body freed this frame stays in Bullet's world until the next pull.
+            Entity* const over = c.body ? c.body->entity : nullptr;
+            pressersknown = pressersknown && over;
+            const auto same = [over](const Presser& p) { return p.entity == over; };
+            if (over && std::none_of(pressers.begin(), pressers.end(), same)) pressers.push_back({over, over->Life()});
+        }
+        return room;
+    }
+
+    // Known by their lives: one freed may leave its block to another entity at once.
+    bool BulletCharacterController::PressersStirred()
+    {
+        if (!pressersknown) return true;
+        for (const Presser& p : pressers)
+        {
+            if (p.life.expired()) return true;
+            const BulletBody* const body = static_cast<const BulletBody*>(p.entity->body);
+            if (p.entity->physicsmode != Entity::RigidBodyPhysics || !body || ResponseTo(*body) == Collision::None ||
+                Moves(*body))
+                return true;
+        }
+        return false;
     }
 
     // A character already pressed where it stood may walk on as long as it is pressed no

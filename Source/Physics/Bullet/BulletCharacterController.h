@@ -39,6 +39,8 @@ namespace Veltrane
             bool feet;
             // With a triangle, which has two sides: Bullet's way out may lead through it.
             bool triangle;
+            // The body met, if it is one of the engine's.
+            const BulletBody* body;
             // Set once the normals are turned towards the character: the face's slope in
             // degrees from horizontal, and whether the character may stand on it.
             float slope;
@@ -142,6 +144,15 @@ namespace Veltrane
         Vec3 footing;
         bool footed = false;
         Vec3 ended;
+        // What pressed on the crouching cylinder's top when the character last looked for
+        // room to stand, while each lives; whether each was known by its entity.
+        struct Presser
+        {
+            const Entity* entity;
+            std::weak_ptr<const bool> life;
+        };
+        std::vector<Presser> pressers;
+        bool pressersknown = false;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -179,7 +190,11 @@ namespace Veltrane
         // point; 0 when nothing does.
         float Pressure(btCylinderShape* part, const Vec3& base);
         // Nothing above the crouching cylinder presses down where the standing one would be.
+        // Notes what does, for a character at rest to watch.
         bool RoomToStand();
+        // What held the character down when it last looked for room to stand went,
+        // changed or moves, or was not all known.
+        bool PressersStirred();
         // Pressed from above deeper at the feet than where they stood: before the step, or
         // where a jump took off.
         bool Wedged(const Vec3& stood);
