@@ -168,4 +168,34 @@ for _, ground in ipairs(grounds) do
     end
 end
 
+-- A crate of 1 or 5 kg dropped from 0.5 m or 2 m over the head of a character standing on
+-- ground of each kind: the character holds it up there, out of its head, and once it
+-- walks on from under it, the crate falls to the floor.
+for _, ground in ipairs(grounds) do
+    for _, mass in ipairs({1, 5}) do
+        for _, over in ipairs({0.5, 2}) do
+            scene(ground)
+            local w = walker(0, 0)
+            runframes(world, 20)
+            local crate = physicsbody(box(0.5)(), mass, 0, 1.8 + over + 0.25, 0)
+            local rising = 0
+            for _ = 1, 120 do
+                runframes(world, 1)
+                rising = math.max(rising, crate:GetVelocity(true).y)
+            end
+            local what = string.format("a %g kg crate dropped %g m onto a character's head on %s", mass, over,
+                ground[1])
+            local held = crate:GetPosition(true).y - 0.25
+            check(math.abs(held - 1.8) < 0.02, what .. ": held at " .. held)
+            check(rising < 2, what .. ": thrown up at " .. rising)
+            for _ = 1, 90 do
+                w:SetInput(0, 3)
+                runframes(world, 1)
+            end
+            local fallen = crate:GetPosition(true).y - 0.25
+            check(math.abs(fallen) < 0.02, what .. ": left at " .. fallen)
+        end
+    end
+end
+
 world:Release()

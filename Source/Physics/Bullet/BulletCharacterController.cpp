@@ -899,25 +899,29 @@ namespace Veltrane
     // As off a wall going the character's way, along the contacts' mean way in, with the
     // pair's elasticity: a crate walked into goes along at the walk's speed, a ball
     // thrown from inside the character at its own, and one falling onto its head stops
-    // there. What the character stands on takes its weight instead, and a body is never
-    // pressed down, nor pushed harder than by ten times the character's mass at each
-    // point, so a heavy body stands where friction holds it. A force through its middle,
-    // as gravity acts: the next step's solver takes it up as it takes up a body's weight.
+    // there, and is lifted out of it as a floor lifts a body sunk into it, a fifth of the
+    // way at each step. What the character stands on takes its weight instead, and a body
+    // is never pressed down, nor pushed harder than by ten times the character's mass at
+    // each point, so a heavy body stands where friction holds it. A force through its
+    // middle, as gravity acts: the next step's solver takes it up as it takes up a body's
+    // weight.
     bool BulletCharacterController::Shove(BulletBody& body)
     {
         Vec3 into;
+        float sunk = 0;
         int points = 0;
         for (const Contact& c : contacts)
         {
             if (c.underfoot) continue;
             const Vec3 way = -c.normal;
             into += Vec3(way.x, std::max(way.y, 0.0f), way.z) * c.depth;
+            sunk = std::max(sunk, c.depth * way.y);
             ++points;
         }
         const float inverse = body.rigid->getInvMass();
         if (into == Vec3() || inverse <= 0) return false;
         const Vec3 way = into.Normalize();
-        const float gap = Coming(body).Dot(way) - going.Dot(way);
+        const float gap = (Coming(body) - going).Dot(way) - sunk * 0.2f * 60.0f * way.y;
         if (gap >= 0) return gap > RestSpeed;
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
         const float most = entity->GetMass() * 10.0f * points;
