@@ -132,7 +132,9 @@ end
 local function pit()
     local crates = {}
     local walls = {{-2.45, 0, 0.5, 5.4}, {2.45, 0, 0.5, 5.4}, {0, -2.45, 4.4, 0.5}, {0, 2.45, 4.4, 0.5}}
-    for _, wall in ipairs(walls) do physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 1.2, wall[4]), 0, wall[1], 0.6, wall[2]) end
+    for _, wall in ipairs(walls) do
+        physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 1.2, wall[4]), 0, wall[1], 0.6, wall[2])
+    end
     for n = 0, 43 do
         local i, j, layer = n % 5, math.floor(n / 5) % 5, math.floor(n / 25)
         crates[n + 1] = physicsbody(box(0.8)(), 5, -1.8 + i * 0.9, 0.45 + layer * 0.85, -1.8 + j * 0.9)
@@ -164,7 +166,8 @@ for _, ground in ipairs(grounds) do
         end
         local what = case[1] .. " on " .. ground[1]
         check(lowest > -0.01, what .. ": a crate pressed into the floor to " .. lowest)
-        if not case[3] then check(w:GetPosition(true).y > 0.79, what .. ": the character sank to " .. w:GetPosition(true).y) end
+        local stands = w:GetPosition(true).y
+        if not case[3] then check(stands > 0.79, what .. ": the character sank to " .. stands) end
     end
 end
 
