@@ -452,7 +452,7 @@ namespace Veltrane
         GetAdjacentBodies();
         // The snap onto the ground does not count as travel.
         if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
-        lowercorrection = uppercorrection = squeeze = Vec3();
+        lowercorrection = uppercorrection = Vec3();
         characterpush = 0;
         UpdateCollision();
         // On the ground, what presses from above never pushes the character into it; where
@@ -466,13 +466,14 @@ namespace Veltrane
             if (!airborne) lowercorrection.y = 0;
             matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
         }
-        matrix.t = Vec4(Feet() + squeeze, 1);
         velocity = (Feet() - start) * 60.0f * 0.985f;
         // Landing or stepping up never launches the character, and being pushed out of a
         // body that moved into it never flings it: it leaves no faster than it went, or
         // than another character pushed it.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
+        // Squeezed out from under what comes down on it: no speed of its own.
+        matrix.t = Vec4(Feet() + squeeze, 1);
         BearDown();
         // A walker held back keeps its agent with it: the crowd steers from where it is,
         // and keeps the others from walking into it.
@@ -794,6 +795,7 @@ namespace Veltrane
 
     void BulletCharacterController::UpdateCollision()
     {
+        squeeze = Vec3();
         for (Entity* const other : adjacent)
         {
             if (other->physicsmode == Entity::RigidBodyPhysics)
