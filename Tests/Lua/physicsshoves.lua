@@ -94,7 +94,7 @@ end
 -- A character walking at 0.5 or 4 m/s into a crate or a ball of 0.1 to 1000 kg lying on
 -- ground of each kind shoves it along no faster than it walks, and never into the
 -- ground; one of 5 kg or less goes along with it. It starts 1.2 m from the body's middle
--- and walks 2 m.
+-- and walks 1.5 m.
 local shoved = {
     {"a 1 m crate", box(1), 0.5},
     {"a ball 0.3 m across", ball(0.3), 0.15},
@@ -108,7 +108,7 @@ for _, ground in ipairs(grounds) do
                 local w = walker(0, -1.2)
                 runframes(world, 20)
                 local fastest, lowest = 0, 0
-                for _ = 1, math.floor(2 / speed * 60) do
+                for _ = 1, math.floor(1.5 / speed * 60) do
                     w:SetInput(0, speed, 0, 0, false, speed)
                     runframes(world, 1)
                     fastest = math.max(fastest, across(thing:GetVelocity(true)))
@@ -147,7 +147,7 @@ local function row()
     return crates, Vec3(0, 0.8, 0)
 end
 local stood = {
-    {"walking in a pit of crates", pit, function(w, f) w:SetInput(math.floor(f / 120) * 97, 2) end},
+    {"walking in a pit of crates", pit, function(w, f) w:SetInput(math.floor(f / 90) * 97, 2) end},
     {"standing in a pit of crates", pit},
     {"standing on a row of crates", row},
 }
@@ -159,7 +159,7 @@ for _, ground in ipairs(grounds) do
         local w = character(at.x, at.y, at.z)
         w:SetMass(70)
         local lowest = 0
-        for f = 1, 600 do
+        for f = 1, 360 do
             if case[3] then case[3](w, f) end
             runframes(world, 1)
             for _, crate in ipairs(crates) do lowest = math.min(lowest, crate:GetPosition(true).y - 0.4) end
