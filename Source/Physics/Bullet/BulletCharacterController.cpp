@@ -859,7 +859,7 @@ namespace Veltrane
             c.face = -c.face;
         }
         c.slope = 90 - Math::ASin(std::max(-1.0f, std::min(1.0f, c.face.y)));
-        c.underfoot = c.normal.y >= 0.001f && c.slope < maxslope;
+        c.stands = c.normal.y >= 0.001f && c.slope < maxslope;
     }
 
     void BulletCharacterController::TakeContact(Entity* other, BulletBody* body, const int response,
@@ -878,7 +878,7 @@ namespace Veltrane
                 groundvelocity = other->GetPointVelocity(c.point);
             }
         }
-        if (c.underfoot)
+        if (c.stands)
         {
             airborne = false;
             ground = other;
@@ -894,7 +894,7 @@ namespace Veltrane
         if (other->GetMass() > 0) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back.
-        if (response == Collision::Collide && (c.underfoot || !leaving)) Push(n);
+        if (response == Collision::Collide && (c.stands || !leaving)) Push(n);
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
     }
 
@@ -914,7 +914,7 @@ namespace Veltrane
         int points = 0;
         for (const Contact& c : contacts)
         {
-            if (c.underfoot) continue;
+            if (c.stands) continue;
             const Vec3 way = -c.normal;
             into += Vec3(way.x, std::max(way.y, 0.0f), way.z) * c.depth;
             sunk = std::max(sunk, c.depth * way.y);

@@ -44,7 +44,7 @@ namespace Veltrane
             // Set once the normals are turned towards the character: the face's slope in
             // degrees from horizontal, and whether the character may stand on it.
             float slope;
-            bool underfoot;
+            bool stands;
         };
 
         // A hit of a ground probe: the point, the normal out of the ground, what was hit
