@@ -37,6 +37,14 @@ namespace Veltrane
             Vec3 face;
             float depth;
             bool feet;
+            // With a triangle, which has two sides: Bullet's way out may lead through it.
+            bool triangle;
+            // The body met, if it is one of the engine's.
+            const BulletBody* body;
+            // Set once the normals are turned towards the character: the face's slope in
+            // degrees from horizontal, and whether the character may stand on it.
+            float slope;
+            bool stands;
         };
 
         // A hit of a ground probe: the point, the normal out of the ground, what was hit
@@ -54,6 +62,8 @@ namespace Veltrane
         Vec3 uppercorrection;
         // The longest push-out of the step by another character, across the floor.
         float characterpush = 0;
+        // Out from under what comes down on the character, across the floor.
+        Vec3 squeeze;
         Vec3 velocity;
         // What forces added to the velocity since the latest step.
         Vec3 forced;
@@ -62,6 +72,9 @@ namespace Veltrane
         Vec3 groundvelocity;
         // What the character stands on in the current step; null while airborne.
         Entity* ground = nullptr;
+        // The velocity of the step's own move, never downward: what it walks or rises
+        // into goes along no faster.
+        Vec3 going;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
         btCollisionObject* query = nullptr;
@@ -131,6 +144,15 @@ namespace Veltrane
         Vec3 footing;
         bool footed = false;
         Vec3 ended;
+        // What pressed on the crouching cylinder's top when the character last looked for
+        // room to stand, while each lives; whether each was known by its entity.
+        struct Presser
+        {
+            const Entity* entity;
+            std::weak_ptr<const bool> life;
+        };
+        std::vector<Presser> pressers;
+        bool pressersknown = false;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -143,6 +165,20 @@ namespace Veltrane
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
         void Push(const Vec3& push);
+        // Turns the contact's normals towards the character and tells what it meets.
+        void Orient(const Vec3& centre, Contact& c) const;
+        // Gives a body the character walks or rises into, by the contacts found with it,
+        // the speed of the character's move its way; true when the body already goes
+        // away faster.
+        bool Shove(BulletBody& body);
+        Vec3 Coming(const BulletBody& body) const;
+        // The push-out by a moving body, no longer than the body and the character's own
+        // move go in a step.
+        Vec3 Squeezed(const BulletBody& body, const Vec3& point, const Vec3& push) const;
+        // What the character stands on carries its weight.
+        void BearDown();
+        // Out from under a body that comes down on the character, as fast as it comes.
+        void SqueezeFrom(const BulletBody& body);
         void KeepBed();
         // At rest: whether what it rests on went, or changed or moves, or a body about it
         // changed or moves, so that it must step again.
@@ -154,7 +190,11 @@ namespace Veltrane
         // point; 0 when nothing does.
         float Pressure(btCylinderShape* part, const Vec3& base);
         // Nothing above the crouching cylinder presses down where the standing one would be.
+        // Notes what does, for a character at rest to watch.
         bool RoomToStand();
+        // What held the character down when it last looked for room to stand went,
+        // changed or moves, or was not all known.
+        bool PressersStirred();
         // Pressed from above deeper at the feet than where they stood: before the step, or
         // where a jump took off.
         bool Wedged(const Vec3& stood);
@@ -172,6 +212,6 @@ namespace Veltrane
 
         void GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other, btCylinderShape* part,
                             const float bottom, const bool isfeet);
-        void TakeContact(const Vec3& centre, Entity* other, BulletBody* body, const int response, Contact c);
+        void TakeContact(Entity* other, BulletBody* body, const int response, const bool leaving, Contact c);
     };
 }
