@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 
 #include "App/Key.h"
@@ -68,6 +69,29 @@ namespace Veltrane
         // Buttons let go of here while the library's own state still held them: it takes the
         // next press of one for no change and drops it, and sends only its release.
         uint32_t missed = 0;
+        // What windows that have gone held, and the presses made in them that the game had yet
+        // to read, on their way to the window that has the focus or gets it next; buttons are
+        // indexed by button - 1.
+        struct PassedOn
+        {
+            std::bitset<Window::ButtonCount> mousedown;
+            std::bitset<Window::ButtonCount> mousehit;
+        };
+        PassedOn passed;
+
+        template <std::size_t Count>
+        void Gather(const bool (&states)[Count], std::bitset<Count>& into)
+        {
+            for (std::size_t i = 0; i < Count; ++i)
+                if (states[i]) into[i] = true;
+        }
+
+        template <std::size_t Count>
+        void Give(const std::bitset<Count>& from, bool (&states)[Count])
+        {
+            for (std::size_t i = 0; i < Count; ++i)
+                if (from[i]) states[i] = true;
+        }
 
         bool IsFocusGained(const SDL_Event& event)
         {
@@ -293,6 +317,7 @@ namespace Veltrane
         DiscardContext();
         windows.erase(nativeid);
         if (keywindow == this) keywindow = nullptr;
+        PassOn();
         // The shared context is unbound from the window as it goes; the context itself
         // outlives every window.
         drawable.reset();
@@ -421,6 +446,7 @@ namespace Veltrane
         if (keywindow == this) return;
         SDLWindow* const previous = keywindow;
         keywindow = this;
+        TakeOver();
         if (previous) Emit(Event::WindowDeactivate, previous);
         Emit(Event::WindowActivate, this);
         current = this;
@@ -582,29 +608,68 @@ namespace Veltrane
         for (const Button& entry : buttons)
             if (event.button.button == entry.native) button = &entry;
         if (!button) return;
-        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        const float x = static_cast<float>(event.button.x);
+        const float y = static_cast<float>(event.button.y);
+        SDLWindow* const window = Find(event.button.windowID);
+        if (window)
+        {
+            window->mousex = x;
+            window->mousey = y;
+        }
+        // A click made in a window closed before the game heard of it is heard where the
+        // focus is now, as in the window made in its place.
+        SDLWindow* const where = window ? window : keywindow;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+        {
+            PressIn(where, button->button, x, y);
+            return;
+        }
         // Such a release ends a press the library dropped.
-        const bool dropped = !down && (missed & button->mask) != 0;
-        if (!down)
+        if ((missed & button->mask) != 0)
         {
             missed &= ~button->mask;
-            ReleaseButton(button->button);
+            PressIn(where, button->button, x, y);
         }
-        SDLWindow* const window = Find(event.button.windowID);
+        ReleaseButton(button->button, x, y);
+    }
+
+    // The state changes first, so a script hearing of the button sees it down.
+    void SDLWindow::PressIn(SDLWindow* const window, const int button, const float x, const float y)
+    {
         if (!window) return;
-        window->mousex = static_cast<float>(event.button.x);
-        window->mousey = static_cast<float>(event.button.y);
-        if (dropped) window->PressButton(button->button, true);
-        window->PressButton(button->button, down);
-        Emit(down ? Event::MouseDown : Event::MouseUp, nullptr, button->button, event.button.x, event.button.y);
+        window->PressButton(button, true);
+        Emit(Event::MouseDown, nullptr, button, x, y);
     }
 
     // The mouse is one for every window. The library tells of a button let go to the
     // window that has the focus or the pointer then, or to none, whichever window it was
-    // pressed in: it is up in every window.
-    void SDLWindow::ReleaseButton(const int button)
+    // pressed in, and not at all once it lost the pointer: it is up in every window, and
+    // scripts hear of it once, however the engine learnt of it.
+    void SDLWindow::ReleaseButton(const int button, const float x, const float y)
     {
+        const bool held = Holds(button);
+        passed.mousedown[button - 1] = false;
         for (const auto& entry : windows) entry.second->PressButton(button, false);
+        if (held) Emit(Event::MouseUp, nullptr, button, x, y);
+    }
+
+    // A window closed while it held a button passes it on to the window that has the focus,
+    // or to the one the focus comes to next: the mouse outlasts the game's windows as the
+    // keyboard does, and the button held on is no new press there. A click the game had yet
+    // to read goes the same way: the engine may have heard it, as the program does at the
+    // start of every frame, before the game's script closed the window.
+    void SDLWindow::PassOn() const
+    {
+        Gather(mousedown, passed.mousedown);
+        Gather(mousehit, passed.mousehit);
+        if (keywindow) keywindow->TakeOver();
+    }
+
+    void SDLWindow::TakeOver()
+    {
+        Give(passed.mousedown, mousedown);
+        Give(passed.mousehit, mousehit);
+        passed = PassedOn();
     }
 
     // Whether the next of the button's events waiting in the library's queue lets it go.
@@ -617,12 +682,15 @@ namespace Veltrane
         return false;
     }
 
-    bool SDLWindow::Holds(const int button)
+    // The window that holds the button, or null.
+    SDLWindow* SDLWindow::Holder(const int button)
     {
         for (const auto& entry : windows)
-            if (entry.second->mousedown[button - 1]) return true;
-        return false;
+            if (entry.second->mousedown[button - 1]) return entry.second;
+        return nullptr;
     }
+
+    bool SDLWindow::Holds(const int button) { return passed.mousedown[button - 1] || Holder(button); }
 
     // A button let go while the library no longer holds the pointer (it lets go of it as
     // the focus moves) and the pointer is off every window reaches none of them: the
@@ -648,7 +716,10 @@ namespace Veltrane
             if ((real & entry.mask) == 0)
             {
                 if (Holds(entry.button) && !ReleaseQueued(entry.native)) missed |= entry.mask;
-                ReleaseButton(entry.button);
+                // The release has no place of its own here: scripts hear of it where the
+                // pointer was last seen in the window that held the button.
+                const SDLWindow* const holder = Holder(entry.button);
+                ReleaseButton(entry.button, holder ? holder->mousex : 0, holder ? holder->mousey : 0);
             }
             else if ((missed & entry.mask) != 0)
             {
@@ -657,7 +728,7 @@ namespace Veltrane
                 SDLWindow* const window = focus ? Find(SDL_GetWindowID(focus)) : nullptr;
                 if (!window) continue;
                 missed &= ~entry.mask;
-                window->PressButton(entry.button, true);
+                PressIn(window, entry.button, window->mousex, window->mousey);
             }
         }
     }

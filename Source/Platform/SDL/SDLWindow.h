@@ -66,7 +66,9 @@ namespace Veltrane
         static void LetGoOfGone(const SDL_Keysym& keysym);
         static void ReleaseKey(int key);
         static void HandleMouse(const SDL_Event& event);
-        static void ReleaseButton(int button);
+        static void PressIn(SDLWindow* window, int button, float x, float y);
+        static void ReleaseButton(int button, float x, float y);
+        static SDLWindow* Holder(int button);
         static bool Holds(int button);
         static bool ReleaseQueued(uint8_t native);
         static void SettleButtons();
@@ -74,6 +76,8 @@ namespace Veltrane
         static void HandleWindowEvent(const SDL_Event& event);
 
         void FeedKey(int key, bool down);
+        void PassOn() const;
+        void TakeOver();
         void RefreshGeometry();
         void PlaceFrame(int x, int y, int width, int height);
         void BecomeKey();

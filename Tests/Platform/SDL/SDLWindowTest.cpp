@@ -77,9 +77,14 @@ namespace
             FlushEvents();
         }
 
+        // What a window holds or was hit with as it goes is passed on to the next one: each
+        // case's window starts from rest.
         void TearDown() override
         {
-            if (window) window->Release();
+            if (!window) return;
+            window->FlushKeys();
+            window->FlushMouse();
+            window->Release();
         }
     };
 }

@@ -62,6 +62,14 @@ namespace
                 Poll();
             }
             Server().DestroyOtherProgramWindow(other);
+            // A window passes on what it holds or was hit with as it goes: the next case's
+            // window starts from rest.
+            for (Veltrane::Window* window : {a, b})
+            {
+                if (!window) continue;
+                window->FlushKeys();
+                window->FlushMouse();
+            }
             if (b) b->Release();
             if (a) a->Release();
             Veltrane::SDLWindow::PumpEvents();
@@ -75,7 +83,9 @@ namespace
         // pointer to a place in A, another in A, one in B and one off every window; ~ waits
         // until a held key has repeated a few times; norepeat turns the key repeat off; xA and
         // xB are the game closing window A or B, nA and nB the game making it anew (closing
-        // the one it has first), which takes the focus as it comes up. A step marked ! is
+        // the one it has first), which takes the focus as it comes up; p is the engine hearing
+        // what has happened without the game reading it, as the program does at the start of
+        // every frame before the game's script runs. A step marked ! is
         // made when the library next asks the server for the buttons, as the game polls after
         // it.
         void Play(const std::string& steps, const int key, const int button = 1)
@@ -175,6 +185,7 @@ namespace
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(ServerInput::RepeatDelay + 4 * ServerInput::RepeatInterval));
             else if (step == "norepeat") Server().Repeat(false);
+            else if (step == "p") Poll();
             else if (step[0] == 'x' || step[0] == 'n')
             {
                 // What the player did before the game closes its window has reached it.
@@ -211,18 +222,26 @@ namespace
     // A game polls once a frame, or many times a frame.
     const int Polls[] = {1, 50};
 
-    // What a script that follows the key's events heard last: down or up.
-    bool LastHeard(const int key)
+    // What a script that follows the events of a key or button heard, in order: D for each
+    // KeyDown or MouseDown, U for each KeyUp or MouseUp.
+    std::string Heard(const int down, const int up, const int data)
     {
-        bool down = false;
+        std::string heard;
         while (Veltrane::PeekEvent())
         {
             const Veltrane::Event event = Veltrane::WaitEvent();
-            if (event.data != key) continue;
-            if (event.id == Veltrane::Event::KeyDown) down = true;
-            if (event.id == Veltrane::Event::KeyUp) down = false;
+            if (event.data != data) continue;
+            if (event.id == down) heard += 'D';
+            if (event.id == up) heard += 'U';
         }
-        return down;
+        return heard;
+    }
+
+    // What a script that follows the key's events heard last: down or up.
+    bool LastHeard(const int key)
+    {
+        const std::string heard = Heard(Veltrane::Event::KeyDown, Veltrane::Event::KeyUp, key);
+        return !heard.empty() && heard.back() == 'D';
     }
 
     // A key played through the steps, read at the end in window A or B: whether it is
@@ -256,6 +275,41 @@ namespace
                 {
                     EXPECT_EQ(entry.down, LastHeard(entry.key)) << what;
                 }
+            }
+        }
+    }
+
+    // A button played through the steps, read at the end in window A or B: whether it is down
+    // there and in no other window, how many hits the game read in either window, and the
+    // events a script following the button heard.
+    struct ButtonCase
+    {
+        const char* what;
+        bool two;
+        const char* steps;
+        int button;
+        char reader;
+        bool down;
+        int hits;
+        const char* heard;
+    };
+
+    void PlayButtons(const std::vector<ButtonCase>& cases)
+    {
+        for (const int polls : Polls)
+        {
+            for (const ButtonCase& entry : cases)
+            {
+                Desktop desktop(entry.two, polls);
+                desktop.Play(entry.steps, Key::W, entry.button);
+                Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
+                Veltrane::Window* const other = entry.reader == 'A' ? desktop.b : desktop.a;
+                const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
+                EXPECT_EQ(entry.down, reader->MouseDown(entry.button)) << what;
+                EXPECT_FALSE(other && other->MouseDown(entry.button)) << what;
+                EXPECT_EQ(entry.hits, desktop.clicks) << what;
+                const std::string heard = Heard(Veltrane::Event::MouseDown, Veltrane::Event::MouseUp, entry.button);
+                EXPECT_EQ(entry.heard, heard) << what;
             }
         }
     }
@@ -373,52 +427,37 @@ TEST(SDLWindowServerInput, KeysOutlastTheWindowThatHadTheFocus)
 
 // The library tells of a button let go outside every window to none of them, and not at
 // all once the focus moved while the button was held (it then lets go of the pointer);
-// a button held on while the pointer or the focus is away stays down.
+// a button held on while the pointer or the focus is away stays down. A script hears the
+// release either way.
 TEST(SDLWindowServerInput, ButtonLetGoAnywhereIsUp)
 {
-    const struct
-    {
-        const char* what;
-        bool two;
-        const char* steps;
-        bool down;
-        int hits;
-    } cases[] = {
-        {"pressed in A, the pointer off both in one jump, let go there, back into A", true, "@a +1 @off -1 @a", false,
-         1},
-        {"the same without coming back", true, "@a +1 @off -1", false, 1},
-        {"the same, all between two polls", true, "@a,+1,@off,-1,@a", false, 1},
-        {"pressed in A, let go over B", true, "@a +1 @b -1", false, 1},
-        {"pressed in A, another program takes the focus, off both, let go", true, "@a +1 O @off -1 @a", false, 1},
-        {"pressed in A, off both, another program takes the focus, let go", true, "@a +1 @off O -1 @a", false, 1},
-        {"the same, the game polling while the pointer is still away", true, "@a +1 @off O -1", false, 1},
-        {"pressed in A, off both, the focus to A, let go", true, "@a +1 @off A -1 @a", false, 1},
-        {"pressed in the one window, off it, another program takes the focus, let go", false, "@a +1 @off O -1 @a",
-         false, 1},
-        {"pressed in A, the focus to B over B, let go there", true, "@a +1 @b B -1 @a", false, 1},
-        {"held in A during a drag", true, "@a +1 @a2 @a", true, 1},
-        {"held in A while the pointer passes over B and comes back", true, "@a +1 @b @a", true, 1},
-        {"held in A while another program takes the focus", true, "@a +1 O @a2", true, 1},
-        {"held while the pointer leaves the one window and comes back", false, "@a +1 @off @a", true, 1},
-        {"held while the pointer is away from the one window", false, "@a +1 @off", true, 1},
+    PlayButtons({
+        {"pressed in A, the pointer off both in one jump, let go there, back into A", true, "@a +1 @off -1 @a", 1, 'A',
+         false, 1, "DU"},
+        {"the same without coming back", true, "@a +1 @off -1", 1, 'A', false, 1, "DU"},
+        {"the same, all between two polls", true, "@a,+1,@off,-1,@a", 1, 'A', false, 1, "DU"},
+        {"pressed in A, let go over B", true, "@a +1 @b -1", 1, 'A', false, 1, "DU"},
+        {"pressed in A, another program takes the focus, off both, let go", true, "@a +1 O @off -1 @a", 1, 'A', false,
+         1, "DU"},
+        {"pressed in A, off both, another program takes the focus, let go", true, "@a +1 @off O -1 @a", 1, 'A', false,
+         1, "DU"},
+        {"the same, the game polling while the pointer is still away", true, "@a +1 @off O -1", 1, 'A', false, 1,
+         "DU"},
+        {"pressed in A, off both, the focus to A, let go", true, "@a +1 @off A -1 @a", 1, 'A', false, 1, "DU"},
+        {"pressed in the one window, off it, another program takes the focus, let go", false, "@a +1 @off O -1 @a", 1,
+         'A', false, 1, "DU"},
+        {"pressed in A, the focus to B over B, let go there", true, "@a +1 @b B -1 @a", 1, 'A', false, 1, "DU"},
+        {"held in A during a drag", true, "@a +1 @a2 @a", 1, 'A', true, 1, "D"},
+        {"held in A while the pointer passes over B and comes back", true, "@a +1 @b @a", 1, 'A', true, 1, "D"},
+        {"held in A while another program takes the focus", true, "@a +1 O @a2", 1, 'A', true, 1, "D"},
+        {"held while the pointer leaves the one window and comes back", false, "@a +1 @off @a", 1, 'A', true, 1, "D"},
+        {"held while the pointer is away from the one window", false, "@a +1 @off", 1, 'A', true, 1, "D"},
         // The library's own state kept a release it missed down: it takes the next press for
         // no change and drops it, and sends only its release.
-        {"pressed again after a release the library missed", true, "@a +1 @off O -1 @a +1", true, 2},
-        {"clicked again, between two polls", true, "@a +1 @off O -1 @a +1,-1", false, 2},
-        {"clicked twice again", true, "@a +1 @off O -1 @a +1 -1 +1", true, 3},
-    };
-    for (const int polls : Polls)
-    {
-        for (const auto& entry : cases)
-        {
-            Desktop desktop(entry.two, polls);
-            desktop.Play(entry.steps, 0);
-            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
-            EXPECT_EQ(entry.down, desktop.a->MouseDown(1)) << what;
-            EXPECT_FALSE(desktop.b && desktop.b->MouseDown(1)) << what;
-            EXPECT_EQ(entry.hits, desktop.clicks) << what;
-        }
-    }
+        {"pressed again after a release the library missed", true, "@a +1 @off O -1 @a +1", 1, 'A', true, 2, "DUD"},
+        {"clicked again, between two polls", true, "@a +1 @off O -1 @a +1,-1", 1, 'A', false, 2, "DUDU"},
+        {"clicked twice again", true, "@a +1 @off O -1 @a +1 -1 +1", 1, 'A', true, 3, "DUDUD"},
+    });
 }
 
 // While a button is held the server is asked for it at each poll, and may already have it
@@ -426,43 +465,72 @@ TEST(SDLWindowServerInput, ButtonLetGoAnywhereIsUp)
 // first, and a click is one hit however often the game polls.
 TEST(SDLWindowServerInput, EachClickIsOneHitHoweverOftenTheGamePolls)
 {
-    const struct
-    {
-        const char* what;
-        const char* steps;
-        int button;
-        bool down;
-        int hits;
-    } cases[] = {
-        {"let go as the game asks", "@a +1 @a2,!-1", 1, false, 1},
-        {"let go as the game asks, then pressed again", "@a +1 @a2,!-1 +1", 1, true, 2},
-        {"let go as the game asks, then clicked within a frame", "@a +1 @a2,!-1 +1,-1", 1, false, 2},
-        {"let go and pressed again as the game asks", "@a +1 @a2,!-1,!+1", 1, true, 2},
-        {"let go as the game asks, away from the window", "@a +1 @off,!-1", 1, false, 1},
-        {"the right button let go as the game asks", "@a +2 @a2,!-2", 2, false, 1},
-        {"the left let go as the game asks while the right is held", "@a +2 +1 @a2,!-1", 1, false, 1},
-        {"the right held on while the left is let go as the game asks", "@a +2 +1 @a2,!-1", 2, true, 1},
-        {"let go as the game asks while W is held", "A @a +w +1 @a2,!-1", 1, false, 1},
+    PlayButtons({
+        {"let go as the game asks", false, "@a +1 @a2,!-1", 1, 'A', false, 1, "DU"},
+        {"let go as the game asks, then pressed again", false, "@a +1 @a2,!-1 +1", 1, 'A', true, 2, "DUD"},
+        {"let go as the game asks, then clicked within a frame", false, "@a +1 @a2,!-1 +1,-1", 1, 'A', false, 2,
+         "DUDU"},
+        {"let go and pressed again as the game asks", false, "@a +1 @a2,!-1,!+1", 1, 'A', true, 2, "DUD"},
+        {"let go as the game asks, away from the window", false, "@a +1 @off,!-1", 1, 'A', false, 1, "DU"},
+        {"the right button let go as the game asks", false, "@a +2 @a2,!-2", 2, 'A', false, 1, "DU"},
+        {"the left let go as the game asks while the right is held", false, "@a +2 +1 @a2,!-1", 1, 'A', false, 1,
+         "DU"},
+        {"the right held on while the left is let go as the game asks", false, "@a +2 +1 @a2,!-1", 2, 'A', true, 1,
+         "D"},
+        {"let go as the game asks while W is held", false, "A @a +w +1 @a2,!-1", 1, 'A', false, 1, "DU"},
         // Neighbours that hold already.
-        {"a click", "@a +1 -1", 1, false, 1},
-        {"a click within one frame", "@a +1,-1", 1, false, 1},
-        {"a double click", "@a +1 -1 +1 -1", 1, false, 2},
-        {"a double click within one frame", "@a +1,-1,+1,-1", 1, false, 1},
-        {"a right click", "@a +2 -2", 2, false, 1},
-        {"both buttons clicked together", "@a +1,+2 -1,-2", 2, false, 1},
-        {"a click while W is held", "A @a +w +1 -1 -w", 1, false, 1},
-    };
-    for (const int polls : Polls)
-    {
-        for (const auto& entry : cases)
-        {
-            Desktop desktop(false, polls);
-            desktop.Play(entry.steps, Key::W, entry.button);
-            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
-            EXPECT_EQ(entry.down, desktop.a->MouseDown(entry.button)) << what;
-            EXPECT_EQ(entry.hits, desktop.clicks) << what;
-        }
-    }
+        {"a click", false, "@a +1 -1", 1, 'A', false, 1, "DU"},
+        {"a click within one frame", false, "@a +1,-1", 1, 'A', false, 1, "DU"},
+        {"a double click", false, "@a +1 -1 +1 -1", 1, 'A', false, 2, "DUDU"},
+        {"a double click within one frame", false, "@a +1,-1,+1,-1", 1, 'A', false, 1, "DUDU"},
+        {"a right click", false, "@a +2 -2", 2, 'A', false, 1, "DU"},
+        {"both buttons clicked together", false, "@a +1,+2 -1,-2", 2, 'A', false, 1, "DU"},
+        {"a click while W is held", false, "A @a +w +1 -1 -w", 1, 'A', false, 1, "DU"},
+    });
+}
+
+// The mouse outlasts the game's windows as the keyboard does: a button held while the game
+// closes its window and makes another, or while the focused of two windows closes, reads down
+// in the window the focus comes to next with no second hit, and up once let go anywhere,
+// while no window is open too; a click the game had yet to read as it closed its window
+// counts once in the new one.
+TEST(SDLWindowServerInput, ButtonsOutlastTheWindowThatHadTheFocus)
+{
+    PlayButtons({
+        // A button held while the window goes.
+        {"held while the window is made anew", false, "@a +1 nA", 1, 'A', true, 1, "D"},
+        {"the same, let go", false, "@a +1 nA -1", 1, 'A', false, 1, "DU"},
+        {"the same, let go off the window", false, "@a +1 nA @off -1", 1, 'A', false, 1, "DU"},
+        {"the same, let go and pressed again", false, "@a +1 nA -1 +1", 1, 'A', true, 2, "DUD"},
+        {"the right button held while the window is made anew", false, "@a +2 nA", 2, 'A', true, 1, "D"},
+        {"held while the window is closed and made anew a frame later", false, "@a +1 xA nA", 1, 'A', true, 1, "D"},
+        {"let go while no window is open", false, "@a +1 xA -1 nA", 1, 'A', false, 1, "DU"},
+        {"the same, pressed again in the new window", false, "@a +1 xA -1 nA +1", 1, 'A', true, 2, "DUD"},
+        {"the same, clicked again between two polls", false, "@a +1 xA -1 nA +1,-1", 1, 'A', false, 2, "DUDU"},
+        {"held while the new window is made before the old one closes", false, "@a +1 nB,xA", 1, 'B', true, 1, "D"},
+        {"the same, let go", false, "@a +1 nB,xA -1", 1, 'B', false, 1, "DU"},
+        {"held while A of two, focused, closes, the focus to B", true, "A @a +1 xA B", 1, 'B', true, 1, "D"},
+        {"the same, let go", true, "A @a +1 xA B -1", 1, 'B', false, 1, "DU"},
+        {"held while another program has the focus, the window made anew", false, "@a +1 O nA", 1, 'A', true, 1,
+         "D"},
+        // Clicks the game had yet to hear of as it closed its window.
+        {"clicked as the window is made anew", false, "@a +1,-1,nA", 1, 'A', false, 1, "DU"},
+        {"pressed as the window is made anew", false, "@a +1,nA", 1, 'A', true, 1, "D"},
+        {"the same, let go", false, "@a +1,nA -1", 1, 'A', false, 1, "DU"},
+        {"let go as the window is made anew", false, "@a +1 -1,nA", 1, 'A', false, 1, "DU"},
+        {"clicked as the window is made anew, heard but not read", false, "@a +1,-1,p,nA", 1, 'A', false, 1, "DU"},
+        {"pressed as the window is made anew, heard but not read", false, "@a +1,p,nA", 1, 'A', true, 1, "D"},
+        {"the same, let go", false, "@a +1,p,nA -1", 1, 'A', false, 1, "DU"},
+        {"clicked as the window is closed, heard but not read, made anew a frame later", false, "@a +1,-1,p,xA nA",
+         1, 'A', false, 1, "DU"},
+        {"clicked as the new window is made before the old one closes", false, "@a +1,-1,nB,xA", 1, 'B', false, 1,
+         "DU"},
+        {"the same, heard but not read", false, "@a +1,-1,p,nB,xA", 1, 'B', false, 1, "DU"},
+        // Neighbours.
+        {"clicked, the window made anew, clicked", false, "@a +1 -1 nA +1 -1", 1, 'A', false, 2, "DUDU"},
+        {"held in A while B, not focused, closes", true, "A @a +1 xB", 1, 'A', true, 1, "D"},
+        {"clicked while no window is open", false, "xA @a +1 -1 nA", 1, 'A', false, 0, ""},
+    });
 }
 
 namespace
