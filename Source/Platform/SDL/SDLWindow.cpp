@@ -69,11 +69,12 @@ namespace Veltrane
         // Buttons let go of here while the library's own state still held them: it takes the
         // next press of one for no change and drops it, and sends only its release.
         uint32_t missed = 0;
-        // What windows that have gone held, and the presses made in them that the game had yet
-        // to read, on their way to the window that has the focus or gets it next; buttons are
-        // indexed by button - 1.
+        // The buttons windows that have gone held, and the presses of keys and buttons made in
+        // them that the game had yet to read, on their way to the window that has the focus or
+        // gets it next; buttons are indexed by button - 1. The keys held are held over.
         struct PassedOn
         {
+            std::bitset<Window::KeyCount> keyhit;
             std::bitset<Window::ButtonCount> mousedown;
             std::bitset<Window::ButtonCount> mousehit;
         };
@@ -655,11 +656,12 @@ namespace Veltrane
 
     // A window closed while it held a button passes it on to the window that has the focus,
     // or to the one the focus comes to next: the mouse outlasts the game's windows as the
-    // keyboard does, and the button held on is no new press there. A click the game had yet
-    // to read goes the same way: the engine may have heard it, as the program does at the
-    // start of every frame, before the game's script closed the window.
+    // keyboard does, and the button held on is no new press there. A press of a key or a
+    // button the game had yet to read goes the same way: the engine may have heard it, as the
+    // program does at the start of every frame, before the game's script closed the window.
     void SDLWindow::PassOn() const
     {
+        Gather(keyhit, passed.keyhit);
         Gather(mousedown, passed.mousedown);
         Gather(mousehit, passed.mousehit);
         if (keywindow) keywindow->TakeOver();
@@ -667,6 +669,7 @@ namespace Veltrane
 
     void SDLWindow::TakeOver()
     {
+        Give(passed.keyhit, keyhit);
         Give(passed.mousedown, mousedown);
         Give(passed.mousehit, mousehit);
         passed = PassedOn();

@@ -416,6 +416,10 @@ TEST(SDLWindowServerInput, KeysOutlastTheWindowThatHadTheFocus)
         {"W tapped as the window is made anew", false, "A +w,-w,nA", Key::W, 'A', false, 1},
         {"W tapped as the new window is made before the old one closes", false, "A +w,-w,nB,xA", Key::W, 'B', false,
          1},
+        {"W pressed as the window is made anew, heard but not read", false, "A +w,p,nA ~", Key::W, 'A', true, 1},
+        {"key repeat off, the same", false, "norepeat A +w,p,nA", Key::W, 'A', true, 1},
+        {"W tapped as the window is made anew, heard but not read", false, "A +w,-w,p,nA", Key::W, 'A', false, 1},
+        {"the same, the new window made before the old one closes", false, "A +w,-w,p,nB,xA", Key::W, 'B', false, 1},
         // Neighbours.
         {"W tapped, the window made anew, W tapped", false, "A +w -w nA +w -w", Key::W, 'A', false, 2},
         {"W held while B, not focused, closes", true, "A +w xB ~", Key::W, 'A', true, 1},
