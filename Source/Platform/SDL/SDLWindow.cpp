@@ -400,6 +400,18 @@ namespace Veltrane
 
     void SDLWindow::ShowMouse() { SDL_ShowCursor(SDL_ENABLE); }
 
+    bool SDLWindow::KeyHit(const int key)
+    {
+        readskeys = true;
+        return Window::KeyHit(key);
+    }
+
+    bool SDLWindow::MouseHit(const int button)
+    {
+        readsbuttons = true;
+        return Window::MouseHit(button);
+    }
+
     void SDLWindow::RefreshGeometry()
     {
         int clientx = 0;
@@ -661,9 +673,9 @@ namespace Veltrane
     // program does at the start of every frame, before the game's script closed the window.
     void SDLWindow::PassOn() const
     {
-        Gather(keyhit, passed.keyhit);
+        if (readskeys) Gather(keyhit, passed.keyhit);
         Gather(mousedown, passed.mousedown);
-        Gather(mousehit, passed.mousehit);
+        if (readsbuttons) Gather(mousehit, passed.mousehit);
         if (keywindow) keywindow->TakeOver();
     }
 

@@ -49,12 +49,19 @@ namespace Veltrane
         void Flip(bool vsync) override;
         void HideMouse() override;
         void ShowMouse() override;
+        bool KeyHit(int key) override;
+        bool MouseHit(int button) override;
 
         // Takes every pending native event and dispatches it to its own window.
         static void PumpEvents();
 
     private:
         static std::map<uint32_t, SDLWindow*> windows;
+
+        // Whether the game reads the hits of keys and of buttons here: one it never reads is
+        // no press it had yet to read as the window goes.
+        bool readskeys = false;
+        bool readsbuttons = false;
 
         SDLWindow(SDL_Window* native, int style);
 

@@ -85,7 +85,8 @@ namespace
         // xB are the game closing window A or B, nA and nB the game making it anew (closing
         // the one it has first), which takes the focus as it comes up; p is the engine hearing
         // what has happened without the game reading it, as the program does at the start of
-        // every frame before the game's script runs. A step marked ! is
+        // every frame before the game's script runs; rB has the game read the hits of window B
+        // alone. A step marked ! is
         // made when the library next asks the server for the buttons, as the game polls after
         // it.
         void Play(const std::string& steps, const int key, const int button = 1)
@@ -120,10 +121,11 @@ namespace
                     for (Veltrane::Window* window : {a, b})
                     {
                         if (!window) continue;
+                        const bool reads = !only || window == (only == 'A' ? a : b);
                         window->KeyDown(key);
-                        keyhits += window->KeyHit(key) ? 1 : 0;
+                        keyhits += reads && window->KeyHit(key) ? 1 : 0;
                         window->MouseDown(button);
-                        clicks += window->MouseHit(button) ? 1 : 0;
+                        clicks += reads && window->MouseHit(button) ? 1 : 0;
                     }
                 }
             }
@@ -135,6 +137,8 @@ namespace
 
     private:
         const int polls;
+        // The one window whose hits the game reads, or none for both.
+        char only = 0;
         Display* library = nullptr;
         ::Window other = 0;
         std::vector<std::string> keys;
@@ -186,6 +190,7 @@ namespace
                     std::chrono::milliseconds(ServerInput::RepeatDelay + 4 * ServerInput::RepeatInterval));
             else if (step == "norepeat") Server().Repeat(false);
             else if (step == "p") Poll();
+            else if (step == "rB") only = 'B';
             else if (step[0] == 'x' || step[0] == 'n')
             {
                 // What the player did before the game closes its window has reached it.
@@ -423,6 +428,8 @@ TEST(SDLWindowServerInput, KeysOutlastTheWindowThatHadTheFocus)
         // Neighbours.
         {"W tapped, the window made anew, W tapped", false, "A +w -w nA +w -w", Key::W, 'A', false, 2},
         {"W held while B, not focused, closes", true, "A +w xB ~", Key::W, 'A', true, 1},
+        {"W tapped in A, whose keys the game never reads, A closed, the focus to B", true, "rB A +w -w xA B", Key::W,
+         'B', false, 0},
         {"W held while another program has the focus, the window made anew", false, "A +w O nA", Key::W, 'A', true,
          1},
         {"W tapped while no window is open", false, "A xA +w -w nA", Key::W, 'A', false, 0},
@@ -533,6 +540,8 @@ TEST(SDLWindowServerInput, ButtonsOutlastTheWindowThatHadTheFocus)
         // Neighbours.
         {"clicked, the window made anew, clicked", false, "@a +1 -1 nA +1 -1", 1, 'A', false, 2, "DUDU"},
         {"held in A while B, not focused, closes", true, "A @a +1 xB", 1, 'A', true, 1, "D"},
+        {"clicked in A, whose clicks the game never reads, as A closes, B having the focus", true, "rB @a +1 -1 xA",
+         1, 'B', false, 0, "DU"},
         {"clicked while no window is open", false, "xA @a +1 -1 nA", 1, 'A', false, 0, ""},
     });
 }
