@@ -514,6 +514,8 @@ TEST(SDLWindowServerInput, ButtonsOutlastTheWindowThatHadTheFocus)
         {"the same, let go off the window", false, "@a +1 nA @off -1", 1, 'A', false, 1, "DU"},
         {"the same, let go and pressed again", false, "@a +1 nA -1 +1", 1, 'A', true, 2, "DUD"},
         {"the right button held while the window is made anew", false, "@a +2 nA", 2, 'A', true, 1, "D"},
+        {"both held while the window is made anew, the right let go", false, "@a +1 +2 nA -2", 1, 'A', true, 1, "D"},
+        {"held while the window is made anew twice", false, "@a +1 nA nA", 1, 'A', true, 1, "D"},
         {"held while the window is closed and made anew a frame later", false, "@a +1 xA nA", 1, 'A', true, 1, "D"},
         {"let go while no window is open", false, "@a +1 xA -1 nA", 1, 'A', false, 1, "DU"},
         {"the same, pressed again in the new window", false, "@a +1 xA -1 nA +1", 1, 'A', true, 2, "DUD"},
@@ -522,6 +524,7 @@ TEST(SDLWindowServerInput, ButtonsOutlastTheWindowThatHadTheFocus)
         {"the same, let go", false, "@a +1 nB,xA -1", 1, 'B', false, 1, "DU"},
         {"held while A of two, focused, closes, the focus to B", true, "A @a +1 xA B", 1, 'B', true, 1, "D"},
         {"the same, let go", true, "A @a +1 xA B -1", 1, 'B', false, 1, "DU"},
+        {"held in B while A has the focus, B closes", true, "A @b +1 xB", 1, 'A', true, 1, "D"},
         {"held while another program has the focus, the window made anew", false, "@a +1 O nA", 1, 'A', true, 1,
          "D"},
         // Clicks the game had yet to hear of as it closed its window.
