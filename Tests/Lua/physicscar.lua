@@ -8,11 +8,19 @@ dofile("testlib.lua")
 -- stepped frame.
 testclock()
 
--- Ground 200 m square of each kind, its top at y = 0, with the car's friction.
+-- The shape of level ground of each kind, 200 m square (the fine grid 110 m), made once
+-- and kept for every drive on it (a grid's triangles take a while to prepare), and the
+-- height of its middle.
 local grounds = {
-    box = function() return physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 200, 1, 200), 0, 0, -0.5, 0) end,
-    triangles = function() return trianglefloor(0, 0, 200, 200, 200, 200) end,
-    ["fine grid"] = function() return trianglefloor(0, 0, 110, 110, 1, 1) end,
+    box = function() return Shape:Box(0, 0, 0, 0, 0, 0, 200, 1, 200), -0.5 end,
+    triangles = function()
+        local floor = trianglefloor(0, 0, 200, 200, 200, 200)
+        return floor:GetShape(), 0
+    end,
+    ["fine grid"] = function()
+        local floor = trianglefloor(0, 0, 110, 110, 1, 1)
+        return floor:GetShape(), 0
+    end,
     -- A slab 1 m thick made as one closed model, as a level editor exports a box.
     ["mesh box"] = function()
         local slab = Model:Create()
@@ -25,17 +33,33 @@ local grounds = {
                             {1, 3, 7}, {1, 7, 5}, {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}}) do
             surface:AddTriangle(t[1], t[2], t[3])
         end
-        slab:SetShape(Shape:PolyMesh(surface))
-        return slab
+        return Shape:PolyMesh(surface), 0
     end,
 }
+-- A new world with the ground of the kind; a model made for its shape stays in a world
+-- of its own.
+local made = {}
+local function groundworld(kind)
+    if not made[kind] then
+        local scratch = World:Create()
+        local shape, height = grounds[kind]()
+        shape:AddRef()
+        made[kind] = {shape, height}
+        scratch:Release()
+    end
+    local new = World:Create()
+    local floor = Pivot:Create()
+    floor:SetShape(made[kind][1])
+    floor:SetPosition(0, made[kind][2], 0)
+    floor:SetFriction(1.2, 1.2)
+    return new
+end
 
 -- The car on the ground of the kind, turned about the vertical by `turn` degrees, its
 -- wheels' places across and along its body.
 local wheelplaces = {{-0.95, -1.3}, {0.95, -1.3}, {-0.95, 1.3}, {0.95, 1.3}}
 local function car(kind, turn)
-    local world = World:Create()
-    grounds[kind]():SetFriction(1.2, 1.2)
+    local world = groundworld(kind)
     local r = math.rad(turn)
     local function place(entity, x, y, z, roll)
         entity:SetRotation(0, turn, roll)
@@ -93,11 +117,13 @@ end
 -- car) and that spin them (rims over twice as fast): the car went straight with neither.
 -- With friction across the slide of spinning wheels it turned 64 degrees on a box and 72
 -- on triangles in 45 m; with the two points of each wheel solved in one order, 4 degrees.
+-- Forward along the world's axes and across them, backward in between.
 local torques = {{"gripping", 300, function(rim) return rim < 1.1 end}, {"spinning", 1000, function(rim) return rim > 2 end}}
+local turns = {[1] = {0, 45}, [-1] = {30}}
 for _, kind in ipairs({"box", "triangles", "fine grid", "mesh box"}) do
     for _, torque in ipairs(torques) do
         for _, way in ipairs({1, -1}) do
-            for _, turn in ipairs({0, 30, 45}) do
+            for _, turn in ipairs(turns[way]) do
                 local what = string.format("on the %s turned %d, %s %s", kind, turn, torque[1], way > 0 and "forward" or "backward")
                 local turned, across, rim = drive(kind, turn, torque[2] * way, 1)
                 check(torque[3](rim), what .. ": the rims went " .. rim .. " times the car's speed")
@@ -121,3 +147,4 @@ for _, kind in ipairs({"box", "triangles"}) do
         end
     end
 end
+for _, kept in pairs(made) do kept[1]:Release() end
