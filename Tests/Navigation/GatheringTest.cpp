@@ -257,7 +257,8 @@ TEST_F(GatheringTest, AWalkerCrossesAGatheredCrowdAsFastAsRoundIt)
 // walker there stays on its point). It
 // rests asleep, awake turning on the spot, or as a walker on its own point; or the walkers
 // follow it. Once it steps off, walking away by input or sent off, they stand still again,
-// followers round it where it stopped.
+// followers round it where it stopped: 48 of them, come 4 on after it, go round each other
+// to free places nearer it for up to 45 s.
 TEST_F(GatheringTest, WalkersSentToARestingCharacterStandRoundItApartAndStill)
 {
     enum Rest
@@ -317,7 +318,7 @@ TEST_F(GatheringTest, WalkersSentToARestingCharacterStandRoundItApartAndStill)
             Steps(3 * 60);
             it->SetInput(45, 0);
         }
-        Steps(15 * 60);
+        Steps(45 * 60);
         Watch(walkers);
         Steps(2 * 60);
         EXPECT_LT(MostWalked(), 0.05f);
@@ -391,7 +392,8 @@ TEST_F(GatheringTest, WalkersFromAllRoundStandApartAndStill)
 
 // A door closing and opening by a crowd gathered in a room rebuilds the mesh under it: the
 // crowd stands where it stood, and a walker sent across the room still goes through it, the
-// door shut or open.
+// door shut or open. The crowd has 30 s to gather: the last of it go round those standing
+// to free places nearer the point.
 TEST_F(GatheringTest, ADoorClosingByAGatheredCrowdLeavesItStandingAndPassable)
 {
     Box(At(0, 1, -7.5f), Vec3(0.4f, 2, 13));
@@ -402,7 +404,7 @@ TEST_F(GatheringTest, ADoorClosingByAGatheredCrowdLeavesItStandingAndPassable)
     std::vector<Pivot*> gathered = Characters(starts);
     const Vec3 point = At(3, 0, 0);
     for (Pivot* const w : gathered) EXPECT_TRUE(w->GoToPoint(point));
-    Steps(16 * 60);
+    Steps(30 * 60);
     for (const float doorway : {0.0f, 12.0f})
     {
         SCOPED_TRACE(doorway ? "the door opened" : "the door shut");
