@@ -166,13 +166,15 @@ local formations = {
     file = function(n) return -3 - n * 1.2, 0 end,
     scattered = function(n) return -2.5 - (n * 37 % 17) / 2, ((n * 23 % 31) - 15) / 2 end,
 }
+-- The number, how they stand, the door's width, the point's depth beyond the wall, and the
+-- seconds given: about half again as long as the last of them takes to come in.
 local doorways = {
-    {16, "rows", 1.5, 6, 90},
-    {16, "rows", 2, 6, 90},
-    {24, "rows", 2, 6, 90},
-    {8, "file", 1.5, 6, 90},
-    {24, "scattered", 3, 6, 90},
-    {48, "block", 2, 8, 150},
+    {16, "rows", 1.5, 6, 70},
+    {16, "rows", 2, 6, 70},
+    {24, "rows", 2, 6, 70},
+    {8, "file", 1.5, 6, 70},
+    {24, "scattered", 3, 6, 70},
+    {48, "block", 2, 8, 130},
 }
 for _, row in ipairs(doorways) do
     local count, formation, door, depth, seconds = unpack(row)
