@@ -38,6 +38,10 @@ namespace Veltrane
         // How much deeper a flat ceiling may seem to press on a character that moves along
         // under it: Bullet's depth of the same contact differs a little from place to place.
         const float PressureNoise = 0.0001f;
+        // How deep a contact met after a push across the floor must be to be pushed out of
+        // as well, and how many times the character looks again.
+        const float Beyond = 0.0001f;
+        const int Looks = 3;
         // How far from the edge Bullet's contact point at an edge of a triangle lies.
         const btScalar EdgeReach = 0.001f;
 
@@ -450,6 +454,7 @@ namespace Veltrane
         // The snap onto the ground does not count as travel.
         if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
+        pushout.Clear();
         characterpush = 0;
         UpdateCollision();
         // On the ground, what presses from above never pushes the character into it; where
@@ -461,7 +466,7 @@ namespace Veltrane
         else
         {
             if (!airborne) lowercorrection.y = 0;
-            matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
+            GetOut(lowercorrection + uppercorrection);
         }
         velocity = (Feet() - start) * 60.0f * 0.985f;
         // Landing or stepping up never launches the character, and being pushed out of a
@@ -784,21 +789,25 @@ namespace Veltrane
         pairs.contactPairTest(query, const_cast<btCollisionObject*>(other), found);
     }
 
+    void BulletCharacterController::GatherBody(btCollisionWorld& pairs, const btCollisionObject* other)
+    {
+        contacts.clear();
+        GatherContacts(pairs, other, feet, 0, true);
+        GatherContacts(pairs, other, crouched ? crouchingrest : standingrest, stepheight + FeetMargin, false);
+        query->setCollisionShape(crouched ? crouching : standing);
+    }
+
     void BulletCharacterController::CollideWithBody(Entity* other)
     {
         BulletBody* const body = static_cast<BulletBody*>(other->body);
         if (!body || !body->rigid) return;
         const int response = ResponseTo(*body);
         if (response == Collision::None) return;
-        const float feetheight = stepheight + FeetMargin;
         // A body the character shoves meets it as bodies meet each other, every contact
         // pushing it; any other only pushes the character out, by its deepest points.
         btCollisionWorld& pairs =
             response == Collision::Collide && other->GetMass() > 0 ? *GetSimulation()->dynamics : *queries;
-        contacts.clear();
-        GatherContacts(pairs, body->rigid, feet, 0, true);
-        GatherContacts(pairs, body->rigid, crouched ? crouchingrest : standingrest, feetheight, false);
-        query->setCollisionShape(crouched ? crouching : standing);
+        GatherBody(pairs, body->rigid);
         if (response == Collision::Trigger && !contacts.empty())
         {
             intrigger = true;
@@ -812,34 +821,19 @@ namespace Veltrane
     void BulletCharacterController::TakeContact(const Vec3& centre, Entity* other, BulletBody* body,
                                                 const int response, Contact c)
     {
-        const Vec3 p = Feet();
-        Vec3 n = c.normal.Normalize();
-        Vec3 face = c.face.Normalize();
-        if ((centre - c.point).Dot(n) < 0)
-        {
-            n = -n;
-            face = -face;
-        }
+        const Facing facing = Turned(centre, c);
+        Vec3 n = facing.normal;
         if (response == Collision::Collide && other->GetMass() > 0)
         {
             const Vec3 force = -n * entity->GetMass() * 10.0f;
             if (force != Vec3()) other->AddPointForce(force, c.point, true);
         }
-        const float slope = 90 - Math::ASin(std::max(-1.0f, std::min(1.0f, face.y)));
-        if (c.feet)
-        {
-            // Feet contacts belong to the ground probe; steep faces under the step
-            // height let it lift the character onto the step.
-            if (c.point.y <= p.y + FeetMargin) return;
-            if (c.point.y <= p.y + stepheight + FeetMargin)
-            {
-                if (slope > maxslope) return;
-                groundvelocity = other->GetPointVelocity(c.point);
-            }
-        }
+        if (Underfoot(c, facing.slope)) return;
+        if (c.feet && c.point.y <= Feet().y + stepheight + FeetMargin && facing.slope <= maxslope)
+            groundvelocity = other->GetPointVelocity(c.point);
         if (n.y >= 0.001f)
         {
-            if (slope < maxslope)
+            if (Stands(facing))
             {
                 airborne = false;
                 ground = other;
@@ -857,10 +851,88 @@ namespace Veltrane
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
     }
 
+    BulletCharacterController::Facing BulletCharacterController::Turned(const Vec3& centre, const Contact& c) const
+    {
+        Facing facing = {c.normal.Normalize(), c.face.Normalize(), 0};
+        if ((centre - c.point).Dot(facing.normal) < 0)
+        {
+            facing.normal = -facing.normal;
+            facing.face = -facing.face;
+        }
+        facing.slope = 90 - Math::ASin(std::max(-1.0f, std::min(1.0f, facing.face.y)));
+        return facing;
+    }
+
+    // Feet contacts belong to the ground probe; steep faces under the step height let it
+    // lift the character onto the step.
+    bool BulletCharacterController::Underfoot(const Contact& c, const float slope) const
+    {
+        if (!c.feet) return false;
+        const float y = Feet().y;
+        return c.point.y <= y + FeetMargin || (c.point.y <= y + stepheight + FeetMargin && slope > maxslope);
+    }
+
+    bool BulletCharacterController::Stands(const Facing& facing) const
+    {
+        return facing.normal.y >= 0.001f && facing.slope < maxslope;
+    }
+
     void BulletCharacterController::Push(const Vec3& push)
     {
         lowercorrection = Min(lowercorrection, push);
         uppercorrection = Max(uppercorrection, push);
+        pushout.Add(push);
+    }
+
+    // Up or down by the deepest push each way; across the floor by the shortest push that
+    // clears every contact, so that pressed into a corner or a V at any turn it rests where
+    // it touches both sides. A push out of one face can carry it into another that the
+    // step did not reach, as into the far side of a V: from where the push leaves it, it
+    // looks again and clears what it meets there as well. Where no push across the floor
+    // clears everything within a radius, it is pressed from opposite sides, and takes the
+    // largest push each way along each axis, which cancel.
+    void BulletCharacterController::GetOut(const Vec3& axes)
+    {
+        const Vec3 from = Feet();
+        Vec3 across;
+        bool clears = pushout.Solve(across, radius);
+        for (int look = 0; clears && pushout.Bodies() && across != Vec3() && look < Looks; ++look)
+        {
+            matrix.t = Vec4(from + Vec3(across.x, axes.y, across.z), 1);
+            if (!MetBeyond(across)) break;
+            clears = pushout.Solve(across, radius);
+        }
+        if (!clears) across = Vec3(axes.x, 0, axes.z);
+        matrix.t = Vec4(from + Vec3(across.x, axes.y, across.z), 1);
+    }
+
+    bool BulletCharacterController::MetBeyond(const Vec3& across)
+    {
+        const Vec3 p = Feet();
+        const Vec3 centre(p.x, p.y + height / 2, p.z);
+        bool met = false;
+        for (Entity* const other : adjacent)
+        {
+            if (other->physicsmode != Entity::RigidBodyPhysics) continue;
+            BulletBody* const body = static_cast<BulletBody*>(other->body);
+            if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide) continue;
+            GatherBody(*queries, body->rigid);
+            for (const Contact& c : contacts)
+            {
+                const Vec3 push = Across(centre, c);
+                if (push.Length() <= Beyond) continue;
+                pushout.Add(push, across);
+                met = true;
+            }
+        }
+        return met;
+    }
+
+    Vec3 BulletCharacterController::Across(const Vec3& centre, const Contact& c) const
+    {
+        const Facing facing = Turned(centre, c);
+        if (Underfoot(c, facing.slope) || Stands(facing)) return Vec3();
+        return Vec3(facing.normal.x, 0, facing.normal.z) * c.depth;
     }
 
     void BulletCharacterController::CollideWithCharacter(Entity* other)
@@ -888,6 +960,7 @@ namespace Veltrane
         characterpush = std::max(characterpush, d.Length());
         lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
         uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
+        pushout.AddShared(d);
         other->AddForce(-d * 60.0f, true);
         const Vec3 at = entity->GetPosition(true) + d;
         simulation->QueueCollisionCall(other, entity, at, d);

@@ -5,6 +5,7 @@
 
 #include "Geometry/PickInfo.h"
 #include "Physics/CharacterController.h"
+#include "Physics/PushOut.h"
 
 class btCollisionObject;
 class btCollisionWorld;
@@ -39,6 +40,14 @@ namespace Veltrane
             bool feet;
         };
 
+        // A contact's normal and face turned towards the character, and how steep the face is.
+        struct Facing
+        {
+            Vec3 normal;
+            Vec3 face;
+            float slope;
+        };
+
         // A hit of a ground probe: the point, the normal out of the ground, what was hit
         // and how far along the probe.
         struct GroundHit
@@ -52,6 +61,8 @@ namespace Veltrane
         // Per axis, the most negative and the most positive push-out of the step.
         Vec3 lowercorrection;
         Vec3 uppercorrection;
+        // The push-outs of the step across the floor, each along its own way out.
+        PushOut pushout;
         // The longest push-out of the step by another character, across the floor.
         float characterpush = 0;
         Vec3 velocity;
@@ -143,6 +154,17 @@ namespace Veltrane
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
         void Push(const Vec3& push);
+        // Out of what the step met, `axes` the push along each axis; see the source.
+        void GetOut(const Vec3& axes);
+        // Adds the pushes out of the bodies met where the character stands now, which a
+        // push across the floor took it to; whether it met any.
+        bool MetBeyond(const Vec3& across);
+        // The part across the floor of a contact's push out, as the step takes it.
+        Vec3 Across(const Vec3& centre, const Contact& c) const;
+        Facing Turned(const Vec3& centre, const Contact& c) const;
+        // Whether a contact is the ground probe's to take, not a push.
+        bool Underfoot(const Contact& c, const float slope) const;
+        bool Stands(const Facing& facing) const;
         void KeepBed();
         // At rest: whether what it rests on went, or changed or moves, or a body about it
         // changed or moves, so that it must step again.
@@ -172,6 +194,8 @@ namespace Veltrane
 
         void GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other, btCylinderShape* part,
                             const float bottom, const bool isfeet);
+        // The contacts of both parts of the cylinder with the body.
+        void GatherBody(btCollisionWorld& pairs, const btCollisionObject* other);
         void TakeContact(const Vec3& centre, Entity* other, BulletBody* body, const int response, Contact c);
     };
 }
