@@ -441,4 +441,62 @@ for _, kind in ipairs({"box", "two triangles a face", "grid", "hull"}) do
     end
 end
 
+-- A ledge of each kind, 6 wide and 4 deep, its face at z = 0 and its top 0.8 up, or 2 up
+-- where the character jumps off a lift rising at 1 m/s before it, which stops 0.8 under
+-- the top and 0.9 short of the face; a slab over the top whose underside is 1.5 or 1.7
+-- over it, where the character's head has no room, or 2.5, where it has. Standing 5 cm
+-- short of the face, or on the lift's edge, the character jumps forward and walks on. With
+-- room, it lands on the top and stops a second later. Without, it comes down onto the
+-- floor before the face: it never stands at the top's height with its middle off the
+-- ledge, and it hangs at the face no longer than a fall past it takes. Where it ends, the
+-- frames its feet spent within 0.55 under the lip with its side at the face, the frames it
+-- stood at the lip's height off the ledge.
+local function ledge(kind, lifted, over, speed, clock)
+    scene()
+    local lip = lifted and 2 or 0.8
+    place(solids[kind](-3, 0, 0, 6, lip, 4), 0, 0, 0, 0, 0, 0)
+    place(solids[kind](-3, lip + over, 0, 6, 0.5, 4), 0, 0, 0, 0, 0, 0)
+    local lift, top = nil, lip - 1.4
+    if lifted then lift = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 2, 0.2, 2), 0, 0, top - 0.1, -1.9) end
+    local walker = character(0, lifted and top or 0, lifted and -1.3 or -0.45)
+    runframes(world, 2)
+    local room = over > 1.8
+    local hanging, astand = 0, 0
+    for f = 1, 200 do
+        if lift and top < lip - 0.8 then
+            top = top + 1 / 60
+            lift:SetPosition(0, top - 0.1, -1.9)
+        end
+        walker:SetInput(0, (f < 80 or not room) and speed or 0, 0, f == 20 and 7 or 0)
+        clocks[clock]()
+        world:Update()
+        local p = walker:GetPosition(true)
+        if p.y < lip and p.y > lip - 0.55 and p.z > -0.42 and p.z < 0 then hanging = hanging + 1 end
+        if not walker:GetAirborne() and math.abs(p.y - lip) < 0.02 and p.z < 0 then astand = astand + 1 end
+    end
+    return walker:GetPosition(true), hanging, astand, walker:GetAirborne()
+end
+n = 0
+for _, kind in ipairs({"box", "two triangles a face", "grid", "hull"}) do
+    for _, lifted in ipairs({false, true}) do
+        for _, over in ipairs({1.5, 1.7, 2.5}) do
+            n = n + 1
+            -- Off the lift 0.9 short of the face, 1 m/s does not reach it.
+            local speed, clock = lifted and n % 3 + 2 or n % 4 + 1, n % 3 == 0 and "real time" or "stepped"
+            local what = "jumping at " .. speed .. " m/s " .. (lifted and "off a rising lift " or "") .. "at a " ..
+                kind .. " ledge under a slab " .. over .. " over it, " .. clock
+            local at, hanging, astand, airborne = ledge(kind, lifted, over, speed, clock)
+            local lip, ended = lifted and 2 or 0.8, what .. ": ended at " .. at.y .. " up, " .. at.z .. " on"
+            equal(airborne, false, what .. ": airborne")
+            if over > 1.8 then
+                check(math.abs(at.y - lip) < 0.02 and at.z > 0, ended)
+            else
+                check(math.abs(at.y) < 0.01 and at.z < -0.39, ended)
+                check(hanging <= 30, what .. ": hung at the face for " .. hanging .. " frames")
+                equal(astand, 0, what .. ": frames standing at the lip off the ledge")
+            end
+        end
+    end
+end
+
 world:Release()

@@ -42,6 +42,11 @@ namespace Veltrane
         // as well, and how many times the character looks again.
         const float Beyond = 0.0001f;
         const int Looks = 3;
+        // How far above where its step began a character must end on the ground to have
+        // been raised onto a step, and how far a push out of a body across the floor must
+        // move it for the ground under it to be looked for again.
+        const float Lifted = 0.001f;
+        const float Aside = 0.0001f;
         // How far from the edge Bullet's contact point at an edge of a triangle lies.
         const btScalar EdgeReach = 0.001f;
 
@@ -118,6 +123,98 @@ namespace Veltrane
             return inworld ? normal : object->getWorldTransform().getBasis() * normal;
         }
 
+        // What Bullet found of the edges of a mesh triangle (its triangle info map), and how
+        // far a point lies from each edge.
+        struct Edges
+        {
+            const btTriangleInfoMap* map = nullptr;
+            const btTriangleInfo* info = nullptr;
+            btScalar distances[3];
+            int nearest = 0;
+        };
+
+        bool FindEdges(const btCollisionShape* mesh, const int part, const int index, const btVector3* corners,
+                       const btVector3& point, Edges& edges)
+        {
+            if (mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                mesh = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getChildShape();
+            if (mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+            edges.map = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
+            // Bullet's key of a triangle in the map.
+            edges.info = edges.map ? edges.map->find(part << (31 - MAX_NUM_PARTS_IN_BITS) | index) : nullptr;
+            if (!edges.info) return false;
+            for (int n = 0; n < 3; ++n)
+            {
+                const btVector3 along = corners[(n + 1) % 3] - corners[n];
+                const btScalar length = along.length2();
+                const btScalar t =
+                    length > 0 ? btClamped((point - corners[n]).dot(along) / length, btScalar(0), btScalar(1)) : 0;
+                edges.distances[n] = (point - corners[n] - along * t).length();
+            }
+            edges.nearest = static_cast<int>(std::min_element(edges.distances, edges.distances + 3) - edges.distances);
+            return true;
+        }
+
+        // An edge shared with a neighbour in the triangle's plane or one folding away
+        // behind it. Without a neighbour the edge keeps Bullet's default angle, a full turn.
+        bool Inner(const Edges& edges, const int n)
+        {
+            const btTriangleInfo& info = *edges.info;
+            const btScalar angles[] = {info.m_edgeV0V1Angle, info.m_edgeV1V2Angle, info.m_edgeV2V0Angle};
+            const int convex[] = {TRI_INFO_V0V1_CONVEX, TRI_INFO_V1V2_CONVEX, TRI_INFO_V2V0_CONVEX};
+            if (angles[n] >= SIMD_2_PI) return false;
+            return btFabs(angles[n]) <= edges.map->m_planarEpsilon || !(info.m_flags & convex[n]);
+        }
+
+        // Whether the point of a triangle of a mesh lies at edges shared with a neighbour
+        // in its plane or one that folds away behind it, as Bullet found the mesh's
+        // edges: the nearest edge, and at a corner of the triangle the other one there.
+        bool AtInnerEdge(const btCollisionObjectWrapper* triangle, const int part, const int index, const btVector3& point)
+        {
+            Edges edges;
+            const btVector3* const corners =
+                static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+            if (!FindEdges(triangle->getCollisionObject()->getCollisionShape(), part, index, corners, point, edges))
+                return false;
+            for (int n = 0; n < 3; ++n)
+                if (edges.distances[n] <= edges.distances[edges.nearest] + EdgeReach && !Inner(edges, n)) return false;
+            return true;
+        }
+
+        // Whether a sweep met a mesh triangle at its rim, an edge where the mesh ends or
+        // folds away from the face, as a ledge's top meets its front; or at a corner, which
+        // the rim may pass through by the next triangle round it.
+        bool AtRim(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo& info,
+                   const btVector3* corners, const btVector3& point)
+        {
+            Edges edges;
+            if (!FindEdges(object->getCollisionShape(), info.m_shapePart, info.m_triangleIndex, corners, point, edges))
+                return false;
+            int at = 0;
+            for (int n = 0; n < 3; ++n)
+            {
+                if (edges.distances[n] > EdgeReach) continue;
+                if (!Inner(edges, n)) return true;
+                ++at;
+            }
+            return at > 1;
+        }
+
+        // The ground a sweep met in a mesh triangle: the face, so that a seam between two
+        // triangles of a floor holds the character as the floor does; at the rim, as at a
+        // box's edge, the steeper of the face and Bullet's normal there, which lets the
+        // character off a ledge it only grazes and never makes a wall a floor.
+        btVector3 GroundNormal(const btCollisionWorld::LocalConvexResult& result, const btVector3& met)
+        {
+            const btCollisionObject* const object = result.m_hitCollisionObject;
+            btVector3 corners[3];
+            if (!result.m_localShapeInfo || !BulletGeometry::Triangle(object, result.m_localShapeInfo, corners))
+                return met;
+            const btVector3 face = BulletGeometry::FaceNormal(corners, met);
+            if (!AtRim(object, *result.m_localShapeInfo, corners, result.m_hitPointLocal)) return face;
+            return met.y() < face.y() ? met : face;
+        }
+
         // The nearest hits of a sweep, all of them: the closest fraction is never
         // lowered, so a step the cast starts inside does not hide the floor. Only ground
         // takes a place: the triangles of a ceiling the cast starts in would crowd it out.
@@ -138,8 +235,7 @@ namespace Veltrane
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool inworld) override
             {
                 const btCollisionObject* const object = result.m_hitCollisionObject;
-                const btVector3 normal = BulletGeometry::FaceNormal(
-                    object, result.m_localShapeInfo, WorldNormal(object, result.m_hitNormalLocal, inworld));
+                const btVector3 normal = GroundNormal(result, WorldNormal(object, result.m_hitNormalLocal, inworld));
                 const BulletCharacterController::GroundHit hit = {BulletConvert::Vector(result.m_hitPointLocal),
                                                                   BulletConvert::Vector(normal), object,
                                                                   result.m_hitFraction};
@@ -188,41 +284,6 @@ namespace Veltrane
             const btTransform& place = triangle->getWorldTransform();
             const btVector3 normal = place.getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
             return normal.dot(point - place * corners[0]) < 0 ? -normal : normal;
-        }
-
-        // Whether the point of a triangle of a mesh lies at edges shared with a neighbour
-        // in its plane or one that folds away behind it, as Bullet found the mesh's
-        // edges: the nearest edge, and at a corner of the triangle the other one there.
-        bool AtInnerEdge(const btCollisionObjectWrapper* triangle, const int part, const int index, const btVector3& point)
-        {
-            const btCollisionShape* mesh = triangle->getCollisionObject()->getCollisionShape();
-            if (mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
-                mesh = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getChildShape();
-            if (mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
-            const btTriangleInfoMap* const map = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
-            // Bullet's key of a triangle in the map.
-            const btTriangleInfo* const info = map ? map->find(part << (31 - MAX_NUM_PARTS_IN_BITS) | index) : nullptr;
-            if (!info) return false;
-            const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
-            btScalar distances[3];
-            for (int n = 0; n < 3; ++n)
-            {
-                const btVector3 along = corners[(n + 1) % 3] - corners[n];
-                const btScalar length = along.length2();
-                const btScalar t = length > 0 ? btClamped((point - corners[n]).dot(along) / length, btScalar(0), btScalar(1)) : 0;
-                distances[n] = (point - corners[n] - along * t).length();
-            }
-            const int edge = static_cast<int>(std::min_element(distances, distances + 3) - distances);
-            const btScalar angles[] = {info->m_edgeV0V1Angle, info->m_edgeV1V2Angle, info->m_edgeV2V0Angle};
-            const int convex[] = {TRI_INFO_V0V1_CONVEX, TRI_INFO_V1V2_CONVEX, TRI_INFO_V2V0_CONVEX};
-            for (int n = 0; n < 3; ++n)
-            {
-                if (distances[n] > distances[edge] + EdgeReach) continue;
-                // Without a neighbour the edge keeps Bullet's default angle, a full turn.
-                if (angles[n] >= SIMD_2_PI) return false;
-                if (btFabs(angles[n]) > map->m_planarEpsilon && (info->m_flags & convex[n])) return false;
-            }
-            return true;
         }
 
         // Penetrating points of a pair test, seen from the character.
@@ -451,8 +512,10 @@ namespace Veltrane
         matrix.t = Vec4(follows ? AfterAgent(feet, guide + fall) : feet + velocity / 60.0f, 1);
         const Vec3 moved = Feet() - feet;
         GetAdjacentBodies();
-        // The snap onto the ground does not count as travel.
-        if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
+        // On its way up it looks for no ground. The snap onto the ground does not count as
+        // travel.
+        probed = velocity.y <= 0;
+        if (probed && AlignToGround()) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
         pushout.Clear();
         characterpush = 0;
@@ -466,7 +529,10 @@ namespace Veltrane
         else
         {
             if (!airborne) lowercorrection.y = 0;
+            const Vec3 before = Feet();
             GetOut(lowercorrection + uppercorrection);
+            if (!airborne && !KeepsGround(before, stood, Feet().y > feet.y + Lifted))
+                start.y = Refuse(feet.y + moved.y, feet.y);
         }
         velocity = (Feet() - start) * 60.0f * 0.985f;
         // Landing or stepping up never launches the character, and being pushed out of a
@@ -519,6 +585,36 @@ namespace Veltrane
             start = Feet();
         }
         return start;
+    }
+
+    bool BulletCharacterController::PushedAcross(const Vec3& before) const
+    {
+        const Vec3 p = Feet();
+        return Vec3(p.x - before.x, 0, p.z - before.z).Length() > Aside;
+    }
+
+    // The ground was found before the collision pass. Raised onto a step, by the probe or
+    // by a face it may stand on, the character keeps it only where nothing presses it from
+    // above deeper than where it stood; pushed across the floor, as back off a ledge by the
+    // face of a slab over it that leaves no room for its head, only while the probe still
+    // finds ground under its feet where the push left it.
+    bool BulletCharacterController::KeepsGround(const Vec3& before, const Vec3& stood, const bool raised)
+    {
+        if (raised && Wedged(stood)) return false;
+        return !pushout.Bodies() || !PushedAcross(before) || AlignToGround(FeetMargin);
+    }
+
+    // Without the ground, the character stays at the height its own move took it to, in
+    // the air, where the push left it, and comes down onto ground there no higher than its
+    // feet if the probe finds any: the ledge it may not stand on does not lift it again,
+    // and it falls on as it fell. Gives the height its step starts from, for its velocity.
+    float BulletCharacterController::Refuse(const float own, const float began)
+    {
+        const Vec3 p = Feet();
+        matrix.t = Vec4(p.x, own, p.z, 1);
+        airborne = true;
+        ground = nullptr;
+        return probed && AlignToGround(FeetMargin) ? Feet().y : began;
     }
 
     bool BulletCharacterController::Settle(const Vec3& feet)
@@ -629,7 +725,9 @@ namespace Veltrane
     {
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
         const Vec3 above(0, stepheight + FeetMargin, 0);
-        return Pressure(rest, Feet() + above) > Pressure(rest, stood + above) + PressureNoise;
+        // Nothing pressing where it is now, nothing presses deeper; that spares a query.
+        const float now = Pressure(rest, Feet() + above);
+        return now > PressureNoise && now > Pressure(rest, stood + above) + PressureNoise;
     }
 
     void BulletCharacterController::LimitSpeed(const Vec3& moved)
@@ -692,11 +790,13 @@ namespace Veltrane
         return response == Collision::Collide;
     }
 
-    bool BulletCharacterController::AlignToGround()
+    bool BulletCharacterController::AlignToGround() { return AlignToGround(stepheight * 1.05f); }
+
+    bool BulletCharacterController::AlignToGround(const float reach)
     {
         const Vec3 p = Feet();
         probedepth = GroundDepth;
-        if (!PickGroundConvex(Vec3(p.x, p.y + stepheight * 1.05f, p.z), Vec3(p.x, p.y - GroundDepth, p.z), groundpick))
+        if (!PickGroundConvex(Vec3(p.x, p.y + reach, p.z), Vec3(p.x, p.y - GroundDepth, p.z), groundpick))
             return false;
         matrix.t.y = groundpick.position.y;
         airborne = false;
@@ -864,12 +964,14 @@ namespace Veltrane
     }
 
     // Feet contacts belong to the ground probe; steep faces under the step height let it
-    // lift the character onto the step.
+    // lift the character onto the step. A step that has not looked for ground, on its way
+    // up, is lifted onto nothing: there they are walls, and its feet do not sink into the
+    // face of a ledge it jumps at.
     bool BulletCharacterController::Underfoot(const Contact& c, const float slope) const
     {
         if (!c.feet) return false;
         const float y = Feet().y;
-        return c.point.y <= y + FeetMargin || (c.point.y <= y + stepheight + FeetMargin && slope > maxslope);
+        return c.point.y <= y + FeetMargin || (probed && c.point.y <= y + stepheight + FeetMargin && slope > maxslope);
     }
 
     bool BulletCharacterController::Stands(const Facing& facing) const

@@ -96,6 +96,8 @@ namespace Veltrane
 
         // Places the feet on walkable ground found below them; false when there is none.
         bool AlignToGround();
+        // The same, looking for ground no higher than `reach` over the feet.
+        bool AlignToGround(const float reach);
         // Ground probes from `from` down to `to`: the cylinder swept, or five vertical
         // rays (the centre line and the lines a radius off it along x and z). Both fill
         // the pick with the highest walkable ground between the two ends.
@@ -141,6 +143,8 @@ namespace Veltrane
         // has moved only by its own steps since; where the latest step left it.
         Vec3 footing;
         bool footed = false;
+        // Whether the current step looked for ground under the character.
+        bool probed = false;
         Vec3 ended;
 
         BulletSimulation* GetSimulation() const;
@@ -184,6 +188,11 @@ namespace Veltrane
         Vec3 StepBack(const Vec3& from, const float fall, const Vec3& stood);
         // The feet put at the point and onto the ground there, if any is within reach.
         bool Settle(const Vec3& feet);
+        // Whether the character stands elsewhere across the floor than before.
+        bool PushedAcross(const Vec3& before) const;
+        // Whether the character keeps the ground it found; see the source.
+        bool KeepsGround(const Vec3& before, const Vec3& stood, const bool raised);
+        float Refuse(const float own, const float began);
         // At most the horizontal speed of the step's own move and of another character's
         // push: what only a body pushed adds is not kept as speed.
         void LimitSpeed(const Vec3& moved);
