@@ -42,6 +42,12 @@ namespace Veltrane
         bounds.push_back({x, z, length + x * after.x + z * after.z});
     }
 
+    void PushOut::AddGap(const Vec3& towards)
+    {
+        const float length = std::sqrt(towards.x * towards.x + towards.z * towards.z);
+        if (length >= Nothing) bounds.push_back({-towards.x / length, -towards.z / length, -length});
+    }
+
     float PushOut::Short(const Bound& bound, const float x, const float z) const
     {
         return bound.depth - (bound.x * x + bound.z * z);

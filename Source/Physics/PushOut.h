@@ -20,6 +20,9 @@ namespace Veltrane
         // A contact's push out, whose part across the floor must be cleared; one met
         // where an earlier push across the floor took the character, beyond that push.
         void Add(const Vec3& push, const Vec3& after = Vec3());
+        // A body not yet met, which `towards` reaches across the floor from the character:
+        // the push must not take it farther that way.
+        void AddGap(const Vec3& towards);
         // A push shared with another character.
         void AddShared(const Vec3& push);
         // The push across the floor (y is 0); false where none clears them all within

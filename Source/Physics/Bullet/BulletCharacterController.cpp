@@ -42,11 +42,17 @@ namespace Veltrane
         // as well, and how many times the character looks again.
         const float Beyond = 0.0001f;
         const int Looks = 3;
+        // How much farther than its step's move across the floor the character sees bodies
+        // it does not touch.
+        const float NearMargin = 0.01f;
         // How far above where its step began a character must end on the ground to have
         // been raised onto a step, and how far a push out of a body across the floor must
         // move it for the ground under it to be looked for again.
         const float Lifted = 0.001f;
         const float Aside = 0.0001f;
+        // How far in from the cylinder's side its rim is rounded, and more: ground found
+        // farther out may slip from under it.
+        const float RimWidth = 0.05f;
         // How far from the edge Bullet's contact point at an edge of a triangle lies.
         const btScalar EdgeReach = 0.001f;
 
@@ -133,8 +139,7 @@ namespace Veltrane
             int nearest = 0;
         };
 
-        bool FindEdges(const btCollisionShape* mesh, const int part, const int index, const btVector3* corners,
-                       const btVector3& point, Edges& edges)
+        bool FindEdges(const btCollisionShape* mesh, const int part, const int index, Edges& edges)
         {
             if (mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
                 mesh = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getChildShape();
@@ -142,7 +147,11 @@ namespace Veltrane
             edges.map = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
             // Bullet's key of a triangle in the map.
             edges.info = edges.map ? edges.map->find(part << (31 - MAX_NUM_PARTS_IN_BITS) | index) : nullptr;
-            if (!edges.info) return false;
+            return edges.info;
+        }
+
+        void Measure(const btVector3* corners, const btVector3& point, Edges& edges)
+        {
             for (int n = 0; n < 3; ++n)
             {
                 const btVector3 along = corners[(n + 1) % 3] - corners[n];
@@ -152,7 +161,6 @@ namespace Veltrane
                 edges.distances[n] = (point - corners[n] - along * t).length();
             }
             edges.nearest = static_cast<int>(std::min_element(edges.distances, edges.distances + 3) - edges.distances);
-            return true;
         }
 
         // An edge shared with a neighbour in the triangle's plane or one folding away
@@ -174,8 +182,8 @@ namespace Veltrane
             Edges edges;
             const btVector3* const corners =
                 static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
-            if (!FindEdges(triangle->getCollisionObject()->getCollisionShape(), part, index, corners, point, edges))
-                return false;
+            if (!FindEdges(triangle->getCollisionObject()->getCollisionShape(), part, index, edges)) return false;
+            Measure(corners, point, edges);
             for (int n = 0; n < 3; ++n)
                 if (edges.distances[n] <= edges.distances[edges.nearest] + EdgeReach && !Inner(edges, n)) return false;
             return true;
@@ -187,8 +195,11 @@ namespace Veltrane
         bool AtRim(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo& info,
                    const btVector3* corners, const btVector3& point)
         {
+            // Most hits lie inside a face: the map is looked in only at an edge.
             Edges edges;
-            if (!FindEdges(object->getCollisionShape(), info.m_shapePart, info.m_triangleIndex, corners, point, edges))
+            Measure(corners, point, edges);
+            if (edges.distances[edges.nearest] > EdgeReach ||
+                !FindEdges(object->getCollisionShape(), info.m_shapePart, info.m_triangleIndex, edges))
                 return false;
             int at = 0;
             for (int n = 0; n < 3; ++n)
@@ -293,10 +304,14 @@ namespace Veltrane
             const BulletCharacterController& controller;
             std::vector<Contact>& contacts;
             const bool feet;
+            // How far apart a body may be and still be taken, as a near miss.
+            const btScalar reach;
 
-            PairContacts(const BulletCharacterController& c, std::vector<Contact>& found, const bool f)
-                : controller(c), contacts(found), feet(f)
+            PairContacts(const BulletCharacterController& c, std::vector<Contact>& found, const bool f,
+                         const btScalar r = 0)
+                : controller(c), contacts(found), feet(f), reach(r)
             {
+                m_closestDistanceThreshold = r;
             }
 
             // What kind of contact a contact with a triangle is, as a normal: walls and
@@ -329,7 +344,7 @@ namespace Veltrane
                                      const btCollisionObjectWrapper* b, const int part, const int index) override
             {
                 // Bullet reports near misses too.
-                if (point.getDistance() >= 0 ||
+                if (point.getDistance() >= reach ||
                     static_cast<int>(contacts.size()) >= BulletCharacterController::MaxContacts)
                     return 0;
                 const bool first = a->getCollisionObject() == controller.query;
@@ -515,9 +530,11 @@ namespace Veltrane
         // On its way up it looks for no ground. The snap onto the ground does not count as
         // travel.
         probed = velocity.y <= 0;
-        if (probed && AlignToGround()) start.y = Feet().y;
+        const bool found = probed && AlignToGround();
+        if (found) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
         pushout.Clear();
+        nearby = Vec3(moved.x, 0, moved.z).Length() + NearMargin;
         characterpush = 0;
         UpdateCollision();
         // On the ground, what presses from above never pushes the character into it; where
@@ -531,7 +548,7 @@ namespace Veltrane
             if (!airborne) lowercorrection.y = 0;
             const Vec3 before = Feet();
             GetOut(lowercorrection + uppercorrection);
-            if (!airborne && !KeepsGround(before, stood, Feet().y > feet.y + Lifted))
+            if (!airborne && !KeepsGround(before, stood, Feet().y > feet.y + Lifted, found))
                 start.y = Refuse(feet.y + moved.y, feet.y);
         }
         velocity = (Feet() - start) * 60.0f * 0.985f;
@@ -595,13 +612,20 @@ namespace Veltrane
 
     // The ground was found before the collision pass. Raised onto a step, by the probe or
     // by a face it may stand on, the character keeps it only where nothing presses it from
-    // above deeper than where it stood; pushed across the floor, as back off a ledge by the
-    // face of a slab over it that leaves no room for its head, only while the probe still
-    // finds ground under its feet where the push left it.
-    bool BulletCharacterController::KeepsGround(const Vec3& before, const Vec3& stood, const bool raised)
+    // above deeper than where it stood; pushed across the floor by a body, as back off a
+    // ledge by the face of a slab over it that leaves no room for its head, only while the
+    // ground is under its feet where the push left it: the point the probe found still
+    // well inside its rim, or else ground the probe finds again there.
+    bool BulletCharacterController::KeepsGround(const Vec3& before, const Vec3& stood, const bool raised,
+                                                const bool found)
     {
         if (raised && Wedged(stood)) return false;
-        return !pushout.Bodies() || !PushedAcross(before) || AlignToGround(FeetMargin);
+        if (!pushout.Bodies() || !PushedAcross(before)) return true;
+        const Vec3 p = Feet(), under = groundpick.position;
+        const float within = radius - RimWidth;
+        if (found && (under.x - p.x) * (under.x - p.x) + (under.z - p.z) * (under.z - p.z) < within * within)
+            return true;
+        return AlignToGround(FeetMargin);
     }
 
     // Without the ground, the character stays at the height its own move took it to, in
@@ -882,18 +906,20 @@ namespace Veltrane
     }
 
     void BulletCharacterController::GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other,
-                                                   btCylinderShape* part, const float bottom, const bool isfeet)
+                                                   btCylinderShape* part, const float bottom, const bool isfeet,
+                                                   const float reach)
     {
         PlaceQuery(part, Feet() + Vec3(0, bottom, 0));
-        PairContacts found(*this, contacts, isfeet);
+        PairContacts found(*this, contacts, isfeet, reach);
         pairs.contactPairTest(query, const_cast<btCollisionObject*>(other), found);
     }
 
-    void BulletCharacterController::GatherBody(btCollisionWorld& pairs, const btCollisionObject* other)
+    void BulletCharacterController::GatherBody(btCollisionWorld& pairs, const btCollisionObject* other,
+                                               const bool withfeet, const float reach)
     {
         contacts.clear();
-        GatherContacts(pairs, other, feet, 0, true);
-        GatherContacts(pairs, other, crouched ? crouchingrest : standingrest, stepheight + FeetMargin, false);
+        if (withfeet) GatherContacts(pairs, other, feet, 0, true, 0);
+        GatherContacts(pairs, other, crouched ? crouchingrest : standingrest, stepheight + FeetMargin, false, reach);
         query->setCollisionShape(crouched ? crouching : standing);
     }
 
@@ -904,10 +930,11 @@ namespace Veltrane
         const int response = ResponseTo(*body);
         if (response == Collision::None) return;
         // A body the character shoves meets it as bodies meet each other, every contact
-        // pushing it; any other only pushes the character out, by its deepest points.
-        btCollisionWorld& pairs =
-            response == Collision::Collide && other->GetMass() > 0 ? *GetSimulation()->dynamics : *queries;
-        GatherBody(pairs, body->rigid);
+        // pushing it; any other only pushes the character out, by its deepest points, and
+        // is seen a little way off as well, where a push out of another could take it.
+        const bool shoves = response == Collision::Collide && other->GetMass() > 0;
+        btCollisionWorld& pairs = shoves ? *GetSimulation()->dynamics : *queries;
+        GatherBody(pairs, body->rigid, true, response == Collision::Collide && !shoves ? nearby : 0);
         if (response == Collision::Trigger && !contacts.empty())
         {
             intrigger = true;
@@ -915,7 +942,13 @@ namespace Veltrane
         }
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
-        for (const Contact& contact : contacts) TakeContact(centre, other, body, response, contact);
+        for (const Contact& contact : contacts)
+        {
+            if (contact.depth > 0)
+                TakeContact(centre, other, body, response, contact);
+            else
+                pushout.AddGap(Across(centre, contact));
+        }
     }
 
     void BulletCharacterController::TakeContact(const Vec3& centre, Entity* other, BulletBody* body,
@@ -998,7 +1031,7 @@ namespace Veltrane
         const Vec3 from = Feet();
         Vec3 across;
         bool clears = pushout.Solve(across, radius);
-        for (int look = 0; clears && pushout.Bodies() && across != Vec3() && look < Looks; ++look)
+        for (int look = 0; clears && pushout.Bodies() && across.Length() > nearby && look < Looks; ++look)
         {
             matrix.t = Vec4(from + Vec3(across.x, axes.y, across.z), 1);
             if (!MetBeyond(across)) break;
@@ -1018,7 +1051,11 @@ namespace Veltrane
             if (other->physicsmode != Entity::RigidBodyPhysics) continue;
             BulletBody* const body = static_cast<BulletBody*>(other->body);
             if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide) continue;
-            GatherBody(*queries, body->rigid);
+            // For a character that looked for ground, what its feet meet is the ground
+            // probe's, and a body wholly under the step height, such as the floor, is met
+            // by its feet alone.
+            if (probed && body->rigid->getBroadphaseHandle()->m_aabbMax.y() <= p.y + stepheight + FeetMargin) continue;
+            GatherBody(*queries, body->rigid, !probed);
             for (const Contact& c : contacts)
             {
                 const Vec3 push = Across(centre, c);

@@ -63,6 +63,8 @@ namespace Veltrane
         Vec3 uppercorrection;
         // The push-outs of the step across the floor, each along its own way out.
         PushOut pushout;
+        // How far off the collision pass sees the bodies the character does not touch.
+        float nearby = 0;
         // The longest push-out of the step by another character, across the floor.
         float characterpush = 0;
         Vec3 velocity;
@@ -191,7 +193,7 @@ namespace Veltrane
         // Whether the character stands elsewhere across the floor than before.
         bool PushedAcross(const Vec3& before) const;
         // Whether the character keeps the ground it found; see the source.
-        bool KeepsGround(const Vec3& before, const Vec3& stood, const bool raised);
+        bool KeepsGround(const Vec3& before, const Vec3& stood, const bool raised, const bool found);
         float Refuse(const float own, const float began);
         // At most the horizontal speed of the step's own move and of another character's
         // push: what only a body pushed adds is not kept as speed.
@@ -201,10 +203,14 @@ namespace Veltrane
         std::vector<Contact> contacts;
         PickInfo groundpick;
 
+        // The contacts of a part of the cylinder with the body, and near misses of the part
+        // over the feet up to `reach` apart, with a negative depth.
         void GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other, btCylinderShape* part,
-                            const float bottom, const bool isfeet);
-        // The contacts of both parts of the cylinder with the body.
-        void GatherBody(btCollisionWorld& pairs, const btCollisionObject* other);
+                            const float bottom, const bool isfeet, const float reach);
+        // The contacts of both parts of the cylinder with the body, or of the part over the
+        // feet alone.
+        void GatherBody(btCollisionWorld& pairs, const btCollisionObject* other, const bool withfeet = true,
+                        const float reach = 0);
         void TakeContact(const Vec3& centre, Entity* other, BulletBody* body, const int response, Contact c);
     };
 }
