@@ -4,7 +4,9 @@
 // cylinders by the same arithmetic, finds the bodies about each with a box query, tests
 // the two parts of each cylinder against them, sweeps each for the ground, compares every
 // pair of characters and writes each pose to an array. The table gives the median
-// milliseconds per step and their ratio.
+// milliseconds per step and their ratio. A second table times the same 64 at rest, each
+// let up from a crouch under a slab that leaves it no room to stand, against the same
+// standing at rest beside their slabs, the game giving each its input at every step.
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -58,13 +60,24 @@ namespace
 
     float Heading(const int n, const int step) { return n * 45.0f + step; }
 
-    struct EngineScene
+    Pivot* Character(const Vec3& p)
+    {
+        Pivot* const pivot = Pivot::Create();
+        pivot->SetPosition(p.x, p.y, p.z, true);
+        pivot->SetMass(1);
+        pivot->SetPhysicsMode(Entity::CharacterPhysics);
+        return pivot;
+    }
+
+    // A world with the grid for its floor and the characters at their starts; the floor
+    // is the first pivot.
+    struct Characters64
     {
         Grid grid;
         World* world = World::Create();
         std::vector<Pivot*> pivots;
 
-        EngineScene()
+        Characters64()
         {
             BulletShape* const shape = new BulletShape;
             shape->driver = PhysicsDriver::GetCurrent();
@@ -75,24 +88,20 @@ namespace
             floor->SetShape(shape);
             shape->Release();
             pivots.push_back(floor);
-            for (int n = 0; n < Characters; ++n)
-            {
-                Pivot* const pivot = Pivot::Create();
-                const Vec3 p = Start(n);
-                pivot->SetPosition(p.x, p.y, p.z, true);
-                pivot->SetMass(1);
-                pivot->SetPhysicsMode(Entity::CharacterPhysics);
-                pivots.push_back(pivot);
-            }
-            Step(0);
+            for (int n = 0; n < Characters; ++n) pivots.push_back(Character(Start(n)));
         }
 
-        ~EngineScene()
+        ~Characters64()
         {
             for (Pivot* const pivot : pivots) pivot->Release();
             world->Release();
             World::SetCurrent(nullptr);
         }
+    };
+
+    struct EngineScene : Characters64
+    {
+        EngineScene() { Step(0); }
 
         void Step(const int step)
         {
@@ -105,6 +114,52 @@ namespace
         {
             for (int step = 1; step <= Steps; ++step) Step(step);
         }
+    };
+
+    // The 64 at rest, each with a slab 2 m square whose underside is 1.5 m up (room to
+    // crouch, not to stand) over it, or beside it; those under it crouched for a while,
+    // then let up.
+    struct RestingScene : Characters64
+    {
+        const bool under;
+
+        explicit RestingScene(const bool u) : under(u)
+        {
+            for (int n = 0; n < Characters; ++n)
+            {
+                Pivot* const slab = Pivot::Create();
+                Shape* const shape = Shape::Box(0, 0, 0, 0, 0, 0, 2, 0.5f, 2);
+                slab->SetShape(shape);
+                shape->Release();
+                const Vec3 p = Start(n) + Vec3(under ? 0 : 2.5f, 1.75f, 0);
+                slab->SetPosition(p.x, p.y, p.z, true);
+                pivots.push_back(slab);
+            }
+            for (int step = 0; step < 30; ++step) Step(under);
+            for (int step = 0; step < 60; ++step) Step(false);
+        }
+
+        void Step(const bool crouch)
+        {
+            for (int n = 1; n <= Characters; ++n) pivots[n]->SetInput(0, 0, 0, 0, crouch);
+            Time::Step();
+            world->Update();
+        }
+
+        void Run()
+        {
+            for (int step = 1; step <= Steps; ++step) Step(false);
+        }
+    };
+
+    struct CrouchedScene : RestingScene
+    {
+        CrouchedScene() : RestingScene(true) {}
+    };
+
+    struct StandingScene : RestingScene
+    {
+        StandingScene() : RestingScene(false) {}
     };
 
     // The same queries on a Bullet world of the floor alone.
@@ -230,5 +285,8 @@ int main()
     const std::string measure = std::to_string(Characters) + " characters on " +
                                 std::to_string(Cells * Cells * 2) + " triangles, one step per World::Update";
     VeltraneBench::StepTimes::Compare<EngineScene, RawScene>(measure, "the same queries by hand", Rounds, Steps);
+    VeltraneBench::StepTimes::Compare<CrouchedScene, StandingScene>(
+        std::to_string(Characters) + " characters at rest under slabs, let up from a crouch",
+        "the same standing beside them", Rounds, Steps);
     return 0;
 }

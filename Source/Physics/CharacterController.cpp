@@ -104,7 +104,8 @@ namespace Veltrane
         const float turned = angle + entity->charactercontrollerangle;
         const bool moving = std::abs(move) > 0.01f || std::abs(strafe) > 0.01f || std::abs(jump) > 0.01f;
         // Another cylinder is no small change: a step must see whether there is room for it.
-        if (sleeping && (moving || std::abs(heading - turned) > 0.05f || crouch != crouched)) Wake();
+        // One held crouched by a ceiling and let up again is asked for nothing new.
+        if (sleeping && (moving || std::abs(heading - turned) > 0.05f || crouch != crouchinput)) Wake();
         maxacceleration = acceleration;
         heading = turned;
         input = Vec3(strafe, jump, move);

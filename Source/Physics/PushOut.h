@@ -11,7 +11,8 @@ namespace Veltrane
     // its own way out. Two walls meeting at any angle, in any turn, so hold it where it
     // touches both, as a corner does; the largest push along each axis of the world holds
     // it there only where the walls lie along those axes. Another character gives way as
-    // well, taking half: its push only adds, along each axis, what goes beyond the rest.
+    // well, taking half, and a body that moves pushes only as far as it comes: their
+    // pushes only add, along each axis, what goes beyond the rest.
     class PushOut
     {
     public:
@@ -23,12 +24,12 @@ namespace Veltrane
         // A body not yet met, which `towards` reaches across the floor from the character:
         // the push must not take it farther that way.
         void AddGap(const Vec3& towards);
-        // A push shared with another character.
+        // A push shared with another character, or by a body that moves.
         void AddShared(const Vec3& push);
         // The push across the floor (y is 0); false where none clears them all within
         // `reach`: the character is pressed from opposite sides.
         bool Solve(Vec3& push, const float reach) const;
-        // Whether a body pushed.
+        // Whether a body that holds still pushed, or stands near.
         bool Bodies() const { return !bounds.empty(); }
 
     private:

@@ -134,7 +134,7 @@ namespace Veltrane
         }
         if (source->channel || source->state != Source::Playing) return;
         source->channel = RequestChannel();
-        if (source->channel) source->StartChannel();
+        if (source->channel) source->StartChannel(source->Reached());
     }
 
     void SoundDriver::Suspend()
@@ -152,7 +152,8 @@ namespace Veltrane
         {
             if (!source->channel || source->channel->sound != sound) continue;
             source->GiveBackChannel();
-            source->PlayFrom(0.0f);
+            // One that has already played out stays ended.
+            if (!source->PlayedOut()) source->PlayFrom(0.0f);
         }
     }
 }

@@ -100,7 +100,7 @@ namespace Veltrane
     void Source::GiveBackChannel()
     {
         if (!channel) return;
-        if (state == Playing) PlayFrom(channel->GetOffset());
+        if (state == Playing) PlayFrom(GetTime());
         channel->PutBack();
         channel = nullptr;
     }
@@ -130,11 +130,14 @@ namespace Veltrane
         return loopmode ? std::fmod(at, length) : std::min(at, length);
     }
 
-    void Source::StartChannel()
+    void Source::StartChannel(const float at)
     {
         channel->Update(this);
+        // At its end a sound that does not loop has nothing left to play, and a channel
+        // takes no offset there: started, it would play again from its beginning. The
+        // silent channel goes back at the next update, which ends the source.
+        if (!loopmode && sound && at > 0.0f && at >= sound->GetLength()) return;
         channel->Play();
-        const float at = Reached();
         if (at > 0.0f) channel->SetOffset(at);
     }
 
@@ -156,12 +159,15 @@ namespace Veltrane
             channel = driver->RequestChannel();
             if (!channel) return;
         }
-        StartChannel();
+        StartChannel(0.0f);
     }
 
     void Source::Cue()
     {
         if (!sound) return;
+        // A channel that has played the sound out would end the source at the next
+        // update, which is to start the sound anew.
+        if (channel && !channel->IsPlaying()) GiveBackChannel();
         state = Playing;
         time = GetTime();
         // One that plays on its channel goes on; any other starts at the next update.
@@ -182,10 +188,12 @@ namespace Veltrane
         if (!sound || state != Paused) return;
         state = Playing;
         PlayFrom(time);
-        if (OutOfRange()) return;
+        // Paused at its end, it has nothing left to play: the next update ends it, as it
+        // ends one that played out unheard.
+        if (OutOfRange() || PlayedOut()) return;
         channel = driver->RequestChannel();
         if (!channel) return;
-        StartChannel();
+        StartChannel(Reached());
     }
 
     void Source::Stop()
@@ -198,8 +206,11 @@ namespace Veltrane
     float Source::GetTime()
     {
         if (state == Paused) return time;
-        if (state == Playing && channel) return channel->GetOffset();
-        return 0.0f;
+        if (state != Playing || !channel) return 0.0f;
+        // The library reads a channel that has played its sound out back at 0; until the
+        // next update lets it go, the sound stands at its end.
+        if (!channel->IsPlaying()) return sound ? sound->GetLength() : 0.0f;
+        return channel->GetOffset();
     }
 
     void Source::SetTime(const float seconds)

@@ -85,9 +85,9 @@ namespace Veltrane
         // Gives the channel back to the pool, which stops it; the state stays, and a
         // playing source goes on from where its channel was.
         void GiveBackChannel();
-        // Hands the source to a channel it was just granted and starts it where the
-        // sound has got to.
-        void StartChannel();
+        // Hands the source to a channel it was just granted and starts its sound at `at`
+        // seconds; one that does not loop and has got to its end is not started again.
+        void StartChannel(const float at);
         // Where the sound has got to: from `seconds` on, now.
         void PlayFrom(const float seconds);
         // Where the sound has got to now, heard or not: within its length, a loop

@@ -15,6 +15,11 @@
 //   testsilentport()      a loopback UDP port held but never answered
 //   testsounds()          the current sound driver's channels in use and sources
 //   testsoundupdate()     runs the current sound driver's update, as a world update does
+//   testwaveoutput()      from now on every sound device writes what it plays to OpenAL
+//                         Soft's wave output, a WAV file of 16-bit stereo at 22050 Hz in
+//                         the working folder, anew for each device and complete once the
+//                         device closes (its driver goes); the file's path. The library
+//                         reads its settings once: before anything opens a sound device
 //   testgamecontent()     copies the sample game (its scripts, shaders and the content the
 //                         build writes for it) and the default font into the working
 //                         folder, as a shipped game carries them
@@ -80,6 +85,7 @@
 #include "Support/SilentPort.h"
 #include "Support/SyntheticInput.h"
 #include "Support/TempFolder.h"
+#include "Support/WaveOutput.h"
 #include "World/World.h"
 
 using namespace Veltrane;
@@ -213,6 +219,12 @@ namespace
     {
         SoundDriver::GetCurrent()->Update();
         return 0;
+    }
+
+    int TestWaveOutput(lua_State* L)
+    {
+        lua_pushstring(L, VeltraneTest::UseWaveOutput(std::filesystem::current_path().string()).c_str());
+        return 1;
     }
 
     int TestAddComponent(lua_State* L)
@@ -399,7 +411,8 @@ namespace
             {"testobject", TestObjectNew}, {"testowner", TestOwnerNew}, {"testmember", TestMember},
             {"testlive", TestLive}, {"testcollected", TestCollected}, {"testwatch", TestWatch},
             {"testdeleted", TestDeleted}, {"testsilentport", TestSilentPort}, {"testsounds", TestSounds},
-            {"testsoundupdate", TestSoundUpdate}, {"testclock", TestClock}, {"testleaks", TestLeaks},
+            {"testsoundupdate", TestSoundUpdate}, {"testwaveoutput", TestWaveOutput}, {"testclock", TestClock},
+            {"testleaks", TestLeaks},
             {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}, {"testpixel", TestPixel},
             {"testaddcomponent", TestAddComponent}, {"testlightlists", TestLightLists}, {"testkey", TestKey}, {"testclick", TestClick},
             {"testawaittiles", TestAwaitTiles}};

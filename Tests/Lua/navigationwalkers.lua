@@ -161,4 +161,69 @@ for _, case in ipairs(moving) do
     end
     release(list, target, over)
 end
+
+-- A lift of 500 kg, 3 m square and 1 m thick, driven down at 0.55 m/s from its underside
+-- at 3 m to 5 cm over the floor: four walkers of 60 kg sent by GoToPoint to points under
+-- it, or walking in under it by SetInput, are squeezed out from under it no faster than
+-- it comes down, and none ends inside it. A row of crates of 5 and 20 kg, stacked and
+-- leaning, across the way of eight walkers of 70 kg: they shove the crates aside and
+-- climb them, moving in a frame no farther than they walk and the crates go, and no
+-- crate flies off.
+local function lowered(list, how, what)
+    local lift = solid(false, centre.x, 3.5, centre.z, 3, 1, 3)
+    lift:SetMass(500)
+    lift:SetGravityMode(false)
+    local under = 3
+    local far = walk(list, 480, how.send, how.speed, centre.z - 0.6, function()
+        under = math.max(0.05, under - 0.55 / 60)
+        lift:PhysicsSetPosition(centre.x, under + 0.5, centre.z, 1)
+    end)
+    check(far < how.speed / 60 + 0.55 / 60 + 0.02, what .. ": went " .. far .. " in a frame")
+    for i, w in ipairs(list) do
+        local p = w:GetPosition(true)
+        local dx, dz = math.max(0, math.abs(p.x - centre.x) - 1.5), math.max(0, math.abs(p.z - centre.z) - 1.5)
+        local within = dx * dx + dz * dz < 0.37 * 0.37 and p.y < under + 0.95
+        check(not within, what .. ": walker " .. i .. " ends inside the lift at " .. p.y)
+    end
+    release({lift})
+end
+local function crates(list, how, what)
+    local made = {}
+    for i = -3, 3 do
+        local stack = i % 2 == 0
+        for level = 0, stack and 1 or 0 do
+            local crate = solid(false, centre.x + i * 1.1, stack and 0.3 + level * 0.6 or 0.5, centre.z, 0.6, 0.6, 0.6)
+            crate:SetMass(level == 0 and stack and 20 or 5)
+            if not stack then crate:SetRotation(30, 0, 20) end
+            made[#made + 1] = crate
+        end
+    end
+    local fastest = 0
+    local far = walk(list, 360, how.send, how.speed, centre.z + 4, function()
+        for _, crate in ipairs(made) do fastest = math.max(fastest, crate:GetVelocity(true):Length()) end
+    end)
+    check(far < how.speed / 60 + 0.03, what .. ": went " .. far .. " in a frame")
+    check(fastest < 15, what .. ": a crate flew off at " .. fastest)
+    release(made)
+end
+local pressing = {
+    {"a lift lowered onto them", lowered, 4, 60, {send = "GoToPoint", speed = 2, first = centre.z - 0.6}},
+    {"a lift lowered onto them", lowered, 4, 60, {send = "SetInput", speed = 2, first = centre.z - 3}},
+    {"crates in their way", crates, 8, 70, {send = "GoToPoint", speed = 3, first = centre.z - 3}},
+    {"crates in their way", crates, 8, 70, {send = "SetInput", speed = 3, first = centre.z - 3}},
+}
+for _, case in ipairs(pressing) do
+    local how = case[5]
+    local list, target = walkers(case[3], how.first, centre.z + 4, "none", how.speed)
+    for i, w in ipairs(list) do
+        w:SetMass(case[4])
+        -- Those under the lift are sent to points under its middle, the others straight on.
+        local p = w:GetPosition(true)
+        local x = case[2] == lowered and centre.x - 0.6 + (i - 1) % 2 * 1.2 or p.x
+        local z = case[2] == lowered and centre.z - 0.6 + math.floor((i - 1) / 2) * 1.2 or centre.z + 4
+        if how.send == "GoToPoint" then check(w:GoToPoint(x, 0, z, how.speed, 4), "sent") end
+    end
+    case[2](list, how, #list .. " walkers of " .. case[4] .. " kg sent by " .. how.send .. " with " .. case[1])
+    release(list, target)
+end
 world:Release()

@@ -10,44 +10,15 @@ testclock()
 -- entity (Bullet's compound of one box), or a mesh of its surface in cells x cells squares
 -- a face, two triangles each, wound to face outwards.
 local function block(kind, size, x, y, z)
+    if kind ~= "box" and kind ~= "offset box" then
+        return meshbox(size[1], size[2], size[3], x, y, z, kind == "grid" and 8 or 1)
+    end
     local entity = Pivot:Create()
     if kind == "box" then
         entity:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, size[1], size[2], size[3]))
-    elseif kind == "offset box" then
+    else
         entity:SetShape(Shape:Box(0, 1, 0, 0, 0, 0, size[1], size[2], size[3]))
         y = y - 1
-    else
-        local cells = kind == "grid" and 8 or 1
-        local w, h, d = size[1], size[2], size[3]
-        -- A corner of each face and its two sides, the second crossed with the first
-        -- pointing out.
-        local faces = {
-            {{-w, h, -d}, {w, 0, 0}, {0, 0, d}}, {{-w, -h, -d}, {0, 0, d}, {w, 0, 0}},
-            {{-w, -h, -d}, {0, h, 0}, {0, 0, d}}, {{w, -h, -d}, {0, 0, d}, {0, h, 0}},
-            {{-w, -h, -d}, {w, 0, 0}, {0, h, 0}}, {{-w, -h, d}, {0, h, 0}, {w, 0, 0}},
-        }
-        local surface = Surface:Create()
-        for _, face in ipairs(faces) do
-            local corner, u, v = face[1], face[2], face[3]
-            local first = surface:CountVertices()
-            for i = 0, cells do
-                for j = 0, cells do
-                    local p = {}
-                    for axis = 1, 3 do p[axis] = corner[axis] / 2 + (u[axis] * i + v[axis] * j) / cells end
-                    surface:AddVertex(p[1], p[2], p[3])
-                end
-            end
-            for i = 0, cells - 1 do
-                for j = 0, cells - 1 do
-                    local a = first + i * (cells + 1) + j
-                    local b = a + cells + 1
-                    surface:AddTriangle(a, a + 1, b + 1)
-                    surface:AddTriangle(a, b + 1, b)
-                end
-            end
-        end
-        entity:SetShape(Shape:PolyMesh(surface))
-        surface:Release()
     end
     entity:SetPosition(x, y, z)
     return entity

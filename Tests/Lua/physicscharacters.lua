@@ -195,9 +195,10 @@ check(walker:GetPosition(true).z > 2.4, "walked out: " .. walker:GetPosition(tru
 
 
 -- Let up under a slab, it stands up as soon as the slab leaves it room, however the slab
--- goes, whether it turns on the spot meanwhile or has come to rest; while the slab still
--- hangs low over it, it stays crouched. On flat ground, a ramp and stairs: where the feet
--- are, and the slab 1 thick, its underside 1.5 over them.
+-- goes, whether it turns on the spot meanwhile or has come to rest, its input given once
+-- or again at every frame; while the slab still hangs low over it, it stays crouched. On
+-- flat ground, a ramp and stairs: where the feet are, and the slab 1 thick, its underside
+-- 1.5 over them.
 local grounds = {
     {"flat ground", function() return 0, 0 end},
     {"a ramp", function() ramp() return 4, 4 * math.tan(math.rad(15)) end},
@@ -217,17 +218,19 @@ local ways = {
 }
 for _, ground in ipairs(grounds) do
     for _, way in ipairs(ways) do
-        for _, resting in ipairs({false, true}) do
+        for _, how in ipairs({"turning", "at rest", "at rest, given its input at every frame"}) do
             scene()
             local z, y = ground[2]()
             local over = box(0, y + 2, z, 4, 1, 4)
             walker = character(0, y + 0.05, z)
             walker:SetInput(0, 0, 0, 0, true)
             frames(30)
-            local what = (resting and "at rest" or "turning") .. " on " .. ground[1] .. ", the slab " .. way[1]
+            local what = how .. " on " .. ground[1] .. ", the slab " .. way[1]
             local height = feet(walker)
-            -- At rest it has had a second without input.
-            local function turn(i) if not resting then walker:SetInput(i, 0) end end
+            -- At rest it has had a second without new input.
+            local function turn(i)
+                if how == "turning" then walker:SetInput(i, 0) elseif how ~= "at rest" then walker:SetInput(0, 0) end
+            end
             walker:SetInput(0, 0)
             lowest(walker, 60, turn)
             equal(walker:GetCrouched(), true, what .. ": crouched before")

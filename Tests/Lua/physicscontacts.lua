@@ -52,6 +52,9 @@ local grounds = {
         return {pivot(shapefile("compound.phy", parts), 0, 0, 0)}
     end,
     cylinder = function() return {pivot(Shape:Cylinder(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, -0.5, 0)} end,
+    -- A closed box of two triangles a face, as a model exported whole gives a floor.
+    ["mesh box"] = function() return {meshbox(40, 1, 40, 0, -0.5, 0, 1)} end,
+    ["1 m grid"] = function() return {trianglefloor(0, 0, 40, 40, 1, 1)} end,
 }
 local every = {"box", "triangles", "fine grid", "thin triangles", "panels", "hull", "compound", "cylinder"}
 
@@ -167,6 +170,60 @@ for _, kind in ipairs({"box", "triangles", "fine grid"}) do
     made:Release()
 end
 
+-- A crate set down level on a slope that its friction holds tips onto its face and stays
+-- there, on ground of every kind: 1 m crates with friction 0.5 (holding up to 26.6
+-- degrees) on 15, 20 and 25 degrees, over seams or with an edge on one, square or turned
+-- 45 degrees about the upright, set down a millimetre above the face. Once it has tipped
+-- over, in a second, each moves in three no more than eight centimetres farther than on
+-- a box, and not into the ground; on 25 degrees, near what friction holds, a crate
+-- tipping over slides on for a while on a box too, and must only not sink.
+-- Where a crate stands: its middle, along the slope and across it.
+local onseams = {["across seams"] = {1.3, 2.1}, ["edges on seams"] = {0.5, 0.5}}
+local onbox = {}
+-- Sloped in their corners, as a level editor exports a slope.
+local sloped = {
+    triangles = function(angle) return trianglefloor(0, 0, 40, 40, 40, 40, angle) end,
+    ["fine grid"] = function(angle) return trianglefloor(0, 0, 40, 40, 0.5, 0.5, angle) end,
+    ["thin triangles"] = function(angle) return trianglefloor(0, 0, 40, 40, 0.25, 40, angle) end,
+    ["1 m grid"] = function(angle) return trianglefloor(0, 0, 40, 40, 1, 1, angle) end,
+    ["mesh box"] = function(angle) return meshbox(40, 1, 40, 0, -0.5, 0, 1, false, angle) end,
+}
+for _, kind in ipairs({"box", "triangles", "fine grid", "thin triangles", "1 m grid", "mesh box"}) do
+    for _, angle in ipairs({15, 20, 25}) do
+        local made = kind == "box" and world(kind, angle, 0.5) or World:Create()
+        if kind ~= "box" then sloped[kind](angle):SetFriction(0.5, 0.5) end
+        local slope = Pivot:Create()
+        slope:SetRotation(0, 0, angle)
+        local crates = {}
+        for where, place in pairs(onseams) do
+            for _, turn in ipairs({0, 45}) do
+                -- How far a level crate reaches down across the slope.
+                local r = math.rad(angle)
+                local reach = 0.5 * (math.cos(r) + math.sin(r) * (math.cos(math.rad(turn)) + math.sin(math.rad(turn))))
+                local crate = body(Shape:Box(), 1, 0, 0, 0)
+                crate:SetFriction(0.5, 0.5)
+                crate:SetPosition(Transform:Point(place[1], reach + 0.001, place[2] + turn / 3, slope, nil))
+                crate:SetRotation(0, turn, 0)
+                crates[#crates + 1] = {crate = crate, which = where .. turn .. " " .. angle,
+                                       what = "a crate " .. where .. " turned " .. turn .. " on the " .. kind ..
+                                              " sloped " .. angle}
+            end
+        end
+        runframes(made, 60)
+        for _, each in ipairs(crates) do each.put = each.crate:GetPosition(true) end
+        runframes(made, 180)
+        local r = math.rad(angle)
+        for _, each in ipairs(crates) do
+            local p = each.crate:GetPosition(true)
+            local off = p:DistanceToPoint(each.put)
+            local height = -p.x * math.sin(r) + p.y * math.cos(r)
+            if kind == "box" then onbox[each.which] = off end
+            check((angle == 25 or off < onbox[each.which] + 0.08) and height > 0.49, each.what .. ": moved " .. off .. ", its middle " .. height .. " up")
+        end
+        made:Release()
+    end
+end
+
 -- A tower of ten crates kept awake by a push far smaller than friction allows stands: a
 -- breeze of 0.25 % of each crate's weight, a nudge of the top one every 20 frames, or a
 -- ball pressed against its foot. Its top stays over its foot for six seconds.
@@ -230,33 +287,37 @@ end
 -- as far on the ground of each kind as on a box, set rolling slowly, at 4 m/s or at
 -- 12 m/s with the spin that matches, by one step's force and torque. The points it has
 -- rolled off come apart behind it, and the new ones must push them out.
--- Speed, the kinds of ground.
+-- Those from 4 m short of the middle cross the seam between two triangles of a face from
+-- one corner to the other, and must not dip there.
+-- Speed, the kinds of ground, where the barrel starts.
 local rolls = {
-    {0.5, {"box", "triangles", "fine grid", "thin triangles", "panels"}},
-    {4, {"box", "triangles", "fine grid", "thin triangles", "panels"}},
-    {12, {"box", "triangles", "panels"}},
+    {0.5, {"box", "triangles", "fine grid", "thin triangles", "panels"}, -18},
+    {4, {"box", "triangles", "fine grid", "thin triangles", "panels"}, -18},
+    {12, {"box", "triangles", "panels"}, -18},
+    {4, {"box", "triangles", "mesh box"}, -4},
 }
 for _, roll in ipairs(rolls) do
-    local speed = roll[1]
+    local speed, from = roll[1], roll[3]
     local rolled = {}
     for _, kind in ipairs(roll[2]) do
         local made = world(kind)
-        local barrel = body(Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1.2, 1), 10, 0.3, 0.5, -18)
+        local barrel = body(Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1.2, 1), 10, 0.3, 0.5, from)
         barrel:SetRotation(0, 0, 90)
         runframes(made, 10)
         barrel:AddForce(0, 0, speed * 10 * 60, true)
         -- About its axis a cylinder's inertia is m r^2 / 2; the torque in degrees.
         barrel:AddTorque(speed / 0.5 * 1.25 * 60 * 180 / math.pi, 0, 0, true)
-        local highest = 0
+        local highest, lowest = 0, 1
         for _ = 1, 100 do
             runframes(made, 1)
             highest = math.max(highest, barrel:GetPosition(true).y)
+            lowest = math.min(lowest, barrel:GetPosition(true).y)
         end
         local p = barrel:GetPosition(true)
-        local what = "a barrel at " .. speed .. " m/s on the " .. kind
-        rolled[kind] = p.z + 18
+        local what = "a barrel at " .. speed .. " m/s from " .. from .. " on the " .. kind
+        rolled[kind] = p.z - from
         check(math.abs(p.x - 0.3) < 0.1, what .. ": veered to " .. p.x - 0.3 .. " in " .. rolled[kind])
-        check(highest < 0.505, what .. ": hopped to " .. highest)
+        check(highest < 0.505 and lowest > 0.495, what .. ": hopped to " .. highest .. ", dipped to " .. lowest)
         check(math.abs(rolled[kind] / rolled.box - 1) < 0.02, what .. ": rolled " .. rolled[kind] .. ", on the box " .. rolled.box)
         made:Release()
     end

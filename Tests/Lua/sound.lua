@@ -17,6 +17,180 @@ end
 local folder = io.popen("pwd"):read("*l")
 write("second.wav", wave(8000, 8000))
 write("bad.wav", "RIFF" .. u32(4) .. "AVI ")
+
+-- Everything the script's sound devices play goes to OpenAL Soft's wave output. Each
+-- device writes the one file anew, so the cases that listen to it come first, each on a
+-- driver of its own that goes before the next begins.
+local heardpath = testwaveoutput()
+
+-- The stretches of sound in what a closed device heard, in seconds, each ended by a
+-- tenth of a second or more of silence.
+local function stretches()
+    local bytes = read(heardpath)
+    local function little(at)
+        local a, b, c, d = bytes:byte(at, at + 3)
+        return a + b * 256 + c * 65536 + d * 16777216
+    end
+    local at = 13
+    while at + 8 <= #bytes and bytes:sub(at, at + 3) ~= "data" do at = at + 8 + little(at + 4) end
+    check(at + 8 <= #bytes, "the wave output wrote no samples")
+    local rate, found, first, last, frame = 22050, {}, nil, nil, 0
+    for sample = at + 8, #bytes - 3, 4 do
+        local a, b, c, d = bytes:byte(sample, sample + 3)
+        local left, right = a + b * 256, c + d * 256
+        if left >= 32768 then left = 65536 - left end
+        if right >= 32768 then right = 65536 - right end
+        if left > 64 or right > 64 then
+            if last and frame - last > rate / 10 then
+                found[#found + 1] = (last - first + 1) / rate
+                first = nil
+            end
+            first = first or frame
+            last = frame
+        end
+        frame = frame + 1
+    end
+    if first then found[#found + 1] = (last - first + 1) / rate end
+    return found
+end
+
+-- A 0.5 s sound, not looping or looping, played heard, out of earshot or as the 17th
+-- waiting for a channel; 0.8 s pass with no world update, as on a loading screen, while
+-- the game's clock is stepped, runs in real time or stands paused; the game pauses it
+-- and then resumes it. One that had ended stays ended, wherever it was heard from and
+-- whenever it came within hearing; one paused before its end plays its rest; a loop
+-- plays on. A silent source of a long sound tells how far the mixer has got, which a
+-- busy machine may hold back: the loading screen lasts 0.8 s of it, the pause 0.15 s,
+-- and the case listens for 0.45 s of it after the resume, 0.6 s to a loop.
+write("half.wav", wave(8000, 4000))
+write("silent.wav", wave(1000, 30000))
+local clocks = {
+    stepped = {turn = function() Time:Step() end},
+    ["real time"] = {turn = function()
+        Time:Update()
+        Time:Delay(5)
+    end},
+    paused = {start = function() Time:Pause() end, turn = function() Time:Step() end, stop = function() Time:Resume() end},
+}
+-- where: heard; far, the listener walks up; moved, the source is moved up; waiting, the
+-- 16 channels are freed. The heard-from comes during the loading screen, or after the
+-- resume when `late`. `early` pauses 0.15 s after the play, before the loading screen.
+local rows = {
+    {name = "heard, ended", where = "heard", clock = "stepped"},
+    {name = "out of earshot, ended, the listener walked up", where = "far", clock = "real time"},
+    {name = "out of earshot, ended, moved up", where = "moved", clock = "paused"},
+    {name = "waiting, ended, channels freed", where = "waiting", clock = "stepped"},
+    {name = "out of earshot, ended, the listener walked up after the resume", where = "far", late = true, clock = "paused"},
+    {name = "waiting, ended, channels freed after the resume", where = "waiting", late = true, clock = "real time"},
+    {name = "heard, paused before its end", where = "heard", early = true, clock = "real time"},
+    {name = "out of earshot, paused before its end", where = "far", early = true, clock = "paused"},
+    {name = "waiting, paused before its end", where = "waiting", early = true, clock = "stepped"},
+    {name = "heard, looping", where = "heard", loop = true, clock = "paused"},
+    {name = "out of earshot, looping, moved up", where = "moved", loop = true, clock = "stepped"},
+    {name = "waiting, looping", where = "waiting", loop = true, clock = "real time"},
+}
+
+-- Runs one row on a driver of its own: where the sound had got to when paused, its
+-- state after the first update that follows the resume and after the listening, and
+-- the stretches heard.
+local function play(row)
+    local driver = OpenALSoundDriver:Create()
+    SoundDriver:SetCurrent(driver)
+    local half, silent = Sound:Load("half.wav"), Sound:Load("silent.wav")
+    local function quiet()
+        local source = Source:Create()
+        source:SetSound(silent)
+        source:SetVolume(0)
+        source:Play()
+        return source
+    end
+    local mixer, holders, ears = quiet(), {}, nil
+    if row.where == "waiting" then
+        for i = 1, 15 do holders[i] = quiet() end
+    elseif row.where == "far" then
+        ears = Listener:Create()
+        ears:SetPosition(50, 0, 0)
+    end
+    local source = Source:Create()
+    source:SetSound(half)
+    source:SetLoopMode(row.loop == true)
+    source:SetRange(10)
+    source:SetPosition(Vec3(row.where == "moved" and 50 or 0, 0, 1))
+    local function hear()
+        if ears then ears:SetPosition(0, 0, 0) end
+        source:SetPosition(Vec3(0, 0, 1))
+        for _, holder in ipairs(holders) do holder:Stop() end
+    end
+    local clock = clocks[row.clock]
+    local function pass(seconds, turn)
+        local from = mixer:GetTime()
+        await(function() return mixer:GetTime() >= from + seconds end, row.name .. ": the mixer stood still", turn)
+    end
+
+    source:Play()
+    equal(testsounds(), row.where == "heard" and 2 or row.where == "waiting" and 16 or 1, row.name .. ": channels in use")
+    if row.early then
+        pass(0.15, function() Time:Delay(5) end)
+        source:Pause()
+    end
+    if clock.start then clock.start() end
+    pass(0.8, clock.turn)
+    if not row.late then hear() end
+    if not row.early then source:Pause() end
+    local paused = source:GetTime()
+    equal(source:GetState(), 2, row.name .. ": paused")
+    pass(0.15, clock.turn)
+    source:Resume()
+    if clock.stop then clock.stop() end
+    equal(source:GetState(), 1, row.name .. ": resumed")
+    if row.late then hear() end
+    testsoundupdate()
+    local first = source:GetState()
+    pass(row.loop and 0.6 or 0.45, function()
+        Time:Delay(5)
+        testsoundupdate()
+    end)
+    local last = source:GetState()
+
+    source:Release()
+    mixer:Release()
+    for _, holder in ipairs(holders) do holder:Release() end
+    if ears then ears:Release() end
+    half:Release()
+    silent:Release()
+    SoundDriver:SetCurrent(nil)
+    driver:Release()
+    return paused, first, last, stretches()
+end
+
+local function about(actual, expected, what)
+    check(math.abs(actual - expected) < 0.04, what .. ": expected " .. expected .. " s, got " .. actual .. " s")
+end
+
+for _, row in ipairs(rows) do
+    local paused, first, last, heard = play(row)
+    local what = row.name .. ": heard " .. table.concat(heard, " s, ") .. " s"
+    if row.loop then
+        check(paused >= 0 and paused < 0.5, row.name .. ": paused at " .. paused)
+        equal(first, 1, row.name .. ": playing after an update")
+        equal(last, 1, row.name .. ": still playing")
+        equal(#heard, row.where == "heard" and 2 or 1, what)
+        if row.where == "heard" then check(heard[1] > 0.75, what) end
+        check(heard[#heard] > 0.55, what .. ": it ended after the resume")
+    else
+        if not row.early then
+            equal(paused, 0.5, row.name .. ": paused at its end")
+            equal(first, 0, row.name .. ": stays ended")
+        end
+        equal(last, 0, row.name .. ": ended")
+        -- Heard up to the pause and from the resume on, its 0.5 s whole.
+        local expected = {}
+        if row.where == "heard" then expected[#expected + 1] = paused end
+        if paused < 0.49 then expected[#expected + 1] = 0.5 - paused end
+        equal(#heard, #expected, what)
+        for i = 1, #expected do about(heard[i], expected[i], what) end
+    end
+end
 testlog()
 
 -- The driver tables.

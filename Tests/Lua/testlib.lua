@@ -109,24 +109,76 @@ function physicsbody(shape, mass, x, y, z)
     return entity
 end
 
+-- Two triangles for each cell of a grid of vertices added to the surface from `first` on,
+-- rows of along + 1 of them, across + 1 rows; wound the other way where `inward`.
+function gridtriangles(surface, first, across, along, inward)
+    for i = 0, across - 1 do
+        for j = 0, along - 1 do
+            local a = first + i * (along + 1) + j
+            local b = a + along + 1
+            if inward then
+                surface:AddTriangle(a, b + 1, a + 1)
+                surface:AddTriangle(a, b, b + 1)
+            else
+                surface:AddTriangle(a, a + 1, b + 1)
+                surface:AddTriangle(a, b + 1, b)
+            end
+        end
+    end
+end
+
 -- A floor of triangles in cells, as a map's merged brushes give, centred on x, z; its
--- top at y = 0 in its own space.
-function trianglefloor(x, z, width, depth, cellwidth, celldepth)
+-- top at y = 0 in its own space, or sloped down towards -x by `angle` degrees about its
+-- z axis, the slope in its corners as a level editor exports it.
+function trianglefloor(x, z, width, depth, cellwidth, celldepth, angle)
     local floor = Model:Create()
     local surface = floor:AddSurface()
     local across, along = math.floor(width / cellwidth), math.floor(depth / celldepth)
+    local r = math.rad(angle or 0)
     for i = 0, across do
-        for j = 0, along do surface:AddVertex(x - width / 2 + i * cellwidth, 0, z - depth / 2 + j * celldepth, 0, 1, 0) end
-    end
-    for i = 0, across - 1 do
-        for j = 0, along - 1 do
-            local a, b = i * (along + 1) + j, (i + 1) * (along + 1) + j
-            surface:AddTriangle(a, a + 1, b + 1)
-            surface:AddTriangle(a, b + 1, b)
+        for j = 0, along do
+            local u = x - width / 2 + i * cellwidth
+            surface:AddVertex(u * math.cos(r), u * math.sin(r), z - depth / 2 + j * celldepth, 0, 1, 0)
         end
     end
+    gridtriangles(surface, 0, across, along)
     floor:SetShape(Shape:PolyMesh(surface))
     return floor
+end
+
+-- A closed box of triangles w x h x d with its middle at (x, y, z), as a model exported
+-- whole gives it: each face in cells x cells squares of two triangles, wound to face
+-- outwards, or inwards where `inward`; turned by `angle` degrees about the z axis through
+-- (0, 0, 0) in its corners.
+function meshbox(w, h, d, x, y, z, cells, inward, angle)
+    -- Turned, the box lies in its corners about the origin, its entity at the origin.
+    local r, dx, dy = math.rad(angle or 0), angle and x or 0, angle and y or 0
+    -- A corner of each face and its two sides, the second crossed with the first
+    -- pointing out.
+    local faces = {
+        {{-w, h, -d}, {w, 0, 0}, {0, 0, d}}, {{-w, -h, -d}, {0, 0, d}, {w, 0, 0}},
+        {{-w, -h, -d}, {0, h, 0}, {0, 0, d}}, {{w, -h, -d}, {0, 0, d}, {0, h, 0}},
+        {{-w, -h, -d}, {w, 0, 0}, {0, h, 0}}, {{-w, -h, d}, {0, h, 0}, {w, 0, 0}},
+    }
+    local surface = Surface:Create()
+    for _, face in ipairs(faces) do
+        local corner, u, v = face[1], face[2], face[3]
+        local first = surface:CountVertices()
+        for i = 0, cells do
+            for j = 0, cells do
+                local p = {}
+                for axis = 1, 3 do p[axis] = corner[axis] / 2 + (u[axis] * i + v[axis] * j) / cells end
+                p[1], p[2] = p[1] + dx, p[2] + dy
+                surface:AddVertex(p[1] * math.cos(r) - p[2] * math.sin(r), p[1] * math.sin(r) + p[2] * math.cos(r), p[3])
+            end
+        end
+        gridtriangles(surface, first, cells, cells, inward)
+    end
+    local entity = Pivot:Create()
+    entity:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+    entity:SetPosition(x - dx, y - dy, z)
+    return entity
 end
 
 -- Moves the clock on by one step and updates the world, count times.

@@ -12,6 +12,7 @@
 #include "Sound/SoundDriver.h"
 #include "Sound/Source.h"
 #include "Sound/SoundCase.h"
+#include "Support/Await.h"
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
@@ -240,6 +241,42 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 EXPECT_EQ(sound->GetRefCount(), 1);
                 sound->Release();
             }},
+        {"a sound that played out before an update saw it stays ended across a switch of driver and a reload",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.shortpath);
+                for (const bool reload : {false, true})
+                {
+                    SCOPED_TRACE(reload ? "reloaded" : "switched away and back");
+                    Source* const source = t.Play(sound, 1).front();
+                    ASSERT_TRUE(VeltraneTest::Await([&] { return !source->channel->IsPlaying(); }));
+                    EXPECT_EQ(source->GetTime(), sound->GetLength());
+                    if (reload)
+                        EXPECT_TRUE(sound->Reload(0));
+                    else
+                    {
+                        SoundDriver* const other = SoundDriver::Backend();
+                        SoundDriver::SetCurrent(other);
+                        SoundDriver::SetCurrent(t.driver);
+                        delete other;
+                    }
+                    t.driver->Update();
+                    EXPECT_EQ(source->GetState(), Source::Stopped);
+                    EXPECT_EQ(source->channel, nullptr);
+                    source->Release();
+                }
+                sound->Release();
+            }},
+        {"a sound cued again once it has played out, before an update saw it end, plays again",
+            [](SoundDriverTest& t) {
+                Sound* const sound = t.Load(t.shortpath);
+                Source* const source = t.Play(sound, 1).front();
+                ASSERT_TRUE(VeltraneTest::Await([&] { return !source->channel->IsPlaying(); }));
+                source->Cue();
+                t.driver->Update();
+                EXPECT_EQ(source->GetState(), Source::Playing);
+                EXPECT_NE(source->channel, nullptr);
+                sound->Release();
+            }},
         {"a looping source plays on",
             [](SoundDriverTest& t) {
                 Sound* const sound = t.Load(t.shortpath);
@@ -276,6 +313,9 @@ TEST_F(SoundDriverTest, VoiceManagement)
                 delete other;
                 EXPECT_EQ(SoundDriver::GetCurrent(), t.driver);
                 EXPECT_EQ(t.driver->CountChannels(), 3);
+                // The driver that went left no context current; the one left plays on.
+                t.Play(sound, 1);
+                EXPECT_EQ(t.driver->CountChannels(), 4);
                 sound->Release();
             }},
         {"suspend and resume",

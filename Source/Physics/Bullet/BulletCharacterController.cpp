@@ -353,9 +353,11 @@ namespace Veltrane
                                            : point.m_normalWorldOnB;
                 const btVector3& at = first ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
                 const btScalar side = first ? 1 : -1;
+                const btCollisionObjectWrapper* const other = first ? b : a;
+                const bool triangle = other->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
                 contacts.push_back({BulletConvert::Vector(at), BulletConvert::Vector(point.m_normalWorldOnB * side),
                                     BulletConvert::Vector(face * side), static_cast<float>(-point.getDistance()),
-                                    feet});
+                                    feet, triangle, BodyOf(other->getCollisionObject()), 0, false});
                 return 0;
             }
         };
@@ -526,6 +528,7 @@ namespace Veltrane
         const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
         matrix.t = Vec4(follows ? AfterAgent(feet, guide + fall) : feet + velocity / 60.0f, 1);
         const Vec3 moved = Feet() - feet;
+        going = Vec3(moved.x, std::max(moved.y, 0.0f), moved.z) * 60.0f;
         GetAdjacentBodies();
         // On its way up it looks for no ground. The snap onto the ground does not count as
         // travel.
@@ -557,6 +560,9 @@ namespace Veltrane
         // than another character pushed it.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
+        // Squeezed out from under what comes down on it: no speed of its own.
+        matrix.t = Vec4(Feet() + squeeze, 1);
+        BearDown();
         // A walker held back keeps its agent with it: the crowd steers from where it is,
         // and keeps the others from walking into it.
         if (follows) agent->KeepWithin(Feet(), Pace());
@@ -683,11 +689,12 @@ namespace Veltrane
 
     // Off the ground, or in a trigger that must go on hearing it, it is never at rest. One
     // held crouched against its input stands up as soon as there is room, however the
-    // ceiling went: released or stripped of its shape, nothing is left to be seen moving.
+    // ceiling went: released or stripped of its shape, nothing is left to be seen moving,
+    // so it watches what held it down and looks again once any of that changes.
     bool BulletCharacterController::Stirred()
     {
         if (intrigger || bedlife.expired() || !Still(bed)) return true;
-        if (steppedcrouched && !crouchinput && RoomToStand()) return true;
+        if (steppedcrouched && !crouchinput && PressersStirred() && RoomToStand()) return true;
         const Vec3 p = Feet();
         Disturbances disturbances(*this);
         GetSimulation()->dynamics->getBroadphase()->aabbTest(
@@ -740,7 +747,34 @@ namespace Veltrane
 
     bool BulletCharacterController::RoomToStand()
     {
-        return Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0)) == 0;
+        const bool room = Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0)) == 0;
+        pressers.clear();
+        pressersknown = true;
+        for (const Contact& c : contacts)
+        {
+            if (!Overhead(c.face)) continue;
+            // A body freed this frame stays in Bullet's world until the next pull.
+            Entity* const over = c.body ? c.body->entity : nullptr;
+            pressersknown = pressersknown && over;
+            const auto same = [over](const Presser& p) { return p.entity == over; };
+            if (over && std::none_of(pressers.begin(), pressers.end(), same)) pressers.push_back({over, over->Life()});
+        }
+        return room;
+    }
+
+    // Known by their lives: one freed may leave its block to another entity at once.
+    bool BulletCharacterController::PressersStirred()
+    {
+        if (!pressersknown) return true;
+        for (const Presser& p : pressers)
+        {
+            if (p.life.expired()) return true;
+            const BulletBody* const body = static_cast<const BulletBody*>(p.entity->body);
+            if (p.entity->physicsmode != Entity::RigidBodyPhysics || !body || ResponseTo(*body) == Collision::None ||
+                Moves(*body))
+                return true;
+        }
+        return false;
     }
 
     // A character already pressed where it stood may walk on as long as it is pressed no
@@ -890,6 +924,7 @@ namespace Veltrane
 
     void BulletCharacterController::UpdateCollision()
     {
+        squeeze = Vec3();
         for (Entity* const other : adjacent)
         {
             if (other->physicsmode == Entity::RigidBodyPhysics)
@@ -942,81 +977,162 @@ namespace Veltrane
         }
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
+        for (Contact& contact : contacts) Orient(centre, contact);
+        const bool leaving = response == Collision::Collide && other->GetMass() > 0 && Shove(*body);
         for (const Contact& contact : contacts)
         {
             if (contact.depth > 0)
-                TakeContact(centre, other, body, response, contact);
+                TakeContact(other, body, response, leaving, contact);
             else
-                pushout.AddGap(Across(centre, contact));
+                pushout.AddGap(Across(contact));
         }
+        if (response == Collision::Collide && other->GetMass() > 0) SqueezeFrom(*body);
     }
 
-    void BulletCharacterController::TakeContact(const Vec3& centre, Entity* other, BulletBody* body,
-                                                const int response, Contact c)
+    void BulletCharacterController::Orient(const Vec3& centre, Contact& c) const
     {
-        const Facing facing = Turned(centre, c);
-        Vec3 n = facing.normal;
-        if (response == Collision::Collide && other->GetMass() > 0)
+        c.normal = c.normal.Normalize();
+        c.face = c.face.Normalize();
+        // Bullet's way out of a solid is the way out, however deep it has come into the
+        // character; a triangle has two sides, and the middle tells the character's.
+        if (c.triangle && (centre - c.point).Dot(c.normal) < 0)
         {
-            const Vec3 force = -n * entity->GetMass() * 10.0f;
-            if (force != Vec3()) other->AddPointForce(force, c.point, true);
+            c.normal = -c.normal;
+            c.face = -c.face;
         }
-        if (Underfoot(c, facing.slope)) return;
-        if (c.feet && c.point.y <= Feet().y + stepheight + FeetMargin && facing.slope <= maxslope)
+        c.slope = 90 - Math::ASin(std::max(-1.0f, std::min(1.0f, c.face.y)));
+        c.stands = c.normal.y >= 0.001f && c.slope < maxslope;
+    }
+
+    void BulletCharacterController::TakeContact(Entity* other, BulletBody* body, const int response,
+                                                const bool leaving, Contact c)
+    {
+        Vec3 n = c.normal;
+        if (Underfoot(c)) return;
+        if (c.feet && c.point.y <= Feet().y + stepheight + FeetMargin && c.slope <= maxslope)
             groundvelocity = other->GetPointVelocity(c.point);
-        if (n.y >= 0.001f)
+        if (c.stands)
         {
-            if (Stands(facing))
-            {
-                airborne = false;
-                ground = other;
-                n = Vec3(0, 1, 0);
-                velocity.y = 0;
-            }
-            else
-            {
-                n.y = 0;
-            }
+            airborne = false;
+            ground = other;
+            n = Vec3(0, 1, 0);
+            velocity.y = 0;
+        }
+        else if (n.y >= 0.001f)
+        {
+            n.y = 0;
         }
         if (n == Vec3()) return;
         n *= c.depth;
-        if (response == Collision::Collide) Push(n);
+        if (other->GetMass() > 0) n = Squeezed(*body, c.point, n);
+        // What goes away from the character faster than it comes after leaves it where it
+        // is: a ball thrown from inside it does not shove it back.
+        if (response == Collision::Collide && (c.stands || !leaving)) Push(n, Moves(*body));
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
-    }
-
-    BulletCharacterController::Facing BulletCharacterController::Turned(const Vec3& centre, const Contact& c) const
-    {
-        Facing facing = {c.normal.Normalize(), c.face.Normalize(), 0};
-        if ((centre - c.point).Dot(facing.normal) < 0)
-        {
-            facing.normal = -facing.normal;
-            facing.face = -facing.face;
-        }
-        facing.slope = 90 - Math::ASin(std::max(-1.0f, std::min(1.0f, facing.face.y)));
-        return facing;
     }
 
     // Feet contacts belong to the ground probe; steep faces under the step height let it
     // lift the character onto the step. A step that has not looked for ground, on its way
     // up, is lifted onto nothing: there they are walls, and its feet do not sink into the
     // face of a ledge it jumps at.
-    bool BulletCharacterController::Underfoot(const Contact& c, const float slope) const
+    bool BulletCharacterController::Underfoot(const Contact& c) const
     {
         if (!c.feet) return false;
         const float y = Feet().y;
-        return c.point.y <= y + FeetMargin || (probed && c.point.y <= y + stepheight + FeetMargin && slope > maxslope);
+        return c.point.y <= y + FeetMargin || (probed && c.point.y <= y + stepheight + FeetMargin && c.slope > maxslope);
     }
 
-    bool BulletCharacterController::Stands(const Facing& facing) const
+    // As off a wall going the character's way, along the contacts' mean way in, with the
+    // pair's elasticity: a crate walked into goes along at the walk's speed, a ball
+    // thrown from inside the character at its own, and one falling onto its head stops
+    // there, and is lifted out of it as a floor lifts a body sunk into it, a fifth of the
+    // way at each step. What the character stands on takes its weight instead, and a body
+    // is never pressed down, nor pushed harder than by ten times the character's mass at
+    // each point, so a heavy body stands where friction holds it. A force through its
+    // middle, as gravity acts: the next step's solver takes it up as it takes up a body's
+    // weight.
+    bool BulletCharacterController::Shove(BulletBody& body)
     {
-        return facing.normal.y >= 0.001f && facing.slope < maxslope;
+        Vec3 into;
+        float sunk = 0;
+        int points = 0;
+        for (const Contact& c : contacts)
+        {
+            if (c.stands) continue;
+            const Vec3 way = -c.normal;
+            into += Vec3(way.x, std::max(way.y, 0.0f), way.z) * c.depth;
+            sunk = std::max(sunk, c.depth * way.y);
+            ++points;
+        }
+        const float inverse = body.rigid->getInvMass();
+        if (into == Vec3() || inverse <= 0) return false;
+        const Vec3 way = into.Normalize();
+        const float gap = (Coming(body) - going).Dot(way) - sunk * 0.2f * 60.0f * way.y;
+        if (gap >= 0) return gap > RestSpeed;
+        const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
+        const float most = entity->GetMass() * 10.0f * points;
+        body.AddForce(way * std::min(most, -gap * (1 + elasticity) * 60.0f / inverse));
+        return false;
     }
 
-    void BulletCharacterController::Push(const Vec3& push)
+    // What the forces added since the last step and its weight give it at the next: two
+    // characters walking into one crate do not push it twice as fast.
+    Vec3 BulletCharacterController::Coming(const BulletBody& body) const
+    {
+        const btRigidBody& rigid = *body.rigid;
+        const Vec3 fall = body.gravitymode ? world->gravity : Vec3();
+        return BulletConvert::Vector(rigid.getLinearVelocity()) + (body.force * rigid.getInvMass() + fall) / 60.0f;
+    }
+
+    Vec3 BulletCharacterController::Squeezed(const BulletBody& body, const Vec3& point, const Vec3& push) const
+    {
+        const btRigidBody& rigid = *body.rigid;
+        const btVector3 arm = BulletConvert::Vector(point) - rigid.getCenterOfMassPosition();
+        const float speed = rigid.getVelocityInLocalPoint(arm).length();
+        // One at rest holds as a wall does.
+        if (speed <= RestSpeed) return push;
+        const float most = (speed + Vec3(going.x, 0, going.z).Length()) / 60.0f;
+        const float length = push.Length();
+        return length > most ? push * (most / length) : push;
+    }
+
+    // A ceiling only holds the character down; one that comes down on it, faster than the
+    // character holds it up, pushes it out sideways, away from its middle, as fast as it
+    // comes and past what the character walks back under it: a lift lowered onto walkers
+    // squeezes them out from under it as it comes, however wide it is, and walkers sent
+    // to a point under it stand at its edge.
+    void BulletCharacterController::SqueezeFrom(const BulletBody& body)
+    {
+        const auto overhead = [](const Contact& c) { return Overhead(c.face); };
+        if (std::none_of(contacts.begin(), contacts.end(), overhead)) return;
+        const btRigidBody& rigid = *body.rigid;
+        const float speed = rigid.getLinearVelocity().length();
+        const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
+        const Vec3 across(out.x, 0, out.z);
+        if (speed <= RestSpeed || across == Vec3()) return;
+        const Vec3 way = across.Normalize();
+        const float back = std::max(0.0f, -Vec3(going.x, 0, going.z).Dot(way));
+        const Vec3 away = way * ((speed + back) / 60.0f);
+        squeeze = Vec3(std::fabs(away.x) > std::fabs(squeeze.x) ? away.x : squeeze.x, 0,
+                       std::fabs(away.z) > std::fabs(squeeze.z) ? away.z : squeeze.z);
+    }
+
+    void BulletCharacterController::BearDown()
+    {
+        if (airborne || !ground || ground->physicsmode != Entity::RigidBodyPhysics || ground->GetMass() <= 0) return;
+        BulletBody* const body = static_cast<BulletBody*>(ground->body);
+        if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide) return;
+        body->AddForce(world->gravity * entity->GetMass());
+    }
+
+    void BulletCharacterController::Push(const Vec3& push, const bool moving)
     {
         lowercorrection = Min(lowercorrection, push);
         uppercorrection = Max(uppercorrection, push);
-        pushout.Add(push);
+        if (moving)
+            pushout.AddShared(push);
+        else
+            pushout.Add(push);
     }
 
     // Up or down by the deepest push each way; across the floor by the shortest push that
@@ -1050,15 +1166,17 @@ namespace Veltrane
         {
             if (other->physicsmode != Entity::RigidBodyPhysics) continue;
             BulletBody* const body = static_cast<BulletBody*>(other->body);
-            if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide) continue;
+            // A body that moves pushes only as far as it comes, along each axis.
+            if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide || Moves(*body)) continue;
             // For a character that looked for ground, what its feet meet is the ground
             // probe's, and a body wholly under the step height, such as the floor, is met
             // by its feet alone.
             if (probed && body->rigid->getBroadphaseHandle()->m_aabbMax.y() <= p.y + stepheight + FeetMargin) continue;
             GatherBody(*queries, body->rigid, !probed);
-            for (const Contact& c : contacts)
+            for (Contact& c : contacts)
             {
-                const Vec3 push = Across(centre, c);
+                Orient(centre, c);
+                const Vec3 push = Across(c);
                 if (push.Length() <= Beyond) continue;
                 pushout.Add(push, across);
                 met = true;
@@ -1067,11 +1185,10 @@ namespace Veltrane
         return met;
     }
 
-    Vec3 BulletCharacterController::Across(const Vec3& centre, const Contact& c) const
+    Vec3 BulletCharacterController::Across(const Contact& c) const
     {
-        const Facing facing = Turned(centre, c);
-        if (Underfoot(c, facing.slope) || Stands(facing)) return Vec3();
-        return Vec3(facing.normal.x, 0, facing.normal.z) * c.depth;
+        if (Underfoot(c) || c.stands) return Vec3();
+        return Vec3(c.normal.x, 0, c.normal.z) * c.depth;
     }
 
     void BulletCharacterController::CollideWithCharacter(Entity* other)

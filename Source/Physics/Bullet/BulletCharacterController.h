@@ -38,14 +38,14 @@ namespace Veltrane
             Vec3 face;
             float depth;
             bool feet;
-        };
-
-        // A contact's normal and face turned towards the character, and how steep the face is.
-        struct Facing
-        {
-            Vec3 normal;
-            Vec3 face;
+            // With a triangle, which has two sides: Bullet's way out may lead through it.
+            bool triangle;
+            // The body met, if it is one of the engine's.
+            const BulletBody* body;
+            // Set once the normals are turned towards the character: the face's slope in
+            // degrees from horizontal, and whether the character may stand on it.
             float slope;
+            bool stands;
         };
 
         // A hit of a ground probe: the point, the normal out of the ground, what was hit
@@ -67,6 +67,8 @@ namespace Veltrane
         float nearby = 0;
         // The longest push-out of the step by another character, across the floor.
         float characterpush = 0;
+        // Out from under what comes down on the character, across the floor.
+        Vec3 squeeze;
         Vec3 velocity;
         // What forces added to the velocity since the latest step.
         Vec3 forced;
@@ -75,6 +77,9 @@ namespace Veltrane
         Vec3 groundvelocity;
         // What the character stands on in the current step; null while airborne.
         Entity* ground = nullptr;
+        // The velocity of the step's own move, never downward: what it walks or rises
+        // into goes along no faster.
+        Vec3 going;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
         btCollisionObject* query = nullptr;
@@ -148,6 +153,15 @@ namespace Veltrane
         // Whether the current step looked for ground under the character.
         bool probed = false;
         Vec3 ended;
+        // What pressed on the crouching cylinder's top when the character last looked for
+        // room to stand, while each lives; whether each was known by its entity.
+        struct Presser
+        {
+            const Entity* entity;
+            std::weak_ptr<const bool> life;
+        };
+        std::vector<Presser> pressers;
+        bool pressersknown = false;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -159,18 +173,33 @@ namespace Veltrane
         float Pace() const;
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
-        void Push(const Vec3& push);
+        // A push out of a body; one that moves gives way as another character does.
+        void Push(const Vec3& push, const bool moving);
         // Out of what the step met, `axes` the push along each axis; see the source.
         void GetOut(const Vec3& axes);
         // Adds the pushes out of the bodies met where the character stands now, which a
         // push across the floor took it to; whether it met any.
         bool MetBeyond(const Vec3& across);
-        // The part across the floor of a contact's push out, as the step takes it.
-        Vec3 Across(const Vec3& centre, const Contact& c) const;
-        Facing Turned(const Vec3& centre, const Contact& c) const;
-        // Whether a contact is the ground probe's to take, not a push.
-        bool Underfoot(const Contact& c, const float slope) const;
-        bool Stands(const Facing& facing) const;
+        // The part across the floor of a contact's push out, as the step takes it; the
+        // contact turned towards the character.
+        Vec3 Across(const Contact& c) const;
+        // Whether a contact, turned towards the character, is the ground probe's to take,
+        // not a push.
+        bool Underfoot(const Contact& c) const;
+        // Turns the contact's normals towards the character and tells what it meets.
+        void Orient(const Vec3& centre, Contact& c) const;
+        // Gives a body the character walks or rises into, by the contacts found with it,
+        // the speed of the character's move its way; true when the body already goes
+        // away faster.
+        bool Shove(BulletBody& body);
+        Vec3 Coming(const BulletBody& body) const;
+        // The push-out by a moving body, no longer than the body and the character's own
+        // move go in a step.
+        Vec3 Squeezed(const BulletBody& body, const Vec3& point, const Vec3& push) const;
+        // What the character stands on carries its weight.
+        void BearDown();
+        // Out from under a body that comes down on the character, as fast as it comes.
+        void SqueezeFrom(const BulletBody& body);
         void KeepBed();
         // At rest: whether what it rests on went, or changed or moves, or a body about it
         // changed or moves, so that it must step again.
@@ -182,7 +211,11 @@ namespace Veltrane
         // point; 0 when nothing does.
         float Pressure(btCylinderShape* part, const Vec3& base);
         // Nothing above the crouching cylinder presses down where the standing one would be.
+        // Notes what does, for a character at rest to watch.
         bool RoomToStand();
+        // What held the character down when it last looked for room to stand went,
+        // changed or moves, or was not all known.
+        bool PressersStirred();
         // Pressed from above deeper at the feet than where they stood: before the step, or
         // where a jump took off.
         bool Wedged(const Vec3& stood);
@@ -211,6 +244,6 @@ namespace Veltrane
         // feet alone.
         void GatherBody(btCollisionWorld& pairs, const btCollisionObject* other, const bool withfeet = true,
                         const float reach = 0);
-        void TakeContact(const Vec3& centre, Entity* other, BulletBody* body, const int response, Contact c);
+        void TakeContact(Entity* other, BulletBody* body, const int response, const bool leaving, Contact c);
     };
 }

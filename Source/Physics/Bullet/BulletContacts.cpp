@@ -230,6 +230,48 @@ namespace Veltrane
             return BoxFace(basis, normal, axis);
         }
 
+        // Whether a moving body stops at the object: static, solid to it and not jointed to it.
+        bool StopsAt(const btRigidBody& rigid, const btCollisionObject* object)
+        {
+            return object != &rigid && object->isStaticOrKinematicObject() && rigid.checkCollideWith(object) &&
+                   BulletContacts::Solid(&rigid, object);
+        }
+
+        // How far the collision at the place reaches along the way, from the origin.
+        btScalar Farthest(const btCollisionShape* shape, const btTransform& place, const btVector3& way)
+        {
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+            {
+                const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+                btScalar farthest = -BT_LARGE_FLOAT;
+                for (int n = 0; n < compound->getNumChildShapes(); ++n)
+                    farthest = std::max(farthest, Farthest(compound->getChildShape(n),
+                                                           place * compound->getChildTransform(n), way));
+                return farthest;
+            }
+            if (!shape->isConvex()) return 0;
+            const btVector3 local = static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(way * place.getBasis());
+            return way.dot(place * local);
+        }
+
+        // The nearest static face along a ray that a moving body stops at.
+        class FaceAhead : public btCollisionWorld::ClosestRayResultCallback
+        {
+        public:
+            FaceAhead(const btRigidBody& rigid, const btVector3& from, const btVector3& to)
+                : ClosestRayResultCallback(from, to), rigid(rigid)
+            {
+            }
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return StopsAt(rigid, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+
+        private:
+            const btRigidBody& rigid;
+        };
+
         // The static bodies a moving body stops at, found along its move: the closest
         // fraction is how much of the move it makes.
         class StaticStop : public btCollisionWorld::ConvexResultCallback
@@ -251,9 +293,28 @@ namespace Veltrane
 
             bool needsCollision(btBroadphaseProxy* proxy) const override
             {
-                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                return object != &rigid && object->isStaticOrKinematicObject() && rigid.checkCollideWith(object) &&
-                       BulletContacts::Solid(&rigid, object);
+                return StopsAt(rigid, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+
+            // Bullet's sweep, a search that closes in on a face step by step, now and then
+            // slips through long thin triangles where two of them meet and meets nothing: a
+            // thin body dropped on such a seam of a slope fell through it. A ray from the
+            // body's middle along its move, out to its farthest point that way, meets the
+            // faces there; the body stops where that point would touch the face.
+            void Ahead(const btCollisionWorld& world)
+            {
+                const btScalar length = motion.length();
+                if (m_closestHitFraction < 1 || length <= SIMD_EPSILON) return;
+                const btVector3 way = motion / length;
+                const btTransform& place = rigid.getWorldTransform();
+                const btScalar reach =
+                    std::max<btScalar>(Farthest(rigid.getCollisionShape(), place, way) - way.dot(place.getOrigin()), 0);
+                const btVector3 to = place.getOrigin() + way * (length + reach);
+                FaceAhead ray(rigid, place.getOrigin(), to);
+                world.rayTest(place.getOrigin(), to, ray);
+                if (!ray.hasHit()) return;
+                const btScalar touch = (ray.m_closestHitFraction * (length + reach) - reach) / length;
+                Stop(std::max<btScalar>(touch, 0), ray.m_hitNormalWorld, ray.m_hitPointWorld);
             }
 
             // A body slides along and leaves what it touches: only a move farther into a
@@ -704,6 +765,7 @@ namespace Veltrane
         const btScalar into = std::min<btScalar>(body->thinnest / 2, Into);
         StaticStop stop(rigid, motion, into);
         SweepParts(*this, rigid.getCollisionShape(), rigid.getWorldTransform(), stop);
+        stop.Ahead(*this);
         reach.fraction = stop.m_closestHitFraction;
         reach.face = stop.face;
         reach.touching = stop.touch * motion.length() < into;

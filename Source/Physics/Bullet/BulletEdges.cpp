@@ -47,6 +47,34 @@ namespace Veltrane
             return met && Near(corners[0]) && Near(corners[1]) && Near(corners[2]);
         }
 
+        // How near a contact's normal must lie to the face's for the contact to be the face's own.
+        const btScalar Along = btScalar(0.9999);
+
+        bool AlongFace(const btVector3& face, const btTransform& place, const btVector3& normal)
+        {
+            return btFabs(face.dot(place.getBasis().transpose() * normal)) > Along;
+        }
+
+        // Bullet's turn, but for a contact straight off the face that it turns off it. Every
+        // turn of Bullet's that is right leaves such a contact along the face: within the
+        // edges' cone where the faces fold outwards, the face's own where they fold inwards.
+        // Where they fold inwards at a right angle or sharper, a floor meeting a wall or an
+        // overhang, the contact lies on the neighbour's plane or behind it, and Bullet tells
+        // the fold from an outward one by the sign of a zero: it turned the contacts of crates
+        // resting on a room's floor onto the wall's, metres from it, and they fell through.
+        void Turn(btManifoldPoint& point, const btCollisionObjectWrapper* triangle, const btCollisionObjectWrapper* body,
+                  const int part, const int index, const int flags, const btVector3& face)
+        {
+            const btTransform& place = triangle->getWorldTransform();
+            const bool along = AlongFace(face, place, point.m_normalWorldOnB);
+            const btVector3 normal = point.m_normalWorldOnB, on = point.m_positionWorldOnB, local = point.m_localPointB;
+            btAdjustInternalEdgeContacts(point, triangle, body, part, index, flags);
+            if (!along || AlongFace(face, place, point.m_normalWorldOnB)) return;
+            point.m_normalWorldOnB = normal;
+            point.m_positionWorldOnB = on;
+            point.m_localPointB = local;
+        }
+
         thread_local BulletEdges::Meeting* meeting = nullptr;
     }
 
@@ -69,7 +97,7 @@ namespace Veltrane
         else
         {
             flat = Flat(triangle, part, index, flags);
-            if (flat) static_cast<const btTriangleShape*>(triangle->getCollisionShape())->calcNormal(normal);
+            static_cast<const btTriangleShape*>(triangle->getCollisionShape())->calcNormal(normal);
             if (open)
             {
                 open->triangle = triangle;
@@ -82,7 +110,7 @@ namespace Veltrane
         }
         if (!flat || !Near(point.m_localPointB))
         {
-            btAdjustInternalEdgeContacts(point, triangle, body, part, index, flags);
+            Turn(point, triangle, body, part, index, flags, normal);
             return;
         }
         // Bullet's own steps where it meets a join in one plane, to the last bit.

@@ -13,7 +13,7 @@ namespace Veltrane
     // where that edge joins two triangles in one plane takes the triangle's own normal. A
     // triangle whose every edge that may be met is such a join gives its normal wherever
     // the contact lies, so the three edges are not measured there; Bullet's own turn
-    // decides the rest.
+    // decides the rest, but for one that would turn a contact straight off the face off it.
     class BulletEdges
     {
     public:

@@ -18,6 +18,12 @@ namespace Veltrane
         // How near a point must be to a triangle's edge, or to a corner of a body, to lie on it.
         const btScalar Seam = 0.001f;
 
+        // How deep a point on a seam may lie and still be left to the triangles on either
+        // side: a face lying on the floor across a seam lies no deeper, and where a body has
+        // sunk deeper at the seam, a crate's corner pressed into a grid's crossing, the
+        // points there are what holds it up.
+        const btScalar Sunk = 0.01f;
+
         // The corners and faces of a collision as Bullet's search for the way apart (SAT)
         // meets it: a polyhedron's own, or with `standin`, a cylinder's or hull's stand-in's
         // (see BulletShape).
@@ -70,10 +76,14 @@ namespace Veltrane
         // push out the face's own corners one triangle after the other: a crate lying
         // across two triangles of a floor rests on three corners and a point on the seam,
         // tilted towards the corner it lacks, and a column on it leans and falls. A corner
-        // of the body that lies on the seam is a contact as any.
+        // of the body that lies on the seam is a contact as any: a crate set down with an edge
+        // along a seam stands on its corners there. Bullet measures a clipped point's depth
+        // along the body's face while the contact's normal is the way apart, so a sunk
+        // corner's point may lie off the corner by up to the depth.
         bool OnSeam(const btCollisionObjectWrapper* body, const btCollisionObjectWrapper* triangle,
-                    const btVector3& onbody, const btVector3& ontriangle)
+                    const btVector3& onbody, const btVector3& ontriangle, const btScalar depth)
         {
+            if (depth < -Sunk) return false;
             const btCollisionObjectWrapper* const mesh = triangle->m_parent;
             if (!mesh || mesh->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
             const btTriangleInfoMap* const edges =
@@ -96,8 +106,9 @@ namespace Veltrane
             }
             if (!seam) return false;
             const btVector3 corner = body->getWorldTransform().invXform(onbody);
+            const btScalar near = Seam + btFabs(depth);
             for (int n = 0; n < polyhedron->m_vertices.size(); ++n)
-                if ((polyhedron->m_vertices[n] - corner).length2() <= Seam * Seam) return false;
+                if ((polyhedron->m_vertices[n] - corner).length2() <= near * near) return false;
             return true;
         }
     }
@@ -107,8 +118,8 @@ namespace Veltrane
         const btScalar reach = m_manifoldPtr->getContactBreakingThreshold();
         if (!Touches(m_body0Wrap, m_body1Wrap, normal, point, depth, reach)) return;
         const btVector3 onfirst = point + normal * depth;
-        if (IsTriangle(m_body1Wrap) && OnSeam(m_body0Wrap, m_body1Wrap, onfirst, point)) return;
-        if (IsTriangle(m_body0Wrap) && OnSeam(m_body1Wrap, m_body0Wrap, point, onfirst)) return;
+        if (IsTriangle(m_body1Wrap) && OnSeam(m_body0Wrap, m_body1Wrap, onfirst, point, depth)) return;
+        if (IsTriangle(m_body0Wrap) && OnSeam(m_body1Wrap, m_body0Wrap, point, onfirst, depth)) return;
         if (BulletFaces::Settles(m_body0Wrap->getCollisionShape()->getShapeType()) ||
             BulletFaces::Settles(m_body1Wrap->getCollisionShape()->getShapeType()))
             MakeRoom(normal, point, depth);
@@ -144,6 +155,11 @@ namespace Veltrane
                                 const btVector3& normal, const btVector3& point, const btScalar depth,
                                 const btScalar reach)
     {
-        return Reaches(second, point, reach) && Reaches(first, point + normal * depth, reach);
+        // A body sunk into the other is met off its face by up to the depth: Bullet clips a
+        // triangle against a tilted box's face and measures each point's depth along that
+        // face, while the normal is the way apart, and the points of a sinking crate's
+        // corners would be thrown away one by one until nothing held it up.
+        const btScalar within = reach + btFabs(depth);
+        return Reaches(second, point, within) && Reaches(first, point + normal * depth, within);
     }
 }

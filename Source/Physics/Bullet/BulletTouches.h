@@ -21,8 +21,8 @@ namespace Veltrane
         void addContactPoint(const btVector3& normal, const btVector3& point, btScalar depth) override;
 
         // Whether a contact found between two collisions as met (a compound's part, a
-        // mesh's triangle, a stand-in) lies on both, within reach: its point on the
-        // second, and that point moved by the depth along the normal on the first; a
+        // mesh's triangle, a stand-in) lies on both, within reach and its depth: its point
+        // on the second, and that point moved by the depth along the normal on the first; a
         // triangle or a polyhedron is asked, any other collision is met by searches that
         // find points on it. Bullet's search for the way apart of a polyhedron and a
         // triangle (SAT) meets two edges on their lines, however far past their ends: a

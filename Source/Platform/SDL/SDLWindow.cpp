@@ -296,6 +296,9 @@ namespace Veltrane
         // The shared context is unbound from the window as it goes; the context itself
         // outlives every window.
         drawable.reset();
+        // The library drops what the server sent a window it no longer knows: it reads the
+        // keys pressed here that the game has yet to hear of while it still knows the window.
+        SDL_PumpEvents();
         SDL_DestroyWindow(native);
     }
 
@@ -467,13 +470,21 @@ namespace Veltrane
 
     void SDLWindow::HandleKey(const SDL_Event& event)
     {
-        SDLWindow* const window = Find(event.key.windowID);
-        if (!window) return;
         const bool down = event.type == SDL_KEYDOWN;
         const SDL_Scancode scancode = event.key.keysym.scancode;
         const int modifier = ModifierKey(scancode);
         const int key = modifier >= 0 ? modifier : TranslateScancode(scancode);
         if (servercode >= 0 && key >= 0) serverkeys[servercode] = key;
+        SDLWindow* window = Find(event.key.windowID);
+        if (!window && !down)
+        {
+            LetGoOfGone(event.key.keysym);
+            return;
+        }
+        // A press made in a window closed before the game heard of it is heard where the
+        // focus is now, as in the window made in its place.
+        if (!window) window = keywindow;
+        if (!window) return;
         if (modifier >= 0)
         {
             // Modifiers are states, not keys: they send no key events.
@@ -494,6 +505,25 @@ namespace Veltrane
         window->FeedKey(key, down);
         // The state changes first, so a script hearing of the key sees it down.
         Emit(down ? Event::KeyDown : Event::KeyUp, nullptr, key);
+    }
+
+    // A window closed while it had the focus takes it with it: the library lets go of the
+    // keys it held there, after the window has left the list. They are the keyboard's, let
+    // go of as the focus leaves, and held over into the window it comes to next.
+    void SDLWindow::LetGoOfGone(const SDL_Keysym& keysym)
+    {
+        const int modifier = ModifierKey(keysym.scancode);
+        if (modifier >= 0)
+        {
+            // Modifiers are states, not keys: no other window holds one, and none hears of it.
+            for (const Modifier& entry : modifiers)
+                if (entry.key == modifier && (keysym.mod & entry.flags) == 0) letgo[modifier] = true;
+            return;
+        }
+        const int key = TranslateScancode(keysym.scancode);
+        if (key < 0) return;
+        letgo[key] = true;
+        ReleaseKey(key);
     }
 
     // The keyboard is one for every window: a key let go is up in all of them.
@@ -632,9 +662,28 @@ namespace Veltrane
         }
     }
 
+    // The library has let go of the keys it held itself, just before; the keys the map brought
+    // back go with them, before the window hears that it lost the focus. A window closed while
+    // it had the focus hears nothing, and its keys are held over all the same.
+    void SDLWindow::LoseFocus(SDLWindow* const window)
+    {
+        const std::bitset<KeyCount> back = restored;
+        restored.reset();
+        heldover |= letgo | back;
+        const Keep keep(window);
+        for (int key = 0; back.any() && key < KeyCount; ++key)
+            if (back[key]) ReleaseKey(key);
+        if (window && !window->Released()) window->ResignKey();
+    }
+
     void SDLWindow::HandleWindowEvent(const SDL_Event& event)
     {
         SDLWindow* const window = Find(event.window.windowID);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        {
+            LoseFocus(window);
+            return;
+        }
         if (!window) return;
         switch (event.window.event)
         {
@@ -642,19 +691,6 @@ namespace Veltrane
             arriving = true;
             window->BecomeKey();
             break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-        {
-            // The library has let go of the keys it held itself, just before; the keys the map
-            // brought back go with them, before the window hears that it lost the focus.
-            const std::bitset<KeyCount> back = restored;
-            restored.reset();
-            heldover |= letgo | back;
-            const Keep keep(window);
-            for (int key = 0; back.any() && key < KeyCount; ++key)
-                if (back[key]) ReleaseKey(key);
-            if (!window->Released()) window->ResignKey();
-            break;
-        }
         case SDL_WINDOWEVENT_CLOSE:
             // The window stays open; the game sees the request through Closed().
             window->closed = true;

@@ -10,6 +10,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct SDL_Keysym;
 
 namespace Veltrane
 {
@@ -62,12 +63,14 @@ namespace Veltrane
         static void Dispatch(const SDL_Event& event);
         static void HandleKey(const SDL_Event& event);
         static void HandleServerKeys(const SDL_Event& event);
+        static void LetGoOfGone(const SDL_Keysym& keysym);
         static void ReleaseKey(int key);
         static void HandleMouse(const SDL_Event& event);
         static void ReleaseButton(int button);
         static bool Holds(int button);
         static bool ReleaseQueued(uint8_t native);
         static void SettleButtons();
+        static void LoseFocus(SDLWindow* window);
         static void HandleWindowEvent(const SDL_Event& event);
 
         void FeedKey(int key, bool down);

@@ -55,8 +55,10 @@ namespace Veltrane
 
     void OpenALChannel::Update(Source* const from)
     {
-        alCheckError();
+        // The driver's context first: a driver that went before left none current, and
+        // the library reports its error for every call made without one.
         const ALuint name = Name();
+        alCheckError();
         OpenALSound* const sound = static_cast<OpenALSound*>(from->sound);
         alSourcei(name, AL_BUFFER, sound ? static_cast<ALint>(sound->buffer) : 0);
         alCheckError();

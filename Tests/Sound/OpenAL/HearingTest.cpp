@@ -21,6 +21,7 @@
 #include "Sound/Source.h"
 #include "Support/Await.h"
 #include "Support/TempFolder.h"
+#include "Support/WaveOutput.h"
 
 using namespace Veltrane;
 
@@ -33,10 +34,7 @@ namespace
     }
 
     [[maybe_unused]] const bool configured = [] {
-        Folder().Write("alsoft.conf", "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\n"
-                                      "frequency = 22050\n[wave]\nfile = " + Folder() / "heard.wav" + "\n");
-        setenv("ALSOFT_CONF", (Folder() / "alsoft.conf").c_str(), 1);
-        unsetenv("ALSOFT_DRIVERS");
+        VeltraneTest::UseWaveOutput(Folder().path);
         OpenALSoundDriver::Install();
         return true;
     }();

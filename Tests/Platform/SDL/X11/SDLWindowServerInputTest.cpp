@@ -23,7 +23,7 @@ namespace
 
     // A game's two windows side by side, or its one window, and another program's window
     // that can take the focus from them; the pointer starts off all of them. The game polls
-    // once after each step, or as many times as it likes.
+    // once after each step, or as many times as it likes, through the windows it has.
     class Desktop
     {
     public:
@@ -32,8 +32,10 @@ namespace
 
         explicit Desktop(const bool two, const int polls = 1) : polls(polls)
         {
-            a = Veltrane::Window::Create("A", 10, 20, 320, 240, Veltrane::Window::Titlebar);
-            if (two) b = Veltrane::Window::Create("B", 400, 20, 200, 100, Veltrane::Window::Titlebar);
+            a = Make('A');
+            KeepOpenGLLoaded();
+            if (two) b = Make('B');
+            library = ServerInput::LibraryDisplay(a);
             other = Server().MakeOtherProgramWindow();
             Server().MovePointer(900, 700);
             Poll();
@@ -61,7 +63,7 @@ namespace
             }
             Server().DestroyOtherProgramWindow(other);
             if (b) b->Release();
-            a->Release();
+            if (a) a->Release();
             Veltrane::SDLWindow::PumpEvents();
             Veltrane::FlushEvents();
         }
@@ -71,11 +73,14 @@ namespace
         // the other program; +name and -name press and let go of the key of that X name,
         // +1 and -1 the left button, +2 and -2 the right one; @a, @a2, @b and @off move the
         // pointer to a place in A, another in A, one in B and one off every window; ~ waits
-        // until a held key has repeated a few times; norepeat turns the key repeat off. A
-        // step marked ! is made when the library next asks the server for the buttons, as
-        // the game polls after it.
+        // until a held key has repeated a few times; norepeat turns the key repeat off; xA and
+        // xB are the game closing window A or B, nA and nB the game making it anew (closing
+        // the one it has first), which takes the focus as it comes up. A step marked ! is
+        // made when the library next asks the server for the buttons, as the game polls after
+        // it.
         void Play(const std::string& steps, const int key, const int button = 1)
         {
+            const bool clicking = steps.find("+1") != std::string::npos || steps.find("+2") != std::string::npos;
             std::istringstream words(steps);
             std::string word;
             while (words >> word)
@@ -88,7 +93,7 @@ namespace
                 {
                     if (step[0] == '!') atquery.push_back(step.substr(1));
                     else Do(step);
-                    focused = focused || step == "A" || step == "B" || step == "O";
+                    focused = focused || step == "A" || step == "B" || step == "O" || step[0] == 'n';
                 }
                 if (!atquery.empty())
                     Server().AtNextPointerQuery(a, [this, atquery] {
@@ -99,7 +104,7 @@ namespace
                 {
                     EXPECT_TRUE(Server().Made()) << word << ": the library did not ask the server";
                 }
-                if (focused) AwaitClicks();
+                if (focused && clicking) AwaitClicks();
                 for (int i = 0; i < polls; ++i)
                 {
                     for (Veltrane::Window* window : {a, b})
@@ -120,6 +125,7 @@ namespace
 
     private:
         const int polls;
+        Display* library = nullptr;
         ::Window other = 0;
         std::vector<std::string> keys;
         std::vector<int> buttons;
@@ -128,13 +134,35 @@ namespace
         static int ServerButton(const int button) { return button == 2 ? 3 : button; }
 
         // The library drops a click that comes within moments of a focus change, taking
-        // it for the click that gave the focus.
+        // it for the click that gave the focus: a case that clicks waits them out.
         static void AwaitClicks() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
+        // The library sets its OpenGL up anew for the first window made after the last one has
+        // gone, which takes a good part of a case's time: a hidden window of the test's own,
+        // that no case sees, keeps it set up.
+        static void KeepOpenGLLoaded()
+        {
+            static SDL_Window* const keeper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            static_cast<void>(keeper);
+        }
+
+        static Veltrane::Window* Make(const char name)
+        {
+            return name == 'A' ? Veltrane::Window::Create("A", 10, 20, 320, 240, Veltrane::Window::Titlebar)
+                               : Veltrane::Window::Create("B", 400, 20, 200, 100, Veltrane::Window::Titlebar);
+        }
+
+        // Everything the server sent the library so far is in its queue once this returns: a
+        // round trip on the library's own connection, which outlives its windows, reads every
+        // event sent before it.
+        void Settle() const { XSync(library, False); }
+
+        // A game without a window has nothing to poll.
         void Poll() const
         {
-            ServerInput::Settle(a);
-            a->Update();
+            Settle();
+            Veltrane::Window* const window = a ? a : b;
+            if (window) window->Update();
         }
 
         void Do(const std::string& step)
@@ -147,6 +175,14 @@ namespace
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(ServerInput::RepeatDelay + 4 * ServerInput::RepeatInterval));
             else if (step == "norepeat") Server().Repeat(false);
+            else if (step[0] == 'x' || step[0] == 'n')
+            {
+                // What the player did before the game closes its window has reached it.
+                Settle();
+                Veltrane::Window*& window = step[1] == 'A' ? a : b;
+                if (window) window->Release();
+                window = step[0] == 'n' ? Make(step[1]) : nullptr;
+            }
             else if (step == "@a") Server().MovePointer(60, 70);
             else if (step == "@a2") Server().MovePointer(200, 150);
             else if (step == "@b") Server().MovePointer(450, 50);
@@ -188,14 +224,12 @@ namespace
         }
         return down;
     }
-}
 
-// Every physical press is one hit, whatever the focus did before it and however often the
-// game polls; a key held on through a change of focus is no new press, and it is down from
-// the moment the focus is back.
-TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
-{
-    const struct
+    // A key played through the steps, read at the end in window A or B: whether it is
+    // down, how many hits the game read in either window, and, but for a modifier (a state,
+    // heard of through no events), whether a script following its events heard it last go
+    // down.
+    struct KeyCase
     {
         const char* what;
         bool two;
@@ -204,7 +238,35 @@ TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
         char reader;
         bool down;
         int hits;
-    } cases[] = {
+    };
+
+    void PlayKeys(const std::vector<KeyCase>& cases)
+    {
+        for (const int polls : Polls)
+        {
+            for (const KeyCase& entry : cases)
+            {
+                Desktop desktop(entry.two, polls);
+                desktop.Play(entry.steps, entry.key);
+                Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
+                const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
+                EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << what;
+                EXPECT_EQ(entry.hits, desktop.keyhits) << what;
+                if (entry.key != Key::Shift)
+                {
+                    EXPECT_EQ(entry.down, LastHeard(entry.key)) << what;
+                }
+            }
+        }
+    }
+}
+
+// Every physical press is one hit, whatever the focus did before it and however often the
+// game polls; a key held on through a change of focus is no new press, and it is down from
+// the moment the focus is back.
+TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
+{
+    PlayKeys({
         {"tap W in A, the focus to B and back, press W in A", true, "A +w -w,B,A +w", Key::W, 'A', true, 2},
         {"hold W in A, the focus to B, let go there, press W in B", true, "A +w B -w +w", Key::W, 'B', true, 2},
         {"the same, all between two polls", true, "A +w B,-w,+w", Key::W, 'B', true, 2},
@@ -256,24 +318,57 @@ TEST(SDLWindowServerInput, EachPressIsOneHitWhateverTheFocusDid)
         {"W tapped twice", false, "A +w -w +w -w", Key::W, 'A', false, 2},
         {"W tapped twice within one frame", false, "A +w,-w,+w,-w", Key::W, 'A', false, 1},
         {"W held while the left button clicks", false, "A @a +w +1 -1", Key::W, 'A', true, 1},
-    };
-    for (const int polls : Polls)
-    {
-        for (const auto& entry : cases)
-        {
-            Desktop desktop(entry.two, polls);
-            desktop.Play(entry.steps, entry.key);
-            Veltrane::Window* const reader = entry.reader == 'A' ? desktop.a : desktop.b;
-            const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
-            EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << what;
-            EXPECT_EQ(entry.hits, desktop.keyhits) << what;
-            // Modifiers are states, heard of through no events.
-            if (entry.key != Key::Shift)
-            {
-                EXPECT_EQ(entry.down, LastHeard(entry.key)) << what;
-            }
-        }
-    }
+    });
+}
+
+// A game closes its window and makes another, as it does to change its display mode, or
+// closes the one of its two windows that has the focus. The keyboard outlasts its windows:
+// a key held on reads down where the focus is next, with no second hit, and a key let go
+// of meanwhile is pressed anew.
+TEST(SDLWindowServerInput, KeysOutlastTheWindowThatHadTheFocus)
+{
+    PlayKeys({
+        // A key held through a change of focus that the server's map brought back.
+        {"W held, Tab tapped away, back, the window closed, W let go, a new window, W pressed", false,
+         "A +w O +Tab -Tab A xA -w nA +w", Key::W, 'A', true, 2},
+        {"the same, closed, let go and made anew between two polls", false, "A +w O +Tab -Tab A xA,-w,nA +w", Key::W,
+         'A', true, 2},
+        {"the same, W held on into the new window", false, "A +w O +Tab -Tab A nA ~", Key::W, 'A', true, 1},
+        {"the same, then let go", false, "A +w O +Tab -Tab A nA -w", Key::W, 'A', false, 1},
+        {"key repeat off, W held away and back, the window closed, W let go, a new window, W pressed", false,
+         "norepeat A +w O A xA -w nA +w", Key::W, 'A', true, 2},
+        {"W held, Tab tapped away, back, A of two closed, W let go, the focus to B, W pressed", true,
+         "A +w O +Tab -Tab A xA -w B +w", Key::W, 'B', true, 2},
+        // A key held while the window goes.
+        {"W held while the window is made anew", false, "A +w nA", Key::W, 'A', true, 1},
+        {"the same, W repeating", false, "A +w nA ~", Key::W, 'A', true, 1},
+        {"the same, closed and made anew a frame later", false, "A +w xA nA ~", Key::W, 'A', true, 1},
+        {"the same, let go and pressed again", false, "A +w nA ~ -w +w", Key::W, 'A', true, 2},
+        {"the same, let go while no window is open", false, "A +w xA -w nA", Key::W, 'A', false, 1},
+        {"key repeat off, W held while the window is made anew", false, "norepeat A +w nA", Key::W, 'A', true, 1},
+        {"key repeat off, the same, let go and pressed again", false, "norepeat A +w nA -w +w", Key::W, 'A', true, 2},
+        {"W held while the new window is made before the old one closes", false, "A +w nB,xA ~", Key::W, 'B', true,
+         1},
+        {"key repeat off, the same", false, "norepeat A +w nB,xA", Key::W, 'B', true, 1},
+        {"W held while A of two closes, the focus to B", true, "A +w xA B ~", Key::W, 'B', true, 1},
+        {"key repeat off, the same", true, "norepeat A +w xA B", Key::W, 'B', true, 1},
+        {"Shift held while the window is made anew", false, "A +Shift_L nA", Key::Shift, 'A', true, 1},
+        {"Shift held, the window closed, Shift let go, a new window, Shift pressed", false,
+         "A +Shift_L xA -Shift_L nA +Shift_L", Key::Shift, 'A', true, 2},
+        {"W and Shift held while the window is made anew", false, "A +w +Shift_L nA ~", Key::W, 'A', true, 1},
+        // Presses the game had yet to hear of as it closed its window.
+        {"W pressed as the window is made anew", false, "A +w,nA ~", Key::W, 'A', true, 1},
+        {"key repeat off, the same", false, "norepeat A +w,nA", Key::W, 'A', true, 1},
+        {"W tapped as the window is made anew", false, "A +w,-w,nA", Key::W, 'A', false, 1},
+        {"W tapped as the new window is made before the old one closes", false, "A +w,-w,nB,xA", Key::W, 'B', false,
+         1},
+        // Neighbours.
+        {"W tapped, the window made anew, W tapped", false, "A +w -w nA +w -w", Key::W, 'A', false, 2},
+        {"W held while B, not focused, closes", true, "A +w xB ~", Key::W, 'A', true, 1},
+        {"W held while another program has the focus, the window made anew", false, "A +w O nA", Key::W, 'A', true,
+         1},
+        {"W tapped while no window is open", false, "A xA +w -w nA", Key::W, 'A', false, 0},
+    });
 }
 
 // The library tells of a button let go outside every window to none of them, and not at

@@ -148,10 +148,6 @@ namespace VeltraneTest
 
         void MovePointer(const int x, const int y) { Fake(MotionNotify, 0, x, y); }
 
-        // Everything the server sent the library so far is in its queue once this returns:
-        // a round trip on the library's own connection reads every event sent before it.
-        static void Settle(Veltrane::Window* window) { XSync(LibraryDisplay(window), False); }
-
         // The library's own connection to the server, which outlives its windows.
         static Display* LibraryDisplay(Veltrane::Window* window)
         {

@@ -1,0 +1,168 @@
+dofile("testlib.lua")
+
+-- Rooms as a level editor exports them: one model of triangles holding the floor with its
+-- walls, a roof or a step, wound to face into the room or out of it. Crates, hulls,
+-- cylinders and balls set level 0.7 m over the floor, turned about the vertical, land and
+-- rest on it wherever they fall, in the middle of the room and against its walls, as on
+-- a floor alone: each ends asleep on the floor within a few millimetres of its height
+-- there, and a crate where it was set.
+testclock()
+
+-- A quad of corners a, b, c, d, counter-clockwise seen from the room, as two triangles
+-- facing into the room, or out of it.
+local function quad(surface, corners, outward)
+    local base = surface:CountVertices()
+    for _, p in ipairs(corners) do surface:AddVertex(p[1], p[2], p[3]) end
+    local order = outward and {0, 2, 1, 0, 3, 2} or {0, 1, 2, 0, 2, 3}
+    for t = 1, 6, 3 do surface:AddTriangle(base + order[t], base + order[t + 1], base + order[t + 2]) end
+end
+
+-- The faces of a room `size` metres square about the origin and `height` high, its floor
+-- at height 0, by name; a wall leaning over the room by `lean` degrees at the west.
+local function faces(size, height, lean)
+    local a = size / 2
+    local over = height * math.tan(math.rad(lean or 0))
+    return {
+        floor = {{-a, 0, -a}, {-a, 0, a}, {a, 0, a}, {a, 0, -a}},
+        ceiling = {{-a, height, -a}, {a, height, -a}, {a, height, a}, {-a, height, a}},
+        west = {{-a, 0, -a}, {-a + over, height, -a}, {-a + over, height, a}, {-a, 0, a}},
+        east = {{a, 0, -a}, {a, 0, a}, {a, height, a}, {a, height, -a}},
+        south = {{-a, 0, -a}, {a, 0, -a}, {a, height, -a}, {-a, height, -a}},
+        north = {{-a, 0, a}, {-a, height, a}, {a, height, a}, {a, 0, a}},
+    }
+end
+
+-- The walls a body may rest against: the name of the face, and the way into the room.
+local sides = {west = {-1, 0}, east = {1, 0}, south = {0, -1}, north = {0, 1}}
+
+-- What a room is made of: its size, height, the faces it has, the lean of its west wall
+-- and the walls bodies are set against; or a step up 0.3 m high across x = 0.
+local box = {"floor", "ceiling", "west", "east", "south", "north"}
+local rooms = {
+    {what = "a closed box 6 x 4 x 6", size = 6, height = 4, faces = box, against = {"west", "east", "south", "north"}},
+    {what = "a closed box 3 x 3 x 3", size = 3, height = 3, faces = box, against = {"west", "east"}},
+    {what = "a closed box of 20 m", size = 20, height = 4, faces = box, against = {"west", "south"}},
+    {what = "a floor with one upright wall", size = 6, height = 4, faces = {"floor", "west"}, against = {"west"}},
+    {what = "a floor with two walls at a corner", size = 6, height = 4, faces = {"floor", "west", "south"},
+     against = {"west", "south"}},
+    {what = "a floor with a wall leaning over it by 10 degrees", size = 6, height = 4, faces = {"floor", "west"}, lean = 10},
+    {what = "a floor under a roof down to it at 45 degrees", size = 6, height = 0.6, faces = {"floor", "west"}, lean = 45},
+    {what = "a floor with a step up", size = 6, step = 0.3},
+}
+
+local function build(room, outward)
+    local model = Model:Create()
+    local surface = model:AddSurface()
+    if room.step then
+        quad(surface, {{-3, 0, -3}, {-3, 0, 3}, {0, 0, 3}, {0, 0, -3}}, outward)
+        quad(surface, {{0, 0, -3}, {0, 0, 3}, {0, room.step, 3}, {0, room.step, -3}}, outward)
+        quad(surface, {{0, room.step, -3}, {0, room.step, 3}, {3, room.step, 3}, {3, room.step, -3}}, outward)
+    else
+        local all = faces(room.size, room.height, room.lean)
+        for _, name in ipairs(room.faces) do quad(surface, all[name], outward) end
+    end
+    model:SetShape(Shape:PolyMesh(surface))
+    return model
+end
+
+-- Bodies 0.6 m each way.
+local kinds = {
+    crate = function() return Shape:Box(0, 0, 0, 0, 0, 0, 0.6, 0.6, 0.6) end,
+    hull = function()
+        local surface = Surface:Create()
+        for n = 0, 7 do
+            surface:AddVertex(n % 2 * 0.6 - 0.3, math.floor(n / 2) % 2 * 0.6 - 0.3, math.floor(n / 4) * 0.6 - 0.3)
+        end
+        local hull = Shape:ConvexHull(surface)
+        surface:Release()
+        return hull
+    end,
+    cylinder = function() return Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.6, 0.6, 0.6) end,
+    ball = function() return Shape:Sphere(0, 0, 0, 0, 0, 0, 0.6, 0.6, 0.6) end,
+}
+local againstwall = {"crate", "hull", "cylinder", "ball"}
+local turns = {45, 0, 30}
+
+-- The floor's height under a point of the room.
+local function floorat(room, x) return (room.step and x > 0) and room.step or 0 end
+
+-- Where bodies are set in a room: a grid of crates over its middle (one in a small room),
+-- turned by 45, 0 and 30 degrees in turn, clear of a step's face; and a body of each kind
+-- 1 mm off each wall that bodies are set against, and off the step's face below it; each
+-- {kind, x, z, turn}.
+local function places(room)
+    local list = {}
+    local count, spacing = 4, 1.2
+    if room.size < 6 then count = 1 end
+    for i = 0, count - 1 do
+        for j = 0, count - 1 do
+            local x, z = (i - (count - 1) / 2) * spacing, (j - (count - 1) / 2) * spacing
+            if room.step then x = x + (x < 0 and -0.6 or 0.6) end
+            table.insert(list, {"crate", x, z, turns[(i + j) % 3 + 1]})
+        end
+    end
+    local off, apart = room.size / 2 - 0.301, 0.7
+    if room.step then off, apart = 0.301, 1.2 end
+    for _, name in ipairs(room.step and {"west"} or room.against or {}) do
+        local side = sides[name]
+        for k, kind in ipairs(againstwall) do
+            local along = (k - 2.5) * apart
+            table.insert(list, {kind, side[1] * off + side[2] * along, side[2] * off + side[1] * along, 0})
+        end
+    end
+    return list
+end
+
+-- How far below the floor a body's bottom may rest, and how far it may go in the step it
+-- lands: a cylinder falling 0.7 m onto a floor of boxes goes 9 cm in (6 cm a step).
+local Rest = 0.005
+local Landing = 0.15
+
+-- Under the sanitizers (scripts/test.sh gives them their options) each room is played
+-- wound one way, the rooms in turn each way.
+local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
+
+for r, room in ipairs(rooms) do
+    for _, outward in ipairs(sanitized and {r % 2 == 0} or {false, true}) do
+        local what = room.what .. (outward and ", faces out" or ", faces in")
+        local world = World:Create()
+        local model = build(room, outward)
+        local bodies = {}
+        for _, place in ipairs(places(room)) do
+            local floor = floorat(room, place[2])
+            local entity = physicsbody(kinds[place[1]](), 1, place[2], floor + 0.7 + 0.3, place[3])
+            entity:SetRotation(0, place[4], 0)
+            table.insert(bodies, {entity = entity, place = place, floor = floor, lowest = math.huge})
+        end
+        local function asleep()
+            local still = true
+            for _, body in ipairs(bodies) do
+                body.lowest = math.min(body.lowest, body.entity:GetPosition(true).y - 0.3 - body.floor)
+                still = still and body.entity:GetVelocity():Length() == 0
+            end
+            return still
+        end
+        -- Set still, they are awake until they have landed.
+        local frames = 0
+        repeat
+            runframes(world, 1)
+            frames = frames + 1
+        until (asleep() and frames > 30) or frames == 600
+        for _, body in ipairs(bodies) do
+            local place = body.place
+            local p = body.entity:GetPosition(true)
+            local who = what .. ": a " .. place[1] .. " set at " .. place[2] .. ", " .. place[3] .. " turned " .. place[4]
+            check(body.lowest > -Landing, who .. " went " .. -body.lowest .. " m below the floor")
+            check(math.abs(p.y - 0.3 - body.floor) < Rest, who .. " rests at " .. p.y - 0.3 - body.floor .. " over the floor")
+            -- A round body, or a hull within its margin of a wall, is nudged a few
+            -- centimetres as it lands, on walls of boxes too.
+            if place[1] == "crate" then
+                check(math.abs(p.x - place[2]) < 0.02 and math.abs(p.z - place[3]) < 0.02,
+                      who .. " rests at " .. p.x .. ", " .. p.z)
+            end
+            equal(body.entity:GetVelocity():Length(), 0, who .. " asleep after " .. frames .. " frames: speed")
+        end
+        model:Release()
+        world:Release()
+    end
+end

@@ -1,0 +1,204 @@
+dofile("testlib.lua")
+
+-- What a character does to the bodies it meets, as a player sees them: a body it walks
+-- into goes along no faster than it walks, one thrown from inside its cylinder leaves at
+-- its own speed and does not shove it back, and what it stands on carries its weight and
+-- is never pressed into the floor. Characters of 80 kg, as games make them.
+testclock()
+
+local world
+
+-- A box of triangles (two to a face) whose middle is at the point.
+local function meshbox(x, y, z, width, height, depth)
+    local model = Model:Box(width, height, depth)
+    local shape = Shape:PolyMesh(model:GetSurface(0))
+    model:SetShape(shape)
+    shape:Release()
+    model:SetPosition(x, y, z)
+    return model
+end
+
+-- Ground 40 m across of each kind, its top at y = 0 about the origin.
+local grounds = {
+    {"a box", function() physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0) end},
+    {"a mesh box", function() meshbox(0, -0.5, 0, 40, 1, 40) end},
+    {"a grid of triangles", function() trianglefloor(0, 0, 40, 40, 0.5, 0.5) end},
+}
+
+local function scene(ground)
+    if world then world:Release() end
+    world = World:Create()
+    ground[2]()
+end
+
+local function walker(x, z)
+    local entity = character(x, 0, z)
+    entity:SetMass(80)
+    return entity
+end
+
+local function across(v) return math.sqrt(v.x * v.x + v.z * v.z) end
+
+local function box(size) return function() return Shape:Box(0, 0, 0, 0, 0, 0, size, size, size) end end
+local function ball(size) return function() return Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size) end end
+
+-- A body thrown along +z at 3 m/s beyond the character's own speed from inside its
+-- cylinder, 0.3 m before its middle, as it stands or walks at 2 m/s: the body leaves no
+-- faster than it was thrown, and the character goes on as one beside it that threw
+-- nothing. Stepped, in real time, and thrown while the clock is paused.
+local clocks = {
+    {"stepped", function() Time:Step() end},
+    {"in real time", function() Time:Delay(17) Time:Update() end},
+    {"thrown while paused", function() Time:Step() end, true},
+}
+local thrown = {
+    {"a 0.1 kg ball", ball(0.2), 0.1},
+    {"a 1 kg box", box(0.2), 1},
+}
+for _, clock in ipairs(clocks) do
+    for _, body in ipairs(thrown) do
+        for _, walk in ipairs({0, 2}) do
+            scene(grounds[1])
+            local thrower, other = walker(0, 0), walker(5, 0)
+            local function frame()
+                for _, w in ipairs({thrower, other}) do w:SetInput(0, walk) end
+                clock[2]()
+                world:Update()
+            end
+            for _ = 1, 30 do frame() end
+            if clock[3] then
+                Time:Pause()
+                for _ = 1, 10 do frame() end
+            end
+            local p = thrower:GetPosition(true)
+            local speed = 3 + walk
+            local shot = physicsbody(body[2](), body[3], p.x, 0.9, p.z + 0.3)
+            shot:AddForce(0, 0, speed * body[3] * 60)
+            if clock[3] then Time:Resume() end
+            local start, beside = p, other:GetPosition(true)
+            local fastest = 0
+            for _ = 1, 40 do
+                frame()
+                fastest = math.max(fastest, across(shot:GetVelocity(true)))
+            end
+            local what = body[1] .. " thrown from inside a character " .. (walk > 0 and "walking" or "standing")
+                .. ", " .. clock[1]
+            check(fastest < speed * 1.02 + 0.02, what .. ": left at " .. fastest)
+            local went = thrower:GetPosition(true).z - start.z
+            local wentbeside = other:GetPosition(true).z - beside.z
+            check(math.abs(went - wentbeside) < 0.01, what .. ": the character went " .. went .. ", not " .. wentbeside)
+        end
+    end
+end
+
+-- A character walking at 0.5 or 4 m/s into a crate or a ball of 0.1 to 1000 kg lying on
+-- ground of each kind shoves it along no faster than it walks, and never into the
+-- ground; one of 5 kg or less goes along with it. It starts 1.2 m from the body's middle
+-- and walks 1.5 m.
+local shoved = {
+    {"a 1 m crate", box(1), 0.5},
+    {"a ball 0.3 m across", ball(0.3), 0.15},
+}
+for _, ground in ipairs(grounds) do
+    for _, body in ipairs(shoved) do
+        for _, mass in ipairs({0.1, 5, 1000}) do
+            for _, speed in ipairs({0.5, 4}) do
+                scene(ground)
+                local thing = physicsbody(body[2](), mass, 0, body[3], 0)
+                local w = walker(0, -1.2)
+                runframes(world, 20)
+                local fastest, lowest = 0, 0
+                for _ = 1, math.floor(1.5 / speed * 60) do
+                    w:SetInput(0, speed, 0, 0, false, speed)
+                    runframes(world, 1)
+                    fastest = math.max(fastest, across(thing:GetVelocity(true)))
+                    lowest = math.min(lowest, thing:GetPosition(true).y - body[3])
+                end
+                local what = string.format("%s of %g kg walked into at %g m/s on %s", body[1], mass, speed, ground[1])
+                check(fastest < speed * 1.02 + 0.02, what .. ": went at " .. fastest)
+                check(lowest > -0.01, what .. ": pressed into the ground to " .. lowest)
+                if mass <= 5 then
+                    check(thing:GetPosition(true).z > 0.5, what .. ": shoved only to " .. thing:GetPosition(true).z)
+                end
+            end
+        end
+    end
+end
+
+-- A character standing and walking on crates of 5 kg: 44 of them packed in two layers in
+-- a walled pit, or a row of five on the floor, on ground of each kind. Each carries its
+-- weight: none is pressed into the floor by more than a centimetre, and one standing
+-- stays up on them.
+local function pit()
+    local crates = {}
+    local walls = {{-2.45, 0, 0.5, 5.4}, {2.45, 0, 0.5, 5.4}, {0, -2.45, 4.4, 0.5}, {0, 2.45, 4.4, 0.5}}
+    for _, wall in ipairs(walls) do
+        physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 1.2, wall[4]), 0, wall[1], 0.6, wall[2])
+    end
+    for n = 0, 43 do
+        local i, j, layer = n % 5, math.floor(n / 5) % 5, math.floor(n / 25)
+        crates[n + 1] = physicsbody(box(0.8)(), 5, -1.8 + i * 0.9, 0.45 + layer * 0.85, -1.8 + j * 0.9)
+    end
+    return crates, Vec3(-1.5, 2, -1.5)
+end
+local function row()
+    local crates = {}
+    for n = 0, 4 do crates[n + 1] = physicsbody(box(0.8)(), 5, 0, 0.4, n * 0.81 - 1.62) end
+    return crates, Vec3(0, 0.8, 0)
+end
+local stood = {
+    {"walking in a pit of crates", pit, function(w, f) w:SetInput(math.floor(f / 90) * 97, 2) end},
+    {"standing in a pit of crates", pit},
+    {"standing on a row of crates", row},
+}
+for _, ground in ipairs(grounds) do
+    for _, case in ipairs(stood) do
+        scene(ground)
+        local crates, at = case[2]()
+        runframes(world, 60)
+        local w = character(at.x, at.y, at.z)
+        w:SetMass(70)
+        local lowest = 0
+        for f = 1, 360 do
+            if case[3] then case[3](w, f) end
+            runframes(world, 1)
+            for _, crate in ipairs(crates) do lowest = math.min(lowest, crate:GetPosition(true).y - 0.4) end
+        end
+        local what = case[1] .. " on " .. ground[1]
+        check(lowest > -0.01, what .. ": a crate pressed into the floor to " .. lowest)
+        local stands = w:GetPosition(true).y
+        if not case[3] then check(stands > 0.79, what .. ": the character sank to " .. stands) end
+    end
+end
+
+-- A crate of 1 or 5 kg dropped from 0.5 m or 2 m over the head of a character standing on
+-- ground of each kind: the character holds it up there, out of its head, and once it
+-- walks on from under it, the crate falls to the floor.
+for _, ground in ipairs(grounds) do
+    for _, mass in ipairs({1, 5}) do
+        for _, over in ipairs({0.5, 2}) do
+            scene(ground)
+            local w = walker(0, 0)
+            runframes(world, 20)
+            local crate = physicsbody(box(0.5)(), mass, 0, 1.8 + over + 0.25, 0)
+            local rising = 0
+            for _ = 1, 120 do
+                runframes(world, 1)
+                rising = math.max(rising, crate:GetVelocity(true).y)
+            end
+            local what = string.format("a %g kg crate dropped %g m onto a character's head on %s", mass, over,
+                ground[1])
+            local held = crate:GetPosition(true).y - 0.25
+            check(math.abs(held - 1.8) < 0.02, what .. ": held at " .. held)
+            check(rising < 2, what .. ": thrown up at " .. rising)
+            for _ = 1, 90 do
+                w:SetInput(0, 3)
+                runframes(world, 1)
+            end
+            local fallen = crate:GetPosition(true).y - 0.25
+            check(math.abs(fallen) < 0.02, what .. ": left at " .. fallen)
+        end
+    end
+end
+
+world:Release()
