@@ -58,6 +58,9 @@ namespace Veltrane
     {
         moving = false;
         arrived = false;
+        aiming = false;
+        stalled = 0;
+        joined = false;
         // Without a slot there is no crowd agent to steer.
         if (!mesh || index < 0) return false;
         dtQueryFilter filter;

@@ -29,6 +29,13 @@ namespace Veltrane
         // Stopped by the crowd short of its destination, among others sent there; it still
         // counts as moving.
         bool arrived = false;
+        // Sent on past those standing to a free place beside them nearer its destination,
+        // where it is to stand; for how many steps it has got no nearer to that place; and
+        // whether it has stood since it was sent to its destination.
+        bool aiming = false;
+        Vec3 aim = Vec3(0, 0, 0);
+        int stalled = 0;
+        bool joined = false;
 
         Agent(NavMesh* mesh, const Vec3& position);
         virtual ~Agent();

@@ -29,6 +29,43 @@ namespace Veltrane
         const float GoldenAngle = 2.39996323f;
         // Slower than this a walker has no way of its own for others to make.
         const float LeastSpeed = 0.001f;
+        // Free places beside one standing: this many round it, this much beyond touching
+        // distance, each free where nobody stands within touching distance less the slack.
+        const int RoomDirections = 12;
+        const float RoomGap = 0.05f;
+        const float RoomSlack = 0.05f;
+        // One that meets those standing goes on only to a room nearer its point by this
+        // share of its radius, and of the rooms within as much of the nearest the point, to
+        // the one nearest itself; it stands on its room within the other share of its radius.
+        const float MeetShare = 2;
+        const float ArriveShare = 1.5f;
+        // One standing farther than two touching distances from its point steps into a
+        // room within this share of its radius and nearer the point by its radius.
+        const float SettleShare = 4;
+        // A room draws one that meets those standing only when it is nearer the point by the
+        // margin and by this share of the way to it as well: the walk round a gathering to a
+        // place little nearer would go on for long after the rest stand still. Of the rooms
+        // that draw it, a unit walked weighs as much as the other share of a unit nearer.
+        const float TripWeight = 0.15f;
+        const float WayWeight = 0.5f;
+        // A walker stands where it meets those standing once it went no nearer its room
+        // for this many steps.
+        const int StallSteps = 180;
+        // Ways to and from a room pass those standing no nearer than this share of
+        // touching distance: round one it touches, or between two a character's width apart.
+        const float WayShare = 0.8f;
+        // A room lies open to those coming when a way this long leads away from it past
+        // those standing: one in a hole inside a gathering is no place to walk to.
+        const float OutwardReach = 20;
+        // Polygons a look between two places beside each other may cross.
+        const int RoomPolygons = 8;
+
+        enum Reach : char
+        {
+            Unknown,
+            Reachable,
+            Shut
+        };
 
         enum Spot : char
         {
@@ -61,6 +98,12 @@ namespace Veltrane
             return standing.arrived && walker.moving && !walker.arrived && !SameDestination(walker, standing);
         }
 
+        // Both walking to one place: the one behind makes way for the one ahead.
+        bool Queued(const Agent& a, const Agent& b)
+        {
+            return a.moving && b.moving && !a.arrived && !b.arrived && SameDestination(a, b);
+        }
+
         // Whether two at these heights stand on one level, as the crowd tells its
         // neighbours: one on a floor above or below is none, one a little up a slope is.
         bool OneLevel(const float y, const float height, const float othery, const float otherheight)
@@ -87,6 +130,13 @@ namespace Veltrane
             const float angle = index * GoldenAngle;
             dtVset(direction, std::cos(angle), 0, std::sin(angle));
             return 0;
+        }
+
+        // The unit direction across the floor of the given one of the room directions.
+        void Around(const int direction, float* out)
+        {
+            const float angle = 2 * 3.14159265f * direction / RoomDirections;
+            dtVset(out, std::cos(angle), 0, std::sin(angle));
         }
 
         bool Active(const NavMesh& mesh, const Agent& agent)
@@ -179,8 +229,14 @@ namespace Veltrane
     // all set off for it anew.
     bool Gathering::HeldNearItsPoint(const Agent& agent) const
     {
+        return HeldUp(agent) && NearItsPoint(agent);
+    }
+
+    // Within two touching distances, where it would stand beside one on the point.
+    bool Gathering::NearItsPoint(const Agent& agent) const
+    {
         const float reach = 4 * agent.parameters.radius;
-        return HeldUp(agent) && Left(agent) <= reach * reach;
+        return Left(agent) <= reach * reach;
     }
 
     void Gathering::FindRests()
@@ -246,6 +302,255 @@ namespace Veltrane
         {
             if (places[n] == OnPoint && Touches(n, Standing)) places[n] = Standing;
         }
+        SendOn();
+    }
+
+    // Stopping where it meets the first of those standing, a crowd coming in through a
+    // door would stand in a column back out through it, and one coming from one side would
+    // grow a branching tree. So one that meets those standing goes round them to a free
+    // place well nearer the point while there is one, and while others new to the
+    // gathering still come, those standing farther out step into free places beside them
+    // nearer the point, as sand settles into a heap. Those nearest the point choose first.
+    void Gathering::SendOn()
+    {
+        sent.assign(walkers.size(), -1);
+        rooms.clear();
+        roomsfound = false;
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            const bool settles = Settles(n);
+            if (!settles && !Seeks(n)) continue;
+            if (Stalled(n)) continue;
+            if (AtItsRoom(n))
+            {
+                places[n] = Standing;
+                Take(Member(mesh, *walkers[n]).npos);
+                continue;
+            }
+            if (!roomsfound) FindRooms();
+            sent[n] = RoomFor(n, settles);
+            if (sent[n] < 0)
+            {
+                if (places[n] == Standing) Take(Member(mesh, *walkers[n]).npos);
+                continue;
+            }
+            places[n] = Walking;
+            Take(rooms[static_cast<size_t>(sent[n])].at);
+        }
+    }
+
+    bool Gathering::Seeks(const size_t walker) const
+    {
+        const Agent& agent = *walkers[walker];
+        return (places[walker] == Standing && !agent.arrived) || (agent.aiming && places[walker] == Walking);
+    }
+
+    // One standing off its point, only while walkers new to its gathering come: once all
+    // stand, the gathering stands still, and those stepping aside for one walking past stay
+    // where they stepped. Those near the point stay when the one on it leaves.
+    bool Gathering::Settles(const size_t walker) const
+    {
+        const Agent& agent = *walkers[walker];
+        if (places[walker] != Standing || !agent.arrived || NearItsPoint(agent)) return false;
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            if (places[n] == Walking && !walkers[n]->joined && SameDestination(agent, *walkers[n])) return true;
+        }
+        return false;
+    }
+
+    bool Gathering::Stalled(const size_t walker)
+    {
+        Agent& agent = *walkers[walker];
+        if (!agent.aiming) return false;
+        const dtCrowdAgent& member = Member(mesh, agent);
+        const float aim[3] = {agent.aim.x, agent.aim.y, agent.aim.z};
+        float way[3];
+        Direction(way, member.npos, aim, 0);
+        if (dtVdot2D(member.vel, way) < SlowShare * agent.parameters.maxSpeed)
+            ++agent.stalled;
+        else
+            agent.stalled = 0;
+        return agent.stalled >= StallSteps && places[walker] == Standing;
+    }
+
+    bool Gathering::AtItsRoom(const size_t walker) const
+    {
+        const Agent& agent = *walkers[walker];
+        if (!agent.aiming) return false;
+        const float aim[3] = {agent.aim.x, agent.aim.y, agent.aim.z};
+        const float arrive = ArriveShare * agent.parameters.radius;
+        return dtVdist2DSqr(Member(mesh, agent).npos, aim) <= arrive * arrive;
+    }
+
+    void Gathering::FindRooms()
+    {
+        roomsfound = true;
+        occupied.clear();
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            if (Placed(n)) occupied.push_back(Member(mesh, *walkers[n]).npos);
+        }
+        for (const Rest& rest : rests) occupied.push_back(rest.at);
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            if (Placed(n)) AddRooms(n);
+        }
+    }
+
+    // On its point, or standing since a step before: those that met them only now may
+    // still go on.
+    bool Gathering::Placed(const size_t walker) const
+    {
+        return places[walker] == OnPoint || (places[walker] == Standing && walkers[walker]->arrived);
+    }
+
+    void Gathering::AddRooms(const size_t beside)
+    {
+        const dtCrowdAgent& member = Member(mesh, *walkers[beside]);
+        const float distance = 2 * member.params.radius + RoomGap;
+        for (int k = 0; k < RoomDirections; ++k)
+        {
+            float direction[3];
+            Around(k, direction);
+            Room room = {{0, 0, 0}, beside, Unknown, 0, false};
+            dtVmad(room.at, member.npos, direction, distance);
+            if (Free(room.at, member.params.height)) rooms.push_back(room);
+        }
+    }
+
+    bool Gathering::Free(const float* at, const float height) const
+    {
+        const float reach = 2 * mesh.agentradius - RoomSlack;
+        for (const float* const other : occupied)
+        {
+            if (OneLevel(at[1], height, other[1], height) && dtVdist2DSqr(at, other) < reach * reach) return false;
+        }
+        return true;
+    }
+
+    bool Gathering::Clear(const float* from, const float* to, const float share) const
+    {
+        const float reach = share * 2 * mesh.agentradius;
+        float way[3];
+        const float length = Direction(way, from, to, 0);
+        for (const float* const other : occupied)
+        {
+            if (other == from || !OneLevel(from[1], mesh.agentheight, other[1], mesh.agentheight)) continue;
+            float offset[3];
+            dtVsub(offset, other, from);
+            const float along = std::max(0.0f, std::min(length, dtVdot2D(offset, way)));
+            float nearest[3];
+            dtVmad(nearest, from, way, along);
+            if (dtVdist2DSqr(nearest, other) < reach * reach) return false;
+        }
+        return true;
+    }
+
+    bool Gathering::OpenOutward(const float* at) const
+    {
+        for (int k = 0; k < RoomDirections; ++k)
+        {
+            float direction[3], to[3];
+            Around(k, direction);
+            dtVmad(to, at, direction, OutwardReach);
+            if (Clear(at, to, WayShare)) return true;
+        }
+        return false;
+    }
+
+    // Nothing of the mesh, a wall or its edge, lies between the member and the place.
+    bool Gathering::Reaches(const dtCrowdAgent& member, const float* to, unsigned int* polygon) const
+    {
+        dtPolyRef path[RoomPolygons];
+        int count = 0;
+        float t = 0, normal[3];
+        const dtStatus status =
+            mesh.query->raycast(member.corridor.getFirstPoly(), member.npos, to,
+                                mesh.crowd->getFilter(member.params.queryFilterType), &t, normal, path, &count, RoomPolygons);
+        if (dtStatusFailed(status) || dtStatusDetail(status, DT_BUFFER_TOO_SMALL) || t <= 1 || count < 1) return false;
+        if (polygon) *polygon = path[count - 1];
+        return true;
+    }
+
+    bool Gathering::Open(Room& room) const
+    {
+        if (room.reach == Unknown)
+            room.reach = Reaches(Member(mesh, *walkers[room.beside]), room.at, &room.polygon) ? Reachable : Shut;
+        return room.reach == Reachable;
+    }
+
+    // Of the rooms of its gathering nearer its point by the margin, those within the
+    // margin of the nearest the point that it can go to; of them, the one nearest it.
+    int Gathering::RoomFor(const size_t walker, const bool settles)
+    {
+        const Agent& agent = *walkers[walker];
+        const dtCrowdAgent& member = Member(mesh, agent);
+        const float point[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
+        const float radius = agent.parameters.radius;
+        const float margin = (settles ? 1 : MeetShare) * radius;
+        const float farthest = std::sqrt(Left(agent)) - margin;
+        const float reach = SettleShare * radius;
+        choice.clear();
+        for (size_t r = 0; r < rooms.size(); ++r)
+        {
+            const Room& room = rooms[r];
+            if (room.taken || !SameDestination(agent, *walkers[room.beside]) ||
+                !OneLevel(room.at[1], member.params.height, member.npos[1], member.params.height) ||
+                (settles && dtVdist2DSqr(room.at, member.npos) > reach * reach))
+                continue;
+            const float left = std::sqrt(dtVdist2DSqr(room.at, point));
+            const float way = settles ? 0 : std::sqrt(dtVdist2DSqr(room.at, member.npos));
+            if (left + TripWeight * way > farthest) continue;
+            choice.emplace_back(left + WayWeight * way, r);
+        }
+        std::sort(choice.begin(), choice.end());
+        float nearest = -1;
+        int best = -1;
+        float bestway = 0;
+        for (const auto& c : choice)
+        {
+            if (nearest >= 0 && c.first > nearest + margin) break;
+            Room& room = rooms[c.second];
+            if (!Fits(walker, room, settles)) continue;
+            if (nearest < 0) nearest = c.first;
+            const float way = Way(agent, room);
+            if (best >= 0 && way >= bestway) continue;
+            best = static_cast<int>(c.second);
+            bestway = way;
+        }
+        return best;
+    }
+
+    // How far the walker has to its room; none to the room it is on its way to already,
+    // which it keeps while it is as good as any: choosing afresh, one between two rooms
+    // about as near its point would turn from one to the other for ever.
+    float Gathering::Way(const Agent& agent, const Room& room) const
+    {
+        const float aim[3] = {agent.aim.x, agent.aim.y, agent.aim.z};
+        const float keep = agent.parameters.radius;
+        if (agent.aiming && dtVdist2DSqr(room.at, aim) <= keep * keep) return -1;
+        return dtVdist2DSqr(room.at, Member(mesh, agent).npos);
+    }
+
+    // One that settles steps straight to its room; one that meets them goes round them,
+    // to a room those coming can reach.
+    bool Gathering::Fits(const size_t walker, Room& room, const bool settles) const
+    {
+        if (!Open(room)) return false;
+        if (!settles) return OpenOutward(room.at);
+        const dtCrowdAgent& member = Member(mesh, *walkers[walker]);
+        return Clear(member.npos, room.at, WayShare) && Reaches(member, room.at, nullptr);
+    }
+
+    // Rooms within touching distance of where one stands or is sent are gone.
+    void Gathering::Take(const float* at)
+    {
+        const float reach = 2 * mesh.agentradius - RoomSlack;
+        for (Room& room : rooms)
+        {
+            if (dtVdist2DSqr(room.at, at) < reach * reach) room.taken = true;
+        }
     }
 
     bool Gathering::Touches(const size_t walker, const char least) const
@@ -279,21 +584,48 @@ namespace Veltrane
         for (size_t n = 0; n < walkers.size(); ++n)
         {
             Agent& agent = *walkers[n];
-            const bool standing = places[n] == Standing;
-            if (standing == agent.arrived) continue;
-            agent.arrived = standing;
-            if (!standing)
+            if (places[n] == Standing)
             {
-                const float target[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
-                mesh.crowd->requestMoveTarget(agent.index, agent.targetpolygon, target);
+                Stand(agent);
                 continue;
             }
-            // It stops at once: what it still had of its speed would carry it into the others.
-            mesh.crowd->resetMoveTarget(agent.index);
-            dtCrowdAgent& member = Member(mesh, agent);
-            dtVset(member.vel, 0, 0, 0);
-            dtVset(member.nvel, 0, 0, 0);
+            const bool stood = agent.arrived;
+            agent.arrived = false;
+            if (sent[n] >= 0)
+            {
+                SendTo(agent, rooms[static_cast<size_t>(sent[n])], stood);
+                continue;
+            }
+            if (!stood && !agent.aiming) continue;
+            agent.aiming = false;
+            const float target[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
+            mesh.crowd->requestMoveTarget(agent.index, agent.targetpolygon, target);
         }
+    }
+
+    void Gathering::Stand(Agent& agent)
+    {
+        agent.aiming = false;
+        if (agent.arrived) return;
+        agent.arrived = true;
+        agent.joined = true;
+        // It stops at once: what it still had of its speed would carry it into the others.
+        mesh.crowd->resetMoveTarget(agent.index);
+        dtCrowdAgent& member = Member(mesh, agent);
+        dtVset(member.vel, 0, 0, 0);
+        dtVset(member.nvel, 0, 0, 0);
+    }
+
+    // The crowd is asked anew only once the room moved farther than the walker's radius:
+    // each request plans its way afresh.
+    void Gathering::SendTo(Agent& agent, const Room& room, const bool stood)
+    {
+        const Vec3 aim(room.at[0], room.at[1], room.at[2]);
+        if (!stood && agent.aiming && aim.DistanceToPoint(agent.aim) <= agent.parameters.radius) return;
+        if (!agent.aiming) agent.stalled = 0;
+        agent.aiming = true;
+        agent.aim = aim;
+        mesh.crowd->requestMoveTarget(agent.index, room.polygon, room.at);
     }
 
     // The crowd's own push-out averages the pushes of all the neighbours, so a pressed
@@ -325,6 +657,7 @@ namespace Veltrane
         if (Passes(*present[first], *present[second]) && MakeWay(b, a)) return true;
         float away[3];
         const float distance = Direction(away, b.npos, a.npos, present[first]->index);
+        if (Queued(*present[first], *present[second])) Yield(first, second, away);
         const float half = (reach - distance) / 2;
         float to[3];
         dtVmad(to, a.npos, away, half);
@@ -332,6 +665,19 @@ namespace Veltrane
         dtVmad(to, b.npos, away, -half);
         MoveAlongMesh(b, to);
         return true;
+    }
+
+    // Walkers pressing side by side into a doorway, each as hard as the other, hold each
+    // other there for ever: of two walking to one place, the one farther from it stops
+    // pressing on the other and lets it by.
+    void Gathering::Yield(const size_t first, const size_t second, const float* away)
+    {
+        const bool firstbehind = Left(*present[first]) > Left(*present[second]);
+        dtCrowdAgent& behind = *members[firstbehind ? first : second];
+        float ahead[3];
+        dtVscale(ahead, away, firstbehind ? -1.0f : 1.0f);
+        const float pressing = dtVdot2D(behind.vel, ahead);
+        if (pressing > 0) dtVmad(behind.vel, behind.vel, ahead, -pressing);
     }
 
     // It steps aside, across the walker's way, just far enough to let it by: pushed

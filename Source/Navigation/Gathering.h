@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 struct dtCrowdAgent;
@@ -14,10 +15,11 @@ namespace Veltrane
     // target and only softens overlaps, so a throng sent to one point would press into a
     // knot for ever, some of it standing inside each other. Here the agent nearest the
     // point walks on to it, one sent to the same place that touches an agent already
-    // there or standing stops where it is, and those standing are kept apart. A character
-    // that is not led by its agent (it rests, or walks by input) stands where it is for
-    // them: the crowd forgets a resting one, so walkers sent to its place would walk into
-    // it and shove it for ever.
+    // there or standing goes on to a free place beside them well nearer the point while
+    // there is one, and stops where it is once there is none, and those standing are kept
+    // apart. A character that is not led by its agent (it rests, or walks by input) stands
+    // where it is for them: the crowd forgets a resting one, so walkers sent to its place
+    // would walk into it and shove it for ever.
     class Gathering
     {
     public:
@@ -38,6 +40,18 @@ namespace Veltrane
             float height;
         };
 
+        // A free place beside one standing, where one more sent to its place could stand.
+        struct Room
+        {
+            float at[3];
+            // The walker it lies beside, and whether nothing of the mesh lies between them:
+            // unknown until asked, then open with the room's polygon or shut.
+            size_t beside;
+            char reach;
+            unsigned int polygon;
+            bool taken;
+        };
+
         NavMesh& mesh;
         // Every agent the crowd steers with its crowd member, and those of the agents that
         // are moving, the nearest to its destination first. Kept from step to step, so that
@@ -52,6 +66,14 @@ namespace Veltrane
         std::vector<const Agent*> restagents;
         // The members taken out of the crowd's step.
         std::vector<dtCrowdAgent*> hidden;
+        // Where those standing, those on their point and resting characters are; the rooms
+        // beside them, found only once a walker looks for one; per walker, the room it is
+        // sent on to, or -1; and the rooms in reach of the one that looks, with their ranks.
+        std::vector<const float*> occupied;
+        std::vector<Room> rooms;
+        bool roomsfound = false;
+        std::vector<int> sent;
+        std::vector<std::pair<float, size_t>> choice;
 
         bool Shown(const Agent& standing) const;
         void FindRests();
@@ -63,13 +85,38 @@ namespace Veltrane
         // Standing, or held up by those in front of it.
         bool HeldUp(const Agent& agent) const;
         bool HeldNearItsPoint(const Agent& agent) const;
+        bool NearItsPoint(const Agent& agent) const;
         // Whether the walker touches one sent to the same place whose place is at least
         // the given, or a character resting there.
         bool Touches(const size_t walker, const char least) const;
+        void SendOn();
+        // Met those standing, or on its way to a room.
+        bool Seeks(const size_t walker) const;
+        bool Settles(const size_t walker) const;
+        bool Stalled(const size_t walker);
+        bool AtItsRoom(const size_t walker) const;
+        void FindRooms();
+        bool Placed(const size_t walker) const;
+        void AddRooms(const size_t beside);
+        bool Free(const float* at, const float height) const;
+        // Nobody standing within the share of touching distance of the way between.
+        bool Clear(const float* from, const float* to, const float share) const;
+        bool OpenOutward(const float* at) const;
+        bool Reaches(const dtCrowdAgent& member, const float* to, unsigned int* polygon) const;
+        bool Open(Room& room) const;
+        int RoomFor(const size_t walker, const bool settles);
+        bool Fits(const size_t walker, Room& room, const bool settles) const;
+        float Way(const Agent& agent, const Room& room) const;
+        void Take(const float* at);
         void Apply();
+        void Stand(Agent& agent);
+        void SendTo(Agent& agent, const Room& room, const bool stood);
         void Separate();
         // Whether the two present agents had to be pushed apart.
         bool PushApart(const size_t first, const size_t second);
+        // Of two walking to one place, the one behind stops pressing on the one ahead; away
+        // points from the second to the first.
+        void Yield(const size_t first, const size_t second, const float* away);
         // A standing agent steps out of the way of one walking past, as far as the mesh
         // lets it; the walker takes the rest. False for a walker without speed, which has
         // no way to make.

@@ -72,9 +72,14 @@ namespace Veltrane
         rcConfig* const config = mesh->config = new rcConfig;
         std::memset(config, 0, sizeof(rcConfig));
         config->cs = mesh->cellsize;
-        config->ch = mesh->cellsize;
+        config->ch = mesh->cellheight;
         config->walkableSlopeAngle = mesh->maxslope;
-        config->walkableHeight = static_cast<int>(std::ceil(height / config->ch));
+        // Recast ends a floor's top a cell above it, rounds a ceiling's underside down, and
+        // keeps only gaps taller than the walkable height: in quarter-unit cells counting the
+        // agent's own cells, a 1.8 agent needed 2.5 under a lintel. In eighth-unit cells,
+        // with the gap the agent's cells fill being enough, it passes under any lintel 2.0 up
+        // and never under one lower than 1.875.
+        config->walkableHeight = static_cast<int>(std::ceil(height / config->ch)) - 1;
         config->walkableClimb = static_cast<int>(std::floor(climb / config->ch));
         config->walkableRadius = static_cast<int>(std::ceil(radius / config->cs));
         config->maxEdgeLen = static_cast<int>(12 / config->cs);
@@ -87,7 +92,8 @@ namespace Veltrane
         config->width = config->tileSize + 2 * config->borderSize;
         config->height = config->width;
         config->detailSampleDist = config->cs * 6;
-        config->detailSampleMaxError = config->ch * 1;
+        // As coarse as before the finer cells: finer detail only costs the build time.
+        config->detailSampleMaxError = mesh->cellsize * 1;
 
         mesh->MakeTiles();
         mesh->MakeDetourObjects();

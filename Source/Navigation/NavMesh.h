@@ -57,6 +57,8 @@ namespace Veltrane
         dtNavMesh* navmesh = nullptr;
         dtNavMeshQuery* query = nullptr;
         float cellsize = 0.25f;
+        // Finer than the cells across: the room under a lintel is measured in these.
+        float cellheight = 0.125f;
         std::list<NavPath*> paths;
         NavMeshDebugger* debugger = nullptr;
         dtCrowd* crowd = nullptr;

@@ -153,3 +153,50 @@ do
     end
     world:Release()
 end
+
+-- A crowd sent into a room through its doorway goes in, whatever its number, the way it
+-- stands and the width of the door: in two rows of eight 1.2 apart 4 to 5 before a wall
+-- 3 high, in a block six wide, in a file or scattered, through a gap of 1.5, 2 or 3, to a
+-- point 6 beyond it (8 for 48). Once the crowd stands each stands with its middle 0.3 or
+-- more past the wall's inner face (0.2), none in the doorway or outside, apart and still. A crowd stopping where it meets those already
+-- there stood in a column from the point back out through the door.
+local formations = {
+    rows = function(n) return -4 - math.floor(n / 8) * 1.2, (n % 8 - 3.5) * 1.2 end,
+    block = function(n) return -2.5 - math.floor(n / 6) * 1.2, -3 + n % 6 * 1.2 end,
+    file = function(n) return -3 - n * 1.2, 0 end,
+    scattered = function(n) return -2.5 - (n * 37 % 17) / 2, ((n * 23 % 31) - 15) / 2 end,
+}
+-- The number, how they stand, the door's width, the point's depth beyond the wall, and the
+-- seconds given: about half again as long as the last of them takes to come in.
+local doorways = {
+    {16, "rows", 1.5, 6, 70},
+    {16, "rows", 2, 6, 70},
+    {24, "rows", 2, 6, 70},
+    {8, "file", 1.5, 6, 70},
+    {24, "scattered", 3, 6, 70},
+    {48, "block", 2, 8, 130},
+}
+for _, row in ipairs(doorways) do
+    local count, formation, door, depth, seconds = unpack(row)
+    local what = count .. " in " .. formation .. " through a doorway of " .. door
+    local world = World:Create()
+    box(0, -0.5, 0, 30, 1, 30)
+    -- The wall across x = 0 from one side of the floor to the other, the gap in its middle.
+    local side = 15 - door / 2
+    box(0, 1.5, -(door + side) / 2, 0.4, 3, side)
+    box(0, 1.5, (door + side) / 2, 0.4, 3, side)
+    local walkers = {}
+    for n = 0, count - 1 do
+        local x, z = formations[formation](n)
+        walkers[#walkers + 1] = character(x, 0, z)
+        send(world, walkers[#walkers], function(w) return w:GoToPoint(C + depth, 0, C) end)
+    end
+    frames(world, seconds * 60)
+    for n, w in ipairs(walkers) do
+        local x = w:GetPosition(true).x - C
+        check(x > 0.5, what .. ": walker " .. n .. " stands at " .. x .. " across the wall")
+    end
+    check(walked(world, walkers, 2 * 60) < 0.05, what .. ": they stand still")
+    check(closest(walkers) >= 0.8, what .. ": they stand apart " .. closest(walkers))
+    world:Release()
+end

@@ -368,4 +368,135 @@ for _, case in ipairs(overhead) do
     check(math.abs(feet(walker)) < 0.02, "walked away from a " .. case[1] .. ": feet at " .. feet(walker))
 end
 
+-- A stepped game, and one that measures the time that passed.
+local clocks = {
+    stepped = function() Time:Step() end,
+    ["real time"] = function() Time:Delay(17) Time:Update() end,
+}
+
+-- A crevice of two walls 3 high and 6 long meeting at the opening's angle, a corner at 90,
+-- upright or leaning over it, turned off the world's axes; the character walks into it
+-- along the middle from a little way out and comes to rest where it touches both walls.
+-- For each frame after it had time to get there: the farthest it moved in a frame, the
+-- deepest it came into a wall beyond the rounding of its cylinder's rim, which touches a
+-- wall leaning over it a little inside the cylinder's corner, and the lowest and highest
+-- its feet came.
+local function crevice(kind, opening, lean, turn, speed, crouch, clock)
+    scene()
+    local half, tall = math.rad(opening / 2), crouch and 1.2 or 1.8
+    local walls = {}
+    for _, side in ipairs({-1, 1}) do
+        local line = turn - side * opening / 2
+        place(solids[kind](side < 0 and -0.6 or 0, 0, -6, 0.6, 3, 6), 0, 0, 0, 0, line, side * lean)
+        -- The wall's face through the point where the walls meet, its normal out of it.
+        local out, down = -side * math.cos(math.rad(lean)), -math.sin(math.rad(lean))
+        walls[#walls + 1] = Vec3(out * math.cos(math.rad(line)), down, -out * math.sin(math.rad(line)))
+    end
+    local rounding = 0.04 * (math.cos(math.rad(lean)) + math.sin(math.rad(lean)) - 1)
+    local function inside(p)
+        local deepest = -math.huge
+        for _, n in ipairs(walls) do
+            local across = math.sqrt(n.x * n.x + n.z * n.z)
+            local clear = p.x * n.x + p.z * n.z - 0.4 * across + math.min(0, n.y * tall)
+            deepest = math.max(deepest, -clear - rounding)
+        end
+        return deepest
+    end
+    local along = Vec3(math.sin(math.rad(turn)), 0, math.cos(math.rad(turn)))
+    local out = (0.4 + tall * math.tan(math.rad(lean))) / math.sin(half) + 0.3
+    local walker = character(-out * along.x, 0, -out * along.z)
+    local moved, deepest, low, high, last = 0, -math.huge, 0, 0, nil
+    for f = 1, 120 do
+        walker:SetInput(turn, speed, 0, 0, crouch)
+        clocks[clock]()
+        world:Update()
+        local p = walker:GetPosition(true)
+        if f > 80 then
+            moved = math.max(moved, (p - last):Length())
+            deepest = math.max(deepest, inside(p))
+            low, high = math.min(low, p.y), math.max(high, p.y)
+        end
+        last = p
+    end
+    return moved, deepest, low, high
+end
+
+-- Crevices of every kind, opening, lean and turn; the speeds, the crouch and the clock
+-- taken in turn along the table.
+local n = 0
+for _, kind in ipairs({"box", "two triangles a face", "grid", "hull"}) do
+    for _, opening in ipairs({20, 45, 90}) do
+        for _, turn in ipairs({0, 15, 30, 45, 90}) do
+            n = n + 1
+            local lean, speed, crouch = ({0, 3, 10})[n % 3 + 1], ({0.5, 4})[n % 2 + 1], n % 4 >= 2
+            local clock = n % 5 < 2 and "real time" or "stepped"
+            local what = "into a " .. opening .. " degree crevice of " .. kind .. " walls leaning " .. lean ..
+                " degrees, turned " .. turn .. ", at " .. speed .. " m/s" .. (crouch and " crouched" or "") ..
+                ", " .. clock
+            local moved, deepest, low, high = crevice(kind, opening, lean, turn, speed, crouch, clock)
+            check(moved < 0.001, what .. ": moved " .. moved .. " in a frame")
+            check(deepest < 0.001, what .. ": " .. deepest .. " inside a wall")
+            check(low > -0.01 and high < 0.01, what .. ": feet between " .. low .. " and " .. high)
+        end
+    end
+end
+
+-- A ledge of each kind, 6 wide and 4 deep, its face at z = 0 and its top 0.8 up, or 2 up
+-- where the character jumps off a lift rising at 1 m/s before it, which stops 0.8 under
+-- the top and 0.9 short of the face; a slab over the top whose underside is 1.5 or 1.7
+-- over it, where the character's head has no room, or 2.5, where it has. Standing 5 cm
+-- short of the face, or on the lift's edge, the character jumps forward and walks on. With
+-- room, it lands on the top and stops a second later. Without, it comes down onto the
+-- floor before the face: it never stands at the top's height with its middle off the
+-- ledge, and it hangs at the face no longer than a fall past it takes. Where it ends, the
+-- frames its feet spent within 0.55 under the lip with its side at the face, the frames it
+-- stood at the lip's height off the ledge.
+local function ledge(kind, lifted, over, speed, clock)
+    scene()
+    local lip = lifted and 2 or 0.8
+    place(solids[kind](-3, 0, 0, 6, lip, 4), 0, 0, 0, 0, 0, 0)
+    place(solids[kind](-3, lip + over, 0, 6, 0.5, 4), 0, 0, 0, 0, 0, 0)
+    local lift, top = nil, lip - 1.4
+    if lifted then lift = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 2, 0.2, 2), 0, 0, top - 0.1, -1.9) end
+    local walker = character(0, lifted and top or 0, lifted and -1.3 or -0.45)
+    runframes(world, 2)
+    local room = over > 1.8
+    local hanging, astand = 0, 0
+    for f = 1, 200 do
+        if lift and top < lip - 0.8 then
+            top = top + 1 / 60
+            lift:SetPosition(0, top - 0.1, -1.9)
+        end
+        walker:SetInput(0, (f < 80 or not room) and speed or 0, 0, f == 20 and 7 or 0)
+        clocks[clock]()
+        world:Update()
+        local p = walker:GetPosition(true)
+        if p.y < lip and p.y > lip - 0.55 and p.z > -0.42 and p.z < 0 then hanging = hanging + 1 end
+        if not walker:GetAirborne() and math.abs(p.y - lip) < 0.02 and p.z < 0 then astand = astand + 1 end
+    end
+    return walker:GetPosition(true), hanging, astand, walker:GetAirborne()
+end
+n = 0
+for _, kind in ipairs({"box", "two triangles a face", "grid", "hull"}) do
+    for _, lifted in ipairs({false, true}) do
+        for _, over in ipairs({1.5, 1.7, 2.5}) do
+            n = n + 1
+            -- Off the lift 0.9 short of the face, 1 m/s does not reach it.
+            local speed, clock = lifted and n % 3 + 2 or n % 4 + 1, n % 3 == 0 and "real time" or "stepped"
+            local what = "jumping at " .. speed .. " m/s " .. (lifted and "off a rising lift " or "") .. "at a " ..
+                kind .. " ledge under a slab " .. over .. " over it, " .. clock
+            local at, hanging, astand, airborne = ledge(kind, lifted, over, speed, clock)
+            local lip, ended = lifted and 2 or 0.8, what .. ": ended at " .. at.y .. " up, " .. at.z .. " on"
+            equal(airborne, false, what .. ": airborne")
+            if over > 1.8 then
+                check(math.abs(at.y - lip) < 0.02 and at.z > 0, ended)
+            else
+                check(math.abs(at.y) < 0.01 and at.z < -0.39, ended)
+                check(hanging <= 30, what .. ": hung at the face for " .. hanging .. " frames")
+                equal(astand, 0, what .. ": frames standing at the lip off the ledge")
+            end
+        end
+    end
+end
+
 world:Release()

@@ -221,8 +221,11 @@ for _, clock in ipairs(clocks) do
 end
 
 -- A character sent by GoToPoint walks after its crowd agent: a ball shot at it head-on
--- stops at it as at one walking by input. Its navigation tiles build on threads: it is
--- sent once they stand, and shot at once it walks near its top speed, within two minutes.
+-- stops at it as at one walking by input. The floor's four navigation tiles build on
+-- threads, and it is sent once they all stand: its crowd would take it across tiles not
+-- built yet only as far as the mesh reached, at a slant, and on from there as they came,
+-- and it could arrive without ever walking straight at the shot. It is shot at once it
+-- walks near its top speed.
 for _, speed in ipairs(speeds) do
     world:Release()
     world = World:Create()
@@ -236,17 +239,9 @@ for _, speed in ipairs(speeds) do
     walkers[1]:SetMass(80)
     walkers[1]:SetKeyValue("name", "walker 1")
     testaddcomponent(walkers[1], "Scripts/Listen.lua")
-    local began = os.time()
-    while not walkers[1]:GoToPoint(-15, 0, 0, 4, 8) do
-        check(os.time() - began < 120, "the floor never became walkable")
-        runframes(world, 1)
-    end
-    -- The tiles on its way build on threads too, slowly under the sanitizers.
-    began = os.time()
-    while walkers[1]:GetVelocity().x > -3.5 do
-        check(os.time() - began < 120, "the character sent never walked")
-        runframes(world, 1)
-    end
+    awaitwalkable(world, {{8, -5}, {8, 5}, {-15, -5}, {-15, 5}}, "the floor")
+    check(walkers[1]:GoToPoint(-15, 0, 0, 4, 8), "the character sent")
+    framesuntil(world, function() return walkers[1]:GetVelocity().x <= -3.5 end, "the character sent never walked")
     local q = walkers[1]:GetPosition(true)
     local what = "a ball at " .. speed .. " m/s at a character sent toward it"
     local through = fire(bodies[1], speed, Vec3(q.x - 3, 1, q.z), Vec3(1, 0, 0), nil, stepped)

@@ -60,11 +60,12 @@ namespace
             float farthest = 0;
         };
 
-        // Characters from the starting points sent to (0, 0, 0), for 16 s to get there and
-        // 2 s more in which they should stand.
+        // Characters from the starting points sent to (0, 0, 0), for 24 s to get there (the
+        // last of a ring of 48 walk round those standing to a free place nearer the point)
+        // and 2 s more in which they should stand.
         Gathering Gather(const std::vector<Vec3>& starts)
         {
-            const int gathering = 16 * 60, standing = 2 * 60;
+            const int gathering = 24 * 60, standing = 2 * 60;
             std::vector<Pivot*> walkers;
             for (const Vec3& start : starts) walkers.push_back(VeltraneTest::MakeCharacter(start.x, 0, start.z));
             for (Pivot* const w : walkers) EXPECT_TRUE(w->GoToPoint(0, 0, 0));

@@ -257,7 +257,8 @@ TEST_F(GatheringTest, AWalkerCrossesAGatheredCrowdAsFastAsRoundIt)
 // walker there stays on its point). It
 // rests asleep, awake turning on the spot, or as a walker on its own point; or the walkers
 // follow it. Once it steps off, walking away by input or sent off, they stand still again,
-// followers round it where it stopped.
+// followers round it where it stopped: 48 of them, come 4 on after it, go round each other
+// to free places nearer it for up to 45 s, the others stand within 15 s.
 TEST_F(GatheringTest, WalkersSentToARestingCharacterStandRoundItApartAndStill)
 {
     enum Rest
@@ -272,15 +273,17 @@ TEST_F(GatheringTest, WalkersSentToARestingCharacterStandRoundItApartAndStill)
         const char* name;
         int count;
         Rest rest;
+        // Seconds to stand still again once it stepped off.
+        int again;
     };
     const Row rows[] = {
-        {"8 to a character asleep", 8, Asleep},
-        {"48 to a character asleep", 48, Asleep},
-        {"8 to a character turning on the spot", 8, Turning},
-        {"16 to a character turning on the spot", 16, Turning},
-        {"8 to a walker on its point", 8, OnItsPoint},
-        {"8 following a character", 8, Followed},
-        {"48 following a character", 48, Followed},
+        {"8 to a character asleep", 8, Asleep, 15},
+        {"48 to a character asleep", 48, Asleep, 15},
+        {"8 to a character turning on the spot", 8, Turning, 15},
+        {"16 to a character turning on the spot", 16, Turning, 15},
+        {"8 to a walker on its point", 8, OnItsPoint, 15},
+        {"8 following a character", 8, Followed, 15},
+        {"48 following a character", 48, Followed, 45},
     };
     for (const Row& row : rows)
     {
@@ -317,7 +320,7 @@ TEST_F(GatheringTest, WalkersSentToARestingCharacterStandRoundItApartAndStill)
             Steps(3 * 60);
             it->SetInput(45, 0);
         }
-        Steps(15 * 60);
+        Steps(row.again * 60);
         Watch(walkers);
         Steps(2 * 60);
         EXPECT_LT(MostWalked(), 0.05f);
@@ -391,7 +394,8 @@ TEST_F(GatheringTest, WalkersFromAllRoundStandApartAndStill)
 
 // A door closing and opening by a crowd gathered in a room rebuilds the mesh under it: the
 // crowd stands where it stood, and a walker sent across the room still goes through it, the
-// door shut or open.
+// door shut or open. The crowd has 30 s to gather: the last of it go round those standing
+// to free places nearer the point.
 TEST_F(GatheringTest, ADoorClosingByAGatheredCrowdLeavesItStandingAndPassable)
 {
     Box(At(0, 1, -7.5f), Vec3(0.4f, 2, 13));
@@ -402,7 +406,7 @@ TEST_F(GatheringTest, ADoorClosingByAGatheredCrowdLeavesItStandingAndPassable)
     std::vector<Pivot*> gathered = Characters(starts);
     const Vec3 point = At(3, 0, 0);
     for (Pivot* const w : gathered) EXPECT_TRUE(w->GoToPoint(point));
-    Steps(16 * 60);
+    Steps(30 * 60);
     for (const float doorway : {0.0f, 12.0f})
     {
         SCOPED_TRACE(doorway ? "the door opened" : "the door shut");

@@ -58,10 +58,10 @@ TEST(NavMeshCreateTest, AnySizeGivesThe1024CubeAroundTheCentreWithTheBuildConfig
     NavMesh* const mesh = NavMesh::Create(nullptr, 1, 1, 1, 0, 0, 0, 0.5f, 1.8f, 0.5f);
     const rcConfig& config = *mesh->config;
     EXPECT_EQ(config.cs, 0.25f);
-    EXPECT_EQ(config.ch, 0.25f);
+    EXPECT_EQ(config.ch, 0.125f);
     EXPECT_EQ(config.walkableSlopeAngle, 45.0f);
-    EXPECT_EQ(config.walkableHeight, 8);
-    EXPECT_EQ(config.walkableClimb, 2);
+    EXPECT_EQ(config.walkableHeight, 14);
+    EXPECT_EQ(config.walkableClimb, 4);
     EXPECT_EQ(config.walkableRadius, 2);
     EXPECT_EQ(config.maxEdgeLen, 48);
     EXPECT_EQ(config.maxSimplificationError, 1.3f);

@@ -38,6 +38,21 @@ namespace Veltrane
         // How much deeper a flat ceiling may seem to press on a character that moves along
         // under it: Bullet's depth of the same contact differs a little from place to place.
         const float PressureNoise = 0.0001f;
+        // How deep a contact met after a push across the floor must be to be pushed out of
+        // as well, and how many times the character looks again.
+        const float Beyond = 0.0001f;
+        const int Looks = 3;
+        // How much farther than its step's move across the floor the character sees bodies
+        // it does not touch.
+        const float NearMargin = 0.01f;
+        // How far above where its step began a character must end on the ground to have
+        // been raised onto a step, and how far a push out of a body across the floor must
+        // move it for the ground under it to be looked for again.
+        const float Lifted = 0.001f;
+        const float Aside = 0.0001f;
+        // How far in from the cylinder's side its rim is rounded, and more: ground found
+        // farther out may slip from under it.
+        const float RimWidth = 0.05f;
         // How far from the edge Bullet's contact point at an edge of a triangle lies.
         const btScalar EdgeReach = 0.001f;
 
@@ -114,6 +129,103 @@ namespace Veltrane
             return inworld ? normal : object->getWorldTransform().getBasis() * normal;
         }
 
+        // What Bullet found of the edges of a mesh triangle (its triangle info map), and how
+        // far a point lies from each edge.
+        struct Edges
+        {
+            const btTriangleInfoMap* map = nullptr;
+            const btTriangleInfo* info = nullptr;
+            btScalar distances[3];
+            int nearest = 0;
+        };
+
+        bool FindEdges(const btCollisionShape* mesh, const int part, const int index, Edges& edges)
+        {
+            if (mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                mesh = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getChildShape();
+            if (mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+            edges.map = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
+            // Bullet's key of a triangle in the map.
+            edges.info = edges.map ? edges.map->find(part << (31 - MAX_NUM_PARTS_IN_BITS) | index) : nullptr;
+            return edges.info;
+        }
+
+        void Measure(const btVector3* corners, const btVector3& point, Edges& edges)
+        {
+            for (int n = 0; n < 3; ++n)
+            {
+                const btVector3 along = corners[(n + 1) % 3] - corners[n];
+                const btScalar length = along.length2();
+                const btScalar t =
+                    length > 0 ? btClamped((point - corners[n]).dot(along) / length, btScalar(0), btScalar(1)) : 0;
+                edges.distances[n] = (point - corners[n] - along * t).length();
+            }
+            edges.nearest = static_cast<int>(std::min_element(edges.distances, edges.distances + 3) - edges.distances);
+        }
+
+        // An edge shared with a neighbour in the triangle's plane or one folding away
+        // behind it. Without a neighbour the edge keeps Bullet's default angle, a full turn.
+        bool Inner(const Edges& edges, const int n)
+        {
+            const btTriangleInfo& info = *edges.info;
+            const btScalar angles[] = {info.m_edgeV0V1Angle, info.m_edgeV1V2Angle, info.m_edgeV2V0Angle};
+            const int convex[] = {TRI_INFO_V0V1_CONVEX, TRI_INFO_V1V2_CONVEX, TRI_INFO_V2V0_CONVEX};
+            if (angles[n] >= SIMD_2_PI) return false;
+            return btFabs(angles[n]) <= edges.map->m_planarEpsilon || !(info.m_flags & convex[n]);
+        }
+
+        // Whether the point of a triangle of a mesh lies at edges shared with a neighbour
+        // in its plane or one that folds away behind it, as Bullet found the mesh's
+        // edges: the nearest edge, and at a corner of the triangle the other one there.
+        bool AtInnerEdge(const btCollisionObjectWrapper* triangle, const int part, const int index, const btVector3& point)
+        {
+            Edges edges;
+            const btVector3* const corners =
+                static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+            if (!FindEdges(triangle->getCollisionObject()->getCollisionShape(), part, index, edges)) return false;
+            Measure(corners, point, edges);
+            for (int n = 0; n < 3; ++n)
+                if (edges.distances[n] <= edges.distances[edges.nearest] + EdgeReach && !Inner(edges, n)) return false;
+            return true;
+        }
+
+        // Whether a sweep met a mesh triangle at its rim, an edge where the mesh ends or
+        // folds away from the face, as a ledge's top meets its front; or at a corner, which
+        // the rim may pass through by the next triangle round it.
+        bool AtRim(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo& info,
+                   const btVector3* corners, const btVector3& point)
+        {
+            // Most hits lie inside a face: the map is looked in only at an edge.
+            Edges edges;
+            Measure(corners, point, edges);
+            if (edges.distances[edges.nearest] > EdgeReach ||
+                !FindEdges(object->getCollisionShape(), info.m_shapePart, info.m_triangleIndex, edges))
+                return false;
+            int at = 0;
+            for (int n = 0; n < 3; ++n)
+            {
+                if (edges.distances[n] > EdgeReach) continue;
+                if (!Inner(edges, n)) return true;
+                ++at;
+            }
+            return at > 1;
+        }
+
+        // The ground a sweep met in a mesh triangle: the face, so that a seam between two
+        // triangles of a floor holds the character as the floor does; at the rim, as at a
+        // box's edge, the steeper of the face and Bullet's normal there, which lets the
+        // character off a ledge it only grazes and never makes a wall a floor.
+        btVector3 GroundNormal(const btCollisionWorld::LocalConvexResult& result, const btVector3& met)
+        {
+            const btCollisionObject* const object = result.m_hitCollisionObject;
+            btVector3 corners[3];
+            if (!result.m_localShapeInfo || !BulletGeometry::Triangle(object, result.m_localShapeInfo, corners))
+                return met;
+            const btVector3 face = BulletGeometry::FaceNormal(corners, met);
+            if (!AtRim(object, *result.m_localShapeInfo, corners, result.m_hitPointLocal)) return face;
+            return met.y() < face.y() ? met : face;
+        }
+
         // The nearest hits of a sweep, all of them: the closest fraction is never
         // lowered, so a step the cast starts inside does not hide the floor. Only ground
         // takes a place: the triangles of a ceiling the cast starts in would crowd it out.
@@ -134,8 +246,7 @@ namespace Veltrane
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool inworld) override
             {
                 const btCollisionObject* const object = result.m_hitCollisionObject;
-                const btVector3 normal = BulletGeometry::FaceNormal(
-                    object, result.m_localShapeInfo, WorldNormal(object, result.m_hitNormalLocal, inworld));
+                const btVector3 normal = GroundNormal(result, WorldNormal(object, result.m_hitNormalLocal, inworld));
                 const BulletCharacterController::GroundHit hit = {BulletConvert::Vector(result.m_hitPointLocal),
                                                                   BulletConvert::Vector(normal), object,
                                                                   result.m_hitFraction};
@@ -186,41 +297,6 @@ namespace Veltrane
             return normal.dot(point - place * corners[0]) < 0 ? -normal : normal;
         }
 
-        // Whether the point of a triangle of a mesh lies at edges shared with a neighbour
-        // in its plane or one that folds away behind it, as Bullet found the mesh's
-        // edges: the nearest edge, and at a corner of the triangle the other one there.
-        bool AtInnerEdge(const btCollisionObjectWrapper* triangle, const int part, const int index, const btVector3& point)
-        {
-            const btCollisionShape* mesh = triangle->getCollisionObject()->getCollisionShape();
-            if (mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
-                mesh = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getChildShape();
-            if (mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
-            const btTriangleInfoMap* const map = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
-            // Bullet's key of a triangle in the map.
-            const btTriangleInfo* const info = map ? map->find(part << (31 - MAX_NUM_PARTS_IN_BITS) | index) : nullptr;
-            if (!info) return false;
-            const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
-            btScalar distances[3];
-            for (int n = 0; n < 3; ++n)
-            {
-                const btVector3 along = corners[(n + 1) % 3] - corners[n];
-                const btScalar length = along.length2();
-                const btScalar t = length > 0 ? btClamped((point - corners[n]).dot(along) / length, btScalar(0), btScalar(1)) : 0;
-                distances[n] = (point - corners[n] - along * t).length();
-            }
-            const int edge = static_cast<int>(std::min_element(distances, distances + 3) - distances);
-            const btScalar angles[] = {info->m_edgeV0V1Angle, info->m_edgeV1V2Angle, info->m_edgeV2V0Angle};
-            const int convex[] = {TRI_INFO_V0V1_CONVEX, TRI_INFO_V1V2_CONVEX, TRI_INFO_V2V0_CONVEX};
-            for (int n = 0; n < 3; ++n)
-            {
-                if (distances[n] > distances[edge] + EdgeReach) continue;
-                // Without a neighbour the edge keeps Bullet's default angle, a full turn.
-                if (angles[n] >= SIMD_2_PI) return false;
-                if (btFabs(angles[n]) > map->m_planarEpsilon && (info->m_flags & convex[n])) return false;
-            }
-            return true;
-        }
-
         // Penetrating points of a pair test, seen from the character.
         struct PairContacts : public btCollisionWorld::ContactResultCallback
         {
@@ -228,10 +304,14 @@ namespace Veltrane
             const BulletCharacterController& controller;
             std::vector<Contact>& contacts;
             const bool feet;
+            // How far apart a body may be and still be taken, as a near miss.
+            const btScalar reach;
 
-            PairContacts(const BulletCharacterController& c, std::vector<Contact>& found, const bool f)
-                : controller(c), contacts(found), feet(f)
+            PairContacts(const BulletCharacterController& c, std::vector<Contact>& found, const bool f,
+                         const btScalar r = 0)
+                : controller(c), contacts(found), feet(f), reach(r)
             {
+                m_closestDistanceThreshold = r;
             }
 
             // What kind of contact a contact with a triangle is, as a normal: walls and
@@ -264,7 +344,7 @@ namespace Veltrane
                                      const btCollisionObjectWrapper* b, const int part, const int index) override
             {
                 // Bullet reports near misses too.
-                if (point.getDistance() >= 0 ||
+                if (point.getDistance() >= reach ||
                     static_cast<int>(contacts.size()) >= BulletCharacterController::MaxContacts)
                     return 0;
                 const bool first = a->getCollisionObject() == controller.query;
@@ -450,9 +530,14 @@ namespace Veltrane
         const Vec3 moved = Feet() - feet;
         going = Vec3(moved.x, std::max(moved.y, 0.0f), moved.z) * 60.0f;
         GetAdjacentBodies();
-        // The snap onto the ground does not count as travel.
-        if (velocity.y <= 0 && AlignToGround()) start.y = Feet().y;
+        // On its way up it looks for no ground. The snap onto the ground does not count as
+        // travel.
+        probed = velocity.y <= 0;
+        const bool found = probed && AlignToGround();
+        if (found) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
+        pushout.Clear();
+        nearby = Vec3(moved.x, 0, moved.z).Length() + NearMargin;
         characterpush = 0;
         UpdateCollision();
         // On the ground, what presses from above never pushes the character into it; where
@@ -464,7 +549,10 @@ namespace Veltrane
         else
         {
             if (!airborne) lowercorrection.y = 0;
-            matrix.t = Vec4(Feet() + lowercorrection + uppercorrection, 1);
+            const Vec3 before = Feet();
+            GetOut(lowercorrection + uppercorrection);
+            if (!airborne && !KeepsGround(before, stood, Feet().y > feet.y + Lifted, found))
+                start.y = Refuse(feet.y + moved.y, feet.y);
         }
         velocity = (Feet() - start) * 60.0f * 0.985f;
         // Landing or stepping up never launches the character, and being pushed out of a
@@ -520,6 +608,43 @@ namespace Veltrane
             start = Feet();
         }
         return start;
+    }
+
+    bool BulletCharacterController::PushedAcross(const Vec3& before) const
+    {
+        const Vec3 p = Feet();
+        return Vec3(p.x - before.x, 0, p.z - before.z).Length() > Aside;
+    }
+
+    // The ground was found before the collision pass. Raised onto a step, by the probe or
+    // by a face it may stand on, the character keeps it only where nothing presses it from
+    // above deeper than where it stood; pushed across the floor by a body, as back off a
+    // ledge by the face of a slab over it that leaves no room for its head, only while the
+    // ground is under its feet where the push left it: the point the probe found still
+    // well inside its rim, or else ground the probe finds again there.
+    bool BulletCharacterController::KeepsGround(const Vec3& before, const Vec3& stood, const bool raised,
+                                                const bool found)
+    {
+        if (raised && Wedged(stood)) return false;
+        if (!pushout.Bodies() || !PushedAcross(before)) return true;
+        const Vec3 p = Feet(), under = groundpick.position;
+        const float within = radius - RimWidth;
+        if (found && (under.x - p.x) * (under.x - p.x) + (under.z - p.z) * (under.z - p.z) < within * within)
+            return true;
+        return AlignToGround(FeetMargin);
+    }
+
+    // Without the ground, the character stays at the height its own move took it to, in
+    // the air, where the push left it, and comes down onto ground there no higher than its
+    // feet if the probe finds any: the ledge it may not stand on does not lift it again,
+    // and it falls on as it fell. Gives the height its step starts from, for its velocity.
+    float BulletCharacterController::Refuse(const float own, const float began)
+    {
+        const Vec3 p = Feet();
+        matrix.t = Vec4(p.x, own, p.z, 1);
+        airborne = true;
+        ground = nullptr;
+        return probed && AlignToGround(FeetMargin) ? Feet().y : began;
     }
 
     bool BulletCharacterController::Settle(const Vec3& feet)
@@ -658,7 +783,9 @@ namespace Veltrane
     {
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
         const Vec3 above(0, stepheight + FeetMargin, 0);
-        return Pressure(rest, Feet() + above) > Pressure(rest, stood + above) + PressureNoise;
+        // Nothing pressing where it is now, nothing presses deeper; that spares a query.
+        const float now = Pressure(rest, Feet() + above);
+        return now > PressureNoise && now > Pressure(rest, stood + above) + PressureNoise;
     }
 
     void BulletCharacterController::LimitSpeed(const Vec3& moved)
@@ -721,11 +848,13 @@ namespace Veltrane
         return response == Collision::Collide;
     }
 
-    bool BulletCharacterController::AlignToGround()
+    bool BulletCharacterController::AlignToGround() { return AlignToGround(stepheight * 1.05f); }
+
+    bool BulletCharacterController::AlignToGround(const float reach)
     {
         const Vec3 p = Feet();
         probedepth = GroundDepth;
-        if (!PickGroundConvex(Vec3(p.x, p.y + stepheight * 1.05f, p.z), Vec3(p.x, p.y - GroundDepth, p.z), groundpick))
+        if (!PickGroundConvex(Vec3(p.x, p.y + reach, p.z), Vec3(p.x, p.y - GroundDepth, p.z), groundpick))
             return false;
         matrix.t.y = groundpick.position.y;
         airborne = false;
@@ -812,11 +941,21 @@ namespace Veltrane
     }
 
     void BulletCharacterController::GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other,
-                                                   btCylinderShape* part, const float bottom, const bool isfeet)
+                                                   btCylinderShape* part, const float bottom, const bool isfeet,
+                                                   const float reach)
     {
         PlaceQuery(part, Feet() + Vec3(0, bottom, 0));
-        PairContacts found(*this, contacts, isfeet);
+        PairContacts found(*this, contacts, isfeet, reach);
         pairs.contactPairTest(query, const_cast<btCollisionObject*>(other), found);
+    }
+
+    void BulletCharacterController::GatherBody(btCollisionWorld& pairs, const btCollisionObject* other,
+                                               const bool withfeet, const float reach)
+    {
+        contacts.clear();
+        if (withfeet) GatherContacts(pairs, other, feet, 0, true, 0);
+        GatherContacts(pairs, other, crouched ? crouchingrest : standingrest, stepheight + FeetMargin, false, reach);
+        query->setCollisionShape(crouched ? crouching : standing);
     }
 
     void BulletCharacterController::CollideWithBody(Entity* other)
@@ -825,15 +964,12 @@ namespace Veltrane
         if (!body || !body->rigid) return;
         const int response = ResponseTo(*body);
         if (response == Collision::None) return;
-        const float feetheight = stepheight + FeetMargin;
         // A body the character shoves meets it as bodies meet each other, every contact
-        // pushing it; any other only pushes the character out, by its deepest points.
-        btCollisionWorld& pairs =
-            response == Collision::Collide && other->GetMass() > 0 ? *GetSimulation()->dynamics : *queries;
-        contacts.clear();
-        GatherContacts(pairs, body->rigid, feet, 0, true);
-        GatherContacts(pairs, body->rigid, crouched ? crouchingrest : standingrest, feetheight, false);
-        query->setCollisionShape(crouched ? crouching : standing);
+        // pushing it; any other only pushes the character out, by its deepest points, and
+        // is seen a little way off as well, where a push out of another could take it.
+        const bool shoves = response == Collision::Collide && other->GetMass() > 0;
+        btCollisionWorld& pairs = shoves ? *GetSimulation()->dynamics : *queries;
+        GatherBody(pairs, body->rigid, true, response == Collision::Collide && !shoves ? nearby : 0);
         if (response == Collision::Trigger && !contacts.empty())
         {
             intrigger = true;
@@ -843,7 +979,13 @@ namespace Veltrane
         const Vec3 centre(p.x, p.y + height / 2, p.z);
         for (Contact& contact : contacts) Orient(centre, contact);
         const bool leaving = response == Collision::Collide && other->GetMass() > 0 && Shove(*body);
-        for (const Contact& contact : contacts) TakeContact(other, body, response, leaving, contact);
+        for (const Contact& contact : contacts)
+        {
+            if (contact.depth > 0)
+                TakeContact(other, body, response, leaving, contact);
+            else
+                pushout.AddGap(Across(contact));
+        }
         if (response == Collision::Collide && other->GetMass() > 0) SqueezeFrom(*body);
     }
 
@@ -865,19 +1007,10 @@ namespace Veltrane
     void BulletCharacterController::TakeContact(Entity* other, BulletBody* body, const int response,
                                                 const bool leaving, Contact c)
     {
-        const Vec3 p = Feet();
         Vec3 n = c.normal;
-        if (c.feet)
-        {
-            // Feet contacts belong to the ground probe; steep faces under the step
-            // height let it lift the character onto the step.
-            if (c.point.y <= p.y + FeetMargin) return;
-            if (c.point.y <= p.y + stepheight + FeetMargin)
-            {
-                if (c.slope > maxslope) return;
-                groundvelocity = other->GetPointVelocity(c.point);
-            }
-        }
+        if (Underfoot(c)) return;
+        if (c.feet && c.point.y <= Feet().y + stepheight + FeetMargin && c.slope <= maxslope)
+            groundvelocity = other->GetPointVelocity(c.point);
         if (c.stands)
         {
             airborne = false;
@@ -894,8 +1027,19 @@ namespace Veltrane
         if (other->GetMass() > 0) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back.
-        if (response == Collision::Collide && (c.stands || !leaving)) Push(n);
+        if (response == Collision::Collide && (c.stands || !leaving)) Push(n, Moves(*body));
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
+    }
+
+    // Feet contacts belong to the ground probe; steep faces under the step height let it
+    // lift the character onto the step. A step that has not looked for ground, on its way
+    // up, is lifted onto nothing: there they are walls, and its feet do not sink into the
+    // face of a ledge it jumps at.
+    bool BulletCharacterController::Underfoot(const Contact& c) const
+    {
+        if (!c.feet) return false;
+        const float y = Feet().y;
+        return c.point.y <= y + FeetMargin || (probed && c.point.y <= y + stepheight + FeetMargin && c.slope > maxslope);
     }
 
     // As off a wall going the character's way, along the contacts' mean way in, with the
@@ -981,10 +1125,70 @@ namespace Veltrane
         body->AddForce(world->gravity * entity->GetMass());
     }
 
-    void BulletCharacterController::Push(const Vec3& push)
+    void BulletCharacterController::Push(const Vec3& push, const bool moving)
     {
         lowercorrection = Min(lowercorrection, push);
         uppercorrection = Max(uppercorrection, push);
+        if (moving)
+            pushout.AddShared(push);
+        else
+            pushout.Add(push);
+    }
+
+    // Up or down by the deepest push each way; across the floor by the shortest push that
+    // clears every contact, so that pressed into a corner or a V at any turn it rests where
+    // it touches both sides. A push out of one face can carry it into another that the
+    // step did not reach, as into the far side of a V: from where the push leaves it, it
+    // looks again and clears what it meets there as well. Where no push across the floor
+    // clears everything within a radius, it is pressed from opposite sides, and takes the
+    // largest push each way along each axis, which cancel.
+    void BulletCharacterController::GetOut(const Vec3& axes)
+    {
+        const Vec3 from = Feet();
+        Vec3 across;
+        bool clears = pushout.Solve(across, radius);
+        for (int look = 0; clears && pushout.Bodies() && across.Length() > nearby && look < Looks; ++look)
+        {
+            matrix.t = Vec4(from + Vec3(across.x, axes.y, across.z), 1);
+            if (!MetBeyond(across)) break;
+            clears = pushout.Solve(across, radius);
+        }
+        if (!clears) across = Vec3(axes.x, 0, axes.z);
+        matrix.t = Vec4(from + Vec3(across.x, axes.y, across.z), 1);
+    }
+
+    bool BulletCharacterController::MetBeyond(const Vec3& across)
+    {
+        const Vec3 p = Feet();
+        const Vec3 centre(p.x, p.y + height / 2, p.z);
+        bool met = false;
+        for (Entity* const other : adjacent)
+        {
+            if (other->physicsmode != Entity::RigidBodyPhysics) continue;
+            BulletBody* const body = static_cast<BulletBody*>(other->body);
+            // A body that moves pushes only as far as it comes, along each axis.
+            if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide || Moves(*body)) continue;
+            // For a character that looked for ground, what its feet meet is the ground
+            // probe's, and a body wholly under the step height, such as the floor, is met
+            // by its feet alone.
+            if (probed && body->rigid->getBroadphaseHandle()->m_aabbMax.y() <= p.y + stepheight + FeetMargin) continue;
+            GatherBody(*queries, body->rigid, !probed);
+            for (Contact& c : contacts)
+            {
+                Orient(centre, c);
+                const Vec3 push = Across(c);
+                if (push.Length() <= Beyond) continue;
+                pushout.Add(push, across);
+                met = true;
+            }
+        }
+        return met;
+    }
+
+    Vec3 BulletCharacterController::Across(const Contact& c) const
+    {
+        if (Underfoot(c) || c.stands) return Vec3();
+        return Vec3(c.normal.x, 0, c.normal.z) * c.depth;
     }
 
     void BulletCharacterController::CollideWithCharacter(Entity* other)
@@ -1012,6 +1216,7 @@ namespace Veltrane
         characterpush = std::max(characterpush, d.Length());
         lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
         uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
+        pushout.AddShared(d);
         other->AddForce(-d * 60.0f, true);
         const Vec3 at = entity->GetPosition(true) + d;
         simulation->QueueCollisionCall(other, entity, at, d);

@@ -5,6 +5,7 @@
 
 #include "Geometry/PickInfo.h"
 #include "Physics/CharacterController.h"
+#include "Physics/PushOut.h"
 
 class btCollisionObject;
 class btCollisionWorld;
@@ -60,6 +61,10 @@ namespace Veltrane
         // Per axis, the most negative and the most positive push-out of the step.
         Vec3 lowercorrection;
         Vec3 uppercorrection;
+        // The push-outs of the step across the floor, each along its own way out.
+        PushOut pushout;
+        // How far off the collision pass sees the bodies the character does not touch.
+        float nearby = 0;
         // The longest push-out of the step by another character, across the floor.
         float characterpush = 0;
         // Out from under what comes down on the character, across the floor.
@@ -98,6 +103,8 @@ namespace Veltrane
 
         // Places the feet on walkable ground found below them; false when there is none.
         bool AlignToGround();
+        // The same, looking for ground no higher than `reach` over the feet.
+        bool AlignToGround(const float reach);
         // Ground probes from `from` down to `to`: the cylinder swept, or five vertical
         // rays (the centre line and the lines a radius off it along x and z). Both fill
         // the pick with the highest walkable ground between the two ends.
@@ -143,6 +150,8 @@ namespace Veltrane
         // has moved only by its own steps since; where the latest step left it.
         Vec3 footing;
         bool footed = false;
+        // Whether the current step looked for ground under the character.
+        bool probed = false;
         Vec3 ended;
         // What pressed on the crouching cylinder's top when the character last looked for
         // room to stand, while each lives; whether each was known by its entity.
@@ -164,7 +173,19 @@ namespace Veltrane
         float Pace() const;
         void CollideWithBody(Entity* other);
         void CollideWithCharacter(Entity* other);
-        void Push(const Vec3& push);
+        // A push out of a body; one that moves gives way as another character does.
+        void Push(const Vec3& push, const bool moving);
+        // Out of what the step met, `axes` the push along each axis; see the source.
+        void GetOut(const Vec3& axes);
+        // Adds the pushes out of the bodies met where the character stands now, which a
+        // push across the floor took it to; whether it met any.
+        bool MetBeyond(const Vec3& across);
+        // The part across the floor of a contact's push out, as the step takes it; the
+        // contact turned towards the character.
+        Vec3 Across(const Contact& c) const;
+        // Whether a contact, turned towards the character, is the ground probe's to take,
+        // not a push.
+        bool Underfoot(const Contact& c) const;
         // Turns the contact's normals towards the character and tells what it meets.
         void Orient(const Vec3& centre, Contact& c) const;
         // Gives a body the character walks or rises into, by the contacts found with it,
@@ -202,6 +223,11 @@ namespace Veltrane
         Vec3 StepBack(const Vec3& from, const float fall, const Vec3& stood);
         // The feet put at the point and onto the ground there, if any is within reach.
         bool Settle(const Vec3& feet);
+        // Whether the character stands elsewhere across the floor than before.
+        bool PushedAcross(const Vec3& before) const;
+        // Whether the character keeps the ground it found; see the source.
+        bool KeepsGround(const Vec3& before, const Vec3& stood, const bool raised, const bool found);
+        float Refuse(const float own, const float began);
         // At most the horizontal speed of the step's own move and of another character's
         // push: what only a body pushed adds is not kept as speed.
         void LimitSpeed(const Vec3& moved);
@@ -210,8 +236,14 @@ namespace Veltrane
         std::vector<Contact> contacts;
         PickInfo groundpick;
 
+        // The contacts of a part of the cylinder with the body, and near misses of the part
+        // over the feet up to `reach` apart, with a negative depth.
         void GatherContacts(btCollisionWorld& pairs, const btCollisionObject* other, btCylinderShape* part,
-                            const float bottom, const bool isfeet);
+                            const float bottom, const bool isfeet, const float reach);
+        // The contacts of both parts of the cylinder with the body, or of the part over the
+        // feet alone.
+        void GatherBody(btCollisionWorld& pairs, const btCollisionObject* other, const bool withfeet = true,
+                        const float reach = 0);
         void TakeContact(Entity* other, BulletBody* body, const int response, const bool leaving, Contact c);
     };
 }

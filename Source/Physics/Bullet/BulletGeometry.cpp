@@ -186,9 +186,10 @@ namespace Veltrane
             return length > 0 ? across / length : Vec3();
         }
 
-        // The face normal of a mesh triangle in world space, or false for other shapes.
-        bool TriangleNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
-                            btVector3& normal)
+        // The corners of a mesh triangle in the mesh's own frame, scaled, or false for
+        // other shapes.
+        bool TriangleCorners(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                             btVector3* corners)
         {
             const btCollisionShape* shape = object->getCollisionShape();
             btVector3 scale(1, 1, 1);
@@ -207,7 +208,6 @@ namespace Veltrane
             PHY_ScalarType type, indextype;
             mesh->getLockedReadOnlyVertexIndexBase(&vertices, count, type, stride, &indices, indexstride, faces,
                                                    indextype, info->m_shapePart);
-            btVector3 corners[3];
             for (int n = 0; n < 3; ++n)
             {
                 const unsigned char* const index = indices + info->m_triangleIndex * indexstride;
@@ -223,6 +223,15 @@ namespace Veltrane
                 corners[n] *= mesh->getScaling() * scale;
             }
             mesh->unLockReadOnlyVertexBase(info->m_shapePart);
+            return true;
+        }
+
+        // The face normal of a mesh triangle in world space, or false for other shapes.
+        bool TriangleNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                            btVector3& normal)
+        {
+            btVector3 corners[3];
+            if (!TriangleCorners(object, info, corners)) return false;
             normal = object->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
             if (normal.length2() < SIMD_EPSILON) return false;
             normal.normalize();
@@ -439,6 +448,22 @@ namespace Veltrane
         default:
             return 0;
         }
+    }
+
+    bool BulletGeometry::Triangle(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                                  btVector3* corners)
+    {
+        if (!TriangleCorners(object, info, corners)) return false;
+        for (int n = 0; n < 3; ++n) corners[n] = object->getWorldTransform() * corners[n];
+        return true;
+    }
+
+    btVector3 BulletGeometry::FaceNormal(const btVector3* corners, const btVector3& normal)
+    {
+        btVector3 face = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+        if (face.length2() < SIMD_EPSILON) return normal;
+        face.normalize();
+        return face.dot(normal) < 0 ? -face : face;
     }
 
     btVector3 BulletGeometry::FaceNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,

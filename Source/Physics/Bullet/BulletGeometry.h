@@ -43,6 +43,13 @@ namespace Veltrane
         // meets it at its edge, reports tilted normals.
         static btVector3 FaceNormal(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
                                     const btVector3& normal);
+        // The face normal of a triangle of three corners, turned to the side of `normal`;
+        // `normal` where the triangle has no area.
+        static btVector3 FaceNormal(const btVector3* corners, const btVector3& normal);
+        // The three corners, in world space, of the mesh triangle a sweep hit in the object;
+        // false for any other collision.
+        static bool Triangle(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info,
+                             btVector3* corners);
         // Reverses the polygon unless its first three corners face along `outward`.
         static void Wind(Polygon& polygon, const Vec3& outward);
     };

@@ -103,6 +103,7 @@ namespace Veltrane
             if (!constraint) return;
             constraint->setUserConstraintPtr(this);
             if (kind == BALL || kind == FIXED) constraint->setOverrideNumSolverIterations(BallPasses);
+            if (kind == HINGE) constraint->setOverrideNumSolverIterations(HingePasses);
             // The two bodies pass through each other.
             simulation->dynamics->addConstraint(constraint, true);
         }

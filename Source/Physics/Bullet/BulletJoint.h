@@ -20,8 +20,14 @@ namespace Veltrane
         // get ten. Holding a body that turns easily at a long lever, they come near the
         // answer slowly: in ten passes a half-metre crate fixed 3 m out from a post sagged
         // 57 cm under its own weight, and a ball swinging 1.5 m from a ball joint
-        // stretched it by 11 cm. A hinge's rows come near within the ten.
+        // stretched it by 11 cm. A hinge's own rows come near within the ten.
         static constexpr int BallPasses = 60;
+        // The passes over a hinge, and over the contacts solved with it (see
+        // BulletSolver). A hinge carries the weight of one body to another that stands on
+        // the ground, a car's body to its wheels, whose points are new at every step as
+        // they roll and start from nothing: in ten passes the weight reached the wheels
+        // solved first the most, and a car with its wheels spinning turned.
+        static constexpr int HingePasses = 20;
 
         // Null until the first update; none for the kinds without a builder.
         btTypedConstraint* constraint = nullptr;

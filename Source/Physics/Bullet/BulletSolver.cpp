@@ -3,6 +3,12 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include <algorithm>
+
+#include "Physics/Bullet/BulletContacts.h"
 
 namespace Veltrane
 {
@@ -45,22 +51,62 @@ namespace Veltrane
             row.m_rhsPenetration *= BulletSolver::Relaxation;
             row.m_cfm *= BulletSolver::Relaxation;
         }
+
+        // The part of a velocity along a face, off its normal.
+        btVector3 Along(const btVector3& velocity, const btVector3& normal)
+        {
+            return velocity - normal * normal.dot(velocity);
+        }
+
+        // How much faster than its bodies move apart a contact slides when it slides by
+        // their spin. A crate sliding and turning slides about as fast as it moves.
+        const btScalar SpinShare = 2;
+
+        // The friction rows of a contact with friction across it both ways: one along the
+        // way it slides, one across.
+        const int Directions = 2;
     }
 
-    // Bullet's own loop, noting where each resting face's rows go.
+    // The hinges of the group ask for their passes before Bullet sets its rows up.
+    btScalar BulletSolver::solveGroupCacheFriendlySetup(btCollisionObject** const bodies, const int numBodies,
+                                                        btPersistentManifold** const manifolds, const int numManifolds,
+                                                        btTypedConstraint** const constraints, const int numConstraints,
+                                                        const btContactSolverInfo& info, btIDebugDraw* const drawer)
+    {
+        passes = info.m_numIterations;
+        for (int n = 0; n < numConstraints; ++n)
+        {
+            const btTypedConstraint& constraint = *constraints[n];
+            if (constraint.isEnabled() && constraint.getConstraintType() == HINGE_CONSTRAINT_TYPE)
+                passes = std::max(passes, constraint.getOverrideNumSolverIterations());
+        }
+        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, drawer);
+    }
+
+    // Bullet's own loop, noting where each resting face's rows and each held body's go.
     void BulletSolver::convertContacts(btPersistentManifold** const manifolds, const int count,
                                        const btContactSolverInfo& info)
     {
         btConstraintArray& rows = m_tmpSolverContactConstraintPool;
         faces.resize(0);
+        held.resize(0);
         for (int m = 0; m < count; ++m)
         {
             const int first = rows.size();
             convertContact(manifolds[m], info);
-            if (rows.size() - first < FacePoints || !Resting(*manifolds[m])) continue;
-            for (int n = first; n < rows.size(); ++n) Relax(rows[n]);
-            faces.push_back(first);
-            faces.push_back(rows.size());
+            SlideAlong(first, info);
+            if (rows.size() - first >= FacePoints && Resting(*manifolds[m]))
+            {
+                for (int n = first; n < rows.size(); ++n) Relax(rows[n]);
+                faces.push_back(first);
+                faces.push_back(rows.size());
+            }
+            else if (rows.size() - first > 1 && Held(*manifolds[m]))
+            {
+                held.push_back(first);
+                held.push_back(rows.size());
+            }
         }
     }
 
@@ -78,29 +124,85 @@ namespace Veltrane
         return true;
     }
 
+    bool BulletSolver::Held(const btPersistentManifold& manifold)
+    {
+        for (const btCollisionObject* const body : {manifold.getBody0(), manifold.getBody1()})
+        {
+            const btRigidBody* const rigid = btRigidBody::upcast(body);
+            if (rigid && rigid->getNumConstraintRefs() > 0) return true;
+        }
+        return false;
+    }
+
+    // As the contact stood at the step's end: the pushes of this step are not in it.
+    bool BulletSolver::Spinning(const btSolverConstraint& row) const
+    {
+        const btManifoldPoint& point = *static_cast<const btManifoldPoint*>(row.m_originalContactPoint);
+        const btSolverBody& first = m_tmpSolverBodyPool[row.m_solverBodyIdA];
+        const btSolverBody& second = m_tmpSolverBodyPool[row.m_solverBodyIdB];
+        const btVector3& normal = point.m_normalWorldOnB;
+        const btVector3 apart = Along(first.m_linearVelocity - second.m_linearVelocity, normal);
+        const btVector3 turning =
+            first.m_angularVelocity.cross(point.getPositionWorldOnA() - first.getWorldTransform().getOrigin()) -
+            second.m_angularVelocity.cross(point.getPositionWorldOnB() - second.getWorldTransform().getOrigin());
+        const btScalar slide = (apart + Along(turning, normal)).length();
+        return slide > BulletContacts::SlipSpeed && slide > apart.length() * SpinShare;
+    }
+
+    // The second friction row of a contact, across its slide, may hold nothing; what
+    // Bullet carried over into it from the step before is taken back.
+    void BulletSolver::SlideAlong(const int first, const btContactSolverInfo& info)
+    {
+        if (!(info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS)) return;
+        btConstraintArray& rows = m_tmpSolverContactConstraintPool;
+        for (int n = first; n < rows.size(); ++n)
+        {
+            if (!Spinning(rows[n])) continue;
+            btSolverConstraint& across = m_tmpSolverContactFrictionConstraintPool[rows[n].m_frictionIndex + 1];
+            across.m_friction = 0;
+            const btScalar held = -across.m_appliedImpulse;
+            across.m_appliedImpulse = 0;
+            btSolverBody& one = m_tmpSolverBodyPool[across.m_solverBodyIdA];
+            btSolverBody& two = m_tmpSolverBodyPool[across.m_solverBodyIdB];
+            one.internalApplyImpulse(across.m_contactNormal1 * one.internalGetInvMass(), across.m_angularComponentA, held);
+            two.internalApplyImpulse(across.m_contactNormal2 * two.internalGetInvMass(), across.m_angularComponentB, held);
+        }
+    }
+
     btScalar BulletSolver::solveSingleIteration(const int iteration, btCollisionObject** const bodies,
                                                 const int numBodies, btPersistentManifold** const manifolds,
                                                 const int numManifolds, btTypedConstraint** const constraints,
                                                 const int numConstraints, const btContactSolverInfo& info,
                                                 btIDebugDraw* const drawer)
     {
-        // Contact rows are met in the order this names; a resting face's take a fresh one.
-        // One number draws the whole order of a face's few points.
-        btAlignedObjectArray<int>& order = m_orderTmpConstraintPool;
-        for (int f = 0; iteration < info.m_numIterations && f < faces.size(); f += 2)
-        {
-            const int first = faces[f];
-            const int count = faces[f + 1] - first;
-            int draw = Random(Orders[count]);
-            for (int n = count - 1; n > 0; --n)
-            {
-                order.swap(first + n, first + draw % (n + 1));
-                draw /= n + 1;
-            }
-        }
+        // Bullet solves contact rows while the pass is below the count it is given.
+        btContactSolverInfo contacts = info;
+        contacts.m_numIterations = passes;
+        for (int f = 0; iteration < passes && f < faces.size(); f += 2) Shuffle(faces[f], faces[f + 1] - faces[f], false);
+        for (int f = 0; iteration < passes && f < held.size(); f += 2)
+            Shuffle(held[f], held[f + 1] - held[f], info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS);
         return btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds,
                                                                          numManifolds, constraints, numConstraints,
-                                                                         info, drawer);
+                                                                         contacts, drawer);
+    }
+
+    // Contact rows are met in the order this names; one number draws the whole order of
+    // a manifold's few points. A contact's friction rows follow it: its place in their
+    // order goes where the contact's goes.
+    void BulletSolver::Shuffle(const int first, const int count, const bool friction)
+    {
+        btAlignedObjectArray<int>& order = m_orderTmpConstraintPool;
+        btAlignedObjectArray<int>& frictions = m_orderFrictionConstraintPool;
+        const int along = m_tmpSolverContactConstraintPool[first].m_frictionIndex;
+        int draw = Random(Orders[count]);
+        for (int n = count - 1; n > 0; --n)
+        {
+            const int other = draw % (n + 1);
+            order.swap(first + n, first + other);
+            for (int d = 0; friction && d < Directions; ++d)
+                frictions.swap(along + n * Directions + d, along + other * Directions + d);
+            draw /= n + 1;
+        }
     }
 
     int BulletSolver::Random(const int count)

@@ -16,6 +16,18 @@ namespace Veltrane
     // with one normal, have held it since the step before; a landing, a barrel on its
     // side and a body on an edge are solved as Bullet solves them. Friction and joints
     // keep their order.
+    //
+    // A body that joints hold passes what its points share out to the bodies beyond: a
+    // wheel on a hinge, whose two points across its tread took their push in one order
+    // on every wheel of a car, leaned the car onto one side, and the car turned. The
+    // points of such a body, with their friction, are met in a fresh order too, and as
+    // many passes as its hinges get (see BulletJoint::HingePasses): in ten, the weight of
+    // a car's body reached its four wheels unevenly, the first solved the most.
+    //
+    // A contact that slides mostly by a body's own spin, a wheel spinning on the ground,
+    // has friction along its slide only, as sliding friction has: with friction across
+    // it as well, a wheel spinning at full grip held sideways with as much again, and a
+    // car spinning its wheels cornered on that grip and turned round.
     class BulletSolver : public btSequentialImpulseConstraintSolver
     {
     public:
@@ -23,6 +35,10 @@ namespace Veltrane
         static constexpr btScalar Relaxation = 0.8f;
 
     protected:
+        btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                              btPersistentManifold** manifolds, int numManifolds,
+                                              btTypedConstraint** constraints, int numConstraints,
+                                              const btContactSolverInfo& info, btIDebugDraw* drawer) override;
         void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override;
         btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                       btPersistentManifold** manifolds, int numManifolds,
@@ -30,14 +46,28 @@ namespace Veltrane
                                       const btContactSolverInfo& info, btIDebugDraw* drawer) override;
 
     private:
-        // Where each resting face's rows begin and end among the contact rows, in pairs.
+        // Where the rows of each manifold to meet in a fresh order begin and end among the
+        // contact rows, in pairs: resting faces', then those of bodies joints hold.
         btAlignedObjectArray<int> faces;
+        btAlignedObjectArray<int> held;
+        // The passes the contacts of the group being solved get.
+        int passes = 0;
         // The stepping thread's own sequence, from the same start in every world: a scene
         // plays alike every time it is run.
         uint32_t seed = 1;
 
         // Whether the manifold's points, three or more, hold a flat face at rest.
         static bool Resting(const btPersistentManifold& manifold);
+        // Whether a joint holds either body of the manifold.
+        static bool Held(const btPersistentManifold& manifold);
+        // Whether the row's contact slides mostly by the spin of its bodies.
+        bool Spinning(const btSolverConstraint& row) const;
+        // Takes the friction across the slide from the rows of the contacts from `first`
+        // on that slide by spin.
+        void SlideAlong(int first, const btContactSolverInfo& info);
+        // Meets `count` contact rows from `first` on in a fresh order, with their
+        // friction rows when `friction` is set.
+        void Shuffle(int first, int count, bool friction);
         // A whole number from 0 to below the count.
         int Random(int count);
     };

@@ -1,0 +1,150 @@
+dofile("testlib.lua")
+
+-- A car as a game builds one: a 250 kg body on four 15 kg wheels 0.7 m across and 0.3 m
+-- wide on hinges, friction 1.2 all round, the same torque on every wheel each frame and
+-- no steering. On level ground of every kind, turned any way off the world's axes,
+-- driven forward or backward, gripping or spinning its wheels, it goes straight for
+-- 45 m; a car with weaker wheels on one side turns towards them. One physics step a
+-- stepped frame.
+testclock()
+
+-- The shape of level ground of each kind, 200 m square (the fine grid 110 m), made once
+-- and kept for every drive on it (a grid's triangles take a while to prepare), and the
+-- height of its middle.
+local grounds = {
+    box = function() return Shape:Box(0, 0, 0, 0, 0, 0, 200, 1, 200), -0.5 end,
+    triangles = function()
+        local floor = trianglefloor(0, 0, 200, 200, 200, 200)
+        return floor:GetShape(), 0
+    end,
+    ["fine grid"] = function()
+        local floor = trianglefloor(0, 0, 110, 110, 1, 1)
+        return floor:GetShape(), 0
+    end,
+    -- A slab 1 m thick made as one closed model, as a level editor exports a box.
+    ["mesh box"] = function()
+        local slab = Model:Create()
+        local surface = slab:AddSurface()
+        for n = 0, 7 do
+            surface:AddVertex(n % 2 == 1 and 100 or -100, math.floor(n / 2) % 2 == 1 and 0 or -1,
+                              math.floor(n / 4) == 1 and 100 or -100, 0, 1, 0)
+        end
+        for _, t in ipairs({{2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}, {0, 4, 6}, {0, 6, 2},
+                            {1, 3, 7}, {1, 7, 5}, {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}}) do
+            surface:AddTriangle(t[1], t[2], t[3])
+        end
+        return Shape:PolyMesh(surface), 0
+    end,
+}
+-- A new world with the ground of the kind; a model made for its shape stays in a world
+-- of its own.
+local made = {}
+local function groundworld(kind)
+    if not made[kind] then
+        local scratch = World:Create()
+        local shape, height = grounds[kind]()
+        shape:AddRef()
+        made[kind] = {shape, height}
+        scratch:Release()
+    end
+    local new = World:Create()
+    local floor = Pivot:Create()
+    floor:SetShape(made[kind][1])
+    floor:SetPosition(0, made[kind][2], 0)
+    floor:SetFriction(1.2, 1.2)
+    return new
+end
+
+-- The car on the ground of the kind, turned about the vertical by `turn` degrees, its
+-- wheels' places across and along its body.
+local wheelplaces = {{-0.95, -1.3}, {0.95, -1.3}, {-0.95, 1.3}, {0.95, 1.3}}
+local function car(kind, turn)
+    local world = groundworld(kind)
+    local r = math.rad(turn)
+    local function place(entity, x, y, z, roll)
+        entity:SetRotation(0, turn, roll)
+        entity:SetPosition(x * math.cos(r) + z * math.sin(r), y, z * math.cos(r) - x * math.sin(r))
+        entity:SetFriction(1.2, 1.2)
+    end
+    local body = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.6, 0.5, 3.6), 250, 0, 0, 0)
+    place(body, 0, 0.65, 0, 0)
+    local wheels = {}
+    for i, at in ipairs(wheelplaces) do
+        local wheel = physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.7, 0.3, 0.7), 15, 0, 0, 0)
+        place(wheel, at[1], 0.35, at[2], 90)
+        local p, axle = wheel:GetPosition(true), Transform:Vector(1, 0, 0, body, nil)
+        Joint:Hinge(p.x, p.y, p.z, axle.x, axle.y, axle.z, wheel, body)
+        wheels[i] = wheel
+    end
+    return world, body, wheels
+end
+
+-- Which way the car's body points, in degrees about the vertical.
+local function heading(body)
+    local ahead = Transform:Vector(0, 0, 1, body, nil)
+    return math.deg(math.atan2(ahead.x, ahead.z))
+end
+
+-- Drives the car with `torque` newton metres on each wheel (forward when positive), those
+-- on the car's -x side given `share` of it, until it has gone 45 m: how far it turned in
+-- degrees, how far it drifted sideways of its start's line, and its wheels' rims' speed
+-- over its own.
+local function drive(kind, turn, torque, share)
+    local world, body, wheels = car(kind, turn)
+    local start, facing = body:GetPosition(true), heading(body)
+    local gone = 0
+    for _ = 1, 600 do
+        local axle = Transform:Vector(1, 0, 0, body, nil)
+        for i, wheel in ipairs(wheels) do
+            local t = math.deg(torque) * (wheelplaces[i][1] < 0 and share or 1)
+            wheel:AddTorque(axle.x * t, axle.y * t, axle.z * t, true)
+        end
+        runframes(world, 1)
+        local p = body:GetPosition(true)
+        gone = math.sqrt((p.x - start.x) ^ 2 + (p.z - start.z) ^ 2)
+        if gone > 45 then break end
+    end
+    check(gone > 45, kind .. " turned " .. turn .. " with " .. torque .. " N m: went only " .. gone .. " m")
+    local p, r = body:GetPosition(true), math.rad(turn)
+    local turned = (heading(body) - facing + 540) % 360 - 180
+    local across = (p.x - start.x) * math.cos(r) - (p.z - start.z) * math.sin(r)
+    local rim = wheels[1]:GetOmega(true):Length() * 0.35 / body:GetVelocity(true):Length()
+    world:Release()
+    return turned, across, rim
+end
+
+-- Torques that leave the wheels gripping (their rims no more than 10 % faster than the
+-- car) and that spin them (rims over twice as fast): the car went straight with neither.
+-- With friction across the slide of spinning wheels it turned 64 degrees on a box and 72
+-- on triangles in 45 m; with the two points of each wheel solved in one order, 4 degrees.
+-- Forward along the world's axes and across them, backward in between.
+local torques = {{"gripping", 300, function(rim) return rim < 1.1 end}, {"spinning", 1000, function(rim) return rim > 2 end}}
+local turns = {[1] = {0, 45}, [-1] = {30}}
+for _, kind in ipairs({"box", "triangles", "fine grid", "mesh box"}) do
+    for _, torque in ipairs(torques) do
+        for _, way in ipairs({1, -1}) do
+            for _, turn in ipairs(turns[way]) do
+                local what = string.format("on the %s turned %d, %s %s", kind, turn, torque[1], way > 0 and "forward" or "backward")
+                local turned, across, rim = drive(kind, turn, torque[2] * way, 1)
+                check(torque[3](rim), what .. ": the rims went " .. rim .. " times the car's speed")
+                check(math.abs(turned) < 1, what .. ": turned " .. turned .. " degrees")
+                check(math.abs(across) < 0.5, what .. ": drifted " .. across .. " m sideways")
+            end
+        end
+    end
+end
+
+-- Wheels on the car's -x side given half the torque: the stronger side pushes the car
+-- round towards the weaker, forward and backward, gripping or spinning (about 7 and 12
+-- degrees in 45 m).
+for _, kind in ipairs({"box", "triangles"}) do
+    for _, torque in ipairs(torques) do
+        for _, way in ipairs({1, -1}) do
+            local what = string.format("on the %s, %s %s with weaker wheels on one side", kind, torque[1],
+                                       way > 0 and "forward" or "backward")
+            local turned = drive(kind, 30, torque[2] * way, 0.5)
+            check(turned * way < -4 and turned * way > -20, what .. ": turned " .. turned .. " degrees")
+        end
+    end
+end
+for _, kept in pairs(made) do kept[1]:Release() end
