@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -106,8 +107,10 @@ namespace
         std::vector<int> indices;
         std::vector<unsigned char> areas;
         AABB box;
+        float agentheight, agentradius, agentclimb;
 
-        RawTile(const NavMesh& mesh, const NavTile& tile, const std::vector<Vec3>& corners) : box(tile.box)
+        RawTile(const NavMesh& mesh, const NavTile& tile, const std::vector<Vec3>& corners)
+            : box(tile.box), agentheight(mesh.agentheight), agentradius(mesh.agentradius), agentclimb(mesh.agentclimb)
         {
             config = *mesh.config;
             const float border = config.borderSize * config.cs;
@@ -182,9 +185,9 @@ namespace
             parameters.bmax[0] = box.max.x;
             parameters.bmax[1] = box.max.y;
             parameters.bmax[2] = box.max.z;
-            parameters.walkableHeight = 1.8f;
-            parameters.walkableRadius = 0.5f;
-            parameters.walkableClimb = 0.5f;
+            parameters.walkableHeight = agentheight;
+            parameters.walkableRadius = agentradius;
+            parameters.walkableClimb = agentclimb;
             parameters.cs = config.cs;
             parameters.ch = config.ch;
             parameters.buildBvTree = true;
@@ -200,6 +203,34 @@ namespace
             if (data) detour->addTile(data, size, DT_TILE_FREE_DATA, 0, &reference);
         }
     };
+
+    // FNV-1a over the tile's polygons and detail triangles, leaving out the links, which
+    // Detour writes as it joins the tile to its mesh.
+    uint64_t MeshHash(const dtNavMesh& detour, const int tilex, const int tilez)
+    {
+        const dtMeshTile* const tile = detour.getTileAt(tilex, tilez, 0);
+        if (!tile || !tile->header) return 0;
+        uint64_t hash = 14695981039346656037ull;
+        const auto add = [&hash](const void* data, const size_t size) {
+            const unsigned char* const bytes = static_cast<const unsigned char*>(data);
+            for (size_t n = 0; n < size; ++n) hash = (hash ^ bytes[n]) * 1099511628211ull;
+        };
+        const dtMeshHeader& header = *tile->header;
+        add(tile->verts, sizeof(float) * 3 * header.vertCount);
+        for (int n = 0; n < header.polyCount; ++n)
+        {
+            const dtPoly& polygon = tile->polys[n];
+            add(polygon.verts, sizeof(polygon.verts));
+            add(polygon.neis, sizeof(polygon.neis));
+            add(&polygon.flags, sizeof(polygon.flags));
+            add(&polygon.vertCount, sizeof(polygon.vertCount));
+            add(&polygon.areaAndtype, sizeof(polygon.areaAndtype));
+        }
+        add(tile->detailMeshes, sizeof(dtPolyDetail) * header.detailMeshCount);
+        add(tile->detailVerts, sizeof(float) * 3 * header.detailVertCount);
+        add(tile->detailTris, 4 * header.detailTriCount);
+        return hash;
+    }
 
     // Everything here runs on this thread: its processor time leaves out the waits for a
     // processor that a shared machine adds to the wall clock.
@@ -255,6 +286,9 @@ namespace
         Pairs pairs;
         // Median processor time the tile cycle spends outside the build, or -1.
         double mainthread = -1;
+        // The hash of the tile built, and whether the raw build made the same one.
+        uint64_t mesh = 0;
+        bool same = true;
     };
 
     const std::function<void()> Nothing = [] {};
@@ -323,6 +357,8 @@ namespace
             mains.push_back(timed.pairs.ours.back() - build);
         }
         timed.mainthread = Median(mains);
+        timed.mesh = MeshHash(*mesh.navmesh, 16, 16);
+        timed.same = timed.mesh == MeshHash(*raw.detour, 16, 16);
         return timed;
     }
 
@@ -429,6 +465,8 @@ namespace
             std::printf(" %.3f ms |\n", t.mainthread * 1e3);
         else
             std::printf(" - |\n");
+        if (t.mesh) std::printf("%s: mesh %016llx%s\n", measure, static_cast<unsigned long long>(t.mesh),
+                                t.same ? "" : ", NOT the one raw Recast built");
     }
 }
 
