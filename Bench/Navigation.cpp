@@ -3,9 +3,11 @@
 // against raw Recast and Detour building the same world-space triangles into a mesh of
 // their own; and one crowd step of 64 walking agents, and of 48 gathered at one point with
 // one walking across them, with the copy of their positions against the raw crowd update
-// reading the same positions. Each row is timed in paired rounds; the table gives the
-// medians of the times and of the round ratios, and the share of the tile cycle that
-// stays on the main thread.
+// reading the same positions. Each row is timed in paired rounds, the engine first in
+// every other round: whichever runs second finds the heap as the first left it. The
+// table gives the medians of the processor times and of the round ratios by processor
+// time and by the wall clock, and the share of the tile cycle that stays on the main
+// thread. An argument runs only the rows whose measure contains it.
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "Rounds.h"
 
 #include "Entities/Pivot.h"
@@ -36,7 +40,7 @@
 
 using namespace Veltrane;
 using VeltraneBench::Median;
-using VeltraneBench::Seconds;
+using VeltraneBench::ThreadSeconds;
 
 namespace
 {
@@ -103,8 +107,10 @@ namespace
         std::vector<int> indices;
         std::vector<unsigned char> areas;
         AABB box;
+        float agentheight, agentradius, agentclimb;
 
-        RawTile(const NavMesh& mesh, const NavTile& tile, const std::vector<Vec3>& corners) : box(tile.box)
+        RawTile(const NavMesh& mesh, const NavTile& tile, const std::vector<Vec3>& corners)
+            : box(tile.box), agentheight(mesh.agentheight), agentradius(mesh.agentradius), agentclimb(mesh.agentclimb)
         {
             config = *mesh.config;
             const float border = config.borderSize * config.cs;
@@ -179,9 +185,9 @@ namespace
             parameters.bmax[0] = box.max.x;
             parameters.bmax[1] = box.max.y;
             parameters.bmax[2] = box.max.z;
-            parameters.walkableHeight = 1.8f;
-            parameters.walkableRadius = 0.5f;
-            parameters.walkableClimb = 0.5f;
+            parameters.walkableHeight = agentheight;
+            parameters.walkableRadius = agentradius;
+            parameters.walkableClimb = agentclimb;
             parameters.cs = config.cs;
             parameters.ch = config.ch;
             parameters.buildBvTree = true;
@@ -198,13 +204,94 @@ namespace
         }
     };
 
+    // FNV-1a over the tile's polygons and detail triangles, leaving out the links, which
+    // Detour writes as it joins the tile to its mesh.
+    uint64_t MeshHash(const dtNavMesh& detour, const int tilex, const int tilez)
+    {
+        const dtMeshTile* const tile = detour.getTileAt(tilex, tilez, 0);
+        if (!tile || !tile->header) return 0;
+        uint64_t hash = 14695981039346656037ull;
+        const auto add = [&hash](const void* data, const size_t size) {
+            const unsigned char* const bytes = static_cast<const unsigned char*>(data);
+            for (size_t n = 0; n < size; ++n) hash = (hash ^ bytes[n]) * 1099511628211ull;
+        };
+        const dtMeshHeader& header = *tile->header;
+        add(tile->verts, sizeof(float) * 3 * header.vertCount);
+        for (int n = 0; n < header.polyCount; ++n)
+        {
+            const dtPoly& polygon = tile->polys[n];
+            add(polygon.verts, sizeof(polygon.verts));
+            add(polygon.neis, sizeof(polygon.neis));
+            add(&polygon.flags, sizeof(polygon.flags));
+            add(&polygon.vertCount, sizeof(polygon.vertCount));
+            add(&polygon.areaAndtype, sizeof(polygon.areaAndtype));
+        }
+        add(tile->detailMeshes, sizeof(dtPolyDetail) * header.detailMeshCount);
+        add(tile->detailVerts, sizeof(float) * 3 * header.detailVertCount);
+        add(tile->detailTris, 4 * header.detailTriCount);
+        return hash;
+    }
+
+    // Everything here runs on this thread: its processor time leaves out the waits for a
+    // processor that a shared machine adds to the wall clock.
+    struct Time
+    {
+        double wall = 0;
+        double processor = 0;
+    };
+
+    Time Timing(const std::function<void()>& work)
+    {
+        const double processor = ThreadSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return Time{wall, ThreadSeconds() - processor};
+    }
+
+    // Paired rounds of the engine and the raw libraries, the engine first in the even
+    // ones; `prepare` runs untimed before each side.
+    class Pairs
+    {
+    public:
+        std::vector<double> ours, raws, ratios, wallratios;
+
+        void Round(const int round, const std::function<void()>& prepare, const std::function<void()>& engine,
+                   const std::function<void()>& raw, const double share = 1)
+        {
+            Time a, b;
+            const auto side = [&](const std::function<void()>& work) {
+                prepare();
+                return Timing(work);
+            };
+            if (round % 2 == 0)
+            {
+                a = side(engine);
+                b = side(raw);
+            }
+            else
+            {
+                b = side(raw);
+                a = side(engine);
+            }
+            ours.push_back(a.processor * share);
+            raws.push_back(b.processor * share);
+            ratios.push_back(a.processor / b.processor);
+            wallratios.push_back(a.wall / b.wall);
+        }
+    };
+
     struct Timed
     {
-        double ours;
-        double raw;
-        double ratio;
-        double mainthread;
+        Pairs pairs;
+        // Median processor time the tile cycle spends outside the build, or -1.
+        double mainthread = -1;
+        // The hash of the tile built, and whether the raw build made the same one.
+        uint64_t mesh = 0;
+        bool same = true;
     };
+
+    const std::function<void()> Nothing = [] {};
 
     // A navigation entity whose polygon-mesh shape holds the triangles.
     struct Ground
@@ -241,10 +328,10 @@ namespace
     };
 
     // The engine's cycle of one tile as the start phase and the finish phase run it, all
-    // on this thread; the main thread's share is everything but the build.
-    double Cycle(NavMesh& mesh, NavTile& tile, double& mainthread)
+    // on this thread; `build` gets the processor time of the build, the rest of it is the
+    // main thread's share.
+    void Cycle(NavMesh& mesh, NavTile& tile, double& build)
     {
-        const auto start = std::chrono::steady_clock::now();
         AABB box = tile.box;
         box.min -= Vec3(2 * mesh.agentradius, 0, 2 * mesh.agentradius);
         box.max += Vec3(2 * mesh.agentradius, 0, 2 * mesh.agentradius);
@@ -252,11 +339,8 @@ namespace
         tile.Initialize();
         mesh.world->ForEachEntityInAABBDo(box, NavMesh::AddEntityGeometryToNavTile, &tile);
         tile.CopyGeometry();
-        const double build = Seconds([&] { tile.Build(); });
+        build = Timing([&] { tile.Build(); }).processor;
         tile.Finalize();
-        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        mainthread = total - build;
-        return total;
     }
 
     Timed TileRow(NavMesh& mesh, const std::vector<Vec3>& corners)
@@ -264,16 +348,18 @@ namespace
         NavTile& tile = *mesh.GetTile(16, 16);
         const Ground ground(corners);
         RawTile raw(mesh, tile, ground.Corners());
-        std::vector<double> ours, raws, ratios, mains;
+        Timed timed;
+        std::vector<double> mains;
         for (int round = 0; round < Rounds; ++round)
         {
-            double mainthread = 0;
-            ours.push_back(Cycle(mesh, tile, mainthread));
-            mains.push_back(mainthread);
-            raws.push_back(Seconds([&] { raw.Cycle(16, 16); }));
-            ratios.push_back(ours.back() / raws.back());
+            double build = 0;
+            timed.pairs.Round(round, Nothing, [&] { Cycle(mesh, tile, build); }, [&] { raw.Cycle(16, 16); });
+            mains.push_back(timed.pairs.ours.back() - build);
         }
-        return Timed{Median(ours), Median(raws), Median(ratios), Median(mains)};
+        timed.mainthread = Median(mains);
+        timed.mesh = MeshHash(*mesh.navmesh, 16, 16);
+        timed.same = timed.mesh == MeshHash(*raw.detour, 16, 16);
+        return timed;
     }
 
     // A floor over tiles 15 to 17 on both sides, built.
@@ -290,9 +376,9 @@ namespace
 
         explicit CrowdFloor(NavMesh& mesh) : ground(Corners())
         {
-            double unused = 0;
+            double build = 0;
             for (int x = 15; x <= 17; ++x)
-                for (int z = 15; z <= 17; ++z) Cycle(mesh, *mesh.GetTile(x, z), unused);
+                for (int z = 15; z <= 17; ++z) Cycle(mesh, *mesh.GetTile(x, z), build);
         }
     };
 
@@ -302,30 +388,26 @@ namespace
                       const std::function<void(int round)>& start)
     {
         std::vector<Vec3> positions(agents.size());
-        std::vector<double> ours, raws, ratios;
+        Timed timed;
         for (int round = 0; round < Rounds; ++round)
-        {
-            start(round);
-            ours.push_back(Seconds([&] {
-                                for (int s = 0; s < CrowdSteps; ++s) mesh.UpdateCrowd(1.0f / 60.0f);
-                            }) /
-                           CrowdSteps);
-            start(round);
-            raws.push_back(Seconds([&] {
-                               for (int s = 0; s < CrowdSteps; ++s)
-                               {
-                                   mesh.crowd->update(1.0f / 60.0f, nullptr);
-                                   for (size_t n = 0; n < agents.size(); ++n)
-                                   {
-                                       const float* const p = mesh.crowd->getAgent(agents[n]->index)->npos;
-                                       positions[n] = Vec3(p[0], p[1], p[2]);
-                                   }
-                               }
-                           }) /
-                           CrowdSteps);
-            ratios.push_back(ours.back() / raws.back());
-        }
-        return Timed{Median(ours), Median(raws), Median(ratios), 0};
+            timed.pairs.Round(
+                round, [&] { start(round); },
+                [&] {
+                    for (int s = 0; s < CrowdSteps; ++s) mesh.UpdateCrowd(1.0f / 60.0f);
+                },
+                [&] {
+                    for (int s = 0; s < CrowdSteps; ++s)
+                    {
+                        mesh.crowd->update(1.0f / 60.0f, nullptr);
+                        for (size_t n = 0; n < agents.size(); ++n)
+                        {
+                            const float* const p = mesh.crowd->getAgent(agents[n]->index)->npos;
+                            positions[n] = Vec3(p[0], p[1], p[2]);
+                        }
+                    }
+                },
+                1.0 / CrowdSteps);
+        return timed;
     }
 
     Timed CrowdRow(NavMesh& mesh)
@@ -371,18 +453,26 @@ namespace
         });
     }
 
-    void Print(const char* measure, const Timed& t, const bool mainthread)
+    std::string filter;
+
+    void Row(const char* measure, const std::function<Timed()>& row)
     {
-        std::printf("| %s | %.3f ms | %.3f ms | %.2f |", measure, t.ours * 1e3, t.raw * 1e3, t.ratio);
-        if (mainthread)
+        if (std::string(measure).find(filter) == std::string::npos) return;
+        const Timed t = row();
+        std::printf("| %s | %.3f ms | %.3f ms | %.2f | %.2f |", measure, Median(t.pairs.ours) * 1e3,
+                    Median(t.pairs.raws) * 1e3, Median(t.pairs.ratios), Median(t.pairs.wallratios));
+        if (t.mainthread >= 0)
             std::printf(" %.3f ms |\n", t.mainthread * 1e3);
         else
             std::printf(" - |\n");
+        if (t.mesh) std::printf("%s: mesh %016llx%s\n", measure, static_cast<unsigned long long>(t.mesh),
+                                t.same ? "" : ", NOT the one raw Recast built");
     }
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1) filter = argv[1];
     // Surfaces need a graphics driver and shapes a physics driver; the debug drawer loads
     // the game's material.
     SDLWindow::Install();
@@ -392,11 +482,12 @@ int main()
     static const VeltraneTest::WorkingFolder working(VELTRANE_SAMPLE_GAME);
     World* const world = World::Create();
     NavMesh& mesh = *world->navmesh;
-    std::printf("| measure | ours | raw Recast and Detour | median ratio | main thread |\n|---|---|---|---|---|\n");
-    Print("tile cycle, floor with 64 raised squares (130 triangles)", TileRow(mesh, RaisedSquares()), true);
-    Print("tile cycle, terrain (32,768 triangles)", TileRow(mesh, Terrain()), true);
-    Print("UpdateCrowd(1/60), 64 walking agents", CrowdRow(mesh), false);
-    Print("UpdateCrowd(1/60), 48 gathered agents and one crossing", GatheredRow(mesh), false);
+    std::printf("| measure | ours | raw Recast and Detour | median ratio | by the wall clock | main thread |\n"
+                "|---|---|---|---|---|---|\n");
+    Row("tile cycle, floor with 64 raised squares (130 triangles)", [&] { return TileRow(mesh, RaisedSquares()); });
+    Row("tile cycle, terrain (32,768 triangles)", [&] { return TileRow(mesh, Terrain()); });
+    Row("UpdateCrowd(1/60), 64 walking agents", [&] { return CrowdRow(mesh); });
+    Row("UpdateCrowd(1/60), 48 gathered agents and one crossing", [&] { return GatheredRow(mesh); });
     world->Release();
     return 0;
 }

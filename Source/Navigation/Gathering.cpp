@@ -631,18 +631,49 @@ namespace Veltrane
     // The crowd's own push-out averages the pushes of all the neighbours, so a pressed
     // knot never comes apart, and it leaves agents without speed that stand exactly on
     // each other where they are. The pairs kept here are pushed fully apart instead.
+    // Only a push moves an agent here, and only the agents it pushes: their footprints are
+    // marked again after it.
     void Gathering::Separate()
     {
+        footprints.resize(present.size());
+        for (size_t n = 0; n < present.size(); ++n) Mark(n);
         bool pushed = true;
         for (int pass = 0; pass < SeparationPasses && pushed; ++pass)
         {
             pushed = false;
             for (size_t a = 0; a < present.size(); ++a)
             {
-                for (size_t b = a + 1; b < present.size(); ++b) pushed = PushApart(a, b) || pushed;
-                for (const Rest& rest : rests) pushed = PushOff(a, rest) || pushed;
+                for (size_t b = a + 1; b < present.size(); ++b)
+                {
+                    if (Apart(a, b) || !PushApart(a, b)) continue;
+                    pushed = true;
+                    Mark(a);
+                    Mark(b);
+                }
+                for (const Rest& rest : rests)
+                {
+                    if (!PushOff(a, rest)) continue;
+                    pushed = true;
+                    Mark(a);
+                }
             }
         }
+    }
+
+    void Gathering::Mark(const size_t agent)
+    {
+        const dtCrowdAgent& member = *members[agent];
+        footprints[agent] = {member.npos[0], member.npos[2], member.params.radius};
+    }
+
+    // The very test PushApart begins with, on the same floats.
+    bool Gathering::Apart(const size_t first, const size_t second) const
+    {
+        const Footprint& a = footprints[first];
+        const Footprint& b = footprints[second];
+        const float dx = b.x - a.x, dz = b.z - a.z;
+        const float reach = a.radius + b.radius;
+        return dx * dx + dz * dz >= reach * reach;
     }
 
     bool Gathering::PushApart(const size_t first, const size_t second)

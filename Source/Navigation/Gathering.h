@@ -74,6 +74,14 @@ namespace Veltrane
         bool roomsfound = false;
         std::vector<int> sent;
         std::vector<std::pair<float, size_t>> choice;
+        // Per present agent while they are kept apart: where it stands across the floor,
+        // and its radius. Nearly all pairs are far apart, and these tell so without
+        // reaching into two crowd members each, which lie far apart in memory.
+        struct Footprint
+        {
+            float x, z, radius;
+        };
+        std::vector<Footprint> footprints;
 
         bool Shown(const Agent& standing) const;
         void FindRests();
@@ -112,6 +120,10 @@ namespace Veltrane
         void Stand(Agent& agent);
         void SendTo(Agent& agent, const Room& room, const bool stood);
         void Separate();
+        // The footprint of the present agent as its crowd member now stands.
+        void Mark(const size_t agent);
+        // Whether two present agents are too far apart to touch, as their footprints say.
+        bool Apart(const size_t first, const size_t second) const;
         // Whether the two present agents had to be pushed apart.
         bool PushApart(const size_t first, const size_t second);
         // Of two walking to one place, the one behind stops pressing on the one ahead; away

@@ -100,23 +100,27 @@ namespace Veltrane
 
             void operator()(const float* p, float* out) const
             {
-                for (int axis = 0; axis < 3; ++axis)
-                    out[axis] = p[0] * i[axis] + p[1] * j[axis] + p[2] * k[axis] + t[axis];
+                out[0] = p[0] * i[0] + p[1] * j[0] + p[2] * k[0] + t[0];
+                out[1] = p[0] * i[1] + p[1] * j[1] + p[2] * k[1] + t[1];
+                out[2] = p[0] * i[2] + p[1] * j[2] + p[2] * k[2] + t[2];
             }
         };
 
-        float Lowest(const float (&c)[3][3], const int axis)
+        // A triangle's corners, read in place among the placed vertices.
+        using Corners = const float* const[3];
+
+        float Lowest(const Corners& c, const int axis)
         {
             return Math::Min(c[0][axis], Math::Min(c[1][axis], c[2][axis]));
         }
 
-        float Highest(const float (&c)[3][3], const int axis)
+        float Highest(const Corners& c, const int axis)
         {
             return Math::Max(c[0][axis], Math::Max(c[1][axis], c[2][axis]));
         }
 
         // The y of the unit normal cross(c2 - c1, c0 - c1); 0 for a degenerate triangle.
-        float NormalY(const float (&c)[3][3])
+        float NormalY(const Corners& c)
         {
             const float a[3] = {c[2][0] - c[1][0], c[2][1] - c[1][1], c[2][2] - c[1][2]};
             const float b[3] = {c[0][0] - c[1][0], c[0][1] - c[1][1], c[0][2] - c[1][2]};
@@ -242,40 +246,48 @@ namespace Veltrane
     }
 
     // The per-triangle work stays in plain floats and locals: a terrain tile rasterises
-    // tens of thousands of triangles. The tests are those of the tile's box against the
-    // triangle's box grown in x and z, and of the slope of cross(c2 - c1, c0 - c1). The
-    // triangles kept go to Recast a batch at a time, corners in the order 0, 2, 1, in
-    // the order they come.
+    // tens of thousands of triangles. Each vertex is placed in world space once, however
+    // many triangles share it, and Recast reads the kept triangles' corners through their
+    // indices. The tests are those of the tile's box against the triangle's box grown in x
+    // and z, and of the slope of cross(c2 - c1, c0 - c1). The triangles kept go to Recast a
+    // batch at a time, corners in the order 0, 2, 1, in the order they come.
     void NavTile::AddSurface(const NavGeom& piece)
     {
         constexpr int Batch = 256;
-        float batch[Batch][3][3];
+        int batch[Batch][3];
         unsigned char areas[Batch];
         int batched = 0;
+        const size_t vertices = piece.positions.size() / 3;
+        std::vector<float, CopyAllocator<float>> placed(piece.positions.size());
         const Placement place(piece.matrix);
+        for (size_t v = 0; v < vertices; ++v) place(&piece.positions[3 * v], &placed[3 * v]);
+        const float* const world = placed.data();
+        const int vertexcount = static_cast<int>(vertices);
         const float margin = 2 * mesh->agentradius;
         const float least = LeastWalkableNormalY(mesh->maxslope);
         const float lowx = box.min.x, lowy = box.min.y, lowz = box.min.z;
         const float highx = box.max.x, highy = box.max.y, highz = box.max.z;
-        const float* const positions = piece.positions.data();
         const int* const triangles = piece.triangles.data();
-        const size_t count = piece.triangles.size() / 3;
-        for (size_t t = 0; t < count; ++t)
+        const size_t trianglecount = piece.triangles.size() / 3;
+        for (size_t t = 0; t < trianglecount; ++t)
         {
-            float(&c)[3][3] = batch[batched];
-            for (int k = 0; k < 3; ++k) place(positions + 3 * triangles[3 * t + k], c[k]);
+            const int* const corner = triangles + 3 * t;
+            const Corners c = {world + 3 * corner[0], world + 3 * corner[1], world + 3 * corner[2]};
             if (Lowest(c, 0) - margin > highx || Highest(c, 0) + margin < lowx || Lowest(c, 1) > highy ||
                 Highest(c, 1) < lowy || Lowest(c, 2) - margin > highz || Highest(c, 2) + margin < lowz)
                 continue;
             const float y = NormalY(c);
             // Exactly the maximum is not walkable, nor is a face turned down.
             areas[batched] = y >= least && y <= 1 ? RC_WALKABLE_AREA : RC_NULL_AREA;
-            std::swap(c[1], c[2]);
+            int* const kept = batch[batched];
+            kept[0] = corner[0];
+            kept[1] = corner[2];
+            kept[2] = corner[1];
             if (++batched < Batch) continue;
-            rcRasterizeTriangles(context, &batch[0][0][0], areas, batched, *heightfield, 1);
+            rcRasterizeTriangles(context, world, vertexcount, &batch[0][0], areas, batched, *heightfield, 1);
             batched = 0;
         }
-        if (batched > 0) rcRasterizeTriangles(context, &batch[0][0][0], areas, batched, *heightfield, 1);
+        if (batched > 0) rcRasterizeTriangles(context, world, vertexcount, &batch[0][0], areas, batched, *heightfield, 1);
     }
 
     bool NavTile::Build()
