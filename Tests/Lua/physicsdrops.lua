@@ -4,9 +4,10 @@ dofile("Data/scenes.lua")
 -- Bodies of every shape dropped, turned, spinning and thrown onto ground of every kind,
 -- level and sloped, as a game drops crates and debris onto its levels: each comes to rest
 -- on the ground, never below it by more than a few millimetres, and where friction holds
--- it stays still. A table of drops, then a seeded random sweep of many more.
--- VELTRANE_DROPS sets how many the sweep makes, and VELTRANE_DROPS_EVERY plays only every
--- so many of the table's rows (the sanitizer build plays fewer of both).
+-- it stays still. A table of drops, a table of slides into the corner of a sloped room,
+-- then a seeded random sweep of many more drops. VELTRANE_DROPS sets how many the sweep
+-- makes, and VELTRANE_DROPS_EVERY plays only every so many of the tables' rows (the
+-- sanitizer build plays fewer of all).
 testclock()
 
 -- How far below the ground's face a body may rest: a few millimetres, and for a large
@@ -44,9 +45,10 @@ local grounds = {
     ["room"] = function(angle) return {meshbox(2 * Half, 12, 2 * Half, 0, 6, 0, 1, true, angle)}, true end,
     ["room wound out"] = function(angle) return {meshbox(2 * Half, 12, 2 * Half, 0, 6, 0, 1, false, angle)}, true end,
 }
--- Rooms of one closed mesh, faces in or out ("room", "room wound out"), join the list once a
--- body no longer falls through such a floor where it meets the walls: crates set down
--- level on it drop through it there, whatever the rest of this does.
+-- Rooms of one closed mesh, faces in or out ("room", "room wound out"), join the list once no
+-- crate of 10 cm goes through such a floor sloped 25 degrees: wound out, one that slides into
+-- the wall at its foot, turned 0 30 0 with the friction of ice, falls through the corner, and
+-- one set down on its corner sinks 2.6 cm into the floor. The slides below play the rooms.
 local kinds = {"box", "two triangles", "4 m grid", "1 m grid", "0.5 m grid", "strips", "panels", "mesh box",
                "mesh box wound in"}
 
@@ -201,7 +203,9 @@ local function describe(case, kind, angle)
 end
 
 -- Drops every case onto ground of the kind, sloped, each at a place of its own, and runs
--- until every body sleeps or six seconds have gone; gives what failed.
+-- until every body sleeps or six seconds have gone; gives what failed. A case `from` the
+-- wall at the foot of the slope is dropped that far from it, each a little along the wall
+-- from the last.
 local Spacing = 5
 local function play(kind, angle, cases, failed)
     local made = World:Create()
@@ -211,6 +215,7 @@ local function play(kind, angle, cases, failed)
     for i, case in ipairs(cases) do
         local n = i - 1
         local x, z = (n % row) * Spacing - Half + 3, (math.floor(n / row) % row) * Spacing - Half + 3
+        if case.from then x, z = case.from - Half, (n % (Half - 2)) * 2 - Half + 3 end
         dropped[i] = drop(frame, case, x, z)
     end
     for _ = 1, 36 do
@@ -232,7 +237,7 @@ local function play(kind, angle, cases, failed)
         local rounded = Rounded[body.case.kind] or 0
         if height < -(speed > 0.01 and body.case.size / 4 + rounded or sink(body.case.kind, body.case.size)) then
             failed[#failed + 1] = what .. ": " .. string.format("%.4f", -height) .. " below"
-        elseif holds and not body.case.friction and not rolling[body.case.kind] and moving then
+        elseif (body.case.rests or holds and not body.case.friction) and not rolling[body.case.kind] and moving then
             failed[#failed + 1] = what .. ": still moving at " .. string.format("%.3f", speed)
         end
     end
@@ -274,6 +279,37 @@ for _, kind in ipairs(kinds) do
     end
 end
 report(failed, count, "drops of the table")
+
+-- Bodies sliding down rooms of one mesh into the corner where the floor meets the wall at
+-- its foot, wound either way: set down a little up the slope or thrown down it at 4 and
+-- 10 m/s, with the friction of wood, which holds them on slopes up to 26 degrees and not
+-- on 35. A body in such a corner touches the floor and the wall of one mesh at once. Each
+-- ends on the floor, and a crate, plank or hull lying on a face comes to rest, against the
+-- wall or where it stopped.
+local corner = {}
+for _, kind in ipairs({"crate", "plank", "hull", "cylinder", "cone", "sphere", "compound"}) do
+    local faced = kind == "crate" or kind == "plank" or kind == "hull"
+    for _, size in ipairs(faced and {0.1, 0.5, 2} or {0.1, 2}) do
+        for _, turn in ipairs(faced and {{0, 0, 0}, {0, 45, 0}, {0, 0, 45}, {30, 0, 10}} or {{30, 0, 10}}) do
+            for _, speed in ipairs(faced and {0, 4, 10} or {10}) do
+                corner[#corner + 1] = {kind = kind, size = size, turn = turn, height = 0.9 * size + 0.01, friction = 0.5,
+                                       rests = faced and turn[1] == 0 and turn[3] == 0, from = size + (speed > 0 and 3 or 0.3),
+                                       throw = speed > 0 and {-speed, 0, 0} or nil}
+            end
+        end
+    end
+end
+played = {}
+for i = 1, #corner, every do played[#played + 1] = corner[i] end
+failed = {}
+count = 0
+for _, kind in ipairs({"room", "room wound out"}) do
+    for _, angle in ipairs({5, 15, 25, 35}) do
+        play(kind, angle, played, failed)
+        count = count + #played
+    end
+end
+report(failed, count, "slides into a room's corner")
 
 -- The sweep: drops drawn at random, each onto ground of a kind drawn at random, sloped up
 -- to 25 degrees, every body kind at any size from 10 cm to 2 m, turned any way, from a

@@ -10,6 +10,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "Physics/Bullet/BulletFaces.h"
+#include "Physics/Bullet/BulletPlanes.h"
 
 namespace Veltrane
 {
@@ -114,6 +115,16 @@ namespace Veltrane
     }
 
     void BulletTouches::addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth)
+    {
+        btPersistentManifold* const bound = m_manifoldPtr;
+        const btCollisionObjectWrapper* const triangle =
+            IsTriangle(m_body1Wrap) ? m_body1Wrap : IsTriangle(m_body0Wrap) ? m_body0Wrap : nullptr;
+        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle);
+        Keep(normal, point, depth);
+        m_manifoldPtr = bound;
+    }
+
+    void BulletTouches::Keep(const btVector3& normal, const btVector3& point, const btScalar depth)
     {
         const btScalar reach = m_manifoldPtr->getContactBreakingThreshold();
         if (!Touches(m_body0Wrap, m_body1Wrap, normal, point, depth, reach)) return;

@@ -13,6 +13,8 @@ namespace Veltrane
     //    that lie flat with each other: the triangles on either side hold the face there;
     //  - for bodies that roll, cylinders and hulls, a point that touches pushes out the
     //    point farthest apart first, not the one that leaves the widest four.
+    // A point on a mesh's triangle goes to the manifold of the triangle's plane (see
+    // BulletPlanes).
     class BulletTouches : public btManifoldResult
     {
     public:
@@ -32,6 +34,8 @@ namespace Veltrane
                             const btVector3& normal, const btVector3& point, btScalar depth, btScalar reach);
 
     private:
+        // The point, into the manifold the result is bound for, where it is one to keep.
+        void Keep(const btVector3& normal, const btVector3& point, btScalar depth);
         // Bullet makes room for a new point among four by keeping the widest four, and a
         // round body that rolls leaves behind it the points it rolled off, apart from the
         // floor and the widest: a barrel keeps last steps' points and loses one end's new

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Physics/Bullet/BulletEdges.h"
+#include "Physics/Bullet/BulletPlanes.h"
 
 namespace Veltrane
 {
@@ -597,6 +598,9 @@ namespace Veltrane
                           TriangleFunction& function)
                 : btCollisionAlgorithm(info), inner(inner), function(function)
             {
+                btManifoldArray manifolds;
+                inner->getAllContactManifolds(manifolds);
+                shared = manifolds.size() > 0 ? manifolds[0] : nullptr;
             }
 
             ~MeshAlgorithm() override
@@ -610,7 +614,11 @@ namespace Veltrane
             {
                 ++function.pairs;
                 ++function.serial;
-                inner->processCollision(first, second, info, result);
+                {
+                    const BulletPlanes::Meeting meeting(planes, *m_dispatcher, shared);
+                    inner->processCollision(first, second, info, result);
+                }
+                planes.Refresh(*result);
                 --function.pairs;
                 ++function.serial;
             }
@@ -621,11 +629,18 @@ namespace Veltrane
                 return inner->calculateTimeOfImpact(first, second, info, result);
             }
 
-            void getAllContactManifolds(btManifoldArray& manifolds) override { inner->getAllContactManifolds(manifolds); }
+            void getAllContactManifolds(btManifoldArray& manifolds) override
+            {
+                inner->getAllContactManifolds(manifolds);
+                planes.Gather(manifolds);
+            }
 
         private:
             btCollisionAlgorithm* const inner;
             TriangleFunction& function;
+            // Bullet's manifold for the pair, and one for each other plane the body meets.
+            btPersistentManifold* shared = nullptr;
+            BulletPlanes planes;
         };
 
         class MeshFunction : public btCollisionAlgorithmCreateFunc

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <LinearMath/btAlignedObjectArray.h>
+#include <LinearMath/btVector3.h>
+
+class btDispatcher;
+class btManifoldResult;
+class btPersistentManifold;
+struct btCollisionObjectWrapper;
+
+namespace Veltrane
+{
+    // A body's contacts with a mesh, kept apart by the planes of the triangles they lie on:
+    // a manifold of four points for each plane the body meets, as a floor and a wall of
+    // boxes have one each. Bullet keeps all of a body's points on a mesh in one manifold
+    // of four. A crate in the corner of a room made as one mesh keeps its points on the
+    // floor and on the wall among those four: the widest four may leave the floor with
+    // points at one end only, and a corner lying on the fold is one point, which the
+    // floor's contact and the wall's take from each other step by step; each time the
+    // crate's end drops into the floor, and a plank goes through it. Triangles that fold
+    // gently, a grid on a hill, share their manifold as in Bullet.
+    class BulletPlanes
+    {
+    public:
+        BulletPlanes() = default;
+        ~BulletPlanes();
+        BulletPlanes(const BulletPlanes&) = delete;
+        BulletPlanes& operator=(const BulletPlanes&) = delete;
+
+        // The manifold a point on the triangle goes to, where the point is bound for the
+        // manifold of a body and a mesh whose meeting stands on this thread: the one of the
+        // triangle's plane. Any other point goes where it was bound.
+        static btPersistentManifold* Manifold(btPersistentManifold* bound, const btCollisionObjectWrapper* triangle);
+
+        // Refreshes the points of the planes' own manifolds once the pair's search is over,
+        // as Bullet refreshes its own, and lets go of those left empty.
+        void Refresh(btManifoldResult& result);
+        // Bullet's manifold of the pair, and then the planes' own.
+        void Gather(btAlignedObjectArray<btPersistentManifold*>& manifolds) const;
+
+        // While one stands on a thread, the points written there are those of one meeting of
+        // a body with a mesh, whose own manifold is `shared`.
+        class Meeting
+        {
+        public:
+            Meeting(BulletPlanes& planes, btDispatcher& dispatcher, btPersistentManifold* shared);
+            ~Meeting();
+            Meeting(const Meeting&) = delete;
+            Meeting& operator=(const Meeting&) = delete;
+
+        private:
+            friend class BulletPlanes;
+            Meeting* const outer;
+            BulletPlanes& planes;
+        };
+
+    private:
+        // A plane met, by its normal either way, and the manifold of its points.
+        struct Plane
+        {
+            btVector3 normal;
+            btPersistentManifold* manifold;
+        };
+
+        btDispatcher* dispatcher = nullptr;
+        btPersistentManifold* shared = nullptr;
+        // The plane the shared manifold's points lie on, while it has any.
+        bool sharedset = false;
+        btVector3 sharednormal = btVector3(0, 0, 0);
+        btAlignedObjectArray<Plane> own;
+
+        btPersistentManifold* For(const btVector3& normal);
+    };
+}
