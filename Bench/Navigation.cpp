@@ -13,6 +13,7 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -126,12 +127,27 @@ namespace
                 indices.push_back(static_cast<int>(indices.size()));
             }
             areas.assign(indices.size() / 3, 0);
+            FitColumn();
             dtNavMeshParams parameters;
             std::memcpy(&parameters, mesh.navmesh->getParams(), sizeof(parameters));
             detour->init(&parameters);
         }
 
         ~RawTile() { dtFreeNavMesh(detour); }
+
+        // The column from the lowest corner to the highest, its floor on the cells counted
+        // from the tile's own; the grounds here need no coarser cells than the mesh's.
+        void FitColumn()
+        {
+            float low = vertices[1], high = vertices[1];
+            for (size_t n = 1; n < vertices.size(); n += 3)
+            {
+                low = std::min(low, vertices[n]);
+                high = std::max(high, vertices[n]);
+            }
+            config.bmin[1] = box.min.y + std::floor((low - box.min.y) / config.ch) * config.ch;
+            config.bmax[1] = config.bmin[1] + (std::ceil((high - config.bmin[1]) / config.ch) + 1) * config.ch;
+        }
 
         void Cycle(const int tilex, const int tilez)
         {
@@ -163,6 +179,8 @@ namespace
             rcPolyMeshDetail* const detail = rcAllocPolyMeshDetail();
             rcBuildPolyMeshDetail(&context, *polygons, *compact, config.detailSampleDist, config.detailSampleMaxError,
                                   *detail);
+            const int below = static_cast<int>(std::lround((config.bmin[1] - box.min.y) / config.ch));
+            for (int v = 0; v < polygons->nverts; ++v) polygons->verts[3 * v + 1] += static_cast<unsigned short>(below);
             dtNavMeshCreateParams parameters;
             std::memset(&parameters, 0, sizeof(parameters));
             parameters.verts = polygons->verts;
