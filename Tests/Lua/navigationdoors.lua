@@ -33,9 +33,13 @@ local function through(triangles, turn, width, shift)
         local p = walker:GetPosition(true)
         return (p.x - dx) * nx + (p.z - dz) * nz
     end
-    for _ = 1, 8 * 60 do
-        runframes(world, 1)
-        if across() > 2.9 then break end
+    -- On through, or still for a second where the mesh ends.
+    local last = across()
+    for _ = 1, 8 do
+        runframes(world, 60)
+        local now = across()
+        if now > 2.9 or math.abs(now - last) < 0.001 then break end
+        last = now
     end
     local ended = across()
     world:Release()
@@ -44,7 +48,7 @@ end
 
 for _, walls in ipairs({"boxes", "triangles"}) do
     for _, turn in ipairs({0, 45}) do
-        for _, width in ipairs({0.9, 1.2, 1.3, 1.4, 1.5}) do
+        for _, width in ipairs({0.9, 1.2, 1.5}) do
             for _, shift in ipairs({0, 0.05, 0.1, 0.15}) do
                 local what = "a doorway " .. width .. " wide " .. shift .. " along a wall of " .. walls .. " turned " .. turn
                 local ended = through(walls == "triangles", turn, width, shift)

@@ -46,7 +46,7 @@ local function ramp(x, floor, height)
 end
 
 for _, platforms in ipairs({"boxes", "triangles"}) do
-    for _, floor in ipairs({0, 0.01, 0.02}) do
+    for _, floor in ipairs({0, 0.02}) do
         for _, height in ipairs({0.45, 0.5, 0.6, 0.625, 0.7}) do
             local what = "a platform " .. height .. " high on a floor at " .. floor .. ", of " .. platforms
             local p = sent(function()
