@@ -229,11 +229,10 @@ namespace Veltrane
         const float border = config->borderSize * config->cs;
         Store(Vec3(box.min.x - border, box.min.y, box.min.z - border), config->bmin);
         Store(Vec3(box.max.x + border, box.max.y, box.max.z + border), config->bmax);
+        // Its columns are made by the build, on its thread, once it knows how high they
+        // reach: clearing them costs as much as the rest of the main thread's share.
         heightfield = rcAllocHeightfield();
-        if (!heightfield ||
-            !rcCreateHeightfield(context, *heightfield, config->width, config->height, config->bmin, config->bmax,
-                                 config->cs, config->ch))
-            return false;
+        if (!heightfield) return false;
         compactheightfield = rcAllocCompactHeightfield();
         contourset = rcAllocContourSet();
         polymesh = rcAllocPolyMesh();
@@ -303,13 +302,19 @@ namespace Veltrane
             ch *= 2;
         }
         mesh->SetCellHeight(*config, ch);
-        config->bmin[1] = heightfield->bmin[1] = bottom;
-        config->bmax[1] = heightfield->bmax[1] = bottom + cells() * ch;
-        heightfield->ch = ch;
+        config->bmin[1] = bottom;
+        config->bmax[1] = bottom + cells() * ch;
     }
 
-    void NavTile::RasterizePlaced()
+    // The heightfield's columns are made here, once the build knows how high they reach.
+    bool NavTile::RasterizePlaced()
     {
+        // Nothing reaches the tile: it has no polygons.
+        if (lowest > highest) return false;
+        FitColumn();
+        if (!rcCreateHeightfield(context, *heightfield, config->width, config->height, config->bmin, config->bmax,
+                                 config->cs, config->ch))
+            return false;
         for (const PlacedGeom& piece : placed)
         {
             if (piece.areas.empty()) continue;
@@ -317,19 +322,19 @@ namespace Veltrane
                                  piece.triangles.data(), piece.areas.data(), static_cast<int>(piece.areas.size()),
                                  *heightfield, 1);
         }
+        return true;
     }
 
     bool NavTile::Build()
     {
-        // A heightfield that could not be made leaves nothing to build on.
+        // A heightfield that could not be allocated leaves nothing to build on.
         if (!heightfield) return false;
         lowest = std::numeric_limits<float>::max();
         highest = -std::numeric_limits<float>::max();
         for (const NavGeom& piece : geometry) AddSurface(piece);
-        if (lowest <= highest) FitColumn();
-        RasterizePlaced();
+        const bool rasterized = RasterizePlaced();
         placed.clear();
-        if (!Rasterize() || !BuildPolygons()) return false;
+        if (!rasterized || !Rasterize() || !BuildPolygons()) return false;
         LowerToTileFloor();
         CreateNavData();
         return true;

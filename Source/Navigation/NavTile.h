@@ -136,7 +136,7 @@ namespace Veltrane
 
         void ReleaseGeometry();
         void FitColumn();
-        void RasterizePlaced();
+        bool RasterizePlaced();
         void LowerToTileFloor();
         void FreeRecastObjects();
         bool Rasterize();
