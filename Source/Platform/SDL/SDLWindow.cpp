@@ -755,9 +755,9 @@ namespace Veltrane
         ReleaseButton(button->button, x, y);
     }
 
-    // The state changes first, so a script hearing of the button sees it down.
-    // With no window to hear it, a press made in a window that has gone goes on to the window
-    // the focus comes to next.
+    // The state changes first, so a script hearing of the button sees it down. With no window to
+    // hear it, a press made in a window that has gone goes on to the window the focus comes to
+    // next.
     void SDLWindow::PressIn(SDLWindow* const window, const int button, const float x, const float y)
     {
         if (window) window->PressButton(button, true);
