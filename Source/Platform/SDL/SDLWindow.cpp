@@ -96,6 +96,10 @@ namespace Veltrane
             std::bitset<Window::KeyCount> keyhit;
             std::bitset<Window::ButtonCount> mousedown;
             std::bitset<Window::ButtonCount> mousehit;
+            // Whether the game read the hits of keys and of buttons in the window that had the
+            // focus as it went, which presses heard once it has gone were made in.
+            bool readskeys = true;
+            bool readsbuttons = true;
         };
         PassedOn passed;
 
@@ -314,6 +318,8 @@ namespace Veltrane
         {
             keywindow = nullptr;
             focusgone = true;
+            passed.readskeys = readskeys;
+            passed.readsbuttons = readsbuttons;
         }
         PassOn();
         // The shared context is unbound from the window as it goes; the context itself
@@ -599,7 +605,7 @@ namespace Veltrane
         const bool held = heard[key] || heldover[key];
         heldover[key] = true;
         if (held) return;
-        passed.keyhit[key] = true;
+        if (passed.readskeys) passed.keyhit[key] = true;
         Hear(key, true);
     }
 
@@ -764,7 +770,7 @@ namespace Veltrane
         else
         {
             passed.mousedown[button - 1] = true;
-            passed.mousehit[button - 1] = true;
+            if (passed.readsbuttons) passed.mousehit[button - 1] = true;
         }
         Emit(Event::MouseDown, nullptr, button, x, y);
     }

@@ -520,6 +520,8 @@ TEST(SDLWindowServerInput, KeysPressedWhileNoWindowHasTheFocus)
         {"the same, A never having it", false, "A nB@A @a +w xB ~ -w", Key::W, 'A', false, 1, "DU"},
         {"W held in B beside A, B closed, W let go", true, "B @b +w xB ~ A -w", Key::W, 'A', false, 1, "DU"},
         {"the same, A never having the focus", true, "B @b +w xB ~ -w", Key::W, 'A', false, 1, "DU"},
+        {"W tapped in A, whose keys the game never reads, as the game closes it", true, "rB A +w,-w,xA B", Key::W,
+         'B', false, 0, "DU"},
         // Neighbours.
         {"Space held in another program as the window is made anew", false, "A O +space nA ~", Key::Space, 'A', true,
          1, "D"},
@@ -641,6 +643,8 @@ TEST(SDLWindowServerInput, ButtonsOutlastTheWindowThatHadTheFocus)
         {"clicked in B as the game closes it", true, "B @b +1,-1,xB A", 1, 'A', false, 1, "DU"},
         {"pressed in B as the game closes it", true, "B @b +1,xB A", 1, 'A', true, 1, "D"},
         {"the same, let go", true, "B @b +1,xB A -1", 1, 'A', false, 1, "DU"},
+        {"clicked in A, whose clicks the game never reads, as the game closes it", true, "rB A @a +1,-1,xA B", 1,
+         'B', false, 0, "DU"},
     });
 }
 
