@@ -363,11 +363,13 @@ TEST_F(SDLWindowTest, EventsReachTheirOwnWindowWhicheverWindowPumps)
 }
 
 // A tap made in a window that closed with the focus before the engine heard of it is heard at
-// once, a KeyDown and a KeyUp, and counts one hit in the window the focus comes to next.
+// once, a KeyDown and a KeyUp, and counts one hit in the window the focus comes to next, where
+// the game read the hits of the window that closed.
 TEST_F(SDLWindowTest, ATapInAWindowClosedWithTheFocusCountsWhereTheFocusComesNext)
 {
     Window* other = Window::Create("Other", 400, 20, 200, 100, Window::Titlebar);
     ASSERT_NE(nullptr, other);
+    EXPECT_FALSE(other->KeyHit(Key::B));
     PushKey(other, SDL_KEYDOWN, SDL_SCANCODE_B);
     PushKey(other, SDL_KEYUP, SDL_SCANCODE_B);
     other->Release();
