@@ -113,6 +113,9 @@ namespace Veltrane
             return true;
         }
 
+        // How near a contact's normal must lie to a face's to push through it: within 45 degrees.
+        const btScalar Across = btScalar(0.7071f);
+
         // Whether the point lies in the triangle, or no farther outside its edges than
         // `reach`, all seen along the normal.
         bool Within(const btVector3& normal, const btVector3& point, const btVector3& a, const btVector3& b,
@@ -156,8 +159,28 @@ namespace Veltrane
         btPersistentManifold* const bound = m_manifoldPtr;
         const bool second = IsTriangle(m_body1Wrap);
         const btCollisionObjectWrapper* const triangle = second ? m_body1Wrap : IsTriangle(m_body0Wrap) ? m_body0Wrap : nullptr;
-        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, second ? m_body0Wrap : m_body1Wrap);
-        Keep(normal, point, depth);
+        const btCollisionObjectWrapper* const body = second ? m_body0Wrap : m_body1Wrap;
+        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body);
+        // Towards the body, as the side it is held on.
+        const btScalar towards = second ? 1 : -1;
+        const btVector3 held = triangle ? BulletPlanes::Held(triangle) : btVector3(0, 0, 0);
+        if (held.dot(normal) * towards < -Across && body->getCollisionShape()->isConvex())
+        {
+            // The body's point deepest past the plane, pushed back out to the held side.
+            const btTransform& place = body->getWorldTransform();
+            const btVector3 deepest =
+                place * static_cast<const btConvexShape*>(body->getCollisionShape())->localGetSupportingVertex(-held * place.getBasis());
+            const btVector3 corner = triangle->getWorldTransform() * Corners(triangle)[0];
+            const btScalar under = held.dot(deepest - corner);
+            if (second)
+                Keep(held, deepest - held * under, under);
+            else
+                Keep(-held, deepest, under);
+        }
+        else
+        {
+            Keep(normal, point, depth);
+        }
         m_manifoldPtr = bound;
     }
 

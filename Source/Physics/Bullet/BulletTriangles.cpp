@@ -684,7 +684,7 @@ namespace Veltrane
 
         // The bodies whose meetings with triangles are made here (see BulletFaces for the
         // stand-ins of cylinders and hulls), and the meshes they meet them in.
-        const int Bodies[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE};
+        const int Bodies[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE};
         const int Meshes[] = {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE};
     }
 
