@@ -135,12 +135,8 @@ namespace Veltrane
         // Bullet turns a contact onto the face on the side its normal leans to, and a
         // contact at an edge, its normal along the face, may lean either way: one leaning
         // below a floor that a body lies on turns down, and pulls the body through it. It
-        // goes to the side the body is held on, or where it is held on none yet, the side
-        // its middle is on.
-        const btVector3 face = place.getBasis() * normal;
-        if (btFabs(face.dot(point.m_normalWorldOnB)) <= Along) return;
-        btVector3 side = BulletPlanes::Held(triangle);
-        if (side.isZero()) side = face * (face.dot(body->getWorldTransform().getOrigin() - point.m_positionWorldOnB) < 0 ? -1 : 1);
-        if (side.dot(point.m_normalWorldOnB) < 0) Face(point, side, place);
+        // goes to the side the body is held on.
+        const btVector3 side = BulletPlanes::Held(triangle);
+        if (side.dot(point.m_normalWorldOnB) < -Along) Face(point, side, place);
     }
 }
