@@ -237,21 +237,23 @@ namespace Veltrane
                    BulletContacts::Solid(&rigid, object);
         }
 
-        // How far the collision at the place reaches along the way, from the origin.
-        btScalar Farthest(const btCollisionShape* shape, const btTransform& place, const btVector3& way)
+        // The collision's point at the place farthest along the way, in world space.
+        btVector3 Farthest(const btCollisionShape* shape, const btTransform& place, const btVector3& way)
         {
             if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
             {
                 const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
-                btScalar farthest = -BT_LARGE_FLOAT;
+                btVector3 farthest = place.getOrigin();
                 for (int n = 0; n < compound->getNumChildShapes(); ++n)
-                    farthest = std::max(farthest, Farthest(compound->getChildShape(n),
-                                                           place * compound->getChildTransform(n), way));
+                {
+                    const btVector3 point =
+                        Farthest(compound->getChildShape(n), place * compound->getChildTransform(n), way);
+                    if (n == 0 || way.dot(point) > way.dot(farthest)) farthest = point;
+                }
                 return farthest;
             }
-            if (!shape->isConvex()) return 0;
-            const btVector3 local = static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(way * place.getBasis());
-            return way.dot(place * local);
+            if (!shape->isConvex()) return place.getOrigin();
+            return place * static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(way * place.getBasis());
         }
 
         // The nearest static face along a ray that a moving body stops at.
@@ -299,22 +301,39 @@ namespace Veltrane
             // Bullet's sweep, a search that closes in on a face step by step, now and then
             // slips through long thin triangles where two of them meet and meets nothing: a
             // thin body dropped on such a seam of a slope fell through it. A ray from the
-            // body's middle along its move, out to its farthest point that way, meets the
-            // faces there; the body stops where that point would touch the face.
+            // body's middle along its move finds the face ahead, and a ray along the path of
+            // the body's point nearest that face finds where that point meets a face: the
+            // body stops there. The second ray starts where that path lies as far from the
+            // face as the middle does, so that a body already sunk into the face by less
+            // than that is met at once. Measured along the middle's ray, the gap of a long
+            // body turned across its move is far longer than its end's, and it stopped in
+            // the air.
             void Ahead(const btCollisionWorld& world)
             {
                 const btScalar length = motion.length();
                 if (m_closestHitFraction < 1 || length <= SIMD_EPSILON) return;
                 const btVector3 way = motion / length;
                 const btTransform& place = rigid.getWorldTransform();
-                const btScalar reach =
-                    std::max<btScalar>(Farthest(rigid.getCollisionShape(), place, way) - way.dot(place.getOrigin()), 0);
-                const btVector3 to = place.getOrigin() + way * (length + reach);
-                FaceAhead ray(rigid, place.getOrigin(), to);
-                world.rayTest(place.getOrigin(), to, ray);
-                if (!ray.hasHit()) return;
-                const btScalar touch = (ray.m_closestHitFraction * (length + reach) - reach) / length;
-                Stop(std::max<btScalar>(touch, 0), ray.m_hitNormalWorld, ray.m_hitPointWorld);
+                const btCollisionShape* const shape = rigid.getCollisionShape();
+                const btScalar reach = std::max<btScalar>(way.dot(Farthest(shape, place, way) - place.getOrigin()), 0);
+                const btVector3 far = place.getOrigin() + way * (length + reach);
+                FaceAhead ahead(rigid, place.getOrigin(), far);
+                world.rayTest(place.getOrigin(), far, ahead);
+                if (!ahead.hasHit()) return;
+                btVector3 normal = ahead.m_hitNormalWorld;
+                if (normal.dot(way) > 0) normal = -normal;
+                // A move along the face, or into it by less than a stop's depth, goes on.
+                if (-normal.dot(motion) <= into) return;
+                const btVector3 nearest = Farthest(shape, place, -normal);
+                const btScalar back =
+                    std::max<btScalar>(normal.dot(place.getOrigin() - nearest), 0) / -normal.dot(way);
+                const btVector3 start = nearest - way * back;
+                const btVector3 end = nearest + motion;
+                FaceAhead path(rigid, start, end);
+                world.rayTest(start, end, path);
+                if (!path.hasHit()) return;
+                const btScalar touch = (path.m_closestHitFraction * (back + length) - back) / length;
+                Stop(std::max<btScalar>(touch, 0), path.m_hitNormalWorld, path.m_hitPointWorld);
             }
 
             // A body slides along and leaves what it touches: only a move farther into a
