@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config dpkg-dev clang libclang-rt-14-dev lld python3
+  build-essential cmake ninja-build ccache pkg-config dpkg-dev clang libclang-rt-14-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   libtolua++5.1-dev liblua5.1-0-dev
   zlib1g-dev libminizip-dev libfreetype-dev
