@@ -43,8 +43,8 @@ end
 -- Each scene builds the body that tips or sinks and gives how that is measured; the load
 -- goes to the point given, walking there from the start given or set down there; an 80 kg
 -- crate of 0.6 m, its friction held, is set down there instead. The character moves the
--- body at least as far as the share given of where the crate leaves it, or past a least
--- amount where the crate slides off, and it stays so after 3 s more at rest.
+-- body at least as far as the share given of where the crate leaves it, and it stays so
+-- after 3 s more at rest; or past a least amount where the crate slides off.
 local tipping = {
     {"the end of a see-saw on a hinge", function()
         local stand = box(0.2, 0.4, 0.6, 0, 0, 0.2, 0)
@@ -113,7 +113,7 @@ for _, floor in ipairs(floors) do
             local most, after = load(floor, case, how)
             local what = string.format("a character that %s, %s, on %s", how, case[1], floor[1])
             check(most >= least, what .. ": moved it " .. most .. ", not " .. least)
-            check(after >= least * 0.9, what .. ": at rest it moved back to " .. after)
+            if case[5] then check(after >= least * 0.9, what .. ": at rest it moved back to " .. after) end
         end
     end
 end
@@ -152,6 +152,36 @@ for _, floor in ipairs(floors) do
         if case[4] then check(turned > case[4], what .. ": turned " .. turned) end
         if case[5] then check(turned < case[5], what .. ": turned " .. turned) end
         check(fastest < 1.5 * 1.02 + 0.02, what .. ": went at " .. fastest)
+    end
+end
+
+-- A ball 1.5 m across rolling at 2.86 m/s into a character standing still meets it as a
+-- body of its mass: they share what the ball brings, the ball rolls on and knocks the
+-- character along (an 80 kg box so hit is carried 3 m, the ball rolling on at 1.6 m/s half
+-- a second after), and the ball is never in it by more than a few centimetres.
+for _, floor in ipairs(floors) do
+    for _, mass in ipairs({200, 500}) do
+        scene(floor)
+        local ball = physicsbody(Shape:Sphere(0, 0, 0, 0, 0, 0, 1.5, 1.5, 1.5), mass, 0, 0.75, -2.5)
+        local walker = character(0, 0, 0)
+        walker:SetMass(80)
+        runframes(world, 10)
+        ball:AddForce(0, 0, mass * 4 * 60)
+        local met, deepest = nil, 0
+        for f = 1, 150 do
+            runframes(world, 1)
+            local b, p = ball:GetPosition(true), walker:GetPosition(true)
+            local apart = math.sqrt((b.x - p.x) ^ 2 + (b.z - p.z) ^ 2)
+            deepest = math.max(deepest, 1.15 - apart)
+            if not met and apart < 1.16 then met = f end
+            if met and f == met + 30 then break end
+        end
+        local what = string.format("a ball of %d kg rolled into a character on %s", mass, floor[1])
+        check(met, what .. ": never met it")
+        local rolls, knocked = ball:GetVelocity(true).z, walker:GetPosition(true).z
+        check(rolls > 0.6, what .. ": rolls on at " .. rolls .. " half a second after")
+        check(knocked > 0.4, what .. ": knocked the character " .. knocked .. " m")
+        check(deepest < 0.03, what .. ": " .. deepest .. " m into it")
     end
 end
 

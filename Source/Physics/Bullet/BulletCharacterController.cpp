@@ -60,6 +60,11 @@ namespace Veltrane
         // along it are level.
         const float SameFace = 0.9998f;
         const float Level = 0.02f;
+        // How much faster than the character goes its way a body must come at it across the
+        // floor to knock it along, and how fast, in metres per second squared, a character
+        // so knocked gives way to what its input asks: no harder than it shoves.
+        const float Knocking = 0.1f;
+        const float Grip = 10;
 
         // A face that presses more down than sideways, a ceiling: a wall, even one leaning
         // over the character, only pushes it aside.
@@ -543,8 +548,10 @@ namespace Veltrane
         }
         // It turns with what it stands on.
         heading += groundturn;
-        velocity.x = Math::Inc(target.x, velocity.x, maxacceleration);
-        velocity.z = Math::Inc(target.z, velocity.z, maxacceleration);
+        // Knocked along by a body, it holds its ground no harder than it shoves.
+        const float grip = knock == Vec3() ? maxacceleration : std::min(maxacceleration, Grip / 60.0f);
+        velocity.x = Math::Inc(target.x, velocity.x, grip);
+        velocity.z = Math::Inc(target.z, velocity.z, grip);
         // A navigating character turns towards where it goes, 5 degrees a step at most.
         if (navigating && velocity.Length() > 0.01f)
             heading = Math::IncAngle(Math::ATan2(velocity.x, velocity.z), heading, 5);
@@ -570,6 +577,7 @@ namespace Veltrane
         const bool found = probed && AlignToGround();
         if (found) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
+        knock = Vec3();
         pushout.Clear();
         nearby = Vec3(moved.x, 0, moved.z).Length() + NearMargin;
         characterpush = 0;
@@ -594,6 +602,7 @@ namespace Veltrane
         // than another character pushed it.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
+        velocity += knock;
         // Squeezed out from under what comes down on it: no speed of its own.
         matrix.t = Vec4(Feet() + squeeze, 1);
         BearDown(falling);
@@ -1101,12 +1110,38 @@ namespace Veltrane
         if (into == Vec3() || body.rigid->getInvMass() <= 0) return false;
         const Vec3 way = into.Normalize();
         const Vec3 at = Pressed(body, way);
-        const float gap = (body.Coming(at) - going).Dot(way) - sunk * 0.2f * 60.0f * way.y;
+        const Vec3 coming = body.Coming(at);
+        const float gap = (coming - going).Dot(way) - sunk * 0.2f * 60.0f * way.y;
         if (gap >= 0) return gap > RestSpeed;
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
-        const float most = entity->GetMass() * 10.0f * points;
-        body.Touch(way * std::min(most, -gap * (1 + elasticity) * 60.0f * body.MassAt(at, way)), at);
+        const float heft = body.MassAt(at, way), mass = entity->GetMass();
+        float push = -gap * (1 + elasticity) * 60.0f * heft;
+        if (Comes(body, way, coming) && mass > 0)
+        {
+            // What comes into the character across the floor meets it as a body of its mass:
+            // the two share what the body brings, and the character takes its part.
+            push *= mass / (heft + mass);
+            knock -= way * (push / 60.0f / mass);
+        }
+        else
+        {
+            push = std::min(push, mass * 10.0f * points);
+        }
+        body.Touch(way * push, at);
         return false;
+    }
+
+    // Across the floor, into the side of the character over its feet, faster than the
+    // character goes its way: not what it stands on, nor what lies over it, nor what it
+    // walks into, nor what only its feet meet.
+    bool BulletCharacterController::Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const
+    {
+        const auto under = [](const Contact& c) { return c.stands || Overhead(c.face); };
+        const auto side = [](const Contact& c) { return !c.feet; };
+        return body.entity != ground && !Overhead(-way) &&
+               -coming.Dot(way) > std::max(0.0f, going.Dot(way)) + Knocking &&
+               std::none_of(contacts.begin(), contacts.end(), under) &&
+               std::any_of(contacts.begin(), contacts.end(), side);
     }
 
     // Where the character walks or rises into the body, where the contacts spread across

@@ -69,6 +69,9 @@ namespace Veltrane
         float characterpush = 0;
         // Out from under what comes down on the character, across the floor.
         Vec3 squeeze;
+        // What bodies that came into the character across the floor gave it in its latest
+        // step, as a change of its velocity.
+        Vec3 knock;
         Vec3 velocity;
         // What forces added to the velocity since the latest step.
         Vec3 forced;
@@ -206,6 +209,8 @@ namespace Veltrane
         // the speed of the character's move its way; true when the body already goes
         // away faster.
         bool Shove(BulletBody& body);
+        // Whether the body, going at `coming`, comes into the character across the floor.
+        bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
         // Where a shove along the way presses on the body: see the source.
         Vec3 Pressed(const BulletBody& body, const Vec3& way) const;
         // The push-out by a moving body, no longer than the body and the character's own
