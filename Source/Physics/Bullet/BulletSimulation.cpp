@@ -47,6 +47,8 @@ namespace Veltrane
                 if (body->gravitymode) force += gravity * body->ownmass;
                 rigid->applyCentralForce(BulletConvert::Vector(force));
                 rigid->applyTorque(BulletConvert::Vector(torque));
+                // Most bodies no character touches.
+                if (shove == Vec3() && spin == Vec3() && weight == Vec3()) continue;
                 rigid->setLinearVelocity(rigid->getLinearVelocity() + BulletConvert::Vector(shove));
                 rigid->setAngularVelocity(rigid->getAngularVelocity() + BulletConvert::Vector(spin));
                 rigid->applyCentralImpulse(BulletConvert::Vector(weight * step));
