@@ -34,7 +34,8 @@ namespace Veltrane
         // Bullet's.
         Vec3 centre;
         bool inupdatelist = false;
-        // Listed for touches that wake nothing alone.
+        // Listed only for what wakes nothing: the weight of a character at rest on it, or
+        // to shed what stood on it.
         bool quiet = false;
         std::list<BulletBody*>::iterator updatelink;
         bool shapedirty = false;
@@ -153,7 +154,7 @@ namespace Veltrane
         // for a body Bullet does not move.
         float MassAt(const Vec3& point, const Vec3& direction) const;
         // The velocity the point has at the next step by what acts on the body until then:
-        // its weight, the forces and the touches.
+        // its own weight, the script's forces, and what characters do to it.
         Vec3 Coming(const Vec3& point) const;
         // Hands the queued changes to Bullet; only while no worker steps.
         void Update();
