@@ -17,6 +17,7 @@
 #include "Physics/Bullet/BulletShape.h"
 #include "Physics/Bullet/BulletSimulation.h"
 #include "Physics/PhysicsInput.h"
+#include "World/World.h"
 
 namespace Veltrane
 {
@@ -59,6 +60,7 @@ namespace Veltrane
 
     void BulletBody::AddToUpdateList()
     {
+        quiet = false;
         if (inupdatelist || !simulation) return;
         inupdatelist = true;
         std::list<BulletBody*>& list = GetSimulation()->updatelist;
@@ -120,6 +122,72 @@ namespace Veltrane
         torque += t;
     }
 
+    // Worked out as the body is now: a body a character stopped standing on is lighter at
+    // the next step, and the push it asked would fling it.
+    void BulletBody::Touch(const Vec3& f, const Vec3& point)
+    {
+        if (!rigid) return;
+        AddToUpdateList();
+        const btScalar step = Simulation::StepSeconds;
+        const btVector3 arm = BulletConvert::Vector(point) - rigid->getCenterOfMassPosition();
+        shove += f * (rigid->getInvMass() * step);
+        shovespin += BulletConvert::Vector(rigid->getInvInertiaTensorWorld() * arm.cross(BulletConvert::Vector(f)) * step);
+    }
+
+    // The weight is a force: it acts on the body as it is at the next step, the mass
+    // standing on it in it.
+    void BulletBody::Load(const float m, const Vec3& point, const Vec3& gravity, const bool wakes)
+    {
+        if (!rigid || rigid->getInvMass() <= 0) return;
+        if (wakes)
+        {
+            AddToUpdateList();
+        }
+        else
+        {
+            if (!rigid->isActive()) return;
+            if (!inupdatelist)
+            {
+                AddToUpdateList();
+                quiet = true;
+            }
+        }
+        const btVector3 centre = rigid->getCenterOfMassPosition();
+        weight += gravity * m;
+        weighttorque += (point - BulletConvert::Vector(centre)).Cross(gravity * m);
+        const btVector3 arm = rigid->getWorldTransform().invXform(BulletConvert::Vector(point));
+        const btVector3 square = arm * arm;
+        loadmass += m;
+        loadinertia += Vec3(square.y() + square.z(), square.x() + square.z(), square.x() + square.y()) * m;
+    }
+
+    void BulletBody::KeepListed()
+    {
+        if (inupdatelist) return;
+        AddToUpdateList();
+        quiet = true;
+    }
+
+    float BulletBody::MassAt(const Vec3& point, const Vec3& direction) const
+    {
+        if (!rigid || rigid->getInvMass() <= 0) return 0;
+        return 1 / rigid->computeImpulseDenominator(BulletConvert::Vector(point), BulletConvert::Vector(direction));
+    }
+
+    Vec3 BulletBody::Coming(const Vec3& point) const
+    {
+        if (!rigid) return Vec3();
+        const btVector3 arm = BulletConvert::Vector(point) - rigid->getCenterOfMassPosition();
+        const btScalar step = Simulation::StepSeconds;
+        const btVector3 fall = gravitymode && world ? BulletConvert::Vector(world->gravity) : btVector3(0, 0, 0);
+        const btVector3 spun =
+            rigid->getInvInertiaTensorWorld() * BulletConvert::Vector(torque * Math::Radians(1.0f) + weighttorque) * step +
+            BulletConvert::Vector(shovespin);
+        const btVector3 pushed =
+            BulletConvert::Vector(force + weight) * rigid->getInvMass() * step + BulletConvert::Vector(shove);
+        return BulletConvert::Vector(rigid->getVelocityInLocalPoint(arm) + pushed + fall * step + spun.cross(arm));
+    }
+
     bool BulletBody::Awake() { return !sleeping; }
 
     bool BulletBody::Active() { return simulation && lastpulledstep == simulation->stepcounter - 1; }
@@ -128,6 +196,11 @@ namespace Veltrane
     {
         if (inupdatelist) GetSimulation()->updatelist.erase(updatelink);
         inupdatelist = false;
+        if (loaded)
+        {
+            std::vector<BulletBody*>& list = GetSimulation()->loaded;
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
         Body::Free();
         // The worker may be stepping it, and the last pull may have listed it for
         // interpolation: it goes at the next pull's end.
@@ -278,6 +351,7 @@ namespace Veltrane
         }
         if (shapedirty) RebuildCollision();
         if (massdirty) UpdateMass();
+        TakeLoad();
         if (matrixdirty) MoveToMatrix();
         if (changed) WakeTouching();
         TakePull();
@@ -286,7 +360,11 @@ namespace Veltrane
         // what was handed over here.
         stepforce = force;
         steptorque = torque;
-        force = torque = Vec3();
+        stepshove = shove;
+        stepshovespin = shovespin;
+        stepweight = weight;
+        stepweighttorque = weighttorque;
+        force = torque = shove = shovespin = weight = weighttorque = Vec3();
         if (!rigid) return;
         // Past half its thinnest part a step could carry the body through a floor's
         // face before any contact is made.
@@ -300,7 +378,8 @@ namespace Veltrane
         // A static body stays asleep, as Bullet keeps it: Bullet then skips its pairs with
         // sleeping bodies, where an awake floor has every crate at rest on it collided with
         // it at every step.
-        rigid->activate();
+        if (!quiet) rigid->activate();
+        quiet = false;
         if (omegaset) rigid->setAngularVelocity(BulletConvert::Vector(omegatoset));
         if (velocityset) rigid->setLinearVelocity(BulletConvert::Vector(velocitytoset));
         omegaset = velocityset = false;
@@ -383,6 +462,28 @@ namespace Veltrane
         rigid->setMassProps(m, inertia);
         rigid->updateInertiaTensor();
         dynamics->addRigidBody(rigid);
+        ownmass = m;
+        owninertia = inertia;
+        loaded = false;
+    }
+
+    // A body that characters stand on moves with their mass as if crates of it stood
+    // there: a see-saw's arm under one is as slow to fling up as under a crate, and a light
+    // body is no lighter to turn under a heavy load. Without, its weight alone at a point
+    // of a light crate would rock it off the one under it.
+    void BulletBody::TakeLoad()
+    {
+        const bool load = loadmass > 0;
+        if ((load || loaded) && rigid && ownmass > 0)
+        {
+            rigid->setMassProps(ownmass + loadmass, owninertia + BulletConvert::Vector(loadinertia));
+            rigid->updateInertiaTensor();
+        }
+        // Looked at again at the next push, where it sheds the load if nothing stands on it.
+        if (load) GetSimulation()->loaded.push_back(this);
+        loaded = load;
+        loadmass = 0;
+        loadinertia = Vec3();
     }
 
     // A pull toward a point out of a jointed body's reach asks a speed no joint follows:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <LinearMath/btMotionState.h>
+#include <LinearMath/btVector3.h>
 
 #include <list>
 
@@ -33,6 +34,9 @@ namespace Veltrane
         // Bullet's.
         Vec3 centre;
         bool inupdatelist = false;
+        // Listed only for what wakes nothing: the weight of a character at rest on it, or
+        // to shed what stood on it.
+        bool quiet = false;
         std::list<BulletBody*>::iterator updatelink;
         bool shapedirty = false;
         bool matrixdirty = false;
@@ -85,9 +89,30 @@ namespace Veltrane
         float turnstrength = 0;
         bool turning = false;
         int turnupdate = 0;
+        // Bullet's mass and inertia of the body's own, without what stands on it.
+        float ownmass = 0;
+        btVector3 owninertia = btVector3(0, 0, 0);
+        // What stands on the body until the next push: its mass and the inertia that adds
+        // about the body's axes; whether something stood on it at the last push.
+        float loadmass = 0;
+        Vec3 loadinertia;
+        bool loaded = false;
+        // What characters do to the body until the next step, at the points they touch, as
+        // Bullet's contacts do, so that a pull that discards the script's forces keeps it:
+        // the change of velocity and of spin their shoves ask, worked out as the body is
+        // when they shove, and the weight of those standing on it, the torque about
+        // Bullet's centre of the body in newton metres.
+        Vec3 shove;
+        Vec3 shovespin;
+        Vec3 weight;
+        Vec3 weighttorque;
         // What Push handed to the step in progress: the force callback applies it.
         Vec3 stepforce;
         Vec3 steptorque;
+        Vec3 stepshove;
+        Vec3 stepshovespin;
+        Vec3 stepweight;
+        Vec3 stepweighttorque;
 
         ~BulletBody() override;
 
@@ -115,6 +140,22 @@ namespace Veltrane
         void TurnToward(const Quat& target, const float strength) override;
 
         void AddToUpdateList();
+        // A push at a point of the body over the next step, turning it as Bullet's
+        // applyForce there does.
+        void Touch(const Vec3& force, const Vec3& point);
+        // What stands on the body at the point, as a crate there would: the body carries
+        // its mass at the next step, and its weight. What `wakes` not acts only while the
+        // body is awake, and never keeps it so.
+        void Load(const float mass, const Vec3& point, const Vec3& gravity, const bool wakes);
+        // Listed again for the next push, which takes what stands on it then, and wakes nothing.
+        void KeepListed();
+        // How heavy the body is to a push at the point along the unit direction: what an
+        // impulse there changes the point's speed by, as Bullet's solver reckons it; 0
+        // for a body Bullet does not move.
+        float MassAt(const Vec3& point, const Vec3& direction) const;
+        // The velocity the point has at the next step by what acts on the body until then:
+        // its own weight, the script's forces, and what characters do to it.
+        Vec3 Coming(const Vec3& point) const;
         // Hands the queued changes to Bullet; only while no worker steps.
         void Update();
         // Reads a step's results back; the pull calls it once per moved body.
@@ -141,6 +182,7 @@ namespace Veltrane
         void RebuildCollision();
         void TakeCollision();
         void UpdateMass();
+        void TakeLoad();
         // The speed a pull may give the body; negative for any it asks.
         float JointSpeed() const;
         void TakePull();

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "Entities/Entity.h"
@@ -55,6 +56,15 @@ namespace Veltrane
         const float RimWidth = 0.05f;
         // How far from the edge Bullet's contact point at an edge of a triangle lies.
         const btScalar EdgeReach = 0.001f;
+        // Normals this close, within a degree, are of one face, and faces this far apart
+        // along it are level.
+        const float SameFace = 0.9998f;
+        const float Level = 0.02f;
+        // How much faster than the character goes its way a body must come at it across the
+        // floor to knock it along, and how fast, in metres per second squared, a character
+        // so knocked gives way to what its input asks: no harder than it shoves.
+        const float Knocking = 0.1f;
+        const float Grip = 10;
 
         // A face that presses more down than sideways, a ceiling: a wall, even one leaning
         // over the character, only pushes it aside.
@@ -286,6 +296,24 @@ namespace Veltrane
             }
         };
 
+        // The nearest hit of a vertical ray through the character's middle, among what the
+        // ground probe looks at.
+        struct AxisRay : public btCollisionWorld::ClosestRayResultCallback
+        {
+            const BulletCharacterController& controller;
+
+            AxisRay(const BulletCharacterController& c, const Vec3& from, const Vec3& to)
+                : ClosestRayResultCallback(BulletConvert::Vector(from), BulletConvert::Vector(to)), controller(c)
+            {
+            }
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return ClosestRayResultCallback::needsCollision(proxy) &&
+                       controller.Probes(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+        };
+
         // A normal of a triangle, in world space, towards the point's side; not of unit
         // length.
         btVector3 Facing(const btCollisionObjectWrapper* triangle, const btVector3& point)
@@ -486,7 +514,11 @@ namespace Veltrane
         if (!queries || !GetSimulation()) return;
         if (sleeping)
         {
-            if (!Stirred()) return;
+            if (!Stirred())
+            {
+                Rest();
+                return;
+            }
             Wake();
         }
         forced = Vec3();
@@ -501,7 +533,11 @@ namespace Veltrane
         Vec3 target = led ? Vec3(agent->position.x - feet.x, 0, agent->position.z - feet.z) * (60 * 0.2f)
                           : Heading(input);
         if (input.y > 0) velocity.y += input.y;
-        if (airborne) groundvelocity = Vec3();
+        if (airborne)
+        {
+            groundvelocity = Vec3();
+            groundturn = 0;
+        }
         target += groundvelocity;
         const bool free = !navigating && !followtarget;
         if (entity->GetMass() <= 0)
@@ -510,14 +546,19 @@ namespace Veltrane
             if (free && agent) agent->SetDestination(feet.x, feet.y, feet.z);
             return;
         }
-        velocity.x = Math::Inc(target.x, velocity.x, maxacceleration);
-        velocity.z = Math::Inc(target.z, velocity.z, maxacceleration);
+        // It turns with what it stands on.
+        heading += groundturn;
+        // Knocked along by a body, it holds its ground no harder than it shoves.
+        const float grip = knock == Vec3() ? maxacceleration : std::min(maxacceleration, Grip / 60.0f);
+        velocity.x = Math::Inc(target.x, velocity.x, grip);
+        velocity.z = Math::Inc(target.z, velocity.z, grip);
         // A navigating character turns towards where it goes, 5 degrees a step at most.
         if (navigating && velocity.Length() > 0.01f)
             heading = Math::IncAngle(Math::ATan2(velocity.x, velocity.z), heading, 5);
         const Vec3 fall = world->gravity / 60.0f;
         velocity += fall;
         const bool flying = airborne;
+        const float falling = flying ? std::max(0.0f, -velocity.y) : 0.0f;
         // A character found elsewhere than its last step left it was put there.
         if (feet != ended) footed = false;
         airborne = true;
@@ -536,6 +577,7 @@ namespace Veltrane
         const bool found = probed && AlignToGround();
         if (found) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
+        knock = Vec3();
         pushout.Clear();
         nearby = Vec3(moved.x, 0, moved.z).Length() + NearMargin;
         characterpush = 0;
@@ -560,9 +602,10 @@ namespace Veltrane
         // than another character pushed it.
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
+        velocity += knock;
         // Squeezed out from under what comes down on it: no speed of its own.
         matrix.t = Vec4(Feet() + squeeze, 1);
-        BearDown();
+        BearDown(falling);
         // A walker held back keeps its agent with it: the crowd steers from where it is,
         // and keeps the others from walking into it.
         if (follows) agent->KeepWithin(Feet(), Pace());
@@ -860,7 +903,7 @@ namespace Veltrane
         airborne = false;
         ground = groundpick.entity;
         velocity.y = std::max(velocity.y, 0.0f);
-        groundvelocity = groundpick.entity->GetPointVelocity(groundpick.position);
+        Ride(*groundpick.entity, groundpick.position.y);
         return true;
     }
 
@@ -1010,7 +1053,7 @@ namespace Veltrane
         Vec3 n = c.normal;
         if (Underfoot(c)) return;
         if (c.feet && c.point.y <= Feet().y + stepheight + FeetMargin && c.slope <= maxslope)
-            groundvelocity = other->GetPointVelocity(c.point);
+            Ride(*other, c.point.y);
         if (c.stands)
         {
             airborne = false;
@@ -1048,9 +1091,9 @@ namespace Veltrane
     // there, and is lifted out of it as a floor lifts a body sunk into it, a fifth of the
     // way at each step. What the character stands on takes its weight instead, and a body
     // is never pressed down, nor pushed harder than by ten times the character's mass at
-    // each point, so a heavy body stands where friction holds it. A force through its
-    // middle, as gravity acts: the next step's solver takes it up as it takes up a body's
-    // weight.
+    // each point, so a heavy body stands where friction holds it. The push brings the
+    // point it acts at to the walk's speed (see Pressed): a bar walked into at its end
+    // turns, as a body of the character's would turn it.
     bool BulletCharacterController::Shove(BulletBody& body)
     {
         Vec3 into;
@@ -1064,24 +1107,78 @@ namespace Veltrane
             sunk = std::max(sunk, c.depth * way.y);
             ++points;
         }
-        const float inverse = body.rigid->getInvMass();
-        if (into == Vec3() || inverse <= 0) return false;
+        if (into == Vec3() || body.rigid->getInvMass() <= 0) return false;
         const Vec3 way = into.Normalize();
-        const float gap = (Coming(body) - going).Dot(way) - sunk * 0.2f * 60.0f * way.y;
+        const Vec3 at = Pressed(body, way);
+        const Vec3 coming = body.Coming(at);
+        const float gap = (coming - going).Dot(way) - sunk * 0.2f * 60.0f * way.y;
         if (gap >= 0) return gap > RestSpeed;
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
-        const float most = entity->GetMass() * 10.0f * points;
-        body.AddForce(way * std::min(most, -gap * (1 + elasticity) * 60.0f / inverse));
+        const float heft = body.MassAt(at, way), mass = entity->GetMass();
+        float push = -gap * (1 + elasticity) * 60.0f * heft;
+        if (Comes(body, way, coming) && mass > 0)
+        {
+            // What comes into the character across the floor meets it as a body of its mass:
+            // the two share what the body brings, and the character takes its part.
+            push *= mass / (heft + mass);
+            knock -= way * (push / 60.0f / mass);
+        }
+        else
+        {
+            push = std::min(push, mass * 10.0f * points);
+        }
+        body.Touch(way * push, at);
         return false;
     }
 
-    // What the forces added since the last step and its weight give it at the next: two
-    // characters walking into one crate do not push it twice as fast.
-    Vec3 BulletCharacterController::Coming(const BulletBody& body) const
+    // Across the floor, into the side of the character over its feet, faster than the
+    // character goes its way: not what it stands on, nor what lies over it, nor what it
+    // walks into, nor what only its feet meet.
+    bool BulletCharacterController::Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const
     {
-        const btRigidBody& rigid = *body.rigid;
-        const Vec3 fall = body.gravitymode ? world->gravity : Vec3();
-        return BulletConvert::Vector(rigid.getLinearVelocity()) + (body.force * rigid.getInvMass() + fall) / 60.0f;
+        const auto under = [](const Contact& c) { return c.stands || Overhead(c.face); };
+        const auto side = [](const Contact& c) { return !c.feet; };
+        return body.entity != ground && !Overhead(-way) &&
+               -coming.Dot(way) > std::max(0.0f, going.Dot(way)) + Knocking &&
+               std::none_of(contacts.begin(), contacts.end(), under) &&
+               std::any_of(contacts.begin(), contacts.end(), side);
+    }
+
+    // Where the character walks or rises into the body, where the contacts spread across
+    // the shove, the point of them nearest to the line through the body's centre along it:
+    // at the end of a bar walked into there, which turns. Else, and where the body lies
+    // over the character, on that line, as on a crate under it: what rests on its head
+    // stays there, and a lift lowered onto walkers is not turned by them. Bullet's points
+    // of one pair differ from step to step, and their middle would rock a body on the head
+    // off it.
+    Vec3 BulletCharacterController::Pressed(const BulletBody& body, const Vec3& way) const
+    {
+        const Vec3 across = std::fabs(way.y) < 0.9f ? way.Cross(Vec3(0, 1, 0)).Normalize()
+                                                    : way.Cross(Vec3(1, 0, 0)).Normalize();
+        const Vec3 other = way.Cross(across);
+        float low[2] = {FLT_MAX, FLT_MAX}, high[2] = {-FLT_MAX, -FLT_MAX};
+        Vec3 plane;
+        int points = 0;
+        for (const Contact& c : contacts)
+        {
+            if (c.stands) continue;
+            const float u = c.point.Dot(across), v = c.point.Dot(other);
+            low[0] = std::min(low[0], u);
+            high[0] = std::max(high[0], u);
+            low[1] = std::min(low[1], v);
+            high[1] = std::max(high[1], v);
+            plane += c.point;
+            ++points;
+        }
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        const Vec3 through = centre + way * ((plane / static_cast<float>(points)) - centre).Dot(way);
+        const auto over = [](const Contact& c) { return Overhead(c.face); };
+        if (going.Dot(way) <= std::max(0.0f, body.Coming(through).Dot(way)) ||
+            std::any_of(contacts.begin(), contacts.end(), over))
+            return through;
+        const float u = std::max(low[0], std::min(high[0], through.Dot(across)));
+        const float v = std::max(low[1], std::min(high[1], through.Dot(other)));
+        return through + across * (u - through.Dot(across)) + other * (v - through.Dot(other));
     }
 
     Vec3 BulletCharacterController::Squeezed(const BulletBody& body, const Vec3& point, const Vec3& push) const
@@ -1117,12 +1214,108 @@ namespace Veltrane
                        std::fabs(away.z) > std::fabs(squeeze.z) ? away.z : squeeze.z);
     }
 
-    void BulletCharacterController::BearDown()
+    BulletBody* BulletCharacterController::Movable(Entity* other)
     {
-        if (airborne || !ground || ground->physicsmode != Entity::RigidBodyPhysics || ground->GetMass() <= 0) return;
-        BulletBody* const body = static_cast<BulletBody*>(ground->body);
-        if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide) return;
-        body->AddForce(world->gravity * entity->GetMass());
+        if (!other || other->physicsmode != Entity::RigidBodyPhysics || other->GetMass() <= 0) return nullptr;
+        BulletBody* const body = static_cast<BulletBody*>(other->body);
+        return body && body->rigid ? body : nullptr;
+    }
+
+    BulletBody* BulletCharacterController::Pushable(Entity* other) const
+    {
+        BulletBody* const body = Movable(other);
+        return body && ResponseTo(*body) == Collision::Collide ? body : nullptr;
+    }
+
+    // The faces level with the ground the probe met, under the middle and half way out to
+    // the rim along each axis, each carry a share, there: a plank, level or tipped, under
+    // the middle, as a crate standing there would press on it; the crates of a row a
+    // character stands across, each its part. Where none is level with it, as on the top
+    // of a ball or over the edge of a plank, the ground carries it all where the probe met
+    // it; ground met by a face the character stands on, under the feet.
+    void BulletCharacterController::FindCarriers()
+    {
+        carriercount = 0;
+        const Vec3 p = Feet();
+        if (groundpick.entity != ground)
+        {
+            carriers[carriercount++] = {ground, ground->Life(), p};
+            return;
+        }
+        const Vec3 normal = groundpick.normal, at = groundpick.position;
+        const float half = radius / 2;
+        const Vec3 offsets[MostCarriers] = {Vec3(), Vec3(half, 0, 0), Vec3(-half, 0, 0), Vec3(0, 0, half),
+                                            Vec3(0, 0, -half)};
+        for (const Vec3& offset : offsets)
+        {
+            // As low as a face the character may stand on lies there.
+            const Vec3 from = p + offset + Vec3(0, stepheight, 0), to = p + offset - Vec3(0, GroundDepth + half, 0);
+            AxisRay ray(*this, from, to);
+            GetSimulation()->dynamics->rayTest(BulletConvert::Vector(from), BulletConvert::Vector(to), ray);
+            const BulletBody* const under = ray.hasHit() ? BodyOf(ray.m_collisionObject) : nullptr;
+            const Vec3 hit = BulletConvert::Vector(ray.m_hitPointWorld);
+            if (under && under->entity && BulletConvert::Vector(ray.m_hitNormalWorld).Dot(normal) > SameFace &&
+                std::fabs((hit - at).Dot(normal)) < Level)
+                carriers[carriercount++] = {under->entity, under->entity->Life(), hit};
+        }
+        if (carriercount == 0) carriers[carriercount++] = {ground, ground->Life(), at};
+    }
+
+    // As a crate of the character's mass standing there, at the points that carry it:
+    // held up, a body carries all its weight and turns by it; falling away, as a light
+    // platform on a slider does, the two go together; a see-saw's arm flung up under it
+    // goes as slowly as under a crate. One landing on a body brings its speed down to the
+    // body's, as much as a body of its mass would.
+    void BulletCharacterController::BearDown(const float landing)
+    {
+        carriercount = 0;
+        // The rays look only on bodies that move: on a floor the character is spared them.
+        if (airborne || !Movable(ground) || world->gravity == Vec3()) return;
+        FindCarriers();
+        Carry(true, landing);
+    }
+
+    void BulletCharacterController::Carry(const bool wakes, const float landing)
+    {
+        if (carriercount == 0) return;
+        const float share = entity->GetMass() / carriercount;
+        const Vec3 down = world->gravity.Normalize();
+        for (int n = 0; n < carriercount; ++n)
+        {
+            const Carrier& c = carriers[n];
+            BulletBody* const body = c.life.expired() ? nullptr : Pushable(c.entity);
+            if (!body) continue;
+            const float coming = landing - body->Coming(c.point).Dot(down);
+            if (coming > 0)
+            {
+                const float heft = body->MassAt(c.point, down);
+                body->Touch(down * (coming * 60.0f * heft * share / (heft + share)), c.point);
+            }
+            body->Load(share, c.point, world->gravity, wakes);
+        }
+    }
+
+    // Still ground carries the character at rest only while it is awake: a body asleep
+    // under it sleeps on.
+    void BulletCharacterController::Rest() { Carry(false, 0); }
+
+    // At the point under the feet, as the body turns it in a step: along the arc, not the
+    // tangent, which would carry a rider outwards off a turntable.
+    void BulletCharacterController::Ride(const Entity& on, const float y)
+    {
+        groundvelocity = Vec3();
+        groundturn = 0;
+        const BulletBody* const body = static_cast<const BulletBody*>(on.body);
+        if (!body || !body->rigid) return;
+        const btRigidBody& rigid = *body->rigid;
+        const Vec3 p = Feet();
+        const btVector3 arm = btVector3(p.x, y, p.z) - rigid.getCenterOfMassPosition();
+        const btVector3 spin = rigid.getAngularVelocity();
+        const btScalar step = Simulation::StepSeconds;
+        const btScalar turn = spin.length() * step;
+        const btVector3 turned = turn > 0 ? quatRotate(btQuaternion(spin / spin.length(), turn), arm) : arm;
+        groundvelocity = BulletConvert::Vector(rigid.getLinearVelocity() + (turned - arm) / step);
+        groundturn = Math::Degrees(spin.y() * step);
     }
 
     void BulletCharacterController::Push(const Vec3& push, const bool moving)

@@ -69,12 +69,18 @@ namespace Veltrane
         float characterpush = 0;
         // Out from under what comes down on the character, across the floor.
         Vec3 squeeze;
+        // What bodies that came into the character across the floor gave it in its latest
+        // step, as a change of its velocity.
+        Vec3 knock;
         Vec3 velocity;
         // What forces added to the velocity since the latest step.
         Vec3 forced;
         std::vector<Entity*> adjacent;
-        // The velocity of the ground point stood on; zero while airborne.
+        // The velocity of the ground under the feet, by which what the character stands on
+        // carries it, and how far that ground turns it about the vertical in a step, in
+        // degrees; zero while airborne.
         Vec3 groundvelocity;
+        float groundturn = 0;
         // What the character stands on in the current step; null while airborne.
         Entity* ground = nullptr;
         // The velocity of the step's own move, never downward: what it walks or rises
@@ -146,6 +152,17 @@ namespace Veltrane
         // air.
         Entity* bed = nullptr;
         std::weak_ptr<const bool> bedlife;
+        // Where the character's weight bore down at its latest step, each place an equal
+        // share: the body there, while its entity lives, and the point.
+        struct Carrier
+        {
+            Entity* entity;
+            std::weak_ptr<const bool> life;
+            Vec3 point;
+        };
+        static constexpr int MostCarriers = 5;
+        Carrier carriers[MostCarriers];
+        int carriercount = 0;
         // Where a step of its own last left the character on the ground, and whether it
         // has moved only by its own steps since; where the latest step left it.
         Vec3 footing;
@@ -192,12 +209,28 @@ namespace Veltrane
         // the speed of the character's move its way; true when the body already goes
         // away faster.
         bool Shove(BulletBody& body);
-        Vec3 Coming(const BulletBody& body) const;
+        // Whether the body, going at `coming`, comes into the character across the floor.
+        bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
+        // Where a shove along the way presses on the body: see the source.
+        Vec3 Pressed(const BulletBody& body, const Vec3& way) const;
         // The push-out by a moving body, no longer than the body and the character's own
         // move go in a step.
         Vec3 Squeezed(const BulletBody& body, const Vec3& point, const Vec3& push) const;
-        // What the character stands on carries its weight.
-        void BearDown();
+        // What the character stands on carries its weight; `landing` is how fast it came
+        // down onto it.
+        void BearDown(const float landing);
+        // At rest, on what it rests on.
+        void Rest();
+        // The character on the carriers, coming down onto them at the speed `landing`.
+        void Carry(const bool wakes, const float landing);
+        // Where the weight bears down now: see the source.
+        void FindCarriers();
+        // Carried by what it stands on, as the point under its feet at the height goes.
+        void Ride(const Entity& on, const float y);
+        // The body of an entity that Bullet moves; one that also collides with the
+        // character, which it may push.
+        static BulletBody* Movable(Entity* other);
+        BulletBody* Pushable(Entity* other) const;
         // Out from under a body that comes down on the character, as fast as it comes.
         void SqueezeFrom(const BulletBody& body);
         void KeepBed();

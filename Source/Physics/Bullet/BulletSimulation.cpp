@@ -19,8 +19,12 @@ namespace Veltrane
 {
     namespace
     {
-        // Before every Bullet tick: gravity times mass and what Push handed over.
-        void ApplyForces(btDynamicsWorld* dynamics, btScalar)
+        // Before every Bullet tick: gravity times mass and what Push handed over. What
+        // characters do to a body is a change of its velocity before the tick, as a
+        // contact's push is, so that the friction of its own contacts holds against the
+        // turn too: Bullet's friction rows leave out the spin a torque adds in the tick, and
+        // a plank a character stands on at one end would slide off what it rests on.
+        void ApplyForces(btDynamicsWorld* dynamics, btScalar step)
         {
             BulletSimulation* const simulation = static_cast<BulletSimulation*>(dynamics->getWorldUserInfo());
             const Vec3 gravity = simulation->stepgravity;
@@ -33,12 +37,22 @@ namespace Veltrane
                 if (!body) continue;
                 Vec3 force = body->stepforce;
                 const Vec3 torque = body->steptorque * (SIMD_PI / 180.0f);
-                body->stepforce = body->steptorque = Vec3();
-                // Bullet's own mass, set at the push: the body's may change meanwhile.
+                const Vec3 shove = body->stepshove, spin = body->stepshovespin;
+                const Vec3 weight = body->stepweight, turn = body->stepweighttorque;
+                body->stepforce = body->steptorque = body->stepshove = body->stepshovespin = Vec3();
+                body->stepweight = body->stepweighttorque = Vec3();
+                // The mass set at the push, the body's own without what stands on it: the
+                // body's may change meanwhile.
                 if (!rigid->isActive() || rigid->getInvMass() <= 0) continue;
-                if (body->gravitymode) force += gravity * (1 / rigid->getInvMass());
+                if (body->gravitymode) force += gravity * body->ownmass;
                 rigid->applyCentralForce(BulletConvert::Vector(force));
                 rigid->applyTorque(BulletConvert::Vector(torque));
+                // Most bodies no character touches.
+                if (shove == Vec3() && spin == Vec3() && weight == Vec3()) continue;
+                rigid->setLinearVelocity(rigid->getLinearVelocity() + BulletConvert::Vector(shove));
+                rigid->setAngularVelocity(rigid->getAngularVelocity() + BulletConvert::Vector(spin));
+                rigid->applyCentralImpulse(BulletConvert::Vector(weight * step));
+                rigid->applyTorqueImpulse(BulletConvert::Vector(turn * step));
             }
         }
     }
@@ -106,6 +120,8 @@ namespace Veltrane
         }
         for (BulletBody* const body : holding) body->AddToUpdateList();
         holding.clear();
+        for (BulletBody* const body : loaded) body->KeepListed();
+        loaded.clear();
         // After the bodies: a joint's bodies have their Bullet bodies by now.
         while (!jointupdates.empty())
         {

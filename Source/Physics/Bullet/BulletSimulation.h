@@ -39,6 +39,8 @@ namespace Veltrane
         std::vector<BulletBody*> deferred;
         // Bodies whose hold lasts the update in progress: they come again at its next push.
         std::vector<BulletBody*> holding;
+        // Bodies that characters stood on at the last push: the next shows whether any still do.
+        std::vector<BulletBody*> loaded;
         // Joints whose constraint must be made or refreshed at the next push.
         std::list<BulletJoint*> jointupdates;
         // Constraints of joints gone while Bullet may still step them: they go at the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletContacts.h"
 
 namespace Veltrane
@@ -80,8 +81,20 @@ namespace Veltrane
             if (constraint.isEnabled() && constraint.getConstraintType() == HINGE_CONSTRAINT_TYPE)
                 passes = std::max(passes, constraint.getOverrideNumSolverIterations());
         }
-        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+        for (int n = 0; n < numBodies && passes < LoadedPasses; ++n)
+            if (Loaded(*bodies[n])) passes = LoadedPasses;
+        const btScalar residual = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
             bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, drawer);
+        // Bullet passes over a group as often as its joints ask.
+        m_maxOverrideNumSolverIterations = std::max(m_maxOverrideNumSolverIterations, passes);
+        return residual;
+    }
+
+    bool BulletSolver::Loaded(const btCollisionObject& body)
+    {
+        const btRigidBody* const rigid = btRigidBody::upcast(&body);
+        const BulletBody* const owner = rigid ? static_cast<const BulletBody*>(rigid->getUserPointer()) : nullptr;
+        return owner && owner->loaded;
     }
 
     // Bullet's own loop, noting where each resting face's rows and each held body's go.

@@ -24,6 +24,12 @@ namespace Veltrane
     // many passes as its hinges get (see BulletJoint::HingePasses): in ten, the weight of
     // a car's body reached its four wheels unevenly, the first solved the most.
     //
+    // A group with a body that characters stand on, which then carries their mass, gets
+    // more passes: a light crate under a heavy character is as a light crate under a
+    // heavy crate, whose weight ten passes pass on to the floor only in part, and a pit
+    // of crates of 5 kg sank 1.5 cm under a walker of 70 kg, the one under its feet
+    // rocking. Thirty pass it on within half a centimetre.
+    //
     // A contact that slides mostly by a body's own spin, a wheel spinning on the ground,
     // has friction along its slide only, as sliding friction has: with friction across
     // it as well, a wheel spinning at full grip held sideways with as much again, and a
@@ -33,6 +39,8 @@ namespace Veltrane
     public:
         // The share of its push a resting face's point gets at each pass.
         static constexpr btScalar Relaxation = 0.8f;
+        // The passes of a group with a body that characters stand on.
+        static constexpr int LoadedPasses = 30;
 
     protected:
         btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
@@ -56,6 +64,8 @@ namespace Veltrane
         // plays alike every time it is run.
         uint32_t seed = 1;
 
+        // Whether characters stand on the body.
+        static bool Loaded(const btCollisionObject& body);
         // Whether the manifold's points, three or more, hold a flat face at rest.
         static bool Resting(const btPersistentManifold& manifold);
         // Whether a joint holds either body of the manifold.
