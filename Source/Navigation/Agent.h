@@ -40,8 +40,9 @@ namespace Veltrane
         bool joined = false;
         // Held up on its way to that place a while by those standing, who now make way for it.
         bool pressing = false;
-        // For how many steps it has been held up on its way, and whether it stands aside,
-        // out of the crowd's step, for one coming the other way that it met face to face.
+        // How long it has mostly been held up on its way, in steps, and whether it stands
+        // aside, out of the crowd's step, for one coming the other way that it met face to
+        // face.
         int held = 0;
         bool yielding = false;
 

@@ -621,13 +621,13 @@ namespace Veltrane
     // The room it is on its way to stays its own while it is free and open: it was well
     // nearer the point than where the walker met those standing, but looked at again from
     // each step of the way there it would be given up short of it, and the walker would
-    // stand where it then is, on the stairs it came up by. On the point's level it is kept
-    // only while the walker touches none of those standing: pressing on them towards a
-    // room beyond them, it would shove them along for good.
+    // stand where it then is, on the stairs it came up by. On the point's level it is given
+    // up once the walker has mostly got no nearer it for a while: held up short of it by
+    // those standing, the walker would press on them for good.
     int Gathering::Aimed(const size_t walker, const bool settles)
     {
         const Agent& agent = *walkers[walker];
-        if (!agent.aiming || (OnItsLevel(agent) && Touches(walker, Standing))) return -1;
+        if (!agent.aiming || (OnItsLevel(agent) && agent.held >= StallSteps)) return -1;
         for (size_t r = 0; r < rooms.size(); ++r)
         {
             Room& room = rooms[r];
@@ -896,7 +896,12 @@ namespace Veltrane
         for (Agent* const agent : walkers)
         {
             if (agent->yielding && !Oncoming(*agent)) agent->yielding = false;
-            agent->held = !Aside(*agent) && Creeps(*agent, step) ? agent->held + 1 : 0;
+            // Jostled to and fro where it stands, one held up gets on now and then: what
+            // counts is that it mostly does not.
+            if (Aside(*agent))
+                agent->held = 0;
+            else
+                agent->held = Creeps(*agent, step) ? agent->held + 1 : std::max(0, agent->held - 2);
         }
         for (size_t a = 0; a < walkers.size(); ++a)
         {
