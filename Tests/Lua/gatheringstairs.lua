@@ -9,15 +9,7 @@ local C = 16
 -- The upper floor's top, the risers and treads of the stairs.
 local Top, Riser, Tread = 3.2, 0.2, 0.3
 
-local function box(x, y, z, sx, sy, sz)
-    local shape = Shape:Box(0, 0, 0, 0, 0, 0, sx, sy, sz)
-    local entity = Pivot:Create()
-    entity:SetShape(shape)
-    entity:SetPosition(C + x, y, C + z)
-    entity:SetNavigationMode(true)
-    shape:Release()
-    return entity
-end
+local function box(x, y, z, sx, sy, sz) return navigationbox(C + x, y, C + z, sx, sy, sz) end
 
 -- The upper floor over x 0 to 10 and z -6 to 6, the ground floor walkable beneath it. The
 -- stairs climb along x: up to the floor's edge at x = 0 from its side, or beside its south

@@ -7,26 +7,9 @@ dofile("testlib.lua")
 -- its own about the middle of tile (16, 16).
 local C = 16
 
-local function box(x, y, z, sx, sy, sz)
-    local shape = Shape:Box(0, 0, 0, 0, 0, 0, sx, sy, sz)
-    local entity = Pivot:Create()
-    entity:SetShape(shape)
-    entity:SetPosition(C + x, y, C + z)
-    entity:SetNavigationMode(true)
-    shape:Release()
-    return entity
-end
+local function box(x, y, z, sx, sy, sz) return navigationbox(C + x, y, C + z, sx, sy, sz) end
 
--- The same box as its twelve triangles.
-local function triangles(x, y, z, sx, sy, sz)
-    local entity = Model:Box(sx, sy, sz)
-    local shape = Shape:PolyMesh(entity:GetSurface(0))
-    entity:SetShape(shape)
-    shape:Release()
-    entity:SetPosition(C + x, y, C + z)
-    entity:SetNavigationMode(true)
-    return entity
-end
+local function triangles(x, y, z, sx, sy, sz) return navigationbox(C + x, y, C + z, sx, sy, sz, true) end
 
 local function across(entity, point)
     local p = entity:GetPosition(true)
