@@ -9,7 +9,7 @@ local C = 16
 -- The upper floor's top, the risers and treads of the stairs.
 local Top, Riser, Tread = 3.2, 0.2, 0.3
 
-local function box(x, y, z, sx, sy, sz) return navigationbox(C + x, y, C + z, sx, sy, sz) end
+local function box(x, y, z, sx, sy, sz) return navigationbox(false, C + x, y, C + z, sx, sy, sz) end
 
 -- The upper floor over x 0 to 10 and z -6 to 6, the ground floor walkable beneath it. The
 -- stairs climb along x: up to the floor's edge at x = 0 from its side, or beside its south
@@ -36,14 +36,15 @@ testclock()
 -- How many, the stairs, their width, the point (x, z) on the upper floor, and the seconds
 -- they have to come up and stand: rows of eight 1.2 apart start on the ground floor 7 and
 -- more from the stairs. Of 24 sent to the point 3, -2, 5 were left on the stairs, of 32 13;
--- of 24 sent to 2, -3, 11.
+-- of 24 sent to 2, -3, 11, and to 1.5, -5, a metre from the head of the stairs, 18.
 local rows = {
     {8, "straight", 2, 3, -2, 60},
     {24, "straight", 2, 3, -2, 150},
     {32, "straight", 2, 3, -2, 150},
     {24, "straight", 2, 2, -3, 150},
+    {24, "straight", 2, 1.5, -5, 150},
     {32, "straight", 1.5, 3, -2, 150},
-    {32, "beside", 2, 3, -2, 150},
+    {48, "beside", 2, 3, -2, 150},
 }
 for _, row in ipairs(rows) do
     local count, layout, width, px, pz, seconds = unpack(row)

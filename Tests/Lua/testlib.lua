@@ -99,24 +99,6 @@ function character(x, y, z)
     return entity
 end
 
--- A pivot of the navigation mesh with its middle at the point, its shape a box of the size
--- given, or that box's triangles where `triangles`.
-function navigationbox(x, y, z, sx, sy, sz, triangles)
-    local entity, shape
-    if triangles then
-        entity = Model:Box(sx, sy, sz)
-        shape = Shape:PolyMesh(entity:GetSurface(0))
-    else
-        entity = Pivot:Create()
-        shape = Shape:Box(0, 0, 0, 0, 0, 0, sx, sy, sz)
-    end
-    entity:SetShape(shape)
-    shape:Release()
-    entity:SetPosition(x, y, z)
-    entity:SetNavigationMode(true)
-    return entity
-end
-
 -- A pivot of the shape (whose reference it takes) and mass, at a place.
 function physicsbody(shape, mass, x, y, z)
     local entity = Pivot:Create()
