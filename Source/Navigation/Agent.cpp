@@ -61,6 +61,9 @@ namespace Veltrane
         aiming = false;
         stalled = 0;
         joined = false;
+        pressing = false;
+        held = 0;
+        yielding = false;
         // Without a slot there is no crowd agent to steer.
         if (!mesh || index < 0) return false;
         dtQueryFilter filter;
@@ -69,13 +72,15 @@ namespace Veltrane
         const float extents[3] = {1.01f * mesh->agentradius, 2.01f * mesh->agentheight, 1.01f * mesh->agentradius};
         const float target[3] = {x, y, z};
         dtPolyRef polygon = 0;
-        if (dtStatusFailed(mesh->query->findNearestPoly(target, extents, &filter, &polygon, nullptr)) || !polygon)
+        float nearest[3];
+        if (dtStatusFailed(mesh->query->findNearestPoly(target, extents, &filter, &polygon, nearest)) || !polygon)
             return false;
         JoinAgainIfLost();
         if (index < 0) return false;
         targetpolygon = polygon;
         mesh->crowd->requestMoveTarget(index, polygon, target);
         destination = Vec3(x, y, z);
+        level = nearest[1];
         moving = true;
         return true;
     }

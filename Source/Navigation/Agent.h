@@ -25,6 +25,8 @@ namespace Veltrane
         unsigned int targetpolygon = 0;
         dtCrowdAgentParams parameters;
         Vec3 destination = Vec3(0, 0, 0);
+        // The height of the mesh at the destination.
+        float level = 0;
         bool moving = false;
         // Stopped by the crowd short of its destination, among others sent there; it still
         // counts as moving.
@@ -36,6 +38,13 @@ namespace Veltrane
         Vec3 aim = Vec3(0, 0, 0);
         int stalled = 0;
         bool joined = false;
+        // Held up on its way to that place a while by those standing, who now make way for it.
+        bool pressing = false;
+        // How long it has mostly been held up on its way, in steps, and whether it stands
+        // aside, out of the crowd's step, for one coming the other way that it met face to
+        // face.
+        int held = 0;
+        bool yielding = false;
 
         Agent(NavMesh* mesh, const Vec3& position);
         virtual ~Agent();

@@ -3,6 +3,7 @@
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +49,11 @@ namespace Veltrane
         // that draw it, a unit walked weighs as much as the other share of a unit nearer.
         const float TripWeight = 0.15f;
         const float WayWeight = 0.5f;
-        // A walker stands where it meets those standing once it went no nearer its room
-        // for this many steps.
+        // Those standing in the way of a walker of their own gathering on the stairs up or
+        // down to them that went no nearer its room for this many steps make way for it; a
+        // walker stands where it meets those standing once it went no nearer for the other
+        // many.
+        const int PressSteps = 60;
         const int StallSteps = 180;
         // Ways to and from a room pass those standing no nearer than this share of
         // touching distance: round one it touches, or between two a character's width apart.
@@ -59,6 +63,10 @@ namespace Veltrane
         const float OutwardReach = 20;
         // Polygons a look between two places beside each other may cross.
         const int RoomPolygons = 8;
+        // Two walking different ways, held up this many steps face to face within this
+        // share of touching distance, are stuck there: one gives way.
+        const int HeldSteps = 60;
+        const float FaceShare = 3;
 
         enum Reach : char
         {
@@ -85,17 +93,27 @@ namespace Veltrane
             return a.destination.DistanceToPoint(b.destination) <= a.parameters.radius + b.parameters.radius;
         }
 
+        // Out of the crowd's step: standing among others sent to its place, or giving way to
+        // one coming at it.
+        bool Aside(const Agent& agent) { return agent.arrived || agent.yielding; }
+
         // Pairs with a standing agent, and pairs sent to one place, which would otherwise
         // press into each other on the way there.
         bool Kept(const Agent& a, const Agent& b)
         {
-            return a.arrived || b.arrived || (a.moving && b.moving && SameDestination(a, b));
+            return Aside(a) || Aside(b) || (a.moving && b.moving && SameDestination(a, b));
         }
 
-        // On its way past the standing one, to a place of its own.
+        // Where the mesh keeps the standing one from stepping aside for the walker, it goes
+        // back before it: one giving way to it, and one of its gathering that the walker
+        // presses past at the head of the stairs, where the walker's room lies beyond.
+        bool Backs(const Agent& standing, const Agent& walker) { return standing.yielding || walker.pressing; }
+
+        // On its way past the standing one, to a place of its own, or pressing past it.
         bool Passes(const Agent& walker, const Agent& standing)
         {
-            return standing.arrived && walker.moving && !walker.arrived && !SameDestination(walker, standing);
+            return Aside(standing) && walker.moving && !Aside(walker) &&
+                   (walker.pressing || !SameDestination(walker, standing));
         }
 
         // Both walking to one place: the one behind makes way for the one ahead.
@@ -159,10 +177,10 @@ namespace Veltrane
         hidden.clear();
         for (Agent* const agent : mesh.agents)
         {
-            if (!agent->arrived || !Active(mesh, *agent)) continue;
+            if (!Aside(*agent) || !Active(mesh, *agent)) continue;
             dtCrowdAgent& member = Member(mesh, *agent);
             if (!mesh.navmesh->isValidPolyRef(member.corridor.getFirstPoly())) continue;
-            if (Shown(*agent)) continue;
+            if (!agent->yielding && Shown(*agent)) continue;
             member.active = false;
             hidden.push_back(&member);
         }
@@ -182,13 +200,65 @@ namespace Veltrane
             const dtCrowdAgent& other = Member(mesh, *agent);
             const float range = other.params.collisionQueryRange;
             if (!OneLevel(member, other) || dtVdist2DSqr(member.npos, other.npos) > range * range) continue;
-            if (!SameDestination(*agent, standing)) return false;
+            if (agent->pressing || !SameDestination(*agent, standing)) return false;
             gathering = true;
         }
         return gathering;
     }
 
-    void Gathering::Update()
+    // Over the last of its way the crowd slows it onto its point, and its avoidance of
+    // those standing beside the point, which knows nothing of the slowing, would hold it
+    // short of the point for good. Separation yields over the whole of its reach for one
+    // alone at its point, and over the slowing for the first of several coming to one.
+    void Gathering::Arrive()
+    {
+        for (Agent* const agent : mesh.agents)
+        {
+            if (!Active(mesh, *agent)) continue;
+            dtCrowdAgent& member = Member(mesh, *agent);
+            const dtCrowdAgentParams& own = agent->parameters;
+            const float reach = member.params.collisionQueryRange, slowing = 2 * member.params.radius;
+            const float left = agent->moving ? WayLeft(member, reach) : reach;
+            const Company company = left < reach ? Among(*agent) : Others;
+            const float yields = company == Alone ? reach : company == First && left < slowing ? slowing : 0;
+            member.params.separationWeight = left < yields ? own.separationWeight * left / yields : own.separationWeight;
+            member.params.updateFlags =
+                yields > 0 && left <= slowing ? own.updateFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE : own.updateFlags;
+        }
+    }
+
+    // Along the corners the crowd steers by, when the last of them is the way's end; as
+    // far as the reach given when the end lies beyond them or farther.
+    float Gathering::WayLeft(const dtCrowdAgent& member, const float reach) const
+    {
+        const int count = member.ncorners;
+        if (count < 1 || !(member.cornerFlags[count - 1] & DT_STRAIGHTPATH_END)) return reach;
+        float left = 0;
+        const float* from = member.npos;
+        for (int n = 0; n < count && left < reach; ++n)
+        {
+            left += std::sqrt(dtVdist2DSqr(from, &member.cornerVerts[n * 3]));
+            from = &member.cornerVerts[n * 3];
+        }
+        return std::min(left, reach);
+    }
+
+    // Two coming to one place at once, each held off it by the other's avoidance, would
+    // both stand short of it: the one nearer it walks on to it while nobody is on it.
+    Gathering::Company Gathering::Among(const Agent& agent) const
+    {
+        const float left = Left(agent);
+        Company company = Alone;
+        for (const Agent* const other : mesh.agents)
+        {
+            if (other == &agent || !other->moving || other->index < 0 || !SameDestination(agent, *other)) continue;
+            if (OnItsPoint(*other) || Left(*other) < left) return Others;
+            company = First;
+        }
+        return company;
+    }
+
+    void Gathering::Update(const float step)
     {
         for (dtCrowdAgent* const member : hidden) member->active = true;
         hidden.clear();
@@ -196,6 +266,7 @@ namespace Veltrane
         FindAgents();
         Place();
         Apply();
+        GiveWay(step);
         Separate();
     }
 
@@ -208,7 +279,7 @@ namespace Veltrane
 
     bool Gathering::OnItsPoint(const Agent& agent) const
     {
-        return Left(agent) <= agent.parameters.radius * agent.parameters.radius;
+        return Within(agent, agent.parameters.radius);
     }
 
     // What counts is how fast it gets on along its way: a ring of walkers closing in on one
@@ -235,8 +306,22 @@ namespace Veltrane
     // Within two touching distances, where it would stand beside one on the point.
     bool Gathering::NearItsPoint(const Agent& agent) const
     {
-        const float reach = 4 * agent.parameters.radius;
-        return Left(agent) <= reach * reach;
+        return Within(agent, 4 * agent.parameters.radius);
+    }
+
+    // Within a step of the height of the mesh at its point.
+    bool Gathering::OnItsLevel(const Agent& agent) const
+    {
+        return std::fabs(Member(mesh, agent).npos[1] - agent.level) <= mesh.agentclimb;
+    }
+
+    // Across the floor, and on the point's level: one on the floor under a point upstairs,
+    // on its way to the stairs, is nowhere near it.
+    bool Gathering::Within(const Agent& agent, const float reach) const
+    {
+        const dtCrowdAgent& member = Member(mesh, agent);
+        return Left(agent) <= reach * reach &&
+               OneLevel(member.npos[1], member.params.height, agent.destination.y, member.params.height);
     }
 
     void Gathering::FindRests()
@@ -291,7 +376,7 @@ namespace Veltrane
             {
                 if (places[n] != Walking) continue;
                 const bool onpoint = OnItsPoint(*walkers[n]) || HeldNearItsPoint(*walkers[n]);
-                if ((onpoint && walkers[n]->arrived) || Touches(n, OnPoint))
+                if ((onpoint && walkers[n]->arrived && Touches(n, Walking)) || Touches(n, OnPoint))
                     places[n] = Standing;
                 else if (onpoint)
                     places[n] = OnPoint;
@@ -339,10 +424,13 @@ namespace Veltrane
         }
     }
 
+    // One standing on the stairs up or down to its point looks again at every step: it
+    // stands where the rest of its gathering come by.
     bool Gathering::Seeks(const size_t walker) const
     {
         const Agent& agent = *walkers[walker];
-        return (places[walker] == Standing && !agent.arrived) || (agent.aiming && places[walker] == Walking);
+        return (places[walker] == Standing && (!agent.arrived || !OnItsLevel(agent))) ||
+               (agent.aiming && places[walker] == Walking);
     }
 
     // One standing off its point, only while walkers new to its gathering come: once all
@@ -371,6 +459,7 @@ namespace Veltrane
             ++agent.stalled;
         else
             agent.stalled = 0;
+        if (agent.stalled >= PressSteps && !OnItsLevel(agent)) agent.pressing = true;
         return agent.stalled >= StallSteps && places[walker] == Standing;
     }
 
@@ -405,8 +494,12 @@ namespace Veltrane
         return places[walker] == OnPoint || (places[walker] == Standing && walkers[walker]->arrived);
     }
 
+    // Only beside those on their point's level: a place on the floor under a point upstairs
+    // is no nearer it for being under it, and one on the stairs up to it is where the rest
+    // come by.
     void Gathering::AddRooms(const size_t beside)
     {
+        if (!OnItsLevel(*walkers[beside])) return;
         const dtCrowdAgent& member = Member(mesh, *walkers[beside]);
         const float distance = 2 * member.params.radius + RoomGap;
         for (int k = 0; k < RoomDirections; ++k)
@@ -488,15 +581,18 @@ namespace Veltrane
         const dtCrowdAgent& member = Member(mesh, agent);
         const float point[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
         const float radius = agent.parameters.radius;
-        const float margin = (settles ? 1 : MeetShare) * radius;
+        // One on the stairs or a ramp up or down to its point stands where the rest come
+        // by: any room nearer the point is worth the walk.
+        const float margin = settles ? radius : OnItsLevel(agent) ? MeetShare * radius : 0;
         const float farthest = std::sqrt(Left(agent)) - margin;
         const float reach = SettleShare * radius;
+        const int aimed = Aimed(walker, settles);
+        if (aimed >= 0) return aimed;
         choice.clear();
         for (size_t r = 0; r < rooms.size(); ++r)
         {
             const Room& room = rooms[r];
             if (room.taken || !SameDestination(agent, *walkers[room.beside]) ||
-                !OneLevel(room.at[1], member.params.height, member.npos[1], member.params.height) ||
                 (settles && dtVdist2DSqr(room.at, member.npos) > reach * reach))
                 continue;
             const float left = std::sqrt(dtVdist2DSqr(room.at, point));
@@ -520,6 +616,26 @@ namespace Veltrane
             bestway = way;
         }
         return best;
+    }
+
+    // The room it is on its way to stays its own while it is free and open: it was well
+    // nearer the point than where the walker met those standing, but looked at again from
+    // each step of the way there it would be given up short of it, and the walker would
+    // stand where it then is, on the stairs it came up by. On the point's level it is given
+    // up once the walker has mostly got no nearer it for a while: held up short of it by
+    // those standing, the walker would press on them for good.
+    int Gathering::Aimed(const size_t walker, const bool settles)
+    {
+        const Agent& agent = *walkers[walker];
+        if (!agent.aiming || (OnItsLevel(agent) && agent.held >= StallSteps)) return -1;
+        for (size_t r = 0; r < rooms.size(); ++r)
+        {
+            Room& room = rooms[r];
+            if (!room.taken && SameDestination(agent, *walkers[room.beside]) && Way(agent, room) < 0 &&
+                Fits(walker, room, settles))
+                return static_cast<int>(r);
+        }
+        return -1;
     }
 
     // How far the walker has to its room; none to the room it is on its way to already,
@@ -598,6 +714,7 @@ namespace Veltrane
             }
             if (!stood && !agent.aiming) continue;
             agent.aiming = false;
+            agent.pressing = false;
             const float target[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
             mesh.crowd->requestMoveTarget(agent.index, agent.targetpolygon, target);
         }
@@ -606,6 +723,7 @@ namespace Veltrane
     void Gathering::Stand(Agent& agent)
     {
         agent.aiming = false;
+        agent.pressing = false;
         if (agent.arrived) return;
         agent.arrived = true;
         agent.joined = true;
@@ -622,7 +740,11 @@ namespace Veltrane
     {
         const Vec3 aim(room.at[0], room.at[1], room.at[2]);
         if (!stood && agent.aiming && aim.DistanceToPoint(agent.aim) <= agent.parameters.radius) return;
-        if (!agent.aiming) agent.stalled = 0;
+        if (!agent.aiming)
+        {
+            agent.stalled = 0;
+            agent.pressing = false;
+        }
         agent.aiming = true;
         agent.aim = aim;
         mesh.crowd->requestMoveTarget(agent.index, room.polygon, room.at);
@@ -684,8 +806,10 @@ namespace Veltrane
         if (dtVdist2DSqr(a.npos, b.npos) >= reach * reach || !OneLevel(a, b) ||
             !Kept(*present[first], *present[second]))
             return false;
-        if (Passes(*present[second], *present[first]) && MakeWay(a, b)) return true;
-        if (Passes(*present[first], *present[second]) && MakeWay(b, a)) return true;
+        if (Passes(*present[second], *present[first]) && MakeWay(a, b, Backs(*present[first], *present[second])))
+            return true;
+        if (Passes(*present[first], *present[second]) && MakeWay(b, a, Backs(*present[second], *present[first])))
+            return true;
         float away[3];
         const float distance = Direction(away, b.npos, a.npos, present[first]->index);
         if (Queued(*present[first], *present[second])) Yield(first, second, away);
@@ -712,29 +836,36 @@ namespace Veltrane
     }
 
     // It steps aside, across the walker's way, just far enough to let it by: pushed
-    // straight away from the walker it would be carried along in front of it.
-    bool Gathering::MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker)
+    // straight away from the walker it would be carried along in front of it. One giving
+    // way that the mesh keeps from stepping aside far enough, in a doorway or a corridor,
+    // goes back before the walker instead, until it can.
+    bool Gathering::MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker, const bool backs)
     {
         float way[3] = {walker.vel[0], 0, walker.vel[2]};
         if (dtVlen(way) < LeastSpeed) dtVset(way, walker.dvel[0], 0, walker.dvel[2]);
         const float speed = dtVlen(way);
         if (speed < LeastSpeed) return false;
         dtVscale(way, way, 1 / speed);
-        float offset[3];
-        dtVsub(offset, standing.npos, walker.npos);
-        const float ahead = dtVdot2D(offset, way);
-        float side[3] = {offset[0] - ahead * way[0], 0, offset[2] - ahead * way[2]};
+        const float reach = standing.params.radius + walker.params.radius;
+        float side[3];
+        float ahead = Across(standing, walker, way, side);
         const float aside = dtVlen(side);
         // One right in the way steps to the walker's left.
         if (aside > 0.0001f)
             dtVscale(side, side, 1 / aside);
         else
             dtVset(side, -way[2], 0, way[0]);
-        const float reach = standing.params.radius + walker.params.radius;
         const float clear = std::sqrt(std::max(0.0f, reach * reach - ahead * ahead));
         float to[3];
         dtVmad(to, standing.npos, side, clear - aside);
         MoveAlongMesh(standing, to);
+        if (backs)
+        {
+            ahead = Across(standing, walker, way, side);
+            const float before = std::sqrt(std::max(0.0f, reach * reach - dtVlenSqr(side)));
+            dtVmad(to, standing.npos, way, std::max(0.0f, before - ahead));
+            MoveAlongMesh(standing, to);
+        }
         float back[3];
         const float gap = Direction(back, standing.npos, walker.npos, 0);
         if (gap >= reach) return true;
@@ -743,6 +874,103 @@ namespace Veltrane
         dtVmad(to, walker.npos, back, reach - gap);
         MoveAlongMesh(walker, to);
         return true;
+    }
+
+    // How far the standing one is ahead of the walker along its way, and its offset
+    // across that way.
+    float Gathering::Across(const dtCrowdAgent& standing, const dtCrowdAgent& walker, const float* way, float* side)
+    {
+        float offset[3];
+        dtVsub(offset, standing.npos, walker.npos);
+        const float ahead = dtVdot2D(offset, way);
+        dtVset(side, offset[0] - ahead * way[0], 0, offset[2] - ahead * way[2]);
+        return ahead;
+    }
+
+    // Two walking different ways that meet face to face where the crowd's avoidance finds
+    // no way past, in a doorway or a corridor, hold each other there for good: once both
+    // have been held up a while, the one with more room about it gives way, as one
+    // standing does for a walker going past, and walks on once nobody comes at it.
+    void Gathering::GiveWay(const float step)
+    {
+        for (Agent* const agent : walkers)
+        {
+            if (agent->yielding && !Oncoming(*agent)) agent->yielding = false;
+            // Jostled to and fro where it stands, one held up gets on now and then: what
+            // counts is that it mostly does not.
+            if (Aside(*agent))
+                agent->held = 0;
+            else
+                agent->held = Creeps(*agent, step) ? agent->held + 1 : std::max(0, agent->held - 2);
+        }
+        for (size_t a = 0; a < walkers.size(); ++a)
+        {
+            if (walkers[a]->held < HeldSteps) continue;
+            for (size_t b = a + 1; b < walkers.size() && !walkers[a]->yielding; ++b)
+            {
+                if (walkers[b]->held < HeldSteps || !Meet(*walkers[a], *walkers[b])) continue;
+                Agent& yielder = Clearance(*walkers[a]) >= Clearance(*walkers[b]) ? *walkers[a] : *walkers[b];
+                yielder.yielding = true;
+                yielder.held = 0;
+                dtCrowdAgent& member = Member(mesh, yielder);
+                dtVset(member.vel, 0, 0, 0);
+                dtVset(member.nvel, 0, 0, 0);
+            }
+        }
+    }
+
+    // Whatever the crowd meant it to go, it got on along its way slower than held up ones
+    // do since the last step, where the position of its agent was taken.
+    bool Gathering::Creeps(const Agent& agent, const float step) const
+    {
+        const dtCrowdAgent& member = Member(mesh, agent);
+        const float wanted = dtVlen(member.dvel);
+        if (wanted <= LeastSpeed) return false;
+        const float moved[3] = {member.npos[0] - agent.position.x, 0, member.npos[2] - agent.position.z};
+        return dtVdot2D(moved, member.dvel) / wanted < SlowShare * agent.parameters.maxSpeed * step;
+    }
+
+    // Each lies ahead of the other on its way, on one level and near.
+    bool Gathering::Meet(const Agent& a, const Agent& b) const
+    {
+        if (SameDestination(a, b)) return false;
+        const dtCrowdAgent& first = Member(mesh, a);
+        const dtCrowdAgent& second = Member(mesh, b);
+        return OneLevel(first, second) && Toward(first, second.npos) && Toward(second, first.npos);
+    }
+
+    // The place lies ahead of the member on its way, within meeting reach.
+    bool Gathering::Toward(const dtCrowdAgent& member, const float* at) const
+    {
+        const float reach = FaceShare * (member.params.radius + mesh.agentradius);
+        float offset[3];
+        dtVsub(offset, at, member.npos);
+        return dtVdot2D(offset, member.dvel) > 0 && dtVdist2DSqr(at, member.npos) <= reach * reach;
+    }
+
+    // Somebody walking elsewhere still comes at it.
+    bool Gathering::Oncoming(const Agent& yielder) const
+    {
+        const dtCrowdAgent& member = Member(mesh, yielder);
+        for (const Agent* const agent : walkers)
+        {
+            if (agent == &yielder || Aside(*agent) || SameDestination(*agent, yielder)) continue;
+            const dtCrowdAgent& other = Member(mesh, *agent);
+            if (OneLevel(member, other) && Toward(other, member.npos)) return true;
+        }
+        return false;
+    }
+
+    // How far it is from the mesh's edge, as far as touching distance.
+    float Gathering::Clearance(const Agent& agent) const
+    {
+        const dtCrowdAgent& member = Member(mesh, agent);
+        const float reach = 2 * member.params.radius;
+        float distance = reach, hit[3], normal[3];
+        const dtStatus status = mesh.query->findDistanceToWall(
+            member.corridor.getFirstPoly(), member.npos, reach, mesh.crowd->getFilter(member.params.queryFilterType),
+            &distance, hit, normal);
+        return dtStatusFailed(status) ? 0 : distance;
     }
 
     // Only those standing and those sent to where the character rests are kept off it, as

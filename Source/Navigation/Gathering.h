@@ -29,8 +29,12 @@ namespace Veltrane
         // walking elsewhere, so that it is not held up by them for ever; it pushes them
         // aside instead.
         void Hide();
-        // After each crowd step.
-        void Update();
+        // Before each crowd step: the crowd's separation from others yields to the pull of
+        // its point as one nears it, where nobody else is sent or it is the first to come,
+        // or it would hold the agent off its point as long as others stand within reach.
+        void Arrive();
+        // After each crowd step of the time given.
+        void Update(const float step);
 
     private:
         // A character not led by its agent: where its feet are, and how tall it is.
@@ -84,6 +88,16 @@ namespace Veltrane
         std::vector<Footprint> footprints;
 
         bool Shown(const Agent& standing) const;
+        float WayLeft(const dtCrowdAgent& member, const float reach) const;
+        // Of those sent to the agent's place: nobody else, others farther from it than the
+        // agent, or others nearer.
+        enum Company
+        {
+            Alone,
+            First,
+            Others
+        };
+        Company Among(const Agent& agent) const;
         void FindRests();
         void FindAgents();
         void Place();
@@ -94,6 +108,8 @@ namespace Veltrane
         bool HeldUp(const Agent& agent) const;
         bool HeldNearItsPoint(const Agent& agent) const;
         bool NearItsPoint(const Agent& agent) const;
+        bool Within(const Agent& agent, const float reach) const;
+        bool OnItsLevel(const Agent& agent) const;
         // Whether the walker touches one sent to the same place whose place is at least
         // the given, or a character resting there.
         bool Touches(const size_t walker, const char least) const;
@@ -113,6 +129,7 @@ namespace Veltrane
         bool Reaches(const dtCrowdAgent& member, const float* to, unsigned int* polygon) const;
         bool Open(Room& room) const;
         int RoomFor(const size_t walker, const bool settles);
+        int Aimed(const size_t walker, const bool settles);
         bool Fits(const size_t walker, Room& room, const bool settles) const;
         float Way(const Agent& agent, const Room& room) const;
         void Take(const float* at);
@@ -130,9 +147,16 @@ namespace Veltrane
         // points from the second to the first.
         void Yield(const size_t first, const size_t second, const float* away);
         // A standing agent steps out of the way of one walking past, as far as the mesh
-        // lets it; the walker takes the rest. False for a walker without speed, which has
-        // no way to make.
-        bool MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker);
+        // lets it, or back before it where it gives way; the walker takes the rest. False
+        // for a walker without speed, which has no way to make.
+        bool MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker, const bool backs);
+        static float Across(const dtCrowdAgent& standing, const dtCrowdAgent& walker, const float* way, float* side);
+        void GiveWay(const float step);
+        bool Creeps(const Agent& agent, const float step) const;
+        bool Meet(const Agent& a, const Agent& b) const;
+        bool Toward(const dtCrowdAgent& member, const float* at) const;
+        bool Oncoming(const Agent& yielder) const;
+        float Clearance(const Agent& agent) const;
         // Sent to where the character rests, as two agents are sent to one place.
         bool SentTo(const Agent& agent, const Rest& rest) const;
         // Whether the agent had to be pushed off the resting character.

@@ -328,8 +328,9 @@ namespace Veltrane
                 agent->SetDestination(agent->destination.x, agent->destination.y, agent->destination.z);
         }
         gathering->Hide();
+        gathering->Arrive();
         crowd->update(step, nullptr);
-        gathering->Update();
+        gathering->Update(step);
         for (Agent* const agent : agents)
         {
             // An agent the full crowd refused has no slot to read.

@@ -6,15 +6,7 @@ dofile("testlib.lua")
 -- of tile (16, 16), so that a point accepted means the tile under every walker is built.
 local C = 16
 
-local function box(x, y, z, sx, sy, sz)
-    local shape = Shape:Box(0, 0, 0, 0, 0, 0, sx, sy, sz)
-    local entity = Pivot:Create()
-    entity:SetShape(shape)
-    entity:SetPosition(C + x, y, C + z)
-    entity:SetNavigationMode(true)
-    shape:Release()
-    return entity
-end
+local function box(x, y, z, sx, sy, sz) return navigationbox(false, C + x, y, C + z, sx, sy, sz) end
 
 local function character(x, y, z)
     local entity = Pivot:Create()

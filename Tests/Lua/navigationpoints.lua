@@ -1,0 +1,195 @@
+dofile("testlib.lua")
+
+-- Walkers sent to points of their own: each stands on its point, within a few centimetres,
+-- however near the others stand once they are a metre or more apart; and two walking
+-- different ways that meet face to face in a doorway or a corridor get past each other,
+-- side by side where they fit so, one after the other where not. Each scene is a world of
+-- its own about the middle of tile (16, 16).
+local C = 16
+
+local function box(x, y, z, sx, sy, sz) return navigationbox(false, C + x, y, C + z, sx, sy, sz) end
+
+local function triangles(x, y, z, sx, sy, sz) return navigationbox(true, C + x, y, C + z, sx, sy, sz) end
+
+local function across(entity, point)
+    local p = entity:GetPosition(true)
+    return math.sqrt((p.x - C - point[1]) ^ 2 + (p.z - C - point[3]) ^ 2)
+end
+
+-- Walkers from the starts sent to the points at the speed, gaining a speed of 1 or of the
+-- speed in a second, whichever is more (so that a run stops where it is going); the tile
+-- builds on a thread, so each is sent once its point is walkable.
+local function send(world, starts, points, speed)
+    local walkers = {}
+    for n, start in ipairs(starts) do
+        local w = character(C + start[1], start[2], C + start[3])
+        local p = points[n]
+        await(function() return w:GoToPoint(C + p[1], p[2], C + p[3], speed, math.max(1, speed)) end,
+            "a point never became walkable",
+            function() runframes(world, 1) end)
+        walkers[n] = w
+    end
+    return walkers
+end
+
+testclock()
+
+-- A pair side by side sent to points 2 to 6 apart, at a slow walk, the default and a run;
+-- a line of twelve points 1.2 apart and a grid of sixteen 2 apart, from a block; two on a
+-- floor 3.2 up, over the others' floor. The crowd's separation held each of them 0.3 to
+-- 0.7 off its point.
+local pairs2 = function(d) return {{-6, 0, -d / 2}, {-6, 0, d / 2}}, {{6, 0, -d / 2}, {6, 0, d / 2}} end
+local line = function()
+    local starts, points = {}, {}
+    for n = 0, 11 do
+        starts[#starts + 1] = {-8 - math.floor(n / 4) * 1.2, 0, (n % 4 - 1.5) * 1.2}
+        points[#points + 1] = {4, 0, (n - 5.5) * 1.2}
+    end
+    return starts, points
+end
+local grid = function()
+    local starts, points = {}, {}
+    for n = 0, 15 do
+        starts[#starts + 1] = {-10 + (n % 4) * 1.2, 0, -8 + math.floor(n / 4) * 1.2}
+        points[#points + 1] = {2 + (n % 4) * 2, 0, 2 + math.floor(n / 4) * 2}
+    end
+    return starts, points
+end
+local upstairs = function() return {{-3, 3.2, -2}, {-3, 3.2, 2}}, {{3, 3.2, -2}, {3, 3.2, 2}} end
+local owns = {
+    {"two 2 apart", function() return pairs2(2) end, 1.4, 30},
+    {"two 3 apart at a slow walk", function() return pairs2(3) end, 0.5, 40},
+    {"two 4 apart at a run", function() return pairs2(4) end, 4, 30},
+    {"two 6 apart", function() return pairs2(6) end, 1.4, 30},
+    {"a line of twelve 1.2 apart", line, 1.4, 60},
+    {"a grid of sixteen 2 apart at a run", grid, 4, 40},
+    {"two 4 apart on a floor 3.2 up", upstairs, 1.4, 20},
+}
+for _, row in ipairs(owns) do
+    local what, scene, speed, seconds = unpack(row)
+    local world = World:Create()
+    box(0, -0.5, 0, 30, 1, 30)
+    box(0, 3.05, 0, 10, 0.3, 10)
+    local starts, points = scene()
+    local walkers = send(world, starts, points, speed)
+    runframes(world, seconds * 60)
+    for n, w in ipairs(walkers) do
+        check(across(w, points[n]) < 0.03, what .. ": walker " .. n .. " stands " .. across(w, points[n]) .. " off its point")
+    end
+    world:Release()
+end
+
+-- A guard on its post, and a walker coming to stand 2.5 beside it, or 1.2 beside it, each
+-- at its own point.
+for _, gap in ipairs({1.2, 2.5}) do
+    local what = "a guard with a walker coming to stand " .. gap .. " beside it"
+    local world = World:Create()
+    box(0, -0.5, 0, 30, 1, 30)
+    local post, beside = {0, 0, 0}, {0, 0, gap}
+    local guard = send(world, {{0, 0, -3}}, {post}, 1.4)[1]
+    runframes(world, 5 * 60)
+    local walker = send(world, {{-8, 0, gap}}, {beside}, 1.4)[1]
+    runframes(world, 15 * 60)
+    check(across(guard, post) < 0.03, what .. ": the guard stands " .. across(guard, post) .. " off its post")
+    check(across(walker, beside) < 0.03, what .. ": the walker stands " .. across(walker, beside) .. " off its point")
+    world:Release()
+end
+
+-- Two walkers sent from 6 (8 in a corridor) on either side through a doorway in a wall 0.4
+-- thick, or along a corridor 12 long, of boxes or triangles, to each other's start: level
+-- with each other or 0.3 to the side, walking or running. Each gets within 0.3 of its point
+-- in the time given; in a frame neither goes farther than its speed takes it, and their
+-- middles never come nearer than their two radii less 1 cm. Two of 0.8 pass side by side
+-- where the gap is 1.6 or more and the mesh leaves their agents room; where not, one goes
+-- back before the other. They stood face to face for good in every gap but 3 (doors) and
+-- 2.5 (corridors).
+local function doorway(solid, width)
+    local side = 15 - width / 2
+    solid(0, 1.5, -(width + side) / 2, 0.4, 3, side)
+    solid(0, 1.5, (width + side) / 2, 0.4, 3, side)
+    return 6
+end
+local function corridor(solid, width)
+    solid(0, 1.5, -(width / 2 + 0.2), 12, 3, 0.4)
+    solid(0, 1.5, width / 2 + 0.2, 12, 3, 0.4)
+    return 8
+end
+local headon = {
+    {doorway, box, 1.2, 0, 1.4, 30},
+    {doorway, box, 1.5, 0, 1.4, 30},
+    {doorway, triangles, 1.5, 0.3, 4, 45},
+    {doorway, box, 2, 0.3, 1.4, 30},
+    {doorway, box, 2.5, 0, 4, 45},
+    {doorway, box, 3, 0.3, 1.4, 20},
+    {corridor, box, 1.2, 0.3, 1.4, 45},
+    {corridor, box, 1.6, 0, 1.4, 45},
+    {corridor, triangles, 1.6, 0.3, 4, 50},
+    {corridor, box, 2, 0.3, 1.4, 45},
+    {corridor, box, 2.2, 0, 1.4, 45},
+    {corridor, box, 2.5, 0.3, 4, 30},
+}
+for _, row in ipairs(headon) do
+    local kind, solid, width, shift, speed, seconds = unpack(row)
+    local what = (kind == doorway and "a doorway " or "a corridor ") .. width .. (solid == box and " of boxes" or
+        " of triangles") .. ", " .. shift .. " to the side at " .. speed
+    local world = World:Create()
+    box(0, -0.5, 0, 30, 1, 30)
+    local far = kind(solid, width)
+    local points = {{far, 0, 0}, {-far, 0, shift}}
+    local walkers = send(world, {{-far, 0, 0}, {far, 0, shift}}, points, speed)
+    local last, closest, fastest = {}, math.huge, 0
+    for n, w in ipairs(walkers) do last[n] = w:GetPosition(true) end
+    local frame = 0
+    while frame < seconds * 60 and (across(walkers[1], points[1]) > 0.3 or across(walkers[2], points[2]) > 0.3) do
+        runframes(world, 1)
+        frame = frame + 1
+        for n, w in ipairs(walkers) do
+            local p = w:GetPosition(true)
+            fastest = math.max(fastest, math.sqrt((p.x - last[n].x) ^ 2 + (p.z - last[n].z) ^ 2))
+            last[n] = p
+        end
+        closest = math.min(closest, across(walkers[1], {last[2].x - C, 0, last[2].z - C}))
+    end
+    for n, w in ipairs(walkers) do
+        check(across(w, points[n]) <= 0.3, what .. ": walker " .. n .. " stands " .. across(w, points[n]) .. " off its point")
+    end
+    check(fastest < speed / 60 + 0.005, what .. ": went " .. fastest .. " in a frame")
+    check(closest > 0.79, what .. ": their middles came " .. closest .. " apart")
+    world:Release()
+end
+
+-- Two guards walked round one route in opposite directions, each sent on to the next
+-- corner once within 0.5 of the one it goes to, on an open floor and round a block in a
+-- corridor 1.6 wide: both keep going round, past each other (some 15 corners in 120 s on
+-- the floor, 4 to 11 in the corridor, where one goes back before the other at each
+-- meeting). Reaching a corner at once from either side, both stood short of it for good.
+for _, width in ipairs({0, 1.6}) do
+    local what = width == 0 and "guards on an open floor" or "guards in a corridor 1.6 wide"
+    local world = World:Create()
+    box(0, -0.5, 0, 30, 1, 30)
+    local h = 4 + width / 2
+    if width > 0 then
+        local outer = 8 + 2 * width
+        box(0, 1.5, 0, 8, 3, 8)
+        box(0, 1.5, -(outer / 2 + 0.2), outer + 0.8, 3, 0.4)
+        box(0, 1.5, outer / 2 + 0.2, outer + 0.8, 3, 0.4)
+        box(-(outer / 2 + 0.2), 1.5, 0, 0.4, 3, outer)
+        box(outer / 2 + 0.2, 1.5, 0, 0.4, 3, outer)
+    end
+    local route = {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}}
+    local guards = send(world, {route[1], route[3]}, {route[2], route[2]}, 1.4)
+    local going, way, reached = {2, 2}, {1, -1}, {0, 0}
+    for _ = 1, 120 * 60 do
+        runframes(world, 1)
+        for n, g in ipairs(guards) do
+            if across(g, route[going[n]]) < 0.5 then
+                reached[n] = reached[n] + 1
+                going[n] = (going[n] - 1 + way[n]) % 4 + 1
+                local p = route[going[n]]
+                g:GoToPoint(C + p[1], 0, C + p[3])
+            end
+        end
+    end
+    for n = 1, 2 do check(reached[n] >= 3, what .. ": guard " .. n .. " reached " .. reached[n] .. " corners in 120 s") end
+    world:Release()
+end
