@@ -69,12 +69,7 @@ for _, steps in ipairs({"boxes", "triangles"}) do
             local landing = first + count * 0.3
             local p = sent(function()
                 navigationbox(false, C, -0.5, C, 28, 1, 28)
-                for i = 1, count do
-                    local from = first + (i - 1) * 0.3
-                    navigationbox(steps == "triangles", C + (from + landing) / 2, i * riser / 2, C, landing - from,
-                        i * riser, 2)
-                end
-                navigationbox(false, C + landing + 1.5, count * riser / 2, C, 3, count * riser, 3)
+                navigationstairs(steps == "triangles", C, C, riser, first, 2)
             end, landing + 1.5, {floor = 0, top = count * riser}, what)
             check(math.abs(p.y - count * riser) < 0.05, what .. ": the walker stopped at " .. p.x - C .. ", " .. p.y)
         end

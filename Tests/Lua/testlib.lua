@@ -209,6 +209,26 @@ function navigationbox(triangles, x, y, z, sx, sy, sz, turn)
     return entity
 end
 
+-- Stairs of 0.3 treads up to a landing 2 up or more on the navigation mesh, each step a box
+-- or triangles from the floor, `width` across: they rise along the direction `turn` degrees
+-- about y off x, from the first riser `first` along it from (x, z), to a landing 3 long and
+-- 1 wider than the steps. Gives a function that places a point given along the stairs and
+-- across them from (x, z), where the landing begins, and the landing's height.
+function navigationstairs(triangles, x, z, riser, first, width, turn)
+    local a = math.rad(turn or 0)
+    local function place(u, v) return x + u * math.cos(a) + v * math.sin(a), z - u * math.sin(a) + v * math.cos(a) end
+    local count = math.ceil(2 / riser)
+    local landing = first + count * 0.3
+    for i = 1, count do
+        local from = first + (i - 1) * 0.3
+        local px, pz = place((from + landing) / 2, 0)
+        navigationbox(triangles, px, i * riser / 2, pz, landing - from, i * riser, width, turn)
+    end
+    local px, pz = place(landing + 1.5, 0)
+    navigationbox(false, px, count * riser / 2, pz, 3, count * riser, width + 1, turn)
+    return place, landing, count * riser
+end
+
 -- Moves the clock on by one step and updates the world, count times.
 function runframes(world, count)
     for i = 1, count do

@@ -572,9 +572,13 @@ namespace Veltrane
         going = Vec3(moved.x, std::max(moved.y, 0.0f), moved.z) * 60.0f;
         GetAdjacentBodies();
         // On its way up it looks for no ground. The snap onto the ground does not count as
-        // travel.
+        // travel. A walker's move takes it half-way down to a step's fall under its agent,
+        // a sixth of a metre below the tread it stands on, and farther where the mesh lies
+        // below the tread: it steps up as far over where it stood as one walking by input
+        // does, or, slow on stairs of high risers, it would never reach the next tread.
         probed = velocity.y <= 0;
-        const bool found = probed && AlignToGround();
+        const float drawn = follows ? std::max(feet.y - Feet().y, 0.0f) : 0.0f;
+        const bool found = probed && AlignToGround(stepheight * 1.05f + drawn);
         if (found) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
         knock = Vec3();
