@@ -52,6 +52,7 @@ namespace Veltrane
         World* world = nullptr;
         std::list<CharacterController*>::iterator worldlink;
         float stepheight = 0.5f;
+        // How far below the feet the ground probe of the current step reaches.
         float probedepth = 0;
         // The crowd member on the world's navigation mesh, while awake; owned.
         Agent* agent = nullptr;

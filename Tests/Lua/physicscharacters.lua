@@ -122,6 +122,77 @@ for _, case in ipairs(crates) do
     end
 end
 
+-- A fall ends at its own speed: jumping, walking off a ledge or down stairs with risers
+-- higher than the snap to the ground, the feet come down no faster at the landing than
+-- the fall went the frame before; going down small stairs and ramps the character keeps
+-- to the ground. Built of boxes, of boxes of two triangles a face, or of grids of
+-- triangles: the fall, what is built (the top of the floor at 0, the character's feet at
+-- 2 on its top), the input at each frame, how many frames, where the feet end, whether
+-- the character keeps to the ground.
+local blocks = {
+    {"boxes", function(x, y, z, w, h, d) box(x, y, z, w, h, d) end},
+    {"two triangles a face", function(x, y, z, w, h, d) meshbox(w, h, d, x, y, z, 1) end},
+    {"grids", function(x, y, z, w, h, d) meshbox(w, h, d, x, y, z, 4) end},
+}
+-- A landing 2 up from z = -4 to 0 and, beyond it along +z, steps of the riser given, 0.5
+-- deep, or a ramp of the slope given, down to the floor.
+local function landing(block) block(0, 1, -2, 4, 2, 4) end
+local function downstairs(riser)
+    return function(block)
+        landing(block)
+        for step = 1, math.floor(2 / riser + 0.5) - 1 do
+            local top = 2 - step * riser
+            block(0, top / 2, (step - 1) * 0.5 + 0.25, 4, top, 0.5)
+        end
+    end
+end
+local function downramp(slope)
+    return function(block)
+        landing(block)
+        local a, long = math.rad(slope), 2 / math.sin(math.rad(slope))
+        local cover = Pivot:Create()
+        cover:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 4, 0.2, long))
+        cover:SetRotation(slope, 0, 0)
+        cover:SetPosition(0, 1 - 0.1 * math.cos(a), long * math.cos(a) / 2 + 0.1 * math.sin(a))
+    end
+end
+local function walk(speed) return function(w) w:SetInput(0, speed) end end
+local function jump(speed, up) return function(w, i) w:SetInput(0, speed, 0, i == 1 and up or 0) end end
+local falls = {
+    {"jumping 6 up on the spot", landing, jump(0, 6), 60, 2},
+    {"jumping 10 up walking at 3 m/s", landing, jump(3, 10), 90, 0},
+    {"walking off a 1 m ledge", function(block) block(0, 0.5, -2, 4, 1, 4) end, walk(3), 60, 0},
+    {"walking down 0.25 m stairs at 1 m/s", downstairs(0.25), walk(1), 400, 0},
+    {"walking down 0.25 m stairs at 6 m/s", downstairs(0.25), walk(6), 90, 0},
+    {"walking down 0.4 m stairs at 3 m/s", downstairs(0.4), walk(3), 120, 0},
+    {"walking down 0.1 m stairs at 3 m/s", downstairs(0.1), walk(3), 240, 0, true},
+    {"walking down a 15 degree ramp at 6 m/s", downramp(15), walk(6), 150, 0, true},
+    {"walking down a 30 degree ramp at 3 m/s", downramp(30), walk(3), 150, 0, true},
+}
+for _, kind in ipairs(blocks) do
+    for _, fall in ipairs(falls) do
+        scene()
+        fall[2](kind[2])
+        local walker = character(0, 2, -1)
+        frames(20)
+        local what = fall[1] .. " on " .. kind[1]
+        local last, drop, held = feet(walker), 0, true
+        for i = 1, fall[4] do
+            fall[3](walker, i)
+            frames(1)
+            local now = feet(walker)
+            if drop > 0.001 and not fall[6] then
+                check(last - now < drop + 20 / 3600 + 0.001,
+                      what .. ": at frame " .. i .. " down " .. last - now .. " after " .. drop)
+            end
+            drop, last = last - now, now
+            held = held and not walker:GetAirborne()
+        end
+        stands(walker, fall[5], what)
+        if fall[6] then check(held, what .. ": left the ground") end
+    end
+end
+
 -- A character standing in a trigger is heard by it at every step.
 write("Scripts/Zone.lua", [[
 function Script:Collision(other, position, normal, speed)

@@ -486,6 +486,15 @@ namespace Veltrane
         if (!queries || !GetSimulation()) return;
         if (sleeping)
         {
+            // Asleep it shows where it rests, not a blend towards it, from the step after
+            // the one that put it to rest: that one blends as any other, or a landing would
+            // show two steps' fall at once.
+            if (settling)
+            {
+                prevmatrix = matrix;
+                prevrotation = rotation;
+                settling = false;
+            }
             if (!Stirred()) return;
             Wake();
         }
@@ -531,8 +540,11 @@ namespace Veltrane
         going = Vec3(moved.x, std::max(moved.y, 0.0f), moved.z) * 60.0f;
         GetAdjacentBodies();
         // On its way up it looks for no ground. The snap onto the ground does not count as
-        // travel.
+        // travel. It snaps down only from the ground, which so holds it going down stairs
+        // and ramps: in the air its fall brings it down, and a fall ends at its own speed. A
+        // walker led by its agent comes down as far as the agent's height finds the ground.
         probed = velocity.y <= 0;
+        probedepth = flying && !follows ? 0.0f : GroundDepth;
         const bool found = probed && AlignToGround();
         if (found) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
@@ -574,8 +586,8 @@ namespace Veltrane
         }
         ended = Feet();
         // It rests only on still ground, and not where a trigger would stop hearing it.
-        if (free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground))
-            Sleep();
+        settling = free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground);
+        if (settling) Sleep();
         adjacent.clear();
         // The crowd keeps the agent with a character that walks by input.
         if (agent && free)
@@ -584,12 +596,6 @@ namespace Veltrane
             agent->SetDestination(p.x, p.y, p.z);
         }
         rotation = Quat(Vec3(0, heading, 0));
-        // Asleep it shows where it rests, not a blend towards it.
-        if (sleeping)
-        {
-            prevmatrix = matrix;
-            prevrotation = rotation;
-        }
     }
 
     // Where the step took it the character does not fit: it goes back over where the step
@@ -853,8 +859,7 @@ namespace Veltrane
     bool BulletCharacterController::AlignToGround(const float reach)
     {
         const Vec3 p = Feet();
-        probedepth = GroundDepth;
-        if (!PickGroundConvex(Vec3(p.x, p.y + reach, p.z), Vec3(p.x, p.y - GroundDepth, p.z), groundpick))
+        if (!PickGroundConvex(Vec3(p.x, p.y + reach, p.z), Vec3(p.x, p.y - probedepth, p.z), groundpick))
             return false;
         matrix.t.y = groundpick.position.y;
         airborne = false;

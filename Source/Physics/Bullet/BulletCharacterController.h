@@ -152,6 +152,8 @@ namespace Veltrane
         bool footed = false;
         // Whether the current step looked for ground under the character.
         bool probed = false;
+        // Whether its latest step put it to rest.
+        bool settling = false;
         Vec3 ended;
         // What pressed on the crouching cylinder's top when the character last looked for
         // room to stand, while each lives; whether each was known by its entity.
