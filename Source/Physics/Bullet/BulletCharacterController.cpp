@@ -50,6 +50,9 @@ namespace Veltrane
         // move it for the ground under it to be looked for again.
         const float Lifted = 0.001f;
         const float Aside = 0.0001f;
+        // How deep what rests on a character's head stays in it: lifted wholly out, it
+        // would lose the character's hold and fall back a step, again and again.
+        const float Resting = 0.001f;
         // How far in from the cylinder's side its rim is rounded, and more: ground found
         // farther out may slip from under it.
         const float RimWidth = 0.05f;
@@ -532,6 +535,7 @@ namespace Veltrane
         airborne = true;
         ground = nullptr;
         intrigger = false;
+        pushing = false;
         Vec3 start = feet;
         const Vec3 guide = led ? agent->position : Vec3();
         const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
@@ -585,8 +589,10 @@ namespace Veltrane
             footed = true;
         }
         ended = Feet();
-        // It rests only on still ground, and not where a trigger would stop hearing it.
-        settling = free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground);
+        // It rests only on still ground, and not where a trigger would stop hearing it, nor
+        // while it holds up a body, which would fall through it while it rests.
+        settling = free && !airborne && !intrigger && !pushing && velocity.Length() < RestSpeed && input == Vec3() &&
+                   Still(ground);
         if (settling) Sleep();
         adjacent.clear();
         // The crowd keeps the agent with a character that walks by input.
@@ -983,6 +989,7 @@ namespace Veltrane
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
         for (Contact& contact : contacts) Orient(centre, contact);
+        hold = Hold::None;
         const bool leaving = response == Collision::Collide && other->GetMass() > 0 && Shove(*body);
         for (const Contact& contact : contacts)
         {
@@ -1031,8 +1038,10 @@ namespace Veltrane
         n *= c.depth;
         if (other->GetMass() > 0) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
-        // is: a ball thrown from inside it does not shove it back.
-        if (response == Collision::Collide && (c.stands || !leaving)) Push(n, Moves(*body));
+        // is: a ball thrown from inside it does not shove it back. What the character holds
+        // up rests on its head and does not push it about.
+        const bool rests = hold == Hold::Held && Overhead(c.face);
+        if (response == Collision::Collide && !rests && (c.stands || !leaving)) Push(n, Moves(*body));
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
     }
 
@@ -1064,7 +1073,10 @@ namespace Veltrane
         for (const Contact& c : contacts)
         {
             if (c.stands) continue;
-            const Vec3 way = -c.normal;
+            // The character's top is flat: Bullet's way in there leans out where the
+            // cylinder's rim is rounded by its margin, and would slide what rests on its
+            // head off it.
+            const Vec3 way = Overhead(c.face) ? Vec3(0, 1, 0) : -c.normal;
             into += Vec3(way.x, std::max(way.y, 0.0f), way.z) * c.depth;
             sunk = std::max(sunk, c.depth * way.y);
             ++points;
@@ -1072,11 +1084,19 @@ namespace Veltrane
         const float inverse = body.rigid->getInvMass();
         if (into == Vec3() || inverse <= 0) return false;
         const Vec3 way = into.Normalize();
-        const float gap = (Coming(body) - going).Dot(way) - sunk * 0.2f * 60.0f * way.y;
+        const float coming = (Coming(body) - going).Dot(way);
+        const float gap = coming - std::max(0.0f, sunk - Resting) * 0.2f * 60.0f * way.y;
         if (gap >= 0) return gap > RestSpeed;
+        // Only the speed the body came with bounces: one resting on the character, which its
+        // weight brings in again at every step, stays.
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
+        const Vec3 moving = BulletConvert::Vector(body.rigid->getLinearVelocity());
+        const float bounce = elasticity * std::max(0.0f, -(moving - going).Dot(way));
         const float most = entity->GetMass() * 10.0f * points;
-        body.AddForce(way * std::min(most, -gap * (1 + elasticity) * 60.0f / inverse));
+        const float needed = (bounce - gap) * 60.0f / inverse;
+        body.AddForce(way * std::min(most, needed));
+        pushing = true;
+        hold = (bounce - std::min(coming, 0.0f)) * 60.0f / inverse > most ? Hold::Overpowered : Hold::Held;
         return false;
     }
 
@@ -1105,11 +1125,12 @@ namespace Veltrane
     // character holds it up, pushes it out sideways, away from its middle, as fast as it
     // comes and past what the character walks back under it: a lift lowered onto walkers
     // squeezes them out from under it as it comes, however wide it is, and walkers sent
-    // to a point under it stand at its edge.
+    // to a point under it stand at its edge. A crate the character's shove holds up rests
+    // on its head, however it rocks there.
     void BulletCharacterController::SqueezeFrom(const BulletBody& body)
     {
         const auto overhead = [](const Contact& c) { return Overhead(c.face); };
-        if (std::none_of(contacts.begin(), contacts.end(), overhead)) return;
+        if (hold != Hold::Overpowered || std::none_of(contacts.begin(), contacts.end(), overhead)) return;
         const btRigidBody& rigid = *body.rigid;
         const float speed = rigid.getLinearVelocity().length();
         const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());

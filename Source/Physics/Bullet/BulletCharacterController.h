@@ -82,6 +82,17 @@ namespace Veltrane
         Vec3 going;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
+        // It shoves a body in the current step.
+        bool pushing = false;
+        // What the latest shove did to the body it met: nothing, stopped the body's coming,
+        // or fell short of it.
+        enum class Hold
+        {
+            None,
+            Held,
+            Overpowered
+        };
+        Hold hold = Hold::None;
         btCollisionObject* query = nullptr;
         // The contact queries: Bullet's plain pairs over the simulation's bodies.
         std::unique_ptr<btCollisionWorld> queries;
