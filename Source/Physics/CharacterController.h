@@ -62,6 +62,8 @@ namespace Veltrane
         Vec3 destination;
         int lastrepathtime = 0;
         bool sleeping = false;
+        // Put where it is since its latest step, by SetPosition.
+        bool placed = false;
 
         // The entity's controller from the current physics driver; null without one.
         static CharacterController* Create(Entity* entity, const float radius, const float height,

@@ -193,6 +193,111 @@ for _, kind in ipairs(blocks) do
     end
 end
 
+-- Characters put into each other, as a player joining at a spawn point where another
+-- stands, or one dropped onto another's head: each is pushed aside no faster than the
+-- faster of them walks, or than a slow walk while both stand, going on meanwhile at its
+-- own walk or at what a push left it, and they are out of each other within a second and
+-- a half; walking on, each goes as it would alone. Head-on they stop, pressing on each
+-- other by their walk. The case, where the newcomer is put (across, and its height), the
+-- headings and speeds of the one standing and the newcomer, and the nearest and farthest
+-- apart they may end.
+local function across(a, b) return math.sqrt((a.x - b.x) ^ 2 + (a.z - b.z) ^ 2) end
+local meetings = {
+    {"at the same point, both standing", 0, 0, 0, 0, 0, 0, 0.79, 0.85},
+    {"at the same point, both walking at 1 m/s, across", 0, 0, 0, 1, 90, 1, 0.79, 2.9},
+    {"at the same point, both walking at 3 m/s, across", 0, 0, 0, 3, 90, 3, 0.79, 7.2},
+    {"at the same point, both walking at 6 m/s, across", 0, 0, 0, 6, 90, 6, 0.79, 13.6},
+    {"at the same point, both walking at 3 m/s the same way", 0, 0, 0, 3, 0, 3, 0.79, 1.2},
+    {"at the same point, only the newcomer walking at 3 m/s", 0, 0, 0, 0, 0, 3, 0.79, 5.2},
+    {"0.3 m apart, both standing", 0.3, 0, 0, 0, 0, 0, 0.79, 0.85},
+    {"2.5 m over its head, both standing", 0, 2.5, 0, 0, 0, 0, 0.79, 0.85},
+    {"2.5 m over its head, 0.2 m off its middle", 0.2, 2.5, 0, 0, 0, 0, 0.79, 0.85},
+    {"4 m away, walking head-on at 3 m/s", 4, 0, 90, 3, -90, 3, 0.75, 0.8},
+}
+for _, mass in ipairs({1, 80}) do
+    for _, case in ipairs(meetings) do
+        scene()
+        local standing = character(0, 0, 0)
+        standing:SetMass(mass)
+        frames(30)
+        local newcomer = character(case[2], case[3], 0)
+        newcomer:SetMass(mass)
+        local what = string.format("a %g kg character put %s", mass, case[1])
+        local pace = math.max(case[5], case[7], 1)
+        local most = pace * 2.04 + 0.02
+        local last = {standing:GetPosition(true), newcomer:GetPosition(true)}
+        for i = 1, 90 do
+            if case[5] > 0 then standing:SetInput(case[4], case[5]) end
+            if case[7] > 0 then newcomer:SetInput(case[6], case[7]) end
+            frames(1)
+            for k, w in ipairs({standing, newcomer}) do
+                local p = w:GetPosition(true)
+                check(across(p, last[k]) * 60 < most, what .. ": at frame " .. i .. " one went at " .. across(p, last[k]) * 60)
+                last[k] = p
+            end
+        end
+        local apart = across(standing:GetPosition(true), newcomer:GetPosition(true))
+        check(apart > case[8] and apart < case[9], what .. ": " .. apart .. " apart")
+        stands(standing, 0, what)
+        stands(newcomer, 0, what)
+    end
+end
+
+-- A character of 1 kg spawned, or one of 80 kg teleported, into a body, at its middle or
+-- off it, standing or walking: out of a crate, a hull or a barrel it parts at its own walk,
+-- or at a slow walk while it stands or walks back in, shoving what it walks into, and is
+-- out within two and a half seconds; a static block puts it out at once. The body (its
+-- shape, 1 m across, and mass), how far off the middle the character is put along x, its
+-- heading and speed.
+local placed = {
+    {"a 20 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 20},
+    {"a 1 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 1},
+    {"a 20 kg hull", function()
+        local surface = Surface:Create()
+        for n = 0, 7 do surface:AddVertex(n % 2 - 0.5, math.floor(n / 2) % 2 - 0.5, math.floor(n / 4) % 2 - 0.5) end
+        local shape = Shape:ConvexHull(surface)
+        surface:Release()
+        return shape
+    end, 20},
+    {"a 20 kg barrel", function() return Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 20},
+    {"a static block", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 0},
+}
+local ways = {
+    {"at its middle, standing", 0, 0, 0}, {"0.3 m off its middle, standing", 0.3, 0, 0},
+    {"0.45 m off its middle, standing", 0.45, 0, 0}, {"0.3 m off its middle, walking out at 2 m/s", 0.3, 90, 2},
+    {"0.3 m off its middle, walking in at 2 m/s", -0.3, 90, 2}, {"0.3 m off its middle, walking in at 6 m/s", -0.3, 90, 6},
+}
+for _, body in ipairs(placed) do
+    for _, way in ipairs(ways) do
+        for _, how in ipairs({"spawned", "teleported"}) do
+            local mass = how == "spawned" and 1 or 80
+            scene()
+            local thing = physicsbody(body[2](), body[3], 0, 0.5, 0)
+            local w = character(how == "spawned" and way[2] or 10, 0, 0)
+            w:SetMass(mass)
+            frames(60)
+            if how == "teleported" then w:SetPosition(way[2], 0, 0) end
+            local what = string.format("a %g kg character %s into %s %s", mass, how, body[1], way[1])
+            local last, out = w:GetPosition(true), nil
+            for i = 1, 150 do
+                if way[4] > 0 then w:SetInput(way[3], way[4]) end
+                frames(1)
+                local p, q = w:GetPosition(true), thing:GetPosition(true)
+                local pace = across(p, last) * 60
+                if body[3] > 0 then
+                    check(pace < math.max(way[4], 1) * 1.02 + 0.02, what .. ": at frame " .. i .. " went at " .. pace)
+                end
+                if not out and across(p, q) > 0.89 then out = i end
+                last = p
+            end
+            check(out, what .. ": still inside, " .. across(w:GetPosition(true), thing:GetPosition(true)) .. " off")
+            -- Seen a frame behind the steps.
+            if body[3] == 0 then check(out <= 2, what .. ": out at frame " .. out) end
+            stands(w, 0, what)
+        end
+    end
+end
+
 -- A character standing in a trigger is heard by it at every step.
 write("Scripts/Zone.lua", [[
 function Script:Collision(other, position, normal, speed)

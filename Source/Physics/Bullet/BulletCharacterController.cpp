@@ -50,6 +50,11 @@ namespace Veltrane
         // move it for the ground under it to be looked for again.
         const float Lifted = 0.001f;
         const float Aside = 0.0001f;
+        // How fast a character parts from a character or a body it was put into while it
+        // walks slower, and how much deeper than its own step took it a body must reach into
+        // it for it to have been put there.
+        const float PartingPace = 1.0f;
+        const float PutInto = 0.02f;
         // How deep what rests on a character's head stays in it: lifted wholly out, it
         // would lose the character's hold and fall back a step, again and again.
         const float Resting = 0.001f;
@@ -556,6 +561,7 @@ namespace Veltrane
         nearby = Vec3(moved.x, 0, moved.z).Length() + NearMargin;
         characterpush = 0;
         UpdateCollision();
+        placed = false;
         // On the ground, what presses from above never pushes the character into it; where
         // it presses deeper than where the character stood, the character does not fit.
         // Landing from a jump, it stood last where it took off.
@@ -590,9 +596,10 @@ namespace Veltrane
         }
         ended = Feet();
         // It rests only on still ground, and not where a trigger would stop hearing it, nor
-        // while it holds up a body, which would fall through it while it rests.
-        settling = free && !airborne && !intrigger && !pushing && velocity.Length() < RestSpeed && input == Vec3() &&
-                   Still(ground);
+        // while it holds up a body, which would fall through it while it rests, nor while it
+        // parts from a body it was put into.
+        settling = free && !airborne && !intrigger && !pushing && insides.empty() && velocity.Length() < RestSpeed &&
+                   input == Vec3() && Still(ground);
         if (settling) Sleep();
         adjacent.clear();
         // The crowd keeps the agent with a character that walks by input.
@@ -726,7 +733,7 @@ namespace Veltrane
 
     int BulletCharacterController::ResponseTo(const BulletBody& body) const
     {
-        return entity->physicsdriver->GetCollisionResponse(body.collisiontype, entity->body->collisiontype);
+        return entity->physicsdriver->GetCollisionResponse(body.collisiontype, entity->GetCollisionType());
     }
 
     bool BulletCharacterController::Moves(const BulletBody& body)
@@ -768,7 +775,7 @@ namespace Veltrane
             // A body freed this frame stays in Bullet's world until the next pull.
             Entity* const over = c.body ? c.body->entity : nullptr;
             pressersknown = pressersknown && over;
-            const auto same = [over](const Presser& p) { return p.entity == over; };
+            const auto same = [over](const Known& p) { return p.entity == over; };
             if (over && std::none_of(pressers.begin(), pressers.end(), same)) pressers.push_back({over, over->Life()});
         }
         return room;
@@ -778,7 +785,7 @@ namespace Veltrane
     bool BulletCharacterController::PressersStirred()
     {
         if (!pressersknown) return true;
-        for (const Presser& p : pressers)
+        for (const Known& p : pressers)
         {
             if (p.life.expired()) return true;
             const BulletBody* const body = static_cast<const BulletBody*>(p.entity->body);
@@ -802,7 +809,7 @@ namespace Veltrane
 
     void BulletCharacterController::LimitSpeed(const Vec3& moved)
     {
-        const float limit = (Vec3(moved.x, 0, moved.z).Length() + characterpush) * 60.0f * 0.985f;
+        const float limit = std::max(Vec3(moved.x, 0, moved.z).Length(), characterpush) * 60.0f * 0.985f;
         const float speed = Vec3(velocity.x, 0, velocity.z).Length();
         if (speed <= limit) return;
         velocity.x *= limit / speed;
@@ -936,6 +943,8 @@ namespace Veltrane
     void BulletCharacterController::UpdateCollision()
     {
         squeeze = Vec3();
+        wereinside.swap(insides);
+        insides.clear();
         for (Entity* const other : adjacent)
         {
             if (other->physicsmode == Entity::RigidBodyPhysics)
@@ -989,8 +998,10 @@ namespace Veltrane
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
         for (Contact& contact : contacts) Orient(centre, contact);
+        if (response == Collision::Collide && ((shoves && Known::Among(wereinside, other)) || Embedded(*body, shoves)))
+            LeaveAcross(other, *body, shoves);
         hold = Hold::None;
-        const bool leaving = response == Collision::Collide && other->GetMass() > 0 && Shove(*body);
+        const bool leaving = shoves && Shove(*body);
         for (const Contact& contact : contacts)
         {
             if (contact.depth > 0)
@@ -998,7 +1009,98 @@ namespace Veltrane
             else
                 pushout.AddGap(Across(contact));
         }
-        if (response == Collision::Collide && other->GetMass() > 0) SqueezeFrom(*body);
+        if (shoves) SqueezeFrom(*body);
+    }
+
+    // A walkable face it would rise onto above the height of a step, standing on the ground;
+    // or, where the character or a body that may move was put where they are now, the body
+    // reaching farther into it than their steps came: the character was put inside the body.
+    // What presses on it from above, sunk in or coming down, holds it down or squeezes it out
+    // from under it instead.
+    bool BulletCharacterController::Embedded(const BulletBody& body, const bool moves) const
+    {
+        const auto above = [this](const Contact& c) { return c.depth > 0 && !Underfoot(c) && Overhead(c.face); };
+        if (std::any_of(contacts.begin(), contacts.end(), above)) return false;
+        const float top = Feet().y + stepheight + FeetMargin;
+        const bool put = moves && (placed || body.lastchangedstep == GetSimulation()->stepcounter);
+        const float step = Vec3(going.x, 0, going.z).Length() / 60.0f + PutInto;
+        for (const Contact& c : contacts)
+        {
+            if (c.depth <= 0 || Underfoot(c)) continue;
+            if (!airborne && c.stands && !c.feet && c.point.y > top) return true;
+            if (put && Across(c).Length() > step + PointSpeed(body, c.point) / 60.0f) return true;
+        }
+        return false;
+    }
+
+    float BulletCharacterController::PointSpeed(const BulletBody& body, const Vec3& point) const
+    {
+        const btRigidBody& rigid = *body.rigid;
+        return rigid.getVelocityInLocalPoint(BulletConvert::Vector(point) - rigid.getCenterOfMassPosition()).length();
+    }
+
+    // Bullet's way out of a body the character is deep inside may lead up over it or down
+    // through the floor: it leaves across the floor instead. Out of a body that may move it
+    // parts at its own walk, or at a slow walk while it stands or walks back in, or as fast
+    // as the body comes, the body giving way as another character does; a wall puts it out
+    // at once.
+    void BulletCharacterController::LeaveAcross(Entity* other, const BulletBody& body, const bool gives)
+    {
+        const auto in = [this](const Contact& c) { return c.depth > 0 && !Underfoot(c); };
+        Contact out = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
+        const bool found = std::any_of(contacts.begin(), contacts.end(), in) && WayAcross(*body.rigid, out);
+        contacts.clear();
+        if (!found) return;
+        if (gives)
+        {
+            const float own = Vec3(going.x, 0, going.z).Dot(out.normal) / 60.0f;
+            const float most = std::max(PartingPace / 60.0f - own, PointSpeed(body, out.point) / 60.0f);
+            out.depth = std::min(out.depth, std::max(0.0f, most));
+            insides.push_back({other, other->Life()});
+        }
+        contacts.push_back(out);
+    }
+
+    // The shortest of eight ways, each found by sweeping the cylinder over the feet back in
+    // from outside the body; the first looks away from the body's middle, or behind the
+    // character at it.
+    bool BulletCharacterController::WayAcross(const btCollisionObject& object, Contact& out)
+    {
+        btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
+        const Vec3 base = Feet() + Vec3(0, stepheight + FeetMargin, 0);
+        btVector3 low, high;
+        object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+        const float far = (high - low).length() + radius * 2;
+        const Vec3 middle = BulletConvert::Vector((low + high) * 0.5f);
+        Vec3 away(base.x - middle.x, 0, base.z - middle.z);
+        away = away.Length() > RestSpeed ? away.Normalize() : -Heading(Vec3(0, 0, 1));
+        for (int n = 0; n < 8; ++n)
+        {
+            const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
+            const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
+            const btTransform from = Standing(*rest, base + way * far), to = Standing(*rest, base);
+            btCollisionWorld::ClosestConvexResultCallback hit(from.getOrigin(), to.getOrigin());
+            btCollisionWorld::objectQuerySingle(rest, from, to, const_cast<btCollisionObject*>(&object),
+                                                object.getCollisionShape(), object.getWorldTransform(), hit, 0);
+            const float depth = far * (1 - hit.m_closestHitFraction);
+            if (!hit.hasHit() || (out.depth > 0 && depth >= out.depth - Beyond)) continue;
+            out.point = BulletConvert::Vector(hit.m_hitPointWorld);
+            out.normal = out.face = way;
+            out.depth = depth;
+        }
+        return out.depth > 0;
+    }
+
+    // Known by their lives: one freed may leave its block to another entity at once.
+    bool BulletCharacterController::Known::Among(const std::vector<Known>& known, const Entity* entity)
+    {
+        const auto same = [entity](const Known& k) { return !k.life.expired() && k.entity == entity; };
+        return std::any_of(known.begin(), known.end(), same);
+    }
+
+    float BulletCharacterController::Parting() const
+    {
+        return std::max(Vec3(going.x, 0, going.z).Length(), PartingPace) / 60.0f;
     }
 
     void BulletCharacterController::Orient(const Vec3& centre, Contact& c) const
@@ -1036,12 +1138,13 @@ namespace Veltrane
         }
         if (n == Vec3()) return;
         n *= c.depth;
-        if (other->GetMass() > 0) n = Squeezed(*body, c.point, n);
+        const bool inside = Known::Among(insides, other);
+        if (other->GetMass() > 0 && !inside) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back. What the character holds
         // up rests on its head and does not push it about.
         const bool rests = hold == Hold::Held && Overhead(c.face);
-        if (response == Collision::Collide && !rests && (c.stands || !leaving)) Push(n, Moves(*body));
+        if (response == Collision::Collide && !rests && (c.stands || !leaving)) Push(n, Moves(*body) || inside);
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
     }
 
@@ -1192,8 +1295,10 @@ namespace Veltrane
         {
             if (other->physicsmode != Entity::RigidBodyPhysics) continue;
             BulletBody* const body = static_cast<BulletBody*>(other->body);
-            // A body that moves pushes only as far as it comes, along each axis.
-            if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide || Moves(*body)) continue;
+            // A body that moves pushes only as far as it comes, along each axis, and one the
+            // character was put into as far as it parts from it.
+            if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide || Moves(*body) || Known::Among(insides, other))
+                continue;
             // For a character that looked for ground, what its feet meet is the ground
             // probe's, and a body wholly under the step height, such as the floor, is met
             // by its feet alone.
@@ -1236,14 +1341,16 @@ namespace Veltrane
             simulation->QueueCollisionCall(entity, other, Vec3(), Vec3());
             return;
         }
-        // Each character takes half. Walkers too: the crowd keeps their agents apart, but a
-        // body that sweeps two of them together leaves their agents as close.
-        if (d != Vec3()) d = d.Normalize() * (overlap / 2);
+        // Each character takes half, no faster than it walks. Walkers too: the crowd keeps
+        // their agents apart, but a body that sweeps two of them together leaves their agents
+        // as close. Put at the same point, the one that steps first steps back, and the other
+        // then parts from it; each parts in its own step, pushing the other nothing.
+        const float pace = std::max(Parting(), static_cast<BulletCharacterController*>(o)->Parting());
+        d = (d != Vec3() ? d.Normalize() : -Heading(Vec3(0, 0, 1))) * std::min(overlap / 2, pace);
         characterpush = std::max(characterpush, d.Length());
         lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
         uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
         pushout.AddShared(d);
-        other->AddForce(-d * 60.0f, true);
         const Vec3 at = entity->GetPosition(true) + d;
         simulation->QueueCollisionCall(other, entity, at, d);
         simulation->QueueCollisionCall(entity, other, at, d);
