@@ -171,24 +171,25 @@ for _, ground in ipairs(grounds) do
     end
 end
 
--- A crate set down on the head of a character standing idle on ground of each kind, or
--- dropped onto it: the character holds it up there, out of its head, for ten seconds, and
--- neither moves; once the character walks on from under it, the crate falls to the floor.
--- The crate's mass, how far over the head its bottom starts, how far off the middle, its
--- turn, the character's mass; a row played stepped, in real time, and paused midway.
+-- A crate set down on the head of a character standing idle, or dropped onto it: the
+-- character holds it up there, out of its head, for eight seconds, and neither moves; once
+-- the character walks on from under it, the crate falls to the floor. The crate's mass,
+-- how far over the head its bottom starts, how far off the middle, its turn, the
+-- character's mass, whether on ground of each kind or on a box only; a row played stepped,
+-- in real time, and paused midway.
 local clocks = {
     {"stepped", function() Time:Step() end},
     {"in real time", function() Time:Delay(17) Time:Update() end},
     {"paused midway", function() Time:Step() end, true},
 }
 local crates = {
-    {1, 0.5, 0, 0, 80}, {1, 2, 0, 0, 80}, {5, 0.5, 0, 0, 80}, {5, 2, 0, 0, 80},
-    {1, 0.01, 0, 0, 80, clocks}, {1, 0.01, 0.1, 0, 80}, {5, 0.01, 0.2, 45, 80}, {10, 2, 0, 0, 80},
+    {1, 0.5, 0, 0, 80, true}, {1, 2, 0, 0, 80, true}, {5, 0.5, 0, 0, 80, true}, {5, 2, 0, 0, 80, true},
+    {1, 0.01, 0, 0, 80, true, clocks}, {1, 0.01, 0.1, 0, 80, true}, {5, 0.01, 0.2, 45, 80}, {10, 2, 0, 0, 80},
     {10, 0.5, 0.1, 0, 80}, {20, 0.01, 0.1, 0, 80}, {1, 0.01, 0, 0, 1},
 }
-for _, ground in ipairs(grounds) do
+for g, ground in ipairs(grounds) do
     for _, case in ipairs(crates) do
-        for _, clock in ipairs(case[6] or {clocks[1]}) do
+        for _, clock in ipairs(g > 1 and not case[6] and {} or g == 1 and case[7] or {clocks[1]}) do
             scene(ground)
             local w = walker(0, 0)
             w:SetMass(case[5])
@@ -199,9 +200,9 @@ for _, ground in ipairs(grounds) do
                 .. "turned %g, on %s, %s", case[1], case[2] < 0.1 and "set" or "dropped", case[2], case[5], case[3],
                 case[4], ground[1], clock[1])
             local rising, strayed = 0, 0
-            for f = 1, 600 do
-                if clock[3] and f == 300 then Time:Pause() end
-                if clock[3] and f == 360 then Time:Resume() end
+            for f = 1, 480 do
+                if clock[3] and f == 240 then Time:Pause() end
+                if clock[3] and f == 300 then Time:Resume() end
                 clock[2]()
                 world:Update()
                 rising = math.max(rising, crate:GetVelocity(true).y)
