@@ -243,6 +243,31 @@ for _, mass in ipairs({1, 80}) do
     end
 end
 
+-- A crowd of 3, 8 or 24 put at one point spreads out at a slow walk until none is inside
+-- another, within five seconds, close by.
+for _, count in ipairs({3, 8, 24}) do
+    scene()
+    local crowd, last = {}, {}
+    for i = 1, count do
+        crowd[i] = character(0, 0, 0)
+        crowd[i]:SetMass(80)
+        last[i] = crowd[i]:GetPosition(true)
+    end
+    local what = count .. " characters put at one point"
+    for f = 1, 300 do
+        frames(1)
+        for i, w in ipairs(crowd) do
+            local p = w:GetPosition(true)
+            check(across(p, last[i]) * 60 < 2.06, what .. ": at frame " .. f .. " one went at " .. across(p, last[i]) * 60)
+            last[i] = p
+        end
+    end
+    for i = 1, count do
+        check(across(last[i], Vec3(0, 0, 0)) < 3, what .. ": one went to " .. across(last[i], Vec3(0, 0, 0)))
+        for j = i + 1, count do check(across(last[i], last[j]) > 0.79, what .. ": two " .. across(last[i], last[j]) .. " apart") end
+    end
+end
+
 -- A character of 1 kg spawned, or one of 80 kg teleported, into a body, at its middle or
 -- off it, standing or walking: out of a crate, a hull or a barrel it parts at its own walk,
 -- or at a slow walk while it stands or walks back in, shoving what it walks into, and is

@@ -1098,6 +1098,21 @@ namespace Veltrane
         return std::any_of(known.begin(), known.end(), same);
     }
 
+    // Put at the very point of another, each character leaves it its own way, turned by the
+    // golden angle from the way of the one before it in the world's list, so that a crowd put
+    // at one point spreads out, the same way at every run.
+    Vec3 BulletCharacterController::OwnWay() const
+    {
+        int rank = 0;
+        for (const CharacterController* const other : world->charactercontrollers)
+        {
+            if (other == this) break;
+            ++rank;
+        }
+        const float angle = rank * 137.5f;
+        return Vec3(Math::Sin(angle), 0, Math::Cos(angle));
+    }
+
     float BulletCharacterController::Parting() const
     {
         return std::max(Vec3(going.x, 0, going.z).Length(), PartingPace) / 60.0f;
@@ -1343,10 +1358,9 @@ namespace Veltrane
         }
         // Each character takes half, no faster than it walks. Walkers too: the crowd keeps
         // their agents apart, but a body that sweeps two of them together leaves their agents
-        // as close. Put at the same point, the one that steps first steps back, and the other
-        // then parts from it; each parts in its own step, pushing the other nothing.
+        // as close. Each parts in its own step, pushing the other nothing.
         const float pace = std::max(Parting(), static_cast<BulletCharacterController*>(o)->Parting());
-        d = (d != Vec3() ? d.Normalize() : -Heading(Vec3(0, 0, 1))) * std::min(overlap / 2, pace);
+        d = (d != Vec3() ? d.Normalize() : OwnWay()) * std::min(overlap / 2, pace);
         characterpush = std::max(characterpush, d.Length());
         lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
         uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));

@@ -234,6 +234,8 @@ namespace Veltrane
         // The farthest a push by another character moves it across the floor in a step: no
         // farther than it walks, or than a slow walk.
         float Parting() const;
+        // The way it leaves a character put at the very same point; see the source.
+        Vec3 OwnWay() const;
         void KeepBed();
         // At rest: whether what it rests on went, or changed or moves, or a body about it
         // changed or moves, so that it must step again.
