@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,10 @@ namespace Veltrane
 int main(int argc, char** argv)
 {
     using namespace Veltrane;
+    // A game's output often goes to a pipe or a file, where the C library would hold a
+    // script's printed lines until the program ends: each line goes out as it is printed,
+    // in order with the engine's own, and survives a game that dies.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     SetWorkingFolder(argc > 0 ? argv[0] : "");
     System::ParseCommandLine(argc, const_cast<const char**>(argv));
     LuaInterface::Install();

@@ -37,6 +37,34 @@ namespace Veltrane
             return Vec3(0.5f * Math::Cos(angle), y, 0.5f * Math::Sin(angle));
         }
 
+        // The way round the side of a cylinder or cone of n sides, from its seam: the
+        // texture's u runs once round, the same way as the sphere's, with its seam at the
+        // side facing +z as the sphere's is, so that the side a camera looking along +z
+        // sees shows the texture's middle, its left edge on the left. The seam stands on
+        // the ring's point nearest +z, so the points are those of the ring from angle 0.
+        class Around
+        {
+        public:
+            explicit Around(const int n) : n(n), seam((n + 2) / 4) {}
+            float Angle(const float step) const { return (seam + step) / n * 360; }
+            float U(const float step) const { return step / n; }
+
+        private:
+            const int n;
+            const int seam;
+        };
+
+        // A cap's point, its texture laid across it as on a box's top and bottom.
+        int AddCapPoint(Surface* surface, const float angle, const float y)
+        {
+            const Vec3 p = Ring(angle, y);
+            return AddPoint(surface, p, Vec3(0, y < 0 ? -1.0f : 1.0f, 0), 0.5f + p.x, 0.5f - p.z);
+        }
+
+        // A cone of height 1 and radius 0.5 rises 26.6 degrees from upright: its normals
+        // stand square to that slope.
+        Vec3 ConeNormal(const float angle) { return Vec3(Math::Cos(angle), 0.5f, Math::Sin(angle)).Normalize(); }
+
         // A point of the sphere at latitude phi from the top pole and longitude lambda.
         Vec3 SpherePoint(const float phi, const float lambda)
         {
@@ -98,13 +126,15 @@ namespace Veltrane
         Model* const model = Create(parent);
         if (!model) return nullptr;
         Surface* const s = model->AddSurface();
+        const Around around(sides);
         for (int i = 0; i <= sides; ++i)
         {
-            const float angle = static_cast<float>(i) / sides * 360;
-            const Vec3 normal = Vec3(Math::Cos(angle), 1, Math::Sin(angle)).Normalize();
-            AddPoint(s, Vec3(0, 0.5f, 0), normal);
-            AddPoint(s, Ring(angle, -0.5f), normal);
-            AddPoint(s, Ring(angle, -0.5f), Vec3(0, -1, 0));
+            // The apex serves the one side face between this step and the one before:
+            // it takes that face's middle direction.
+            const float middle = i - 0.5f;
+            AddPoint(s, Vec3(0, 0.5f, 0), ConeNormal(around.Angle(middle)), around.U(middle), 0);
+            AddPoint(s, Ring(around.Angle(i), -0.5f), ConeNormal(around.Angle(i)), around.U(i), 1);
+            AddCapPoint(s, around.Angle(i), -0.5f);
             if (i == 0) continue;
             s->AddTriangle(3 * i, 3 * i + 1, 3 * i - 2);
             s->AddTriangle(3 * i + 2, 2, 3 * i - 1);
@@ -117,7 +147,8 @@ namespace Veltrane
 
     Model* Model::Cylinder(const int sides, Entity* parent)
     {
-        if (sides < 3 || !Surface::Countable(1, 4 * int64_t{sides}, 3 * (4 * int64_t{sides} - 2))) return nullptr;
+        if (sides < 3 || !Surface::Countable(1, 4 * int64_t{sides} + 2, 3 * (4 * int64_t{sides} - 2)))
+            return nullptr;
         Model* const model = Create(parent);
         if (!model) return nullptr;
         Surface* const s = model->AddSurface();
@@ -125,34 +156,26 @@ namespace Veltrane
         auto angle = [n](const int i) { return static_cast<float>(i) / n * 360; };
         for (int i = 0; i < n; ++i)
         {
-            const int v = AddPoint(s, Ring(angle(i), -0.5f), Vec3(0, -1, 0));
+            const int v = AddCapPoint(s, angle(i), -0.5f);
             if (i > 0) s->AddTriangle(v, 0, v - 1);
         }
         for (int i = 0; i < n; ++i)
         {
-            const int v = AddPoint(s, Ring(angle(i), 0.5f), Vec3(0, 1, 0));
+            const int v = AddCapPoint(s, angle(i), 0.5f);
             if (i > 0) s->AddTriangle(v, v - 1, n);
         }
-        const int c0 = 2 * n;
+        // The side goes once round from its seam and back to it, where the texture's two
+        // edges meet on a pair of points each.
+        const Around around(n);
         for (int i = 0; i <= n; ++i)
         {
-            int b = s->CountVertices() - 1;
-            if (i < n)
-            {
-                const Vec3 normal(Math::Cos(angle(i)), 0, Math::Sin(angle(i)));
-                AddPoint(s, Ring(angle(i), 0.5f), normal);
-                b = AddPoint(s, Ring(angle(i), -0.5f), normal);
-            }
-            if (i > 0 && i < n)
-            {
-                s->AddTriangle(b, b - 2, b - 1);
-                s->AddTriangle(b - 3, b - 1, b - 2);
-            }
-            else if (i == n)
-            {
-                s->AddTriangle(c0, c0 + 1, b);
-                s->AddTriangle(c0, b, b - 1);
-            }
+            const float a = around.Angle(i);
+            const Vec3 normal(Math::Cos(a), 0, Math::Sin(a));
+            AddPoint(s, Ring(a, 0.5f), normal, around.U(i), 0);
+            const int b = AddPoint(s, Ring(a, -0.5f), normal, around.U(i), 1);
+            if (i == 0) continue;
+            s->AddTriangle(b, b - 2, b - 1);
+            s->AddTriangle(b - 3, b - 1, b - 2);
         }
         s->Update(false);
         s->Lock();

@@ -4,6 +4,7 @@
 #include "Foundation/Debug.h"
 #include "Math/Mat4.h"
 #include "Sound/Channel.h"
+#include "Sound/Sound.h"
 #include "Sound/Source.h"
 #include "World/World.h"
 
@@ -145,6 +146,16 @@ namespace Veltrane
     void SoundDriver::Resume() { Update(); }
 
     void SoundDriver::SetListenerMatrix(const Mat4& matrix) { referencepoint = matrix.GetTranslation(); }
+
+    void SoundDriver::LetGoOf(SoundDriver* const owner)
+    {
+        for (Source* const source : sources)
+        {
+            if (!source->sound || source->sound->driver != owner) continue;
+            source->Stop();
+            source->SetSound(nullptr);
+        }
+    }
 
     void SoundDriver::Interrupt(Sound* const sound)
     {

@@ -64,6 +64,9 @@ namespace Veltrane
         // again from the beginning at the next update; the sound's samples may then be
         // replaced.
         void Interrupt(Sound* sound);
+        // Stops the sources that play a sound of the other driver, which is going, and
+        // takes the sound from them.
+        void LetGoOf(SoundDriver* owner);
 
     protected:
         // Deletes the sources, the channels and the cached sounds: a back end calls it

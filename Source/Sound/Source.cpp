@@ -100,7 +100,7 @@ namespace Veltrane
     void Source::GiveBackChannel()
     {
         if (!channel) return;
-        if (state == Playing) PlayFrom(GetTime());
+        if (state == Playing) PlayFrom(Offset());
         channel->PutBack();
         channel = nullptr;
     }
@@ -145,7 +145,7 @@ namespace Veltrane
     {
         if (!sound) return;
         state = Playing;
-        time = GetTime();
+        time = Offset();
         // Starting again unheard: a channel kept till the next update would carry on the
         // old position.
         if (OutOfRange()) GiveBackChannel();
@@ -169,16 +169,18 @@ namespace Veltrane
         // update, which is to start the sound anew.
         if (channel && !channel->IsPlaying()) GiveBackChannel();
         state = Playing;
-        time = GetTime();
+        time = Offset();
         // One that plays on its channel goes on; any other starts at the next update.
         if (!channel) PlayFrom(0.0f);
     }
 
+    // A game's pause menu pauses and resumes every source: one that is stopped, or has
+    // played to its end, stays so.
     void Source::Pause()
     {
-        // Without a channel the sound has gone on all the same, and is kept where it has
-        // got to, as a channel's is.
-        time = state == Playing && !channel ? Reached() : GetTime();
+        Settle();
+        if (state == Stopped) return;
+        time = Offset();
         state = Paused;
         GiveBackChannel();
     }
@@ -205,20 +207,50 @@ namespace Veltrane
 
     float Source::GetTime()
     {
+        Settle();
+        return Offset();
+    }
+
+    float Source::Offset()
+    {
         if (state == Paused) return time;
-        if (state != Playing || !channel) return 0.0f;
-        // The library reads a channel that has played its sound out back at 0; until the
-        // next update lets it go, the sound stands at its end.
+        if (state != Playing) return 0.0f;
+        // Out of earshot, waiting for a channel or on a driver no longer current, the
+        // sound goes on all the same.
+        if (!channel) return Reached();
+        // The library reads a channel that has played its sound out back at 0: the sound
+        // stands at its end.
         if (!channel->IsPlaying()) return sound ? sound->GetLength() : 0.0f;
         return channel->GetOffset();
     }
 
+    // Heard or not, playing or paused, the sound goes on from there; a time outside its
+    // samples is refused, as the library refuses it for a channel.
     void Source::SetTime(const float seconds)
     {
-        if (channel) channel->SetOffset(seconds);
+        Settle();
+        if (!sound || !(seconds >= 0.0f && seconds < sound->GetLength())) return;
+        if (channel)
+            channel->SetOffset(seconds);
+        else if (state == Paused)
+            time = seconds;
+        else if (state == Playing)
+            PlayFrom(seconds);
     }
 
-    int Source::GetState() { return state; }
+    int Source::GetState()
+    {
+        Settle();
+        return state;
+    }
+
+    // A sound that does not loop ends once it has played to its end, whether a world's
+    // update has looked at it since or not (a title screen updates no world).
+    void Source::Settle()
+    {
+        if (state != Playing) return;
+        if (channel ? !channel->IsPlaying() : PlayedOut()) Stop();
+    }
 
     void Source::SetSound(Sound* const sound)
     {

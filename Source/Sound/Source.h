@@ -97,5 +97,11 @@ namespace Veltrane
         bool PlayedOut() const;
         // Leaves the list of the entity that emitted it, which it then forgets.
         void LeaveEntity();
+
+    private:
+        // Where the sound stands now, in seconds, as its state says.
+        float Offset();
+        // Stops a playing sound that has got to its end.
+        void Settle();
     };
 }

@@ -67,7 +67,8 @@ namespace Veltrane
 
     World::~World()
     {
-        Clear(true);
+        // A world released by the last holder was cleared as it retired.
+        if (!Released()) Clear(true);
         // What something else still holds stays alive, so it must not keep pointing into
         // this world.
         while (!entities.Empty()) entities.items.front()->LeaveWorld();
@@ -88,9 +89,16 @@ namespace Veltrane
 
     std::string World::GetClassName() { return "World"; }
 
+    // A world ends for scripts at once, also inside a call of its own frame (a trigger
+    // changing the level): its entities get the list's reference back, and each that
+    // nothing else holds ends with it, its components hearing "Delete" before the script
+    // goes on. The frame under way keeps what it still uses and calls no more scripts.
     void World::Retire()
     {
         if (current == this) current = nullptr;
+        // Its entities' scripts no longer reach the world itself.
+        Unbind();
+        Clear(true);
     }
 
     void World::UpdateOctree()

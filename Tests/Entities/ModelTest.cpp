@@ -121,7 +121,8 @@ TEST_F(ModelTest, PrimitivesHaveTheirLayouts)
         {Model::Box(), 24, 12, Vec3(0.5f, 0.5f, 0.5f)},
         {Model::Box(3), 24, 12, Vec3(1.5f, 1.5f, 1.5f)},
         {Model::Cone(3), 12, 6, Vec3(0.5f, 0.5f, 0.5f * std::sin(2 * 3.14159265f / 3))},
-        {Model::Cylinder(5), 20, 18, Vec3(0.5f, 0.5f, 0.5f * std::sin(2 * 3.14159265f / 5))},
+        // A cylinder's side has a pair of points more where the two edges of its texture meet.
+        {Model::Cylinder(5), 22, 18, Vec3(0.5f, 0.5f, 0.5f * std::sin(2 * 3.14159265f / 5))},
         {Model::Sphere(2), 16, 8, Vec3(0.5f, 0.5f, 0.5f)},
         {Model::Sphere(4), 12 * 4 + 8 * 4 * 2, 16 + 16 * 2, Vec3(0.5f, 0.5f, 0.5f)},
     };

@@ -404,6 +404,18 @@ namespace
         return 3;
     }
 
+    // The whole picture of the current context at once: its width, its height and its
+    // pixels, rows from the top, four bytes each (red, green, blue, alpha).
+    int TestFrame(lua_State* L)
+    {
+        int width, height;
+        const std::vector<unsigned char> pixels = ReadFrame(L, "testframe", width, height);
+        lua_pushinteger(L, width);
+        lua_pushinteger(L, height);
+        lua_pushlstring(L, reinterpret_cast<const char*>(pixels.data()), pixels.size());
+        return 3;
+    }
+
     void RegisterTestGlobals()
     {
         lua_State* const L = Interpreter::L;
@@ -414,6 +426,7 @@ namespace
             {"testsoundupdate", TestSoundUpdate}, {"testwaveoutput", TestWaveOutput}, {"testclock", TestClock},
             {"testleaks", TestLeaks},
             {"testgamecontent", TestGameContent}, {"testscreenshot", TestScreenshot}, {"testpixel", TestPixel},
+            {"testframe", TestFrame},
             {"testaddcomponent", TestAddComponent}, {"testlightlists", TestLightLists}, {"testkey", TestKey}, {"testclick", TestClick},
             {"testawaittiles", TestAwaitTiles}};
         for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);

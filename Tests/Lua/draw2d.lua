@@ -192,4 +192,90 @@ do
     Context:SetCurrent(context)
 end
 
+-- An outline covers every pixel of its border once, and a line both its ends, in every
+-- direction and wherever they lie; a filled rectangle exactly its area. Drawn in
+-- half-transparent red on black, a pixel drawn twice would show darker than the rest.
+do
+    local wide = Window:Create("lines", 0, 0, 320, 200, Window.Hidden)
+    local drawn = Context:Create(wide)
+    drawn:SetBlendMode(Blend.Alpha)
+    -- Every pixel drawn, as "x,y" keys with their red, from one reading of the picture.
+    local function picture()
+        local width, height, rgba = testframe()
+        local reds = {}
+        for y = 0, height - 1 do
+            for x = 0, width - 1 do
+                local red = string.byte(rgba, (y * width + x) * 4 + 1)
+                if red > 0 then reds[x .. "," .. y] = red end
+            end
+        end
+        return reds
+    end
+    local function draw(case)
+        drawn:SetColor(0, 0, 0, 1)
+        drawn:SetBlendMode(Blend.Solid)
+        drawn:DrawRect(0, 0, 320, 200)
+        drawn:SetBlendMode(Blend.Alpha)
+        drawn:SetColor(1, 0, 0, 0.5)
+        case.draw()
+        local reds, count, shades = picture(), 0, {}
+        for _, red in pairs(reds) do
+            count = count + 1
+            shades[red] = true
+        end
+        equal(next(shades, next(shades)), nil, case.what .. ": every pixel drawn once")
+        return reds, count
+    end
+    local function rect(x, y, w, h, style) return function() drawn:DrawRect(x, y, w, h, style) end end
+    -- Rectangles: every pixel of the border or the area and no other.
+    for _, r in ipairs({{10, 10, 50, 30}, {140, 10, 10, 10}, {100, 100, 2, 2}, {200, 60, 100, 100},
+        {7, 150, 3, 3}, {250, 5, 3, 40}, {60, 190, 40, 2}, {0, 0, 320, 200}, {301, 171, 19, 29}}) do
+        for style = 0, 1 do
+            local x, y, w, h = r[1], r[2], r[3], r[4]
+            local what = (style == 1 and "outline " or "filled ") .. table.concat(r, " ")
+            local reds, count = draw({what = what, draw = rect(x, y, w, h, style)})
+            local want = style == 0 and w * h or 2 * w + 2 * h - 4
+            equal(count, want, what .. ": pixels")
+            for _, corner in ipairs({{x, y}, {x + w - 1, y}, {x, y + h - 1}, {x + w - 1, y + h - 1}}) do
+                check(reds[corner[1] .. "," .. corner[2]], what .. ": corner " .. table.concat(corner, ","))
+            end
+            if style == 1 and w > 2 and h > 2 then
+                equal(reds[(x + 1) .. "," .. (y + 1)], nil, what .. ": inside")
+            end
+        end
+    end
+    -- Lines: both ends and one pixel for each step along the longer axis, with the end
+    -- flag or without; straight and diagonal ones on exactly their pixels.
+    local lines = {}
+    for _, from in ipairs({{10, 10}, {160, 100}, {100, 170}, {300, 30}}) do
+        for _, to in ipairs({{50, 0}, {-50, 0}, {0, 50}, {0, -50}, {30, 30}, {-30, 30}, {30, -30}, {-30, -30},
+            {40, 13}, {-13, 40}, {-40, -27}, {1, 0}, {0, -1}}) do
+            local x1, y1 = from[1], from[2]
+            local x2, y2 = math.min(math.max(x1 + to[1], 0), 319), math.min(math.max(y1 + to[2], 0), 199)
+            table.insert(lines, {x1, y1, x2, y2})
+        end
+    end
+    for _, l in ipairs(lines) do
+        for _, flag in ipairs({false, true}) do
+            local x1, y1, x2, y2 = l[1], l[2], l[3], l[4]
+            local what = "line " .. table.concat(l, " ") .. (flag and " with its end flag" or "")
+            local reds, count = draw({what = what, draw = function() drawn:DrawLine(x1, y1, x2, y2, flag) end})
+            local dx, dy = x2 - x1, y2 - y1
+            local steps = math.max(math.abs(dx), math.abs(dy))
+            equal(count, steps + 1, what .. ": pixels")
+            check(reds[x1 .. "," .. y1], what .. ": its start")
+            check(reds[x2 .. "," .. y2], what .. ": its end")
+            if dx == 0 or dy == 0 or math.abs(dx) == math.abs(dy) then
+                for i = 0, steps do
+                    local x, y = x1 + i * dx / steps, y1 + i * dy / steps
+                    check(reds[x .. "," .. y], what .. ": " .. x .. "," .. y)
+                end
+            end
+        end
+    end
+    drawn:Release()
+    wide:Release()
+    Context:SetCurrent(context)
+end
+
 window:Release()

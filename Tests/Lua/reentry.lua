@@ -660,5 +660,92 @@ do
     world:Release()
 end
 
+-- A world released inside a call the engine makes ends for scripts at once, as it does
+-- from App:Loop: every component of its entities hears "Delete" before the script goes
+-- on, handles to its entities are emptied, and a world made and a map loaded there at
+-- once, as a game changes level from a trigger, hear their "Start" calls after the old
+-- level's "Delete" calls, and run on.
+write("Scripts/Level.lua", [[
+function Script:Start() levellog[#levellog + 1] = "start " .. self.entity:GetKeyValue("name") end
+function Script:Delete() levellog[#levellog + 1] = "delete " .. self.entity:GetKeyValue("name") end
+]])
+write("Scripts/NextOnCollision.lua", "function Script:Collision() nextlevel() end\n")
+write("Scripts/NextOnUpdateWorld.lua", "function Script:UpdateWorld() nextlevel() end\n")
+write("Scripts/NextOnUpdatePhysics.lua", "function Script:UpdatePhysics() nextlevel() end\n")
+write("Scripts/NextOnDraw.lua", "function Script:Draw() nextlevel() end\n")
+write("Scripts/NextOnPostRender.lua", "function Script:PostRender() nextlevel() end\n")
+local levelnames = {}
+for n = 1, 5 do levelnames[n] = {name = "old" .. n, script = "Scripts/Level.lua"} end
+writemap("Maps/level1.map", levelnames)
+for n = 1, 5 do levelnames[n] = {name = "new" .. n, script = "Scripts/Level.lua"} end
+writemap("Maps/level2.map", levelnames)
+function nextlevel()
+    if not levelworld then return end
+    local old = levelworld
+    levelworld = nil
+    local before = #levellog
+    old:Release()
+    levelheard = #levellog - before
+    levelhandle = pcall(leveltaken.GetPosition, leveltaken)
+    newlevel = World:Create()
+    Map:Load("Maps/level2.map")
+end
+function takelevel(entity) if entity:GetKeyValue("name") == "old1" then leveltaken = entity end end
+-- A frame of the world that releases it, and the rest of the frame that App:Loop runs.
+local function frame(world)
+    Time:Step()
+    world:Update()
+    if levelworld then world:Render() end
+end
+for _, case in ipairs({
+    {"a trigger's Collision", function(world)
+        local floor = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 8, 1, 8), 0, 0, -0.5, 0)
+        testaddcomponent(floor, "Scripts/NextOnCollision.lua")
+        physicsbody(Shape:Box(), 1, 0, 1, 0)
+    end},
+    {"a component's UpdateWorld", function() testaddcomponent(Pivot:Create(), "Scripts/NextOnUpdateWorld.lua") end},
+    {"a component's UpdatePhysics", function() testaddcomponent(Pivot:Create(), "Scripts/NextOnUpdatePhysics.lua") end},
+    {"a component's Draw", function() testaddcomponent(Model:Box(), "Scripts/NextOnDraw.lua") end},
+    {"a component's PostRender", function() testaddcomponent(Model:Box(), "Scripts/NextOnPostRender.lua") end},
+    {"a box walk's function", function(world)
+        function walklevel() nextlevel() end
+        return function() world:ForEachEntityInAABBDo(AABB(-10, -10, -10, 10, 10, 10), "walklevel") end
+    end},
+    {"a map's hook", function()
+        function hooklevel(entity)
+            leveltaken = entity
+            nextlevel()
+        end
+        return function() Map:Load("Maps/level1.map", "hooklevel") end
+    end, loads = true},
+}) do
+    levellog, levelheard, levelhandle, newlevel = {}, nil, nil, nil
+    levelworld = World:Create()
+    local camera = Camera:Create()
+    camera:SetPosition(0, 0, -4)
+    if not case.loads then Map:Load("Maps/level1.map", "takelevel") end
+    local run = case[2](levelworld)
+    levellog = {}
+    for _ = 1, 120 do
+        if not levelworld then break end
+        if run then run() else frame(levelworld) end
+    end
+    local what = case[1] .. ": "
+    equal(levelworld, nil, what .. "the world released")
+    equal(levelheard, 5, what .. "each of its components heard Delete at the release")
+    equal(levelhandle, false, what .. "a handle to one of its entities emptied")
+    local deletes, starts = {}, {}
+    for n, line in ipairs(levellog) do
+        if line:find("^delete") then deletes[#deletes + 1] = n elseif line:find("^start new") then starts[#starts + 1] = n end
+    end
+    equal(#deletes .. " " .. #starts, "5 5", what .. "the old level's deletes and the new one's starts")
+    check(deletes[5] < starts[1], what .. "the old level's deletes first: " .. table.concat(levellog, ", "))
+    equal(World:GetCurrent(), newlevel, what .. "the new world current")
+    local lines = #levellog
+    runframes(newlevel, 3)
+    equal(#levellog, lines, what .. "the new level runs on whole")
+    newlevel:Release()
+end
+
 context:Release()
 window:Release()

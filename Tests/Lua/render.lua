@@ -228,6 +228,79 @@ apart(function(lit, eye)
     end
 end)
 
+-- Every primitive takes its texture as the box does: under a texture red on its left half
+-- and green on its right, in full ambient light, the side a camera looking along +z sees
+-- shows both, red on the left, at any side count; the caps of cylinders and cones too,
+-- seen from above and below.
+apart(function(lit, eye)
+    lit:SetAmbientLight(1)
+    local halves = Texture:Create(2, 2)
+    halves:SetPixels(string.rep("\255\0\0\255\0\255\0\255", 2))
+    local material = Material:Create()
+    material:SetTexture(halves)
+    -- Red and green pixels in the picture's left and right halves.
+    local function colours()
+        local width, height, rgba = testframe()
+        local count = {left = {red = 0, green = 0}, right = {red = 0, green = 0}}
+        for y = 0, height - 1 do
+            for x = 0, width - 1 do
+                local r, g = string.byte(rgba, (y * width + x) * 4 + 1, (y * width + x) * 4 + 2)
+                local half = count[x < width / 2 and "left" or "right"]
+                if r > g + 64 then half.red = half.red + 1 elseif g > r + 64 then half.green = half.green + 1 end
+            end
+        end
+        return count
+    end
+    local views = {{"the side", {0, 0, 0}, 0}, {"the top", {0, 2, 2}, 90}, {"the bottom", {0, -2, 2}, -90}}
+    for _, kind in ipairs({"Box", "Sphere", "Cylinder", "Cone"}) do
+        for _, sides in ipairs((kind == "Box" or kind == "Sphere") and {16} or {3, 5, 8, 16, 33}) do
+            local model = kind == "Box" and Model:Box() or Model[kind](Model, sides)
+            model:SetMaterial(material)
+            model:SetPosition(0, 0, 2)
+            for _, view in ipairs(views) do
+                if view[1] == "the side" or kind == "Cylinder" or (kind == "Cone" and view[1] == "the bottom") then
+                    eye:SetPosition(view[2][1], view[2][2], view[2][3])
+                    eye:SetRotation(view[3], 0, 0)
+                    lit:Render()
+                    local count = colours()
+                    local what = kind .. " of " .. sides .. ", " .. view[1] .. ": "
+                    check(count.left.red > 8 and count.right.green > 8,
+                        what .. "red on the left and green on the right, " .. count.left.red .. " and " .. count.right.green)
+                    check(count.left.red > 2 * count.right.red and count.right.green > 2 * count.left.green,
+                        what .. "most red on the left and green on the right, " .. count.right.red .. " and " ..
+                        count.left.green .. " across")
+                end
+            end
+            model:Release()
+        end
+    end
+    eye:SetPosition(0, 0, 0)
+    eye:SetRotation(0, 0, 0)
+    material:Release()
+    halves:Release()
+end)
+
+-- A cone's normals stand square to its sides, which rise 26.6 degrees from upright:
+-- lit straight down by a white light and no ambient its side shows 255 x sin 26.6 = 114,
+-- as a box face at that slope does, and lit along the view 255 x cos 26.6 = 228.
+apart(function(lit)
+    lit:SetAmbientLight(0)
+    local sun = DirectionalLight:Create()
+    local slope = Model:Box(1, 1, 0.01)
+    slope:SetPosition(1.2, 0, 2.5)
+    slope:SetRotation(26.565, 0, 0)
+    local cone = Model:Cone(32)
+    cone:SetPosition(0, 0, 2.5)
+    for _, case in ipairs({{"lit from above", 90, 114}, {"lit along the view", 0, 228}}) do
+        sun:SetRotation(case[2], 0, 0)
+        lit:Render()
+        local side, face = testpixel(32, 17), testpixel(42, 17)
+        check(math.abs(side - case[3]) <= 6, "the cone's side " .. case[1] .. ": " .. side)
+        check(math.abs(face - case[3]) <= 6, "a box face at its slope " .. case[1] .. ": " .. face)
+    end
+    sun:Release()
+end)
+
 -- A sprite seen straight down lies across the picture as the camera sees it, whatever
 -- the camera's yaw: a long thin one fills the middle row, not the middle column.
 apart(function(top, eye)

@@ -57,9 +57,9 @@ end
 -- A 0.5 s sound, not looping or looping, played heard, out of earshot or as the 17th
 -- waiting for a channel; 0.8 s pass with no world update, as on a loading screen, while
 -- the game's clock is stepped, runs in real time or stands paused; the game pauses it
--- and then resumes it. One that had ended stays ended, wherever it was heard from and
--- whenever it came within hearing; one paused before its end plays its rest; a loop
--- plays on. A silent source of a long sound tells how far the mixer has got, which a
+-- and then resumes it. One that had ended reads so with no update and stays stopped
+-- through the pause, wherever it was heard from and whenever it came within hearing;
+-- one paused before its end plays its rest; a loop plays on. A silent source of a long sound tells how far the mixer has got, which a
 -- busy machine may hold back: the loading screen lasts 0.8 s of it, the pause 0.15 s,
 -- and the case listens for 0.45 s of it after the resume, 0.6 s to a loop.
 write("half.wav", wave(8000, 4000))
@@ -136,13 +136,15 @@ local function play(row)
     if clock.start then clock.start() end
     pass(0.8, clock.turn)
     if not row.late then hear() end
+    local ended = not row.early and not row.loop
+    if ended then equal(source:GetState(), 0, row.name .. ": ended with no update") end
     if not row.early then source:Pause() end
     local paused = source:GetTime()
-    equal(source:GetState(), 2, row.name .. ": paused")
+    equal(source:GetState(), ended and 0 or 2, row.name .. ": paused")
     pass(0.15, clock.turn)
     source:Resume()
     if clock.stop then clock.stop() end
-    equal(source:GetState(), 1, row.name .. ": resumed")
+    equal(source:GetState(), ended and 0 or 1, row.name .. ": resumed")
     if row.late then hear() end
     testsoundupdate()
     local first = source:GetState()
@@ -179,14 +181,14 @@ for _, row in ipairs(rows) do
         check(heard[#heard] > 0.55, what .. ": it ended after the resume")
     else
         if not row.early then
-            equal(paused, 0.5, row.name .. ": paused at its end")
+            equal(paused, 0, row.name .. ": stopped at its end")
             equal(first, 0, row.name .. ": stays ended")
         end
         equal(last, 0, row.name .. ": ended")
         -- Heard up to the pause and from the resume on, its 0.5 s whole.
         local expected = {}
-        if row.where == "heard" then expected[#expected + 1] = paused end
-        if paused < 0.49 then expected[#expected + 1] = 0.5 - paused end
+        if row.where == "heard" then expected[#expected + 1] = row.early and paused or 0.5 end
+        if row.early then expected[#expected + 1] = 0.5 - paused end
         equal(#heard, #expected, what)
         for i = 1, #expected do about(heard[i], expected[i], what) end
     end
@@ -258,11 +260,13 @@ testsoundupdate()
 equal(testsounds(), 3, "the update starts it")
 source:Pause()
 equal(source:GetState(), 2, "paused")
-local paused = source:GetTime()
 source:SetTime(0.75)
-equal(source:GetTime(), paused, "SetTime without a channel does nothing")
+equal(source:GetTime(), 0.75, "SetTime while paused")
+source:SetTime(5)
+equal(source:GetTime(), 0.75, "a time past the sound's end is refused")
 source:Resume()
 equal(source:GetState(), 1, "resumed")
+check(source:GetTime() >= 0.75 and source:GetTime() < 0.95, "from the time set: " .. source:GetTime())
 source:Stop()
 equal(source:GetState(), 0, "stopped again")
 equal(source:GetTime(), 0, "a stopped source is at 0")
@@ -395,3 +399,120 @@ equal(testsounds(), 1, "heard once resumed in earshot")
 check(far:GetTime() >= paused - 0.001 and far:GetTime() < paused + 0.25, "heard from " .. far:GetTime())
 far:Release()
 second:Release()
+
+-- A pause menu pauses and resumes every source: one that played out and an update saw
+-- ended, or that Stop stopped, stays stopped; and on a title screen, with no world to
+-- update the driver, a sound still ends once its length has passed. Its time runs and
+-- can be set whether it is heard, out of earshot, waiting for a channel or left on a
+-- driver no longer current. A silent long sound tells how far the mixer has got.
+write("third.wav", wave(8000, 2400))
+do
+    local menu = OpenALSoundDriver:Create()
+    SoundDriver:SetCurrent(menu)
+    local short, long = Sound:Load("third.wav"), Sound:Load("silent.wav")
+    local mixer = Source:Create()
+    mixer:SetSound(long)
+    mixer:SetVolume(0)
+    mixer:Play()
+    local function pass(seconds)
+        local from = mixer:GetTime()
+        await(function() return mixer:GetTime() >= from + seconds end, "the mixer stood still", function() Time:Delay(5) end)
+    end
+    local function playing(where)
+        local source, holders = Source:Create(), {}
+        source:SetSound(short)
+        source:SetRange(10)
+        source:SetPosition(Vec3(where == "far" and 50 or 0, 0, 1))
+        if where == "waiting" then
+            for i = 1, 15 do
+                holders[i] = Source:Create()
+                holders[i]:SetSound(long)
+                holders[i]:SetVolume(0)
+                holders[i]:Play()
+            end
+        end
+        source:Play()
+        return source, holders
+    end
+    local function release(source, holders)
+        source:Release()
+        for _, holder in ipairs(holders) do holder:Release() end
+    end
+    for _, where in ipairs({"heard", "far", "waiting", "left on a driver no longer current"}) do
+        for _, ending in ipairs({"played out, seen by an update", "played out, no update", "stopped"}) do
+            local what = where .. ", " .. ending
+            local source, holders = playing(where)
+            if where:find("^left") then SoundDriver:SetCurrent(driver) end
+            if ending == "stopped" then
+                pass(0.1)
+                source:Stop()
+            else
+                pass(0.4)
+                if ending:find("update") then
+                    SoundDriver:SetCurrent(menu)
+                    testsoundupdate()
+                    if where:find("^left") then SoundDriver:SetCurrent(driver) end
+                end
+            end
+            equal(source:GetState(), 0, what .. ": ended")
+            source:Pause()
+            equal(source:GetState(), 0, what .. ": paused")
+            source:Resume()
+            equal(source:GetState(), 0, what .. ": resumed")
+            equal(source:GetTime(), 0, what .. ": at 0")
+            SoundDriver:SetCurrent(menu)
+            equal(testsounds(), #holders + 1, what .. ": only the mixer and the holders play")
+            release(source, holders)
+        end
+        -- Its time while it plays and while it is paused, set in each.
+        local source, holders = playing(where)
+        if where:find("^left") then SoundDriver:SetCurrent(driver) end
+        pass(0.1)
+        local at = source:GetTime()
+        check(at >= 0.09 and at < 0.25, where .. ": its time runs, " .. at)
+        source:SetTime(0.05)
+        at = source:GetTime()
+        check(at >= 0.05 and at < 0.15, where .. ": set while it plays, " .. at)
+        source:Pause()
+        source:SetTime(0.2)
+        near({source:GetTime()}, {0.2}, where .. ": set while paused")
+        source:Resume()
+        at = source:GetTime()
+        check(at >= 0.2 and at < 0.28, where .. ": resumed from the time set, " .. at)
+        SoundDriver:SetCurrent(menu)
+        release(source, holders)
+    end
+    mixer:Release()
+    short:Release()
+    long:Release()
+    SoundDriver:SetCurrent(driver)
+    menu:Release()
+end
+
+-- A sound loaded on one driver plays on another made current, on a new source or emitted
+-- by an entity; when its own driver goes, the other's voices let go of it.
+do
+    local first = OpenALSoundDriver:Create()
+    SoundDriver:SetCurrent(first)
+    local loaded = Sound:Load("second.wav")
+    local next = OpenALSoundDriver:Create()
+    SoundDriver:SetCurrent(next)
+    local source = Source:Create()
+    source:SetSound(loaded)
+    source:Play()
+    local pivot = Pivot:Create()
+    pivot:EmitSound(loaded, 0)
+    equal(testsounds(), 2, "a sound of another driver plays on a source and emitted")
+    equal(source:GetState(), 1, "playing")
+    SoundDriver:SetCurrent(driver)
+    first:Release()
+    SoundDriver:SetCurrent(next)
+    equal(source:GetState(), 0, "stopped as the sound's driver went")
+    equal(testsounds(), 0, "no voice plays its sound")
+    testsoundupdate()
+    equal(select(2, testsounds()), 1, "the emitted one let go of")
+    pivot:Release()
+    source:Release()
+    SoundDriver:SetCurrent(driver)
+    next:Release()
+end

@@ -1,11 +1,13 @@
 // The program as a user runs it: the built veltrane is linked into a temporary game
 // folder and started there; its output lines and exit status are the result.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +249,63 @@ TEST(Program, FatalErrorInAFramePrintsTheBareMessageAndEndsWithOne)
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(game.Expect({"before", "Broken frame."}), run.lines);
     EXPECT_EQ(std::string(300, 'x'), VeltraneTest::ReadFile(game / "log.txt"));
+}
+
+// A game run as `./veltrane | tee log` or with its output sent to a file shows each line
+// its scripts print as it is printed, in order with the engine's own lines: the game
+// below waits, looping, until the test has seen its first lines and says go.
+TEST(Program, EachPrintedLineReachesAPipeOrAFileAsItIsPrinted)
+{
+    const std::vector<std::string> early = {"printed", "written", "engine's", "printed again"};
+    for (const bool tofile : {false, true})
+    {
+        GameFolder game;
+        game.Write("Scripts/App.lua",
+                   "print('printed') io.write('written\\n') System:Print(\"engine's\") print('printed again')\n"
+                   "local began = os.time()\n"
+                   "function App:Loop()\n"
+                   "  local go = io.open('go') if go then go:close() print('went') return false end\n"
+                   "  if os.time() - began > 30 then print('gave up') return false end\n"
+                   "  return true\n"
+                   "end\n");
+        const std::string log = game / "out.log";
+        int pipefd[2];
+        ASSERT_EQ(0, pipe(pipefd));
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            close(pipefd[0]);
+            const int out = tofile ? open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : pipefd[1];
+            if (out < 0 || chdir(game.path.c_str()) != 0) _exit(126);
+            dup2(out, STDOUT_FILENO);
+            alarm(60);
+            execl((game.path + "/veltrane").c_str(), "veltrane", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipefd[1]);
+        fcntl(pipefd[0], F_SETFL, O_NONBLOCK);
+        std::string piped;
+        auto output = [&] {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(pipefd[0], buffer, sizeof(buffer))) > 0) piped.append(buffer, static_cast<size_t>(n));
+            return tofile ? VeltraneTest::ReadFile(log) : piped;
+        };
+        std::vector<std::string> seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((seen = SplitLines(output())) != game.Expect(early) && std::chrono::steady_clock::now() < until)
+            usleep(20000);
+        EXPECT_EQ(game.Expect(early), seen) << (tofile ? "file" : "pipe") << ": while the game runs";
+        VeltraneTest::WriteFile(game / "go", "");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        fcntl(pipefd[0], F_SETFL, 0);
+        std::vector<std::string> after = early;
+        after.push_back("went");
+        EXPECT_EQ(game.Expect(after), SplitLines(output())) << (tofile ? "file" : "pipe");
+        close(pipefd[0]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 // However long its folder's path, a game runs its own scripts, not those of a folder

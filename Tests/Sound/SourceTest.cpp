@@ -57,10 +57,11 @@ TEST_F(SourceTest, StartsStoppedWithItsDefaults)
     fresh->Play();
     fresh->Cue();
     EXPECT_EQ(fresh->GetState(), Source::Stopped);
+    // A stopped source stays stopped through a pause and a resume.
     fresh->Pause();
-    EXPECT_EQ(fresh->GetState(), Source::Paused);
+    EXPECT_EQ(fresh->GetState(), Source::Stopped);
     fresh->Resume();
-    EXPECT_EQ(fresh->GetState(), Source::Paused);
+    EXPECT_EQ(fresh->GetState(), Source::Stopped);
     EXPECT_EQ(driver->sources.front(), fresh);
     fresh->Release();
     EXPECT_EQ(driver->sources.front(), source);
@@ -76,14 +77,18 @@ TEST_F(SourceTest, PauseKeepsThePlayingPositionAndResumeContinuesThere)
     EXPECT_EQ(source->GetState(), Source::Paused);
     EXPECT_EQ(source->channel, nullptr);
     EXPECT_EQ(driver->CountChannels(), 0);
-    // Without a channel a new position is not taken, also not by the next Resume.
-    source->SetTime(3.0f);
-    EXPECT_EQ(source->GetTime(), paused);
     source->Resume();
     EXPECT_EQ(source->GetState(), Source::Playing);
     // The position is kept to the sample.
     EXPECT_GE(source->GetTime(), paused - 1.0f / Frequency);
     EXPECT_LT(source->GetTime(), paused + 1.0f);
+    // Paused, it takes a new position, and the next Resume goes on from there.
+    source->Pause();
+    source->SetTime(3.0f);
+    EXPECT_EQ(source->GetTime(), 3.0f);
+    source->Resume();
+    EXPECT_GE(source->GetTime(), 3.0f - 1.0f / Frequency);
+    EXPECT_LT(source->GetTime(), 4.0f);
     // Resume of a source that is not paused does nothing.
     source->SetTime(2.5f);
     source->Resume();

@@ -76,9 +76,9 @@ namespace Veltrane
     {
         if (buffer != 0)
         {
-            // No channel may keep the old buffer: the library refuses to delete one in
-            // use.
-            if (GetDriver()) GetDriver()->Interrupt(this);
+            // No channel of any driver may keep the old buffer: the library refuses to
+            // delete one in use.
+            OpenALSoundDriver::InterruptAll(this);
             Activate();
             DeleteBuffer();
             buffer = NewBuffer();

@@ -39,9 +39,15 @@ namespace Veltrane
     OpenALSoundDriver::OpenALSoundDriver()
     {
         name = "OpenAL";
-        // A missing device or context is told by its own text before any error code.
-        device = alcOpenDevice(nullptr);
-        if (!device) Debug::Error("Failed to initialize sound device.");
+        // A missing device or context is told by its own text before any error code. The
+        // drivers share one device, each with a context of its own, so that a sound one
+        // of them loaded plays on every other: the library's samples are the device's.
+        device = SharedDevice();
+        if (!device)
+        {
+            device = alcOpenDevice(nullptr);
+            if (!device) Debug::Error("Failed to initialize sound device.");
+        }
         alcCheckError(device);
         context = alcCreateContext(device, nullptr);
         if (!context) Debug::Error("Failed to initialize sound context.");
@@ -57,10 +63,26 @@ namespace Veltrane
     {
         std::vector<OpenALSoundDriver*>& drivers = Drivers();
         drivers.erase(std::find(drivers.begin(), drivers.end(), this));
+        // The voices of the other drivers let go of this one's sounds, which go with it.
+        for (OpenALSoundDriver* const other : drivers) other->LetGoOf(this);
         // Everything that holds a name of the library goes while the context exists.
         Activate();
         DeleteAll();
         Close();
+    }
+
+    ALCdevice* OpenALSoundDriver::SharedDevice()
+    {
+        for (OpenALSoundDriver* const driver : Drivers())
+        {
+            if (driver->device) return driver->device;
+        }
+        return nullptr;
+    }
+
+    void OpenALSoundDriver::InterruptAll(Sound* const sound)
+    {
+        for (OpenALSoundDriver* const driver : Drivers()) driver->Interrupt(sound);
     }
 
     void OpenALSoundDriver::CloseAll()
@@ -68,14 +90,16 @@ namespace Veltrane
         for (OpenALSoundDriver* const driver : Drivers()) driver->Close();
     }
 
+    // The device closes with the last context on it.
     void OpenALSoundDriver::Close()
     {
         if (!device) return;
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context);
-        alcCloseDevice(device);
+        ALCdevice* const closing = device;
         context = nullptr;
         device = nullptr;
+        if (SharedDevice() != closing) alcCloseDevice(closing);
     }
 
     void OpenALSoundDriver::Activate()

@@ -6,7 +6,8 @@
 
 namespace Veltrane
 {
-    // The sound driver on OpenAL: one device and one context, 16 channels.
+    // The sound driver on OpenAL: a context of its own on the device all drivers share,
+    // 16 channels.
     class OpenALSoundDriver : public SoundDriver
     {
     public:
@@ -37,8 +38,12 @@ namespace Veltrane
         // normal end: the library reports a device left open when the process ends. The
         // drivers and what they made stay, but nothing may play through them after.
         static void CloseAll();
+        // Every driver's Interrupt: the drivers share their sounds' samples.
+        static void InterruptAll(Sound* sound);
 
     private:
         void Close();
+        // The device another driver alive opened, or null.
+        static ALCdevice* SharedDevice();
     };
 }
