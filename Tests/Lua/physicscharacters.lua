@@ -269,11 +269,11 @@ for _, count in ipairs({3, 8, 24}) do
 end
 
 -- A character of 1 kg spawned, or one of 80 kg teleported, into a body, at its middle or
--- off it, standing or walking: out of a crate, a hull or a barrel it parts at its own walk,
--- or at a slow walk while it stands or walks back in, shoving what it walks into, and is
--- out within two and a half seconds; a static block puts it out at once. The body (its
--- shape, 1 m across, and mass), how far off the middle the character is put along x, its
--- heading and speed.
+-- off it, standing or walking, or the body teleported onto one of 80 kg standing there: out
+-- of a crate, a hull or a barrel it parts at its own walk, or at a slow walk while it
+-- stands or walks back in, shoving what it walks into, and is out within two and a half
+-- seconds; a static block puts it out at once. The body (its shape, 1 m across, and mass),
+-- how far off the middle the character is put along x, its heading and speed.
 local placed = {
     {"a 20 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 20},
     {"a 1 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 1},
@@ -294,15 +294,17 @@ local ways = {
 }
 for _, body in ipairs(placed) do
     for _, way in ipairs(ways) do
-        for _, how in ipairs({"spawned", "teleported"}) do
+        for _, how in ipairs(way[4] > 0 and {"spawned", "teleported"} or {"spawned", "teleported", "under"}) do
             local mass = how == "spawned" and 1 or 80
             scene()
-            local thing = physicsbody(body[2](), body[3], 0, 0.5, 0)
-            local w = character(how == "spawned" and way[2] or 10, 0, 0)
+            local thing = physicsbody(body[2](), body[3], how == "under" and 10 or 0, 0.5, 0)
+            local w = character(how == "spawned" and way[2] or how == "under" and 0 or 10, 0, 0)
             w:SetMass(mass)
             frames(60)
             if how == "teleported" then w:SetPosition(way[2], 0, 0) end
-            local what = string.format("a %g kg character %s into %s %s", mass, how, body[1], way[1])
+            if how == "under" then thing:SetPosition(-way[2], 0.5, 0) end
+            local what = string.format("a %g kg character %s %s %s", mass, how == "under" and "with teleported onto it"
+                or how .. " into", body[1], way[1])
             local last, out = w:GetPosition(true), nil
             for i = 1, 150 do
                 if way[4] > 0 then w:SetInput(way[3], way[4]) end
@@ -316,8 +318,9 @@ for _, body in ipairs(placed) do
                 last = p
             end
             check(out, what .. ": still inside, " .. across(w:GetPosition(true), thing:GetPosition(true)) .. " off")
-            -- Seen a frame behind the steps.
-            if body[3] == 0 then check(out <= 2, what .. ": out at frame " .. out) end
+            -- Seen a frame behind the steps; a block set in place moves at the next step's
+            -- beginning.
+            if body[3] == 0 then check(out <= (how == "under" and 3 or 2), what .. ": out at frame " .. out) end
             stands(w, 0, what)
         end
     end

@@ -1022,7 +1022,7 @@ namespace Veltrane
         const auto above = [this](const Contact& c) { return c.depth > 0 && !Underfoot(c) && Overhead(c.face); };
         if (std::any_of(contacts.begin(), contacts.end(), above)) return false;
         const float top = Feet().y + stepheight + FeetMargin;
-        const bool put = moves && (placed || body.lastchangedstep == GetSimulation()->stepcounter);
+        const bool put = moves && (placed || body.lastplacedstep == GetSimulation()->stepcounter);
         const float step = Vec3(going.x, 0, going.z).Length() / 60.0f + PutInto;
         for (const Contact& c : contacts)
         {
