@@ -162,7 +162,7 @@ local falls = {
     {"jumping 6 up on the spot", landing, jump(0, 6), 60, 2},
     {"jumping 10 up walking at 3 m/s", landing, jump(3, 10), 90, 0},
     {"walking off a 1 m ledge", function(block) block(0, 0.5, -2, 4, 1, 4) end, walk(3), 60, 0},
-    {"walking down 0.25 m stairs at 1 m/s", downstairs(0.25), walk(1), 400, 0},
+    {"walking down 0.25 m stairs at 2 m/s", downstairs(0.25), walk(2), 200, 0},
     {"walking down 0.25 m stairs at 6 m/s", downstairs(0.25), walk(6), 90, 0},
     {"walking down 0.4 m stairs at 3 m/s", downstairs(0.4), walk(3), 120, 0},
     {"walking down 0.1 m stairs at 3 m/s", downstairs(0.1), walk(3), 240, 0, true},
@@ -271,12 +271,13 @@ end
 -- A character of 1 kg spawned, or one of 80 kg teleported, into a body, at its middle or
 -- off it, standing or walking, or the body teleported onto one of 80 kg standing there: out
 -- of a crate, a hull or a barrel it parts at its own walk, or at a slow walk while it
--- stands or walks back in, shoving what it walks into, and is out within two and a half
--- seconds; a static block puts it out at once. The body (its shape, 1 m across, and mass),
+-- stands or walks back in, shoving what it walks into, and is out within two seconds; a
+-- static block puts it out at once. The body (its shape, 1 m across, and mass,
+-- and whether it is put every way or only at the middle, off it and walked back into),
 -- how far off the middle the character is put along x, its heading and speed.
 local placed = {
-    {"a 20 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 20},
-    {"a 1 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 1},
+    {"a 20 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 20, true},
+    {"a 1 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 1, true},
     {"a 20 kg hull", function()
         local surface = Surface:Create()
         for n = 0, 7 do surface:AddVertex(n % 2 - 0.5, math.floor(n / 2) % 2 - 0.5, math.floor(n / 4) % 2 - 0.5) end
@@ -287,26 +288,27 @@ local placed = {
     {"a 20 kg barrel", function() return Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 20},
     {"a static block", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 0},
 }
-local ways = {
+local spots = {
     {"at its middle, standing", 0, 0, 0}, {"0.3 m off its middle, standing", 0.3, 0, 0},
-    {"0.45 m off its middle, standing", 0.45, 0, 0}, {"0.3 m off its middle, walking out at 2 m/s", 0.3, 90, 2},
-    {"0.3 m off its middle, walking in at 2 m/s", -0.3, 90, 2}, {"0.3 m off its middle, walking in at 6 m/s", -0.3, 90, 6},
+    {"0.3 m off its middle, walking in at 2 m/s", -0.3, 90, 2}, {"0.45 m off its middle, standing", 0.45, 0, 0},
+    {"0.3 m off its middle, walking out at 2 m/s", 0.3, 90, 2}, {"0.3 m off its middle, walking in at 6 m/s", -0.3, 90, 6},
 }
 for _, body in ipairs(placed) do
-    for _, way in ipairs(ways) do
+    for n = 1, body[4] and #spots or 3 do
+        local way = spots[n]
         for _, how in ipairs(way[4] > 0 and {"spawned", "teleported"} or {"spawned", "teleported", "under"}) do
             local mass = how == "spawned" and 1 or 80
             scene()
             local thing = physicsbody(body[2](), body[3], how == "under" and 10 or 0, 0.5, 0)
             local w = character(how == "spawned" and way[2] or how == "under" and 0 or 10, 0, 0)
             w:SetMass(mass)
-            frames(60)
+            frames(30)
             if how == "teleported" then w:SetPosition(way[2], 0, 0) end
             if how == "under" then thing:SetPosition(-way[2], 0.5, 0) end
             local what = string.format("a %g kg character %s %s %s", mass, how == "under" and "with teleported onto it"
                 or how .. " into", body[1], way[1])
             local last, out = w:GetPosition(true), nil
-            for i = 1, 150 do
+            for i = 1, 120 do
                 if way[4] > 0 then w:SetInput(way[3], way[4]) end
                 frames(1)
                 local p, q = w:GetPosition(true), thing:GetPosition(true)

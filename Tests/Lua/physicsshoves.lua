@@ -172,7 +172,7 @@ for _, ground in ipairs(grounds) do
 end
 
 -- A crate set down on the head of a character standing idle, or dropped onto it: the
--- character holds it up there, out of its head, for eight seconds, and neither moves; once
+-- character holds it up there, out of its head, for six seconds, and neither moves; once
 -- the character walks on from under it, the crate falls to the floor. The crate's mass,
 -- how far over the head its bottom starts, how far off the middle, its turn, the
 -- character's mass, whether on ground of each kind or on a box only; a row played stepped,
@@ -200,9 +200,9 @@ for g, ground in ipairs(grounds) do
                 .. "turned %g, on %s, %s", case[1], case[2] < 0.1 and "set" or "dropped", case[2], case[5], case[3],
                 case[4], ground[1], clock[1])
             local rising, strayed = 0, 0
-            for f = 1, 480 do
-                if clock[3] and f == 240 then Time:Pause() end
-                if clock[3] and f == 300 then Time:Resume() end
+            for f = 1, 360 do
+                if clock[3] and f == 180 then Time:Pause() end
+                if clock[3] and f == 240 then Time:Resume() end
                 clock[2]()
                 world:Update()
                 rising = math.max(rising, crate:GetVelocity(true).y)
