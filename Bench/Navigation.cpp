@@ -1,7 +1,8 @@
 // One navigation tile's whole cycle (Initialize, gathering with the copy of the
 // triangles, the Recast build, Finalize with its debug drawing and the Detour swap)
 // against raw Recast and Detour building the same world-space triangles into a mesh of
-// their own; and one crowd step of 64 walking agents, and of 48 gathered at one point with
+// their own, for one tile and for the sixteen tiles of a 120-unit level built one after
+// another on one processor; and one crowd step of 64 walking agents, and of 48 gathered at one point with
 // one walking across them, with the copy of their positions against the raw crowd update
 // reading the same positions. Each row is timed in paired rounds, the engine first in
 // every other round: whichever runs second finds the heap as the first left it. The
@@ -13,6 +14,7 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +84,45 @@ namespace
         return corners;
     }
 
+    // The twelve triangles of a box, wound outwards.
+    void Block(std::vector<Vec3>& corners, const Vec3& low, const Vec3& high)
+    {
+        const Vec3 p[8] = {Vec3(low.x, low.y, low.z),    Vec3(high.x, low.y, low.z),  Vec3(high.x, high.y, low.z),
+                           Vec3(low.x, high.y, low.z),   Vec3(low.x, low.y, high.z),  Vec3(high.x, low.y, high.z),
+                           Vec3(high.x, high.y, high.z), Vec3(low.x, high.y, high.z)};
+        const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                  {3, 6, 2}, {3, 7, 6}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
+        for (const auto& face : faces)
+            for (const int k : face) corners.push_back(p[k]);
+    }
+
+    // A level 120 units square about the origin, over tiles 14 to 17 on both sides: rooms of
+    // 10 with walls 0.3 thick and 3 high and a doorway 1.2 wide in the middle of each side,
+    // and in each room a platform 0.6 high and five steps of 0.35 on 0.3 treads.
+    std::vector<Vec3> Level()
+    {
+        std::vector<Vec3> corners;
+        Block(corners, Vec3(-60, -1, -60), Vec3(60, 0, 60));
+        for (int i = -6; i <= 6; ++i)
+            for (int j = -6; j < 6; ++j)
+            {
+                const float p = i * 10.0f, a = j * 10.0f;
+                Block(corners, Vec3(a, 0, p - 0.15f), Vec3(a + 4.4f, 3, p + 0.15f));
+                Block(corners, Vec3(a + 5.6f, 0, p - 0.15f), Vec3(a + 10, 3, p + 0.15f));
+                Block(corners, Vec3(p - 0.15f, 0, a), Vec3(p + 0.15f, 3, a + 4.4f));
+                Block(corners, Vec3(p - 0.15f, 0, a + 5.6f), Vec3(p + 0.15f, 3, a + 10));
+            }
+        for (int i = -6; i < 6; ++i)
+            for (int j = -6; j < 6; ++j)
+            {
+                const float x = i * 10.0f, z = j * 10.0f;
+                Block(corners, Vec3(x + 1, 0, z + 1), Vec3(x + 3, 0.6f, z + 3));
+                for (int s = 0; s < 5; ++s)
+                    Block(corners, Vec3(x + 5 + s * 0.3f, 0, z + 6), Vec3(x + 6.5f, (s + 1) * 0.35f, z + 8));
+            }
+        return corners;
+    }
+
     Surface* MakeSurface(const std::vector<Vec3>& corners)
     {
         Surface* const surface = Surface::Create();
@@ -120,18 +161,42 @@ namespace
             config.bmax[0] = box.max.x + border;
             config.bmax[1] = box.max.y;
             config.bmax[2] = box.max.z + border;
-            for (const Vec3& v : corners)
+            // Only the triangles that reach the heightfield, as a build of one tile of a
+            // level takes them.
+            for (size_t n = 0; n + 2 < corners.size(); n += 3)
             {
-                vertices.insert(vertices.end(), {v.x, v.y, v.z});
-                indices.push_back(static_cast<int>(indices.size()));
+                const Vec3* const t = &corners[n];
+                if (std::max({t[0].x, t[1].x, t[2].x}) < config.bmin[0] || std::min({t[0].x, t[1].x, t[2].x}) > config.bmax[0] ||
+                    std::max({t[0].z, t[1].z, t[2].z}) < config.bmin[2] || std::min({t[0].z, t[1].z, t[2].z}) > config.bmax[2])
+                    continue;
+                for (int k = 0; k < 3; ++k)
+                {
+                    vertices.insert(vertices.end(), {t[k].x, t[k].y, t[k].z});
+                    indices.push_back(static_cast<int>(indices.size()));
+                }
             }
             areas.assign(indices.size() / 3, 0);
+            FitColumn();
             dtNavMeshParams parameters;
             std::memcpy(&parameters, mesh.navmesh->getParams(), sizeof(parameters));
             detour->init(&parameters);
         }
 
         ~RawTile() { dtFreeNavMesh(detour); }
+
+        // The column from the lowest corner to the highest, its floor on the cells counted
+        // from the tile's own; the grounds here need no coarser cells than the mesh's.
+        void FitColumn()
+        {
+            float low = vertices[1], high = vertices[1];
+            for (size_t n = 1; n < vertices.size(); n += 3)
+            {
+                low = std::min(low, vertices[n]);
+                high = std::max(high, vertices[n]);
+            }
+            config.bmin[1] = box.min.y + std::floor((low - box.min.y) / config.ch) * config.ch;
+            config.bmax[1] = config.bmin[1] + (std::ceil((high - config.bmin[1]) / config.ch) + 1) * config.ch;
+        }
 
         void Cycle(const int tilex, const int tilez)
         {
@@ -163,6 +228,8 @@ namespace
             rcPolyMeshDetail* const detail = rcAllocPolyMeshDetail();
             rcBuildPolyMeshDetail(&context, *polygons, *compact, config.detailSampleDist, config.detailSampleMaxError,
                                   *detail);
+            const int below = static_cast<int>(std::lround((config.bmin[1] - box.min.y) / config.ch));
+            for (int v = 0; v < polygons->nverts; ++v) polygons->verts[3 * v + 1] += static_cast<unsigned short>(below);
             dtNavMeshCreateParams parameters;
             std::memset(&parameters, 0, sizeof(parameters));
             parameters.verts = polygons->verts;
@@ -343,22 +410,44 @@ namespace
         tile.Finalize();
     }
 
-    Timed TileRow(NavMesh& mesh, const std::vector<Vec3>& corners)
+    // The tiles from..to on both sides, each built once a round in turn; the hash is that
+    // of tile (16, 16).
+    Timed TileRow(NavMesh& mesh, const std::vector<Vec3>& corners, const int from = 16, const int to = 16,
+                  const int rounds = Rounds)
     {
-        NavTile& tile = *mesh.GetTile(16, 16);
         const Ground ground(corners);
-        RawTile raw(mesh, tile, ground.Corners());
+        const std::vector<Vec3> placed = ground.Corners();
+        std::vector<NavTile*> tiles;
+        std::vector<std::unique_ptr<RawTile>> raws;
+        for (int x = from; x <= to; ++x)
+            for (int z = from; z <= to; ++z)
+            {
+                tiles.push_back(mesh.GetTile(x, z));
+                raws.emplace_back(new RawTile(mesh, *tiles.back(), placed));
+            }
         Timed timed;
         std::vector<double> mains;
-        for (int round = 0; round < Rounds; ++round)
+        for (int round = 0; round < rounds; ++round)
         {
-            double build = 0;
-            timed.pairs.Round(round, Nothing, [&] { Cycle(mesh, tile, build); }, [&] { raw.Cycle(16, 16); });
-            mains.push_back(timed.pairs.ours.back() - build);
+            double builds = 0;
+            const auto engine = [&] {
+                for (NavTile* const tile : tiles)
+                {
+                    double build = 0;
+                    Cycle(mesh, *tile, build);
+                    builds += build;
+                }
+            };
+            const auto raw = [&] {
+                for (size_t n = 0; n < tiles.size(); ++n) raws[n]->Cycle(tiles[n]->x, tiles[n]->z);
+            };
+            timed.pairs.Round(round, Nothing, engine, raw);
+            mains.push_back(timed.pairs.ours.back() - builds);
         }
         timed.mainthread = Median(mains);
+        const size_t middle = static_cast<size_t>((16 - from) * (to - from + 1) + (16 - from));
         timed.mesh = MeshHash(*mesh.navmesh, 16, 16);
-        timed.same = timed.mesh == MeshHash(*raw.detour, 16, 16);
+        timed.same = timed.mesh == MeshHash(*raws[middle]->detour, 16, 16);
         return timed;
     }
 
@@ -486,6 +575,8 @@ int main(int argc, char** argv)
                 "|---|---|---|---|---|---|\n");
     Row("tile cycle, floor with 64 raised squares (130 triangles)", [&] { return TileRow(mesh, RaisedSquares()); });
     Row("tile cycle, terrain (32,768 triangles)", [&] { return TileRow(mesh, Terrain()); });
+    Row("tile cycles of a 120 x 120 level of rooms, 16 tiles (17,868 triangles)",
+        [&] { return TileRow(mesh, Level(), 14, 17, 9); });
     Row("UpdateCrowd(1/60), 64 walking agents", [&] { return CrowdRow(mesh); });
     Row("UpdateCrowd(1/60), 48 gathered agents and one crossing", [&] { return GatheredRow(mesh); });
     world->Release();

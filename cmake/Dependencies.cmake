@@ -121,6 +121,9 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
 find_package(OpenGL REQUIRED)
+# The window back end asks the X server for the places of its keys on the keyboard, through
+# Xlib, which comes with SDL.
+find_package(X11 REQUIRED)
 find_path(RECAST_INCLUDE_DIR NAMES Recast.h PATH_SUFFIXES recastnavigation recast)
 find_library(RECAST_LIBRARY NAMES Recast)
 find_library(DETOUR_LIBRARY NAMES Detour)

@@ -63,7 +63,7 @@ namespace Veltrane
         mesh->context = new rcContext(false);
 
         // The grid decides the cube, whatever size was asked for.
-        const float edge = mesh->cellsize * mesh->tilesperside * mesh->tilesize;
+        const float edge = mesh->tilesize * mesh->cellsize * mesh->tilesperside;
         const Vec3 center(centerx, centery, centerz);
         mesh->bounds.min = center - Vec3(edge / 2, edge / 2, edge / 2);
         mesh->bounds.max = center + Vec3(edge / 2, edge / 2, edge / 2);
@@ -72,33 +72,49 @@ namespace Veltrane
         rcConfig* const config = mesh->config = new rcConfig;
         std::memset(config, 0, sizeof(rcConfig));
         config->cs = mesh->cellsize;
-        config->ch = mesh->cellheight;
+        mesh->SetCellHeight(*config, mesh->cellheight);
         config->walkableSlopeAngle = mesh->maxslope;
-        // Recast ends a floor's top a cell above it, rounds a ceiling's underside down, and
-        // keeps only gaps taller than the walkable height: in quarter-unit cells counting the
-        // agent's own cells, a 1.8 agent needed 2.5 under a lintel. In eighth-unit cells,
-        // with the gap the agent's cells fill being enough, it passes under any lintel 2.0 up
-        // and never under one lower than 1.875.
-        config->walkableHeight = static_cast<int>(std::ceil(height / config->ch)) - 1;
-        config->walkableClimb = static_cast<int>(std::floor(climb / config->ch));
-        config->walkableRadius = static_cast<int>(std::ceil(radius / config->cs));
-        config->maxEdgeLen = static_cast<int>(12 / config->cs);
+        // Recast blocks every cell a wall reaches into, so a gap loses up to a cell at each
+        // side besides the erosion: eroded by the radius rounded down, the mesh keeps 0.4
+        // to 0.53 from a wall (the characters are 0.4 across the middle), leads agents
+        // through a door 1.07 wide or wider wherever it stands and never through one of
+        // 0.93 or narrower.
+        config->walkableRadius = static_cast<int>(std::floor(radius / config->cs));
+        // Lengths and areas are those of quarter-unit cells in world units: finer cells
+        // are there for doors and treads, not for smaller islands or shorter edges.
+        const auto cells = [config](const float length) { return static_cast<int>(std::lround(length / config->cs)); };
+        config->maxEdgeLen = cells(12);
         config->maxSimplificationError = 1.3f;
-        config->minRegionArea = 8 * 8;
-        config->mergeRegionArea = 20 * 20;
+        config->minRegionArea = cells(2) * cells(2);
+        config->mergeRegionArea = cells(5) * cells(5);
         config->maxVertsPerPoly = 6;
         config->tileSize = mesh->tilesize;
         config->borderSize = config->walkableRadius + 1;
         config->width = config->tileSize + 2 * config->borderSize;
         config->height = config->width;
-        config->detailSampleDist = config->cs * 6;
-        // As coarse as before the finer cells: finer detail only costs the build time.
-        config->detailSampleMaxError = mesh->cellsize * 1;
+        // As coarse as with quarter-unit cells: finer detail only costs the build time.
+        config->detailSampleDist = 1.5f;
+        config->detailSampleMaxError = 0.25f;
 
         mesh->MakeTiles();
         mesh->MakeDetourObjects();
         mesh->MakeCrowd();
         return mesh;
+    }
+
+    void NavMesh::SetCellHeight(rcConfig& config, const float ch) const
+    {
+        config.ch = ch;
+        // Recast ends a floor's top a cell above it, rounds a ceiling's underside down, and
+        // keeps only gaps taller than the walkable height: with the gap the agent's cells
+        // fill being enough, a 1.8 agent passes under any lintel 1.85 up and never under
+        // one of 1.81 or lower in cells of 1/32.
+        config.walkableHeight = static_cast<int>(std::ceil(agentheight / ch)) - 1;
+        // The tops of two faces h apart lie h / ch cells apart rounded either way, and
+        // Recast joins them up to the climb's cells: in cells of 1/32 every step up to the
+        // climb (0.5) is joined and none of 0.53 or more, which characters of step height
+        // 0.5 all climb.
+        config.walkableClimb = static_cast<int>(std::floor(agentclimb / ch));
     }
 
     void NavMesh::MakeTiles()

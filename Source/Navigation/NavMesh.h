@@ -52,13 +52,19 @@ namespace Veltrane
         // tilesperside x tilesperside, x index major.
         std::vector<NavTile*> tiles;
         int tilesperside = 32;
-        int tilesize = 128;
+        // 32 units a side: in cells fine enough that a door 1.2 wide loses no more than
+        // the agent's radius at each side, and that no cell spans two risers of a stair's
+        // 0.3 treads.
+        int tilesize = 240;
         World* world = nullptr;
         dtNavMesh* navmesh = nullptr;
         dtNavMeshQuery* query = nullptr;
-        float cellsize = 0.25f;
-        // Finer than the cells across: the room under a lintel is measured in these.
-        float cellheight = 0.125f;
+        float cellsize = 32.0f / 240;
+        // The room under a lintel and the height of a step are measured in these. Recast
+        // keeps span heights in 13 bits, 256 units in these cells: a tile's heightfield
+        // reaches only from its lowest geometry to its highest, in cells twice as tall
+        // where that is more.
+        float cellheight = 1.0f / 32;
         std::list<NavPath*> paths;
         NavMeshDebugger* debugger = nullptr;
         dtCrowd* crowd = nullptr;
@@ -87,6 +93,8 @@ namespace Veltrane
         NavTile* GetTile(const int x, const int z);
         // No tile is being built any more.
         bool Finished();
+        // The cell height and the agent's height and climb in cells of it.
+        void SetCellHeight(rcConfig& config, float ch) const;
 
         static void AddEntityGeometryToNavTile(Entity* entity, Object* tile);
         static Object* UpdateNavMesh(Object* tile);

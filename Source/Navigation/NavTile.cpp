@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -228,11 +229,10 @@ namespace Veltrane
         const float border = config->borderSize * config->cs;
         Store(Vec3(box.min.x - border, box.min.y, box.min.z - border), config->bmin);
         Store(Vec3(box.max.x + border, box.max.y, box.max.z + border), config->bmax);
+        // Its columns are made by the build, on its thread, once it knows how high they
+        // reach: clearing them costs as much as the rest of the main thread's share.
         heightfield = rcAllocHeightfield();
-        if (!heightfield ||
-            !rcCreateHeightfield(context, *heightfield, config->width, config->height, config->bmin, config->bmax,
-                                 config->cs, config->ch))
-            return false;
+        if (!heightfield) return false;
         compactheightfield = rcAllocCompactHeightfield();
         contourset = rcAllocContourSet();
         polymesh = rcAllocPolyMesh();
@@ -245,24 +245,21 @@ namespace Veltrane
         for (NavGeom& piece : geometry) piece.CopyCorners();
     }
 
-    // The per-triangle work stays in plain floats and locals: a terrain tile rasterises
-    // tens of thousands of triangles. Each vertex is placed in world space once, however
-    // many triangles share it, and Recast reads the kept triangles' corners through their
+    // The per-triangle work stays in plain floats and locals: a terrain tile places tens of
+    // thousands of triangles. Each vertex is placed in world space once, however many
+    // triangles share it, and Recast reads the kept triangles' corners through their
     // indices. The tests are those of the tile's box against the triangle's box grown in x
-    // and z, and of the slope of cross(c2 - c1, c0 - c1). The triangles kept go to Recast a
-    // batch at a time, corners in the order 0, 2, 1, in the order they come.
+    // and z, and of the slope of cross(c2 - c1, c0 - c1). The triangles kept go to Recast
+    // corners in the order 0, 2, 1, in the order they come.
     void NavTile::AddSurface(const NavGeom& piece)
     {
-        constexpr int Batch = 256;
-        int batch[Batch][3];
-        unsigned char areas[Batch];
-        int batched = 0;
+        placed.emplace_back();
+        PlacedGeom& out = placed.back();
         const size_t vertices = piece.positions.size() / 3;
-        std::vector<float, CopyAllocator<float>> placed(piece.positions.size());
+        out.vertices.resize(piece.positions.size());
         const Placement place(piece.matrix);
-        for (size_t v = 0; v < vertices; ++v) place(&piece.positions[3 * v], &placed[3 * v]);
-        const float* const world = placed.data();
-        const int vertexcount = static_cast<int>(vertices);
+        for (size_t v = 0; v < vertices; ++v) place(&piece.positions[3 * v], &out.vertices[3 * v]);
+        const float* const world = out.vertices.data();
         const float margin = 2 * mesh->agentradius;
         const float least = LeastWalkableNormalY(mesh->maxslope);
         const float lowx = box.min.x, lowy = box.min.y, lowz = box.min.z;
@@ -273,29 +270,72 @@ namespace Veltrane
         {
             const int* const corner = triangles + 3 * t;
             const Corners c = {world + 3 * corner[0], world + 3 * corner[1], world + 3 * corner[2]};
-            if (Lowest(c, 0) - margin > highx || Highest(c, 0) + margin < lowx || Lowest(c, 1) > highy ||
-                Highest(c, 1) < lowy || Lowest(c, 2) - margin > highz || Highest(c, 2) + margin < lowz)
+            const float bottom = Lowest(c, 1), top = Highest(c, 1);
+            if (Lowest(c, 0) - margin > highx || Highest(c, 0) + margin < lowx || bottom > highy || top < lowy ||
+                Lowest(c, 2) - margin > highz || Highest(c, 2) + margin < lowz)
                 continue;
+            lowest = Math::Min(lowest, bottom);
+            highest = Math::Max(highest, top);
             const float y = NormalY(c);
             // Exactly the maximum is not walkable, nor is a face turned down.
-            areas[batched] = y >= least && y <= 1 ? RC_WALKABLE_AREA : RC_NULL_AREA;
-            int* const kept = batch[batched];
-            kept[0] = corner[0];
-            kept[1] = corner[2];
-            kept[2] = corner[1];
-            if (++batched < Batch) continue;
-            rcRasterizeTriangles(context, world, vertexcount, &batch[0][0], areas, batched, *heightfield, 1);
-            batched = 0;
+            out.areas.push_back(y >= least && y <= 1 ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            out.triangles.insert(out.triangles.end(), {corner[0], corner[2], corner[1]});
         }
-        if (batched > 0) rcRasterizeTriangles(context, world, vertexcount, &batch[0][0], areas, batched, *heightfield, 1);
+    }
+
+    // Recast keeps span heights in 13 bits, too few for the mesh's whole height in its
+    // cells: the column reaches from the lowest placed corner to the highest instead, in
+    // the mesh's cell height where that covers them and in cells twice as tall, and
+    // again, where not. Its floor lies on the cells counted up from the tile's own, so
+    // that a height falls in the same cell in every tile.
+    void NavTile::FitColumn()
+    {
+        const float low = Math::Max(lowest, box.min.y), high = Math::Min(highest, box.max.y);
+        float ch = mesh->cellheight;
+        float bottom = 0;
+        // A flat face's top lies a cell above the face.
+        const auto cells = [&] { return std::ceil((high - bottom) / ch) + 1; };
+        for (;;)
+        {
+            bottom = box.min.y + std::floor((low - box.min.y) / ch) * ch;
+            if (cells() <= RC_SPAN_MAX_HEIGHT) break;
+            ch *= 2;
+        }
+        mesh->SetCellHeight(*config, ch);
+        config->bmin[1] = bottom;
+        config->bmax[1] = bottom + cells() * ch;
+    }
+
+    // The heightfield's columns are made here, once the build knows how high they reach.
+    bool NavTile::RasterizePlaced()
+    {
+        // Nothing reaches the tile: it has no polygons.
+        if (lowest > highest) return false;
+        FitColumn();
+        if (!rcCreateHeightfield(context, *heightfield, config->width, config->height, config->bmin, config->bmax,
+                                 config->cs, config->ch))
+            return false;
+        for (const PlacedGeom& piece : placed)
+        {
+            if (piece.areas.empty()) continue;
+            rcRasterizeTriangles(context, piece.vertices.data(), static_cast<int>(piece.vertices.size() / 3),
+                                 piece.triangles.data(), piece.areas.data(), static_cast<int>(piece.areas.size()),
+                                 *heightfield, 1);
+        }
+        return true;
     }
 
     bool NavTile::Build()
     {
-        // A heightfield that could not be made leaves nothing to build on.
+        // A heightfield that could not be allocated leaves nothing to build on.
         if (!heightfield) return false;
+        lowest = std::numeric_limits<float>::max();
+        highest = -std::numeric_limits<float>::max();
         for (const NavGeom& piece : geometry) AddSurface(piece);
-        if (!Rasterize() || !BuildPolygons()) return false;
+        const bool rasterized = RasterizePlaced();
+        placed.clear();
+        if (!rasterized || !Rasterize() || !BuildPolygons()) return false;
+        LowerToTileFloor();
         CreateNavData();
         return true;
     }
@@ -309,6 +349,9 @@ namespace Veltrane
             !rcBuildCompactHeightfield(context, config->walkableHeight, config->walkableClimb, *heightfield,
                                        *compactheightfield))
             return false;
+        // Not needed past here: the passes that follow run in the memory it held.
+        rcFreeHeightField(heightfield);
+        heightfield = nullptr;
         return rcErodeWalkableArea(context, config->walkableRadius, *compactheightfield) &&
                rcBuildDistanceField(context, *compactheightfield) &&
                rcBuildRegions(context, *compactheightfield, config->borderSize, config->minRegionArea,
@@ -327,6 +370,16 @@ namespace Veltrane
             if (polymesh->areas[n] == RC_WALKABLE_AREA) polymesh->flags[n] = WalkableFlag;
         return rcBuildPolyMeshDetail(context, *polymesh, *compactheightfield, config->detailSampleDist,
                                      config->detailSampleMaxError, *detailmesh);
+    }
+
+    // Detour places a tile's vertices from the floor of the tile's box, Recast from the
+    // floor of the fitted column: the polygons' heights are counted from the tile's floor,
+    // in cells of the column's height. The detail mesh is in world space already.
+    void NavTile::LowerToTileFloor()
+    {
+        const int below = static_cast<int>(std::lround((config->bmin[1] - box.min.y) / config->ch));
+        for (int v = 0; v < polymesh->nverts; ++v) polymesh->verts[3 * v + 1] += static_cast<unsigned short>(below);
+        polymesh->bmin[1] = box.min.y;
     }
 
     void NavTile::CreateNavData()

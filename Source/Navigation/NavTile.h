@@ -74,6 +74,15 @@ namespace Veltrane
         void CopyCorners();
     };
 
+    // The triangles of one piece of geometry that reach a tile, placed in world space, with
+    // their corners in the order Recast takes them and the area of each.
+    struct PlacedGeom
+    {
+        std::vector<float, CopyAllocator<float>> vertices;
+        std::vector<int> triangles;
+        std::vector<unsigned char> areas;
+    };
+
     // One 32 x 32 column of a navigation mesh. It gathers the geometry that can reach
     // it, builds its Recast data on a thread of its own and swaps the result into the
     // Detour mesh on the main thread.
@@ -108,6 +117,8 @@ namespace Veltrane
         virtual void Clear();
         virtual NavTile* Copy();
         virtual bool Initialize();
+        // Places the piece's triangles that reach the tile; the build rasterises them once
+        // the heightfield's column is fitted to all of them.
         virtual void AddSurface(const NavGeom& piece);
         virtual bool Build();
 
@@ -117,7 +128,16 @@ namespace Veltrane
         void CopyGeometry();
 
     private:
+        // The build's own, on its thread: what AddSurface placed, and the lowest and
+        // highest corner of it.
+        std::vector<PlacedGeom> placed;
+        float lowest = 0;
+        float highest = 0;
+
         void ReleaseGeometry();
+        void FitColumn();
+        bool RasterizePlaced();
+        void LowerToTileFloor();
         void FreeRecastObjects();
         bool Rasterize();
         bool BuildPolygons();

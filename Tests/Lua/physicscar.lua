@@ -55,28 +55,37 @@ local function groundworld(kind)
     return new
 end
 
--- The car on the ground of the kind, turned about the vertical by `turn` degrees, its
--- wheels' places across and along its body.
+-- Places the entity in the frame's space, at (x, y, z) and rolled by `roll` degrees.
+local function framed(frame, entity, x, y, z, roll)
+    entity:SetParent(frame)
+    entity:SetPosition(x, y, z)
+    entity:SetRotation(0, 0, roll)
+    entity:SetParent(nil, true)
+    entity:SetFriction(1.2, 1.2)
+    return entity
+end
+
+-- The car in the frame's space, its wheels' places across and along its body.
 local wheelplaces = {{-0.95, -1.3}, {0.95, -1.3}, {-0.95, 1.3}, {0.95, 1.3}}
-local function car(kind, turn)
-    local world = groundworld(kind)
-    local r = math.rad(turn)
-    local function place(entity, x, y, z, roll)
-        entity:SetRotation(0, turn, roll)
-        entity:SetPosition(x * math.cos(r) + z * math.sin(r), y, z * math.cos(r) - x * math.sin(r))
-        entity:SetFriction(1.2, 1.2)
-    end
-    local body = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.6, 0.5, 3.6), 250, 0, 0, 0)
-    place(body, 0, 0.65, 0, 0)
+local function car(frame)
+    local body = framed(frame, physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.6, 0.5, 3.6), 250, 0, 0, 0), 0, 0.65, 0, 0)
     local wheels = {}
     for i, at in ipairs(wheelplaces) do
-        local wheel = physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.7, 0.3, 0.7), 15, 0, 0, 0)
-        place(wheel, at[1], 0.35, at[2], 90)
+        local shape = Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.7, 0.3, 0.7)
+        local wheel = framed(frame, physicsbody(shape, 15, 0, 0, 0), at[1], 0.35, at[2], 90)
         local p, axle = wheel:GetPosition(true), Transform:Vector(1, 0, 0, body, nil)
         Joint:Hinge(p.x, p.y, p.z, axle.x, axle.y, axle.z, wheel, body)
         wheels[i] = wheel
     end
-    return world, body, wheels
+    return body, wheels
+end
+
+-- A frame turned about the vertical by `turn` degrees and sloped by `slope` about its own
+-- x axis.
+local function frameof(turn, slope)
+    local frame = Pivot:Create()
+    frame:SetRotation(slope or 0, turn, 0)
+    return frame
 end
 
 -- Which way the car's body points, in degrees about the vertical.
@@ -90,7 +99,8 @@ end
 -- degrees, how far it drifted sideways of its start's line, and its wheels' rims' speed
 -- over its own.
 local function drive(kind, turn, torque, share)
-    local world, body, wheels = car(kind, turn)
+    local world = groundworld(kind)
+    local body, wheels = car(frameof(turn))
     local start, facing = body:GetPosition(true), heading(body)
     local gone = 0
     for _ = 1, 600 do
@@ -148,3 +158,84 @@ for _, kind in ipairs({"box", "triangles"}) do
     end
 end
 for _, kept in pairs(made) do kept[1]:Release() end
+
+-- Over boxes laid side by side the car goes as over one box, at 4 to 22 m/s, along the
+-- seams or across them at a slant, level or sloped: a wheel meets the next box's rim a
+-- little ahead of it, with a normal leaning back against its move, and at 22 m/s over 5 m
+-- boxes the car was thrown up 0.5 m and turned by up to 9 degrees in 100 m. The boxes
+-- `size` square, set off their entities (a compound of one box) where `offset`, every other
+-- one `step` higher, laid in a frame sloped by `slope` degrees down along its z axis, along
+-- a road turned by `angle` degrees off the rows of boxes in their plane, from 20 m behind
+-- its start to 120 m ahead: the world, and the road's frame.
+local function tiles(size, offset, step, slope, angle)
+    local world = World:Create()
+    local frame = frameof(0, slope)
+    local road = Pivot:Create()
+    framed(frame, road, 0, 0, 0, 0)
+    road:SetParent(frame)
+    road:SetRotation(0, angle, 0)
+    local tile = Shape:Box(0, offset and 1 or 0, 0, 0, 0, 0, size, 1, size)
+    local r, reach = math.rad(angle), math.ceil(140 / size)
+    for i = -reach, reach do
+        for j = -reach, reach do
+            local x, z = i * size + size / 2, j * size
+            local along, across = x * math.sin(r) + z * math.cos(r), x * math.cos(r) - z * math.sin(r)
+            if math.abs(across) < 5 + size and along > -20 - size and along < 120 + size then
+                local entity = Pivot:Create()
+                entity:SetShape(tile)
+                framed(frame, entity, x, (i + j) % 2 * step - (offset and 1.5 or 0.5), z, 0)
+            end
+        end
+    end
+    tile:Release()
+    return world, road
+end
+
+-- Sets the car going along the road at the speed by one step's push, holds it there by
+-- the torque on its wheels and drives it 100 m, or 6 s: how high a wheel rose off the
+-- road, how far the car turned in degrees and how far it drifted sideways.
+local function cruise(world, road, speed)
+    local body, wheels = car(road)
+    runframes(world, 20)
+    local ahead, up = Transform:Vector(0, 0, 1, road, nil), Transform:Vector(0, 1, 0, road, nil)
+    local axle = Transform:Vector(1, 0, 0, road, nil)
+    for _, part in ipairs({body, wheels[1], wheels[2], wheels[3], wheels[4]}) do
+        local push = ahead * (speed * part:GetMass() * 60)
+        part:AddForce(push.x, push.y, push.z, true)
+    end
+    -- About its axis a wheel's inertia is m r^2 / 2; the torque in degrees.
+    local spin = axle * math.deg(speed / 0.35 * 15 * 0.35 * 0.35 / 2 * 60)
+    for _, wheel in ipairs(wheels) do wheel:AddTorque(spin.x, spin.y, spin.z, true) end
+    local start, facing = body:GetPosition(true), Transform:Vector(0, 0, 1, body, nil)
+    local way, gone, highest, frames = math.min(100, speed * 6), 0, 0, 0
+    while gone < way and frames < 600 do
+        local hold = math.deg(math.max(-400, math.min(400, (speed - body:GetVelocity(true):Dot(ahead)) * 600)))
+        local torque = Transform:Vector(1, 0, 0, body, nil) * hold
+        for _, wheel in ipairs(wheels) do wheel:AddTorque(torque.x, torque.y, torque.z, true) end
+        runframes(world, 1)
+        frames = frames + 1
+        for _, wheel in ipairs(wheels) do highest = math.max(highest, wheel:GetPosition(true):Dot(up) - 0.35) end
+        gone = (body:GetPosition(true) - start):Dot(ahead)
+    end
+    check(gone >= way, "went only " .. gone .. " m")
+    local moved = body:GetPosition(true) - start
+    return highest, math.deg(math.asin(facing:Cross(Transform:Vector(0, 0, 1, body, nil)):Dot(up))), moved:Dot(axle)
+end
+
+-- Box size, set off its entity, every other box higher by, slope, the road's angle, speed.
+local seams = {
+    {5, false, 0, 0, 0, 22}, {5, false, 0, 0, 0, 16}, {5, false, 0, 0, 0, 4}, {20, false, 0, 0, 0, 22},
+    {5, false, 0, 0, 37, 22}, {20, false, 0, 0, 37, 16}, {5, true, 0, 0, 0, 22}, {5, true, 0, 0, 37, 22},
+    {5, false, 0.003, 0, 0, 22}, {5, false, 0, 10, 0, 22}, {20, false, 0, 10, 0, 22}, {5, false, 0, 20, 45, 22},
+}
+for _, seam in ipairs(seams) do
+    local size, offset, step, slope, angle, speed = unpack(seam)
+    local what = string.format("over %g m boxes%s%s sloped %d at %d degrees to their rows at %g m/s", size,
+                               offset and " set off" or "", step > 0 and " stepped" or "", slope, angle, speed)
+    local world, road = tiles(size, offset, step, slope, angle)
+    local highest, turn, drift = cruise(world, road, speed)
+    check(highest < step + 0.005, what .. ": a wheel rose " .. highest .. " m")
+    check(math.abs(turn) < 1, what .. ": turned " .. turn .. " degrees")
+    check(math.abs(drift) < 0.5, what .. ": drifted " .. drift .. " m sideways")
+    world:Release()
+end

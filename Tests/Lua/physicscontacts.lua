@@ -45,6 +45,14 @@ local grounds = {
         for i = 0, 9 do panels[i + 1] = pivot(Shape:Box(0, 0, 0, 0, 0, 0, 4, 1, 40), i * 4 - 18, -0.5, 0) end
         return panels
     end,
+    -- Boxes 4 m square laid side by side, a seam at every fourth metre both ways.
+    tiles = function()
+        local tiles = {}
+        for i = 0, 99 do
+            tiles[i + 1] = pivot(Shape:Box(0, 0, 0, 0, 0, 0, 4, 1, 4), i % 10 * 4 - 18, -0.5, math.floor(i / 10) * 4 - 18)
+        end
+        return tiles
+    end,
     hull = function() return {pivot(shapefile("hull.phy", {hullbox(-20, 20, -1, 0, -20, 20)}), 0, 0, 0)} end,
     compound = function()
         local parts = {}
@@ -286,14 +294,15 @@ end
 -- A barrel 1 m across and 1.2 m long lying on its side rolls straight, without a hop, and
 -- as far on the ground of each kind as on a box, set rolling slowly, at 4 m/s or at
 -- 12 m/s with the spin that matches, by one step's force and torque. The points it has
--- rolled off come apart behind it, and the new ones must push them out.
+-- rolled off come apart behind it, and the new ones must push them out. Over tiles it meets
+-- each next box's rim a little ahead of it, and at 12 m/s it was thrown up 8 cm there.
 -- Those from 4 m short of the middle cross the seam between two triangles of a face from
 -- one corner to the other, and must not dip there.
 -- Speed, the kinds of ground, where the barrel starts.
 local rolls = {
-    {0.5, {"box", "triangles", "fine grid", "thin triangles", "panels"}, -18},
-    {4, {"box", "triangles", "fine grid", "thin triangles", "panels"}, -18},
-    {12, {"box", "triangles", "panels"}, -18},
+    {0.5, {"box", "triangles", "fine grid", "thin triangles", "panels", "tiles"}, -18},
+    {4, {"box", "triangles", "fine grid", "thin triangles", "panels", "tiles"}, -18},
+    {12, {"box", "triangles", "panels", "tiles"}, -18},
     {4, {"box", "triangles", "mesh box"}, -4},
 }
 for _, roll in ipairs(rolls) do

@@ -181,6 +181,34 @@ function meshbox(w, h, d, x, y, z, cells, inward, angle)
     return entity
 end
 
+-- A pivot of the navigation mesh whose shape is a box sx x sy x sz, as a box or as its
+-- twelve triangles, with its middle at the point, turned by `turn` degrees about y.
+function navigationbox(triangles, x, y, z, sx, sy, sz, turn)
+    local shape
+    if triangles then
+        local surface = Surface:Create()
+        for _, corner in ipairs({{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
+                                {-1, 1, 1}}) do
+            surface:AddVertex(corner[1] * sx / 2, corner[2] * sy / 2, corner[3] * sz / 2)
+        end
+        for _, face in ipairs({{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4}, {3, 6, 2}, {3, 7, 6},
+                              {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}}) do
+            surface:AddTriangle(face[1], face[2], face[3])
+        end
+        shape = Shape:PolyMesh(surface)
+        surface:Release()
+    else
+        shape = Shape:Box(0, 0, 0, 0, 0, 0, sx, sy, sz)
+    end
+    local entity = Pivot:Create()
+    entity:SetShape(shape)
+    shape:Release()
+    entity:SetRotation(0, turn or 0, 0)
+    entity:SetPosition(x, y, z)
+    entity:SetNavigationMode(true)
+    return entity
+end
+
 -- Moves the clock on by one step and updates the world, count times.
 function runframes(world, count)
     for i = 1, count do

@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -85,7 +86,13 @@ namespace Veltrane
         // How near a contact's normal must be to a face's to push only along it.
         const btScalar Upright = 0.999999f;
 
-        // A ball as a pair meets it: its body, its collision and where that lies.
+        // Whether the collision rolls over what it meets: a ball, or a cylinder, a wheel.
+        bool Rolls(const btCollisionShape* shape)
+        {
+            return Ball(shape) || shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+        }
+
+        // A body that rolls as a pair meets it: its body, its collision and where that lies.
         struct BallAt
         {
             const btCollisionObject* body;
@@ -97,7 +104,40 @@ namespace Veltrane
             {
                 return place * shape->localGetSupportingVertex(-normal * place.getBasis());
             }
+
+            // The same, but for a cylinder with its side to the normal, whose farthest
+            // points make a line along its axis: the point of that line across from `near`.
+            btVector3 LowestBy(const btVector3& normal, const btVector3& near) const
+            {
+                const btVector3 lowest = Lowest(normal);
+                if (shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return lowest;
+                const btCylinderShape* const cylinder = static_cast<const btCylinderShape*>(shape);
+                const int up = cylinder->getUpAxis();
+                const btVector3 axis = place.getBasis().getColumn(up);
+                // An end towards the normal: its rim's farthest point.
+                if (axis.dot(normal) * axis.dot(normal) >= btScalar(0.5)) return lowest;
+                const btScalar half = cylinder->getHalfExtentsWithMargin()[up];
+                const btScalar along = btMax(-half, btMin(half, axis.dot(near - place.getOrigin())));
+                return lowest + axis * (along - axis.dot(lowest - place.getOrigin()));
+            }
         };
+
+        // The box of a static body that a contact touches, and where it lies: the body's
+        // own, or the child of its compound that the contact names (a box set off its
+        // entity); null for any other collision.
+        const btBoxShape* BoxOf(const btCollisionObject* body, const int child, btTransform& place)
+        {
+            const btCollisionShape* shape = body->getCollisionShape();
+            place = body->getWorldTransform();
+            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+            {
+                const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+                if (child < 0 || child >= compound->getNumChildShapes()) return nullptr;
+                shape = compound->getChildShape(child);
+                place = place * compound->getChildTransform(child);
+            }
+            return shape->getShapeType() == BOX_SHAPE_PROXYTYPE ? static_cast<const btBoxShape*>(shape) : nullptr;
+        }
 
         // How far past a ball's lowest point a face that carries it may lie: as far as
         // a contact may find a ball from what it touches.
@@ -121,65 +161,76 @@ namespace Veltrane
                        BulletContacts::Solid(ball, object);
             }
 
+            // Bullet calls this for each hit nearer than the one kept, so the last holds.
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, const bool inworld) override
+            {
+                const btCollisionWorld::LocalShapeInfo* const info = result.m_localShapeInfo;
+                child = info && info->m_shapePart == -1 ? info->m_triangleIndex : -1;
+                return ClosestRayResultCallback::addSingleResult(result, inworld);
+            }
+
+            // The face the ray hit and the point of its plane where it hit: a box's real
+            // face, which Bullet's ray meets rounded by the box's margin near its edges.
+            btVector3 Face(btVector3& plane) const
+            {
+                plane = m_hitPointWorld;
+                btTransform place;
+                const btBoxShape* const box = BoxOf(m_collisionObject, child, place);
+                if (!box) return m_hitNormalWorld;
+                int axis;
+                const btVector3 face = BoxFace(place.getBasis(), m_hitNormalWorld, axis);
+                const btVector3 middle = place.getOrigin() + face * box->getHalfExtentsWithMargin()[axis];
+                plane += face * face.dot(middle - plane);
+                return face;
+            }
+
         private:
             const btCollisionObject* const ball;
             const btCollisionObject* const passed;
+            // The child of a compound the hit is on, or -1.
+            int child = -1;
         };
 
         // Whether static geometry other than `passed` has a face under the ball's lowest
-        // point along `normal`, facing along it, in the plane through `on`: a face there
-        // carries the ball. Where none does, the ball hangs over the edge of what it
-        // touches, or meets it from the side.
+        // point along `normal` (a wheel's across from `on`), facing along it, in the plane
+        // through `on`: a face there carries the ball. Where none does, the ball hangs over
+        // the edge of what it touches, or meets it from the side.
         bool Carried(const BallAt& ball, const btCollisionObject* passed, const btVector3& normal, const btVector3& on)
         {
             const BulletBody* const body = BodyOf(ball.body);
             if (!body || !body->simulation) return false;
             const btCollisionWorld* const world = static_cast<BulletSimulation*>(body->simulation)->dynamics;
-            const btVector3 lowest = ball.Lowest(normal);
+            const btVector3 lowest = ball.LowestBy(normal, on);
             const btVector3 from = lowest + normal * normal.dot(ball.place.getOrigin() - lowest);
             const btVector3 to = lowest - normal * Below;
             Carrier carrier(ball.body, passed, from, to);
             world->rayTest(from, to, carrier);
-            return carrier.hasHit() && carrier.m_hitNormalWorld.dot(normal) > Flat &&
-                   btFabs(normal.dot(carrier.m_hitPointWorld - on)) < BulletFaces::Sag;
+            if (!carrier.hasHit()) return false;
+            btVector3 plane;
+            const btVector3 face = carrier.Face(plane);
+            return face.dot(normal) > Flat && btFabs(normal.dot(plane - on)) < BulletFaces::Sag;
         }
 
-        // The box of a static body that a contact touches, and where it lies: the body's
-        // own, or the child of its compound that the contact names (a box set off its
-        // entity); null for any other collision.
-        const btBoxShape* BoxOf(const btCollisionObject* body, const int child, btTransform& place)
-        {
-            const btCollisionShape* shape = body->getCollisionShape();
-            place = body->getWorldTransform();
-            if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
-            {
-                const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
-                if (child < 0 || child >= compound->getNumChildShapes()) return nullptr;
-                shape = compound->getChildShape(child);
-                place = place * compound->getChildTransform(child);
-            }
-            return shape->getShapeType() == BOX_SHAPE_PROXYTYPE ? static_cast<const btBoxShape*>(shape) : nullptr;
-        }
-
-        // A ball rolling or sliding over a floor of boxes laid side by side meets the
-        // next box's rim a little ahead of it, at the height it rolls on, with a normal
-        // leaning back against its move: at speed the ball leaps. A ball touching a static
-        // box off its faces, at an edge or a corner, that reaches no lower than the face
-        // nearest the contact and that a neighbour's face in that plane carries lies on
-        // the neighbour. Past the edge of a box with no such neighbour, a table's, the
-        // edge holds it, and the ball turns over it as over a table of triangles.
+        // A ball or a wheel rolling or sliding over a floor of boxes laid side by side
+        // meets the next box's rim a little ahead of it, at the height it rolls on, with a
+        // normal leaning back against its move: at speed it leaps, and a car on such
+        // wheels is thrown up and turned. A ball or wheel touching a static box off its
+        // faces, at an edge or a corner, that reaches no lower than the face nearest the
+        // contact and that a neighbour's face in that plane carries lies on the neighbour.
+        // Past the edge of a box with no such neighbour, a table's, the edge holds it, and
+        // it turns over it as over a table of triangles.
         void DropRims(btPersistentManifold* manifold)
         {
             const btCollisionObject* ball = manifold->getBody0();
             const btCollisionObject* box = manifold->getBody1();
             // Bullet's normal points from the second body to the first.
             btScalar outward = 1;
-            if (!Ball(ball->getCollisionShape()))
+            if (!Rolls(ball->getCollisionShape()))
             {
                 std::swap(ball, box);
                 outward = -1;
             }
-            if (!Ball(ball->getCollisionShape()) || !box->isStaticOrKinematicObject()) return;
+            if (!Rolls(ball->getCollisionShape()) || !box->isStaticOrKinematicObject()) return;
             const BallAt at{ball, static_cast<const btConvexShape*>(ball->getCollisionShape()),
                             ball->getWorldTransform()};
             for (int n = manifold->getNumContacts() - 1; n >= 0; --n)
@@ -195,13 +246,15 @@ namespace Veltrane
                 // On the face, off its rim: a sphere's touch of a box's rim a hair ahead of it
                 // has a normal as near the face's as a touch of the face. A rim straight below
                 // the ball, a seam it rests on, pushes it nowhere but up.
-                const btVector3 on =
-                    place.invXform(outward > 0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+                const btVector3 touch = outward > 0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+                const btVector3 on = place.invXform(touch);
                 const int u = (axis + 1) % 3, v = (axis + 2) % 3;
                 const bool inside = btFabs(on[u]) < half[u] - OnFace && btFabs(on[v]) < half[v] - OnFace;
                 if ((face.dot(normal) > Flat && inside) || face.dot(normal) > Upright) continue;
                 const btVector3 plane = place.getOrigin() + face * half[axis];
-                if (face.dot(at.Lowest(face) - plane) > -BulletFaces::Sag && Carried(at, box, face, plane))
+                // A wheel's line along the rim is carried or not where the rim meets it.
+                const btVector3 rim = touch - face * face.dot(touch - plane);
+                if (face.dot(at.Lowest(face) - plane) > -BulletFaces::Sag && Carried(at, box, face, rim))
                     manifold->removeContactPoint(n);
             }
         }
@@ -237,21 +290,23 @@ namespace Veltrane
                    BulletContacts::Solid(&rigid, object);
         }
 
-        // How far the collision at the place reaches along the way, from the origin.
-        btScalar Farthest(const btCollisionShape* shape, const btTransform& place, const btVector3& way)
+        // The collision's point at the place farthest along the way, in world space.
+        btVector3 Farthest(const btCollisionShape* shape, const btTransform& place, const btVector3& way)
         {
             if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
             {
                 const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
-                btScalar farthest = -BT_LARGE_FLOAT;
+                btVector3 farthest = place.getOrigin();
                 for (int n = 0; n < compound->getNumChildShapes(); ++n)
-                    farthest = std::max(farthest, Farthest(compound->getChildShape(n),
-                                                           place * compound->getChildTransform(n), way));
+                {
+                    const btVector3 point =
+                        Farthest(compound->getChildShape(n), place * compound->getChildTransform(n), way);
+                    if (n == 0 || way.dot(point) > way.dot(farthest)) farthest = point;
+                }
                 return farthest;
             }
-            if (!shape->isConvex()) return 0;
-            const btVector3 local = static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(way * place.getBasis());
-            return way.dot(place * local);
+            if (!shape->isConvex()) return place.getOrigin();
+            return place * static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(way * place.getBasis());
         }
 
         // The nearest static face along a ray that a moving body stops at.
@@ -299,22 +354,39 @@ namespace Veltrane
             // Bullet's sweep, a search that closes in on a face step by step, now and then
             // slips through long thin triangles where two of them meet and meets nothing: a
             // thin body dropped on such a seam of a slope fell through it. A ray from the
-            // body's middle along its move, out to its farthest point that way, meets the
-            // faces there; the body stops where that point would touch the face.
+            // body's middle along its move finds the face ahead, and a ray along the path of
+            // the body's point nearest that face finds where that point meets a face: the
+            // body stops there. The second ray starts where that path lies as far from the
+            // face as the middle does, so that a body already sunk into the face by less
+            // than that is met at once. Measured along the middle's ray, the gap of a long
+            // body turned across its move is far longer than its end's, and it stopped in
+            // the air.
             void Ahead(const btCollisionWorld& world)
             {
                 const btScalar length = motion.length();
                 if (m_closestHitFraction < 1 || length <= SIMD_EPSILON) return;
                 const btVector3 way = motion / length;
                 const btTransform& place = rigid.getWorldTransform();
-                const btScalar reach =
-                    std::max<btScalar>(Farthest(rigid.getCollisionShape(), place, way) - way.dot(place.getOrigin()), 0);
-                const btVector3 to = place.getOrigin() + way * (length + reach);
-                FaceAhead ray(rigid, place.getOrigin(), to);
-                world.rayTest(place.getOrigin(), to, ray);
-                if (!ray.hasHit()) return;
-                const btScalar touch = (ray.m_closestHitFraction * (length + reach) - reach) / length;
-                Stop(std::max<btScalar>(touch, 0), ray.m_hitNormalWorld, ray.m_hitPointWorld);
+                const btCollisionShape* const shape = rigid.getCollisionShape();
+                const btScalar reach = std::max<btScalar>(way.dot(Farthest(shape, place, way) - place.getOrigin()), 0);
+                const btVector3 far = place.getOrigin() + way * (length + reach);
+                FaceAhead ahead(rigid, place.getOrigin(), far);
+                world.rayTest(place.getOrigin(), far, ahead);
+                if (!ahead.hasHit()) return;
+                btVector3 normal = ahead.m_hitNormalWorld;
+                if (normal.dot(way) > 0) normal = -normal;
+                // A move along the face, or into it by less than a stop's depth, goes on.
+                if (-normal.dot(motion) <= into) return;
+                const btVector3 nearest = Farthest(shape, place, -normal);
+                const btScalar back =
+                    std::max<btScalar>(normal.dot(place.getOrigin() - nearest), 0) / -normal.dot(way);
+                const btVector3 start = nearest - way * back;
+                const btVector3 end = nearest + motion;
+                FaceAhead path(rigid, start, end);
+                world.rayTest(start, end, path);
+                if (!path.hasHit()) return;
+                const btScalar touch = (path.m_closestHitFraction * (back + length) - back) / length;
+                Stop(std::max<btScalar>(touch, 0), path.m_hitNormalWorld, path.m_hitPointWorld);
             }
 
             // A body slides along and leaves what it touches: only a move farther into a

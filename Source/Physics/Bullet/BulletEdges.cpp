@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+#include "Physics/Bullet/BulletPlanes.h"
+
 namespace Veltrane
 {
     namespace
@@ -75,6 +77,15 @@ namespace Veltrane
             point.m_localPointB = local;
         }
 
+        // The contact given the face's normal, its point on the face moved to lie along it
+        // from the body's point, as Bullet moves it.
+        void Face(btManifoldPoint& point, const btVector3& normal, const btTransform& place)
+        {
+            point.m_normalWorldOnB = normal;
+            point.m_positionWorldOnB = point.m_positionWorldOnA - point.m_normalWorldOnB * point.m_distance1;
+            point.m_localPointB = place.invXform(point.m_positionWorldOnB);
+        }
+
         thread_local BulletEdges::Meeting* meeting = nullptr;
     }
 
@@ -108,18 +119,24 @@ namespace Veltrane
                 open->normal = normal;
             }
         }
+        const btTransform& place = triangle->getWorldTransform();
         if (!flat || !Near(point.m_localPointB))
         {
             Turn(point, triangle, body, part, index, flags, normal);
-            return;
         }
-        // Bullet's own steps where it meets a join in one plane, to the last bit.
-        const btTransform& place = triangle->getWorldTransform();
-        btVector3 local = place.getBasis().transpose() * point.m_normalWorldOnB;
-        local.normalize();
-        if (normal.dot(local) < 0) normal *= -1;
-        point.m_normalWorldOnB = place.getBasis() * normal;
-        point.m_positionWorldOnB = point.m_positionWorldOnA - point.m_normalWorldOnB * point.m_distance1;
-        point.m_localPointB = place.invXform(point.m_positionWorldOnB);
+        else
+        {
+            // Bullet's own steps where it meets a join in one plane, to the last bit.
+            btVector3 local = place.getBasis().transpose() * point.m_normalWorldOnB;
+            local.normalize();
+            if (normal.dot(local) < 0) normal *= -1;
+            Face(point, place.getBasis() * normal, place);
+        }
+        // Bullet turns a contact onto the face on the side its normal leans to, and a
+        // contact at an edge, its normal along the face, may lean either way: one leaning
+        // below a floor that a body lies on turns down, and pulls the body through it. It
+        // goes to the side the body is held on.
+        const btVector3 side = BulletPlanes::Held(triangle);
+        if (side.dot(point.m_normalWorldOnB) < -Along) Face(point, side, place);
     }
 }

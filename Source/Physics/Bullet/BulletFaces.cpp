@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Physics/Bullet/BulletPlanes.h"
+
 namespace Veltrane
 {
     namespace
@@ -147,10 +149,11 @@ namespace Veltrane
         }
 
         // The triangle's face, its normal towards the side the body is on; false when it
-        // has no area. A body whose middle is nearer the plane than half its thickness
-        // across it has only crossed it by a slam, a disc swinging down about its rim, and
-        // goes back to the front, which the winding faces (as the surface's normals do); a
-        // body clearly behind stays behind.
+        // has no area. A body held on one side of the plane stays there (see
+        // BulletPlanes::Held). Else a body whose middle is nearer the plane than half its
+        // thickness across it has only crossed it by a slam, a disc swinging down about its
+        // rim, and goes back to the front, which the winding faces (as the surface's normals
+        // do); a body clearly behind stays behind.
         bool TriangleFace(const btCollisionObjectWrapper* triangle, const btCollisionObjectWrapper* body, Face& face)
         {
             const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
@@ -164,6 +167,8 @@ namespace Veltrane
             const btScalar up = (Farthest(body, face.normal) - centre).dot(face.normal);
             const btScalar down = (centre - Farthest(body, -face.normal)).dot(face.normal);
             if ((centre - face.corners[0]).dot(face.normal) < -std::min(up, down) / 2) face.normal = -face.normal;
+            const btVector3 held = BulletPlanes::Held(triangle);
+            if (!held.isZero()) face.normal = held;
             return true;
         }
 

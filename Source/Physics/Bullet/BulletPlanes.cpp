@@ -17,6 +17,17 @@ namespace Veltrane
         thread_local BulletPlanes::Meeting* meeting = nullptr;
 
         bool Alike(const btVector3& a, const btVector3& b) { return btFabs(a.dot(b)) >= Same; }
+
+        // The triangle's normal in world space as its corners wind; false where it has no area.
+        bool NormalOf(const btCollisionObjectWrapper* const triangle, btVector3& normal)
+        {
+            const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+            normal = triangle->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+            const btScalar length = normal.length();
+            if (!(length > SIMD_EPSILON)) return false;
+            normal /= length;
+            return true;
+        }
     }
 
     BulletPlanes::~BulletPlanes()
@@ -35,29 +46,44 @@ namespace Veltrane
 
     BulletPlanes::Meeting::~Meeting() { meeting = outer; }
 
-    btPersistentManifold* BulletPlanes::Manifold(btPersistentManifold* const bound, const btCollisionObjectWrapper* const triangle)
+    btPersistentManifold* BulletPlanes::Manifold(btPersistentManifold* const bound, const btCollisionObjectWrapper* const triangle,
+                                                 const btCollisionObjectWrapper* const body)
     {
-        if (!meeting || !triangle || bound != meeting->planes.shared) return bound;
-        const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
-        btVector3 normal = triangle->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
-        const btScalar length = normal.length();
-        if (!(length > SIMD_EPSILON)) return bound;
-        return meeting->planes.For(normal / length);
+        btVector3 normal;
+        if (!meeting || !triangle || bound != meeting->planes.shared || !NormalOf(triangle, normal)) return bound;
+        const btVector3& corner = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1[0];
+        const btVector3 towards = body->getWorldTransform().getOrigin() - triangle->getWorldTransform() * corner;
+        return meeting->planes.For(normal.dot(towards) < 0 ? -normal : normal);
     }
 
-    btPersistentManifold* BulletPlanes::For(const btVector3& normal)
+    btVector3 BulletPlanes::Held(const btCollisionObjectWrapper* const triangle)
     {
-        if (sharedset && Alike(sharednormal, normal)) return shared;
+        btVector3 normal;
+        if (!meeting || !triangle || !NormalOf(triangle, normal)) return btVector3(0, 0, 0);
+        const Plane* const plane = meeting->planes.Found(normal);
+        if (!plane) return btVector3(0, 0, 0);
+        return plane->side.dot(normal) < 0 ? -normal : normal;
+    }
+
+    const BulletPlanes::Plane* BulletPlanes::Found(const btVector3& normal) const
+    {
+        if (sharedset && Alike(sharedplane.side, normal)) return &sharedplane;
         for (int n = 0; n < own.size(); ++n)
-            if (Alike(own[n].normal, normal)) return own[n].manifold;
+            if (Alike(own[n].side, normal)) return &own[n];
+        return nullptr;
+    }
+
+    btPersistentManifold* BulletPlanes::For(const btVector3& side)
+    {
+        if (const Plane* const found = Found(side)) return found->manifold;
         if (!sharedset)
         {
             sharedset = true;
-            sharednormal = normal;
+            sharedplane = Plane{side, shared};
             return shared;
         }
         btPersistentManifold* const made = dispatcher->getNewManifold(shared->getBody0(), shared->getBody1());
-        own.push_back(Plane{normal, made});
+        own.push_back(Plane{side, made});
         return made;
     }
 

@@ -27,10 +27,20 @@ namespace Veltrane
         BulletPlanes(const BulletPlanes&) = delete;
         BulletPlanes& operator=(const BulletPlanes&) = delete;
 
-        // The manifold a point on the triangle goes to, where the point is bound for the
-        // manifold of a body and a mesh whose meeting stands on this thread: the one of the
-        // triangle's plane. Any other point goes where it was bound.
-        static btPersistentManifold* Manifold(btPersistentManifold* bound, const btCollisionObjectWrapper* triangle);
+        // The manifold a point of the body on the triangle goes to, where the point is bound
+        // for the manifold of a body and a mesh whose meeting stands on this thread: the one
+        // of the triangle's plane. Any other point goes where it was bound. The first point
+        // of a plane holds the body on the side of it that the body's middle is on.
+        static btPersistentManifold* Manifold(btPersistentManifold* bound, const btCollisionObjectWrapper* triangle,
+                                              const btCollisionObjectWrapper* body);
+        // The side of the triangle's plane that the body of the meeting standing on this
+        // thread is held on while it touches that plane: the triangle's normal turned to the
+        // side its middle was on when it first touched the plane; zero where it touches it
+        // nowhere yet or no meeting stands. A body pressed into a floor of triangles by a
+        // load stays on the side it came from, as a box floor holds a body pushed into it
+        // however deep: a triangle has no inside, and once the body's middle has passed the
+        // plane, the way out Bullet finds is below.
+        static btVector3 Held(const btCollisionObjectWrapper* triangle);
 
         // Refreshes the points of the planes' own manifolds once the pair's search is over,
         // as Bullet refreshes its own, and lets go of those left empty.
@@ -55,10 +65,11 @@ namespace Veltrane
         };
 
     private:
-        // A plane met, by its normal either way, and the manifold of its points.
+        // A plane met, by its normal turned to the side the body is held on, and the
+        // manifold of its points.
         struct Plane
         {
-            btVector3 normal;
+            btVector3 side;
             btPersistentManifold* manifold;
         };
 
@@ -66,9 +77,13 @@ namespace Veltrane
         btPersistentManifold* shared = nullptr;
         // The plane the shared manifold's points lie on, while it has any.
         bool sharedset = false;
-        btVector3 sharednormal = btVector3(0, 0, 0);
+        Plane sharedplane{btVector3(0, 0, 0), nullptr};
         btAlignedObjectArray<Plane> own;
 
-        btPersistentManifold* For(const btVector3& normal);
+        // The manifold of the plane, made where it has none yet, which then holds the body
+        // on `side`.
+        btPersistentManifold* For(const btVector3& side);
+        // The plane met alike the normal either way, if any.
+        const Plane* Found(const btVector3& normal) const;
     };
 }

@@ -112,15 +112,75 @@ namespace Veltrane
                 if ((polyhedron->m_vertices[n] - corner).length2() <= near * near) return false;
             return true;
         }
+
+        // How near a contact's normal must lie to a face's to push through it: within 45 degrees.
+        const btScalar Across = btScalar(0.7071f);
+
+        // Whether the point lies in the triangle, or no farther outside its edges than
+        // `reach`, all seen along the normal.
+        bool Within(const btVector3& normal, const btVector3& point, const btVector3& a, const btVector3& b,
+                    const btVector3& c, const btScalar reach)
+        {
+            const btVector3 corners[3] = {a, b, c};
+            int inside = 0, outside = 0;
+            for (int n = 0; n < 3; ++n)
+            {
+                const btVector3 edge = corners[(n + 1) % 3] - corners[n];
+                const btScalar length = edge.length();
+                if (!(length > SIMD_EPSILON)) return false;
+                const btScalar side = normal.dot(edge.cross(point - corners[n])) / length;
+                inside += side >= -reach;
+                outside += side <= reach;
+            }
+            return inside == 3 || outside == 3;
+        }
+
+        // Whether point `one` of the five lies among the other four, seen along the normal:
+        // within a triangle of three of them.
+        bool Amid(const btVector3& normal, const btVector3 (&points)[MANIFOLD_CACHE_SIZE + 1], const int one,
+                  const btScalar reach)
+        {
+            int others[MANIFOLD_CACHE_SIZE];
+            for (int n = 0, k = 0; n <= MANIFOLD_CACHE_SIZE; ++n)
+                if (n != one) others[k++] = n;
+            for (int left = 0; left < MANIFOLD_CACHE_SIZE; ++left)
+            {
+                int three[3];
+                for (int n = 0, k = 0; n < MANIFOLD_CACHE_SIZE; ++n)
+                    if (n != left) three[k++] = others[n];
+                if (Within(normal, points[one], points[three[0]], points[three[1]], points[three[2]], reach)) return true;
+            }
+            return false;
+        }
     }
 
     void BulletTouches::addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth)
     {
         btPersistentManifold* const bound = m_manifoldPtr;
-        const btCollisionObjectWrapper* const triangle =
-            IsTriangle(m_body1Wrap) ? m_body1Wrap : IsTriangle(m_body0Wrap) ? m_body0Wrap : nullptr;
-        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle);
-        Keep(normal, point, depth);
+        const bool second = IsTriangle(m_body1Wrap);
+        const btCollisionObjectWrapper* const triangle = second ? m_body1Wrap : IsTriangle(m_body0Wrap) ? m_body0Wrap : nullptr;
+        const btCollisionObjectWrapper* const body = second ? m_body0Wrap : m_body1Wrap;
+        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body);
+        // Towards the body, as the side it is held on.
+        const btScalar towards = second ? 1 : -1;
+        const btVector3 held = triangle ? BulletPlanes::Held(triangle) : btVector3(0, 0, 0);
+        if (held.dot(normal) * towards < -Across && body->getCollisionShape()->isConvex())
+        {
+            // The body's point deepest past the plane, pushed back out to the held side.
+            const btTransform& place = body->getWorldTransform();
+            const btVector3 deepest =
+                place * static_cast<const btConvexShape*>(body->getCollisionShape())->localGetSupportingVertex(-held * place.getBasis());
+            const btVector3 corner = triangle->getWorldTransform() * Corners(triangle)[0];
+            const btScalar under = held.dot(deepest - corner);
+            if (second)
+                Keep(held, deepest - held * under, under);
+            else
+                Keep(-held, deepest, under);
+        }
+        else
+        {
+            Keep(normal, point, depth);
+        }
         m_manifoldPtr = bound;
     }
 
@@ -134,27 +194,72 @@ namespace Veltrane
         if (BulletFaces::Settles(m_body0Wrap->getCollisionShape()->getShapeType()) ||
             BulletFaces::Settles(m_body1Wrap->getCollisionShape()->getShapeType()))
             MakeRoom(normal, point, depth);
+        else if ((IsTriangle(m_body0Wrap) || IsTriangle(m_body1Wrap)) && !Widens(normal, point, depth))
+            return;
         btManifoldResult::addContactPoint(normal, point, depth);
+    }
+
+    bool BulletTouches::Fresh(const btVector3& normal, const btVector3& point, const btScalar depth) const
+    {
+        const btPersistentManifold& manifold = *m_manifoldPtr;
+        if (manifold.getNumContacts() < MANIFOLD_CACHE_SIZE) return false;
+        const bool swapped = manifold.getBody0() != m_body0Wrap->getCollisionObject();
+        btManifoldPoint probe;
+        probe.m_localPointA = manifold.getBody0()->getWorldTransform().invXform(swapped ? point : point + normal * depth);
+        return manifold.getCacheEntry(probe) < 0;
+    }
+
+    // As the bodies stand now: Bullet refreshes its points after the search.
+    btScalar BulletTouches::Gap(const btManifoldPoint& held) const
+    {
+        const btTransform& first = m_manifoldPtr->getBody0()->getWorldTransform();
+        const btTransform& second = m_manifoldPtr->getBody1()->getWorldTransform();
+        return (first * held.m_localPointA - second * held.m_localPointB).dot(held.m_normalWorldOnB);
+    }
+
+    bool BulletTouches::Widens(const btVector3& normal, const btVector3& point, const btScalar depth)
+    {
+        btPersistentManifold& manifold = *m_manifoldPtr;
+        if (!Fresh(normal, point, depth)) return true;
+        const btScalar reach = manifold.getContactBreakingThreshold();
+        const btTransform& second = manifold.getBody1()->getWorldTransform();
+        // The four held and the new point; the deepest held, which Bullet never pushes out
+        // for a point less deep.
+        btVector3 points[MANIFOLD_CACHE_SIZE + 1];
+        int deepest = -1;
+        btScalar least = depth;
+        for (int n = 0; n < MANIFOLD_CACHE_SIZE; ++n)
+        {
+            const btManifoldPoint& held = manifold.getContactPoint(n);
+            const btScalar gap = Gap(held);
+            if (gap > reach) return true;
+            points[n] = second * held.m_localPointB;
+            if (gap < least)
+            {
+                least = gap;
+                deepest = n;
+            }
+        }
+        points[MANIFOLD_CACHE_SIZE] = point;
+        if (deepest >= 0 && Amid(normal, points, MANIFOLD_CACHE_SIZE, reach)) return false;
+        for (int n = 0; n < MANIFOLD_CACHE_SIZE; ++n)
+        {
+            if (n == deepest || !Amid(normal, points, n, reach)) continue;
+            manifold.removeContactPoint(n);
+            return true;
+        }
+        return true;
     }
 
     void BulletTouches::MakeRoom(const btVector3& normal, const btVector3& point, const btScalar depth)
     {
         btPersistentManifold& manifold = *m_manifoldPtr;
-        if (depth > 0 || manifold.getNumContacts() < MANIFOLD_CACHE_SIZE) return;
-        const bool swapped = manifold.getBody0() != m_body0Wrap->getCollisionObject();
-        const btTransform& first = manifold.getBody0()->getWorldTransform();
-        const btTransform& second = manifold.getBody1()->getWorldTransform();
-        btManifoldPoint probe;
-        probe.m_localPointA = first.invXform(swapped ? point : point + normal * depth);
-        if (manifold.getCacheEntry(probe) >= 0) return;
+        if (depth > 0 || !Fresh(normal, point, depth)) return;
         int farthest = -1;
         btScalar apart = 0;
         for (int n = 0; n < manifold.getNumContacts(); ++n)
         {
-            // As the bodies stand now: Bullet refreshes its points after the search.
-            const btManifoldPoint& held = manifold.getContactPoint(n);
-            const btScalar distance =
-                (first * held.m_localPointA - second * held.m_localPointB).dot(held.m_normalWorldOnB);
+            const btScalar distance = Gap(manifold.getContactPoint(n));
             if (distance <= apart) continue;
             apart = distance;
             farthest = n;

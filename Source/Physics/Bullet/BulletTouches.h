@@ -2,6 +2,8 @@
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
+class btManifoldPoint;
+
 namespace Veltrane
 {
     // The result a pair's contacts are written into, which decides which of the points
@@ -12,7 +14,13 @@ namespace Veltrane
     //  - no point where a body's face crosses the seam between two triangles of a mesh
     //    that lie flat with each other: the triangles on either side hold the face there;
     //  - for bodies that roll, cylinders and hulls, a point that touches pushes out the
-    //    point farthest apart first, not the one that leaves the widest four.
+    //    point farthest apart first, not the one that leaves the widest four;
+    //  - no new point on a mesh among four held there that still touch: a plank across
+    //    many triangles of a grid meets points on every seam under it, and each, pushing
+    //    out one of the four, took with it what the solver had learnt of that point's push
+    //    in the steps before. Pressed by a crate many times its weight, with all but one
+    //    of its points new at every step, it sank through the floor, where on a box it
+    //    holds.
     // A point on a mesh's triangle goes to the manifold of the triangle's plane (see
     // BulletPlanes).
     class BulletTouches : public btManifoldResult
@@ -42,5 +50,16 @@ namespace Veltrane
         // one, drops at that end, turns and veers. A point that touches, and is no refresh
         // of one held, pushes out the one farthest apart first.
         void MakeRoom(const btVector3& normal, const btVector3& point, btScalar depth);
+        // Whether the point is new to a manifold holding four. Bullet makes room for it.
+        bool Fresh(const btVector3& normal, const btVector3& point, btScalar depth) const;
+        // How far apart a held point's bodies are as they stand now.
+        btScalar Gap(const btManifoldPoint& held) const;
+        // Whether a point new to four held that still touch is kept, as the bodies stand
+        // now: not where it lies among the four and is no deeper than the deepest, for it
+        // holds nothing up that they do not, and Bullet would push one of them out for it.
+        // Where one of the four, but the deepest, lies among the others and it, that one
+        // goes to make room: Bullet's own choice, by a measure of the area that the order
+        // of the points sways, may push out a corner for it and leave the one inside.
+        bool Widens(const btVector3& normal, const btVector3& point, btScalar depth);
     };
 }

@@ -24,6 +24,9 @@ namespace Veltrane
 {
     namespace
     {
+        // How near a way must lie to a face's normal to cross that face: within 45 degrees.
+        const btScalar Across = btScalar(0.7071f);
+
         // Lists the triangle's corners, faces and edges as Bullet does before searching
         // them, into a polyhedron kept for the purpose: once its lists have their sizes,
         // this allocates nothing.
@@ -244,11 +247,13 @@ namespace Veltrane
 
         // Bullet's search for the way apart of two polyhedra, step for step and bit for bit
         // (btPolyhedralContactClipping::findSeparatingAxis, with its test of the boxes
-        // inside), on the corners placed once.
+        // inside), on the corners placed once. Bullet turns the way it finds from the
+        // second's middle to the first's; a way across the face of a triangle the first
+        // was held on (see BulletPlanes::Held) is turned to that side instead.
         class Search
         {
         public:
-            Search(const Placed& a, const Placed& b) : a(a), b(b)
+            Search(const Placed& a, const Placed& b, const btVector3& held) : a(a), b(b), held(held)
             {
                 apart = (*a.place * a.polyhedron->m_localCenter) - (*b.place * b.polyhedron->m_localCenter);
             }
@@ -278,13 +283,14 @@ namespace Veltrane
                     }
                 }
                 if (edgea >= 0 && edgeb >= 0) EdgeContact(a.edges[edgea], b.edges[edgeb], witnessa, witnessb, result);
-                if (apart.dot(way) < 0.0f) way = -way;
+                if (Toward(way).dot(way) < 0.0f) way = -way;
                 return true;
             }
 
         private:
             const Placed& a;
             const Placed& b;
+            const btVector3 held;
             // The most faces whose twins are looked for.
             static const int Twins = 8;
             // From the second's middle to the first's.
@@ -318,6 +324,13 @@ namespace Veltrane
                     if (!twin && !Try(candidate, way)) return false;
                 }
                 return true;
+            }
+
+            // What a way found is turned towards: the side held where it crosses that face,
+            // else the first's middle.
+            btVector3 Toward(const btVector3& way) const
+            {
+                return btFabs(held.dot(way)) >= Across ? held : apart;
             }
 
             btVector3 Out(btVector3 way) const
@@ -380,7 +393,7 @@ namespace Veltrane
                 if (!(length2 > SIMD_EPSILON)) return;
                 const btScalar length = btSqrt(length2);
                 between *= 1.f / length;
-                if (between.dot(apart) < 0.f) between *= -1.f;
+                if (between.dot(Toward(between)) < 0.f) between *= -1.f;
                 result.addContactPoint(between, witnessb + offsetb, -length);
             }
         };
@@ -526,7 +539,7 @@ namespace Veltrane
                 for (int n = 1; n <= 3; ++n) placed.push_back(second.corners[n % 3]);
                 const btScalar threshold = manifold->getContactBreakingThreshold() + result->m_closestPointDistanceThreshold;
                 btVector3 apart(0, 0, 0);
-                if (!Search(first, second).Find(apart, *result)) return;
+                if (!Search(first, second, BulletPlanes::Held(triangle)).Find(apart, *result)) return;
                 Clip(apart, first, placed, clipped, btScalar(-1e30f) - threshold, threshold, *result);
             }
 
@@ -671,7 +684,7 @@ namespace Veltrane
 
         // The bodies whose meetings with triangles are made here (see BulletFaces for the
         // stand-ins of cylinders and hulls), and the meshes they meet them in.
-        const int Bodies[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE};
+        const int Bodies[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE};
         const int Meshes[] = {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE};
     }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+
 union SDL_Event;
+struct SDL_Window;
 
 namespace Veltrane
 {
@@ -28,10 +31,20 @@ namespace Veltrane
         // The server's number of the key pressed or let go: its place on the keyboard.
         int code = 0;
         // Of a map: a bit per server key number, set for the keys held.
-        const unsigned char* map = nullptr;
+        std::array<unsigned char, Codes / 8> map = {};
 
         bool Held(int code) const;
     };
 
     ServerKeys ReadServerKeys(const SDL_Event& event);
+
+    // The server's map of the keys it holds now, asked of it over the window's connection (a
+    // round trip); kind Other off X11.
+    ServerKeys QueryServerKeys(SDL_Window* window);
+
+    // The engine's key at each of the server's key numbers, by the server's name for the key's
+    // place on the keyboard, as the library places its scancodes; -1 where the engine names no
+    // key, modifiers included, and everywhere off X11. The library shows a key's number only
+    // once it has heard the key.
+    std::array<int, ServerKeys::Codes> PlaceServerKeys(SDL_Window* window);
 }

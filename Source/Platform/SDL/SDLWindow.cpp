@@ -37,18 +37,29 @@ namespace Veltrane
 
         // Where the server passes its own key events on, they tell what the library's cannot:
         // whether a key held over was let go of meanwhile. Each server key number stands for
-        // the key of the library's event that follows the server's at once; -1 until then.
+        // the key of the library's event that follows the server's at once, and until the
+        // library has shown one, for the key at the place the server names; -1 for none.
         std::array<int, ServerKeys::Codes> serverkeys = [] {
             std::array<int, ServerKeys::Codes> keys;
             keys.fill(-1);
             return keys;
         }();
-        // The number of the server's key event just read, or -1.
-        int servercode = -1;
-        // Keys held over that the server's map brought back down as the focus arrived while
-        // the library holds them up: it takes their next repeat for a press, and drops their
-        // release, which the server's own event tells instead.
+        bool placed = false;
+        // The server's press or release just read, or kind Other. The library follows it with
+        // its own key event at once, unless it has forgotten the window the server sent it to.
+        ServerKeys server;
+        // Keys the engine holds down while the library holds them up: brought back down by the
+        // server's map as the focus arrived, or pressed in a window the library had forgotten.
+        // It takes their next repeat for a press, and drops their release, which the server's
+        // own event tells instead.
         std::bitset<Window::KeyCount> restored;
+        // The keys whose last event scripts heard was a KeyDown: they hear each press once as a
+        // KeyDown and its release once as a KeyUp, however the engine learnt of them.
+        std::bitset<Window::KeyCount> heard;
+        // The window that had the focus has closed and none has had it since: a key the
+        // server's map shows held once the next one has it, which scripts have not heard go
+        // down, was pressed meanwhile.
+        bool focusgone = false;
 
         // The modifiers the engine names, read from the flags that every key event carries.
         struct Modifier
@@ -57,6 +68,14 @@ namespace Veltrane
             uint16_t flags;
         };
         const Modifier modifiers[] = {{Key::Shift, KMOD_SHIFT}, {Key::ControlKey, KMOD_CTRL}, {Key::WindowsKey, KMOD_GUI}};
+        // The keys of the modifiers, Alt among them, which the library brings back itself as the
+        // focus arrives.
+        const std::bitset<Window::KeyCount> modifierkeys = [] {
+            std::bitset<Window::KeyCount> keys;
+            keys[Key::Alt] = true;
+            for (const Modifier& modifier : modifiers) keys[modifier.key] = true;
+            return keys;
+        }();
 
         // The buttons the engine names: left and right.
         struct Button
@@ -77,6 +96,10 @@ namespace Veltrane
             std::bitset<Window::KeyCount> keyhit;
             std::bitset<Window::ButtonCount> mousedown;
             std::bitset<Window::ButtonCount> mousehit;
+            // Whether the game read the hits of keys and of buttons in the window that had the
+            // focus as it went, which presses heard once it has gone were made in.
+            bool readskeys = true;
+            bool readsbuttons = true;
         };
         PassedOn passed;
 
@@ -131,39 +154,11 @@ namespace Veltrane
             event.Emit();
         }
 
-        // The server's map of the keys held as the focus or the pointer arrived: a key held
-        // over that is not among them was let go of meanwhile, and one that came down as the
-        // focus arrived was pressed after it. One still among them is down where the focus
-        // arrived from now on: the server may never repeat it.
-        void SettleHeldOver(const ServerKeys& keys, Window* const arrival)
+        void Hear(const int key, const bool down)
         {
-            if ((heldover | continued).none()) return;
-            // Both keys of a modifier stand for it: it is up only when neither is held.
-            std::bitset<Window::KeyCount> known;
-            std::bitset<Window::KeyCount> held;
-            for (int code = 0; code < static_cast<int>(serverkeys.size()); ++code)
-            {
-                const int key = serverkeys[code];
-                if (key < 0) continue;
-                known[key] = true;
-                if (keys.Held(code)) held[key] = true;
-            }
-            const std::bitset<Window::KeyCount> up = known & ~held;
-            heldover &= ~up;
-            const std::bitset<Window::KeyCount> pressed = continued & up;
-            for (int key = 0; arrival && key < Window::KeyCount; ++key)
-                if (pressed[key]) arrival->keyhit[key] = true;
-            if (!arrival) return;
-            // The library brings the modifiers back itself.
-            std::bitset<Window::KeyCount> back = heldover & held;
-            for (const Modifier& modifier : modifiers) back[modifier.key] = false;
-            heldover &= ~back;
-            restored |= back;
-            for (int key = 0; key < Window::KeyCount; ++key)
-                if (back[key]) arrival->keydown[key] = true;
-            // Scripts hear of them once the state is whole: they may release the window.
-            for (int key = 0; key < Window::KeyCount; ++key)
-                if (back[key]) Emit(Event::KeyDown, nullptr, key);
+            if (heard[key] == down) return;
+            heard[key] = down;
+            Emit(down ? Event::KeyDown : Event::KeyUp, nullptr, key);
         }
 
         struct Borders
@@ -281,6 +276,8 @@ namespace Veltrane
         }
 
         SDLWindow* window = new SDLWindow(native, style);
+        if (!placed) serverkeys = PlaceServerKeys(native);
+        placed = true;
         if (!fullscreen) window->PlaceFrame(rect.x, rect.y, rect.w, rect.h);
         // A hidden window stays off the screen, a full-screen one included.
         if ((style & Hidden) == 0)
@@ -317,7 +314,13 @@ namespace Veltrane
         // for whatever it has to release.
         DiscardContext();
         windows.erase(nativeid);
-        if (keywindow == this) keywindow = nullptr;
+        if (keywindow == this)
+        {
+            keywindow = nullptr;
+            focusgone = true;
+            passed.readskeys = readskeys;
+            passed.readsbuttons = readsbuttons;
+        }
         PassOn();
         // The shared context is unbound from the window as it goes; the context itself
         // outlives every window.
@@ -483,11 +486,15 @@ namespace Veltrane
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
         SDL_Event event;
         while (SDL_PollEvent(&event)) Dispatch(event);
+        PressForgotten();
+        server = ServerKeys();
+        SettleUnheard();
         SettleButtons();
     }
 
     void SDLWindow::Dispatch(const SDL_Event& event)
     {
+        if (event.type != SDL_KEYDOWN) PressForgotten();
         switch (event.type)
         {
         case SDL_KEYDOWN:
@@ -503,7 +510,7 @@ namespace Veltrane
         // player's key-up comes after the server's release, and the server's focus change
         // before the library's key-ups.
         if (event.type != SDL_KEYUP) letgo.reset();
-        if (event.type != SDL_SYSWMEVENT) servercode = -1;
+        if (event.type != SDL_SYSWMEVENT) server = ServerKeys();
         if (arriving && event.type != SDL_KEYDOWN && !IsFocusGained(event)) ForgetModifiers();
     }
 
@@ -513,17 +520,23 @@ namespace Veltrane
         const SDL_Scancode scancode = event.key.keysym.scancode;
         const int modifier = ModifierKey(scancode);
         const int key = modifier >= 0 ? modifier : TranslateScancode(scancode);
-        if (servercode >= 0 && key >= 0) serverkeys[servercode] = key;
+        // The library's event for the server's just read.
+        const bool told = server.kind == (down ? ServerKeys::Press : ServerKeys::Release);
+        if (told && key >= 0) serverkeys[server.code] = key;
         SDLWindow* window = Find(event.key.windowID);
         if (!window && !down)
         {
-            LetGoOfGone(event.key.keysym);
+            LetGoOfGone(event.key.keysym, told);
             return;
         }
         // A press made in a window closed before the game heard of it is heard where the
-        // focus is now, as in the window made in its place.
+        // focus is now, as in the window made in its place, or where it comes next.
         if (!window) window = keywindow;
-        if (!window) return;
+        if (!window)
+        {
+            if (modifier < 0 && key >= 0 && !event.key.repeat) PassOnPress(key);
+            return;
+        }
         if (modifier >= 0)
         {
             // Modifiers are states, not keys: they send no key events.
@@ -543,13 +556,15 @@ namespace Veltrane
         }
         window->FeedKey(key, down);
         // The state changes first, so a script hearing of the key sees it down.
-        Emit(down ? Event::KeyDown : Event::KeyUp, nullptr, key);
+        Hear(key, down);
     }
 
     // A window closed while it had the focus takes it with it: the library lets go of the
     // keys it held there, after the window has left the list. They are the keyboard's, let
-    // go of as the focus leaves, and held over into the window it comes to next.
-    void SDLWindow::LetGoOfGone(const SDL_Keysym& keysym)
+    // go of as the focus leaves, and held over into the window it comes to next; nobody let
+    // go of them, and scripts hear of no release. A key-up that follows the server's release
+    // is the player's, made in the window before the library forgot it.
+    void SDLWindow::LetGoOfGone(const SDL_Keysym& keysym, const bool released)
     {
         const int modifier = ModifierKey(keysym.scancode);
         if (modifier >= 0)
@@ -561,15 +576,56 @@ namespace Veltrane
         }
         const int key = TranslateScancode(keysym.scancode);
         if (key < 0) return;
+        if (released)
+        {
+            ReleaseKey(key);
+            return;
+        }
         letgo[key] = true;
-        ReleaseKey(key);
+        LetGo(key);
     }
 
     // The keyboard is one for every window: a key let go is up in all of them.
-    void SDLWindow::ReleaseKey(const int key)
+    void SDLWindow::LetGo(const int key)
     {
         for (const auto& entry : windows) entry.second->SetKey(key, false);
-        Emit(Event::KeyUp, nullptr, key);
+    }
+
+    void SDLWindow::ReleaseKey(const int key)
+    {
+        LetGo(key);
+        Hear(key, false);
+    }
+
+    // A press with no window to hear it, made in a window that has gone, goes on to the
+    // window the focus comes to next: its hit there, and the key held over, until the
+    // server's map shows whether it is still held. A key already held is not pressed anew.
+    void SDLWindow::PassOnPress(const int key)
+    {
+        const bool held = heard[key] || heldover[key];
+        heldover[key] = true;
+        if (held) return;
+        if (passed.readskeys) passed.keyhit[key] = true;
+        Hear(key, true);
+    }
+
+    // A press the server sent a window that the library had already forgotten, and dropped,
+    // was made as the game closed that window: it is heard where the focus is, or where it
+    // comes next. One of a key the engine knows held is the server repeating it.
+    void SDLWindow::PressForgotten()
+    {
+        if (server.kind != ServerKeys::Press) return;
+        const int key = serverkeys[server.code];
+        server = ServerKeys();
+        if (key < 0 || modifierkeys[key] || heard[key] || heldover[key]) return;
+        if (!keywindow)
+        {
+            PassOnPress(key);
+            return;
+        }
+        restored[key] = true;
+        keywindow->SetKey(key, true);
+        Hear(key, true);
     }
 
     // A key held on through a change of focus comes down again without a new press.
@@ -592,18 +648,77 @@ namespace Veltrane
     {
         const ServerKeys keys = ReadServerKeys(event);
         const bool key = keys.kind == ServerKeys::Press || keys.kind == ServerKeys::Release;
-        servercode = key ? keys.code : -1;
+        server = key ? keys : ServerKeys();
         const int released = keys.kind == ServerKeys::Release ? serverkeys[keys.code] : -1;
-        if (released >= 0)
+        // The library holds these up and drops their release.
+        if (released >= 0 && (heldover[released] || restored[released]))
         {
             heldover[released] = false;
-            if (restored[released])
-            {
-                restored[released] = false;
-                ReleaseKey(released);
-            }
+            restored[released] = false;
+            ReleaseKey(released);
         }
         if (keys.kind == ServerKeys::Map) SettleHeldOver(keys, arriving ? keywindow : nullptr);
+    }
+
+    // The server tells nobody of a key let go while no window has the focus: while one held
+    // over from a window that closed with the focus is down for scripts, each pump asks it
+    // for the keys it holds.
+    void SDLWindow::SettleUnheard()
+    {
+        if (keywindow || (heldover & heard).none() || windows.empty()) return;
+        const ServerKeys keys = QueryServerKeys(windows.begin()->second->native);
+        if (keys.kind == ServerKeys::Map) SettleHeldOver(keys, nullptr);
+    }
+
+    // The server's map of the keys held as the focus or the pointer arrived. A key the engine
+    // holds over or down while the library holds it up that is not among them was let go of
+    // meanwhile, and one held over that came down as the focus arrived was pressed after it.
+    // One held over still among them is down where the focus arrived from now on: the server
+    // may never repeat it. After the window that had the focus closed, one among them that
+    // scripts have not heard go down was pressed while no window had the focus.
+    void SDLWindow::SettleHeldOver(const ServerKeys& keys, SDLWindow* const arrival)
+    {
+        const bool fresh = arrival && focusgone;
+        if (arrival) focusgone = false;
+        if ((heldover | continued | restored).none() && !fresh) return;
+        // Both keys of a modifier stand for it: it is up only when neither is held.
+        std::bitset<KeyCount> known;
+        std::bitset<KeyCount> held;
+        for (int code = 0; code < static_cast<int>(serverkeys.size()); ++code)
+        {
+            const int key = serverkeys[code];
+            if (key < 0) continue;
+            known[key] = true;
+            if (keys.Held(code)) held[key] = true;
+        }
+        const std::bitset<KeyCount> up = known & ~held;
+        const std::bitset<KeyCount> released = (heldover | restored) & up;
+        heldover &= ~up;
+        restored &= ~up;
+        const std::bitset<KeyCount> pressed = continued & up;
+        std::bitset<KeyCount> back;
+        std::bitset<KeyCount> meanwhile;
+        if (arrival)
+        {
+            back = heldover & held & ~modifierkeys;
+            if (fresh) meanwhile = held & ~modifierkeys & ~heldover & ~restored & ~heard;
+            heldover &= ~back;
+            for (int key = 0; key < KeyCount; ++key)
+            {
+                if (meanwhile[key] && arrival->keydown[key]) meanwhile[key] = false;
+                if (pressed[key] || meanwhile[key]) arrival->keyhit[key] = true;
+                if (back[key] || meanwhile[key]) arrival->keydown[key] = true;
+            }
+            restored |= back | meanwhile;
+        }
+        for (int key = 0; released.any() && key < KeyCount; ++key)
+            if (released[key]) LetGo(key);
+        // Scripts hear of them once the state is whole: they may release the window.
+        for (int key = 0; key < KeyCount; ++key)
+        {
+            if (released[key]) Hear(key, false);
+            if (back[key] || meanwhile[key]) Hear(key, true);
+        }
     }
 
     void SDLWindow::HandleMouse(const SDL_Event& event)
@@ -646,11 +761,17 @@ namespace Veltrane
         ReleaseButton(button->button, x, y);
     }
 
-    // The state changes first, so a script hearing of the button sees it down.
+    // The state changes first, so a script hearing of the button sees it down. With no window to
+    // hear it, a press made in a window that has gone goes on to the window the focus comes to
+    // next.
     void SDLWindow::PressIn(SDLWindow* const window, const int button, const float x, const float y)
     {
-        if (!window) return;
-        window->PressButton(button, true);
+        if (window) window->PressButton(button, true);
+        else
+        {
+            passed.mousedown[button - 1] = true;
+            if (passed.readsbuttons) passed.mousehit[button - 1] = true;
+        }
         Emit(Event::MouseDown, nullptr, button, x, y);
     }
 
@@ -750,7 +871,8 @@ namespace Veltrane
 
     // The library has let go of the keys it held itself, just before; the keys the map brought
     // back go with them, before the window hears that it lost the focus. A window closed while
-    // it had the focus hears nothing, and its keys are held over all the same.
+    // it had the focus hears nothing, and its keys are held over all the same, with no release
+    // heard: nobody let go of them.
     void SDLWindow::LoseFocus(SDLWindow* const window)
     {
         const std::bitset<KeyCount> back = restored;
@@ -758,7 +880,11 @@ namespace Veltrane
         heldover |= letgo | back;
         const Keep keep(window);
         for (int key = 0; back.any() && key < KeyCount; ++key)
-            if (back[key]) ReleaseKey(key);
+        {
+            if (!back[key]) continue;
+            if (window) ReleaseKey(key);
+            else LetGo(key);
+        }
         if (window && !window->Released()) window->ResignKey();
     }
 

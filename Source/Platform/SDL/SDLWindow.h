@@ -14,6 +14,8 @@ struct SDL_Keysym;
 
 namespace Veltrane
 {
+    struct ServerKeys;
+
     // The SDL back end of Window: one native window per engine window, every one made
     // with the same OpenGL pixel format so that a single OpenGL context, created by the
     // first InitGraphics and never destroyed, can draw into any of them. Native events
@@ -70,8 +72,13 @@ namespace Veltrane
         static void Dispatch(const SDL_Event& event);
         static void HandleKey(const SDL_Event& event);
         static void HandleServerKeys(const SDL_Event& event);
-        static void LetGoOfGone(const SDL_Keysym& keysym);
+        static void SettleHeldOver(const ServerKeys& keys, SDLWindow* arrival);
+        static void SettleUnheard();
+        static void LetGoOfGone(const SDL_Keysym& keysym, bool released);
+        static void LetGo(int key);
         static void ReleaseKey(int key);
+        static void PassOnPress(int key);
+        static void PressForgotten();
         static void HandleMouse(const SDL_Event& event);
         static void PressIn(SDLWindow* window, int button, float x, float y);
         static void ReleaseButton(int button, float x, float y);

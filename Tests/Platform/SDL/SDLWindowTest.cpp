@@ -355,18 +355,33 @@ TEST_F(SDLWindowTest, EventsReachTheirOwnWindowWhicheverWindowPumps)
     EXPECT_FALSE(window->mousedown[0]);
     EXPECT_TRUE(other->keydown[Key::B]);
     EXPECT_TRUE(other->mousedown[0]);
+    // The library lets go of them as the window goes: the next case starts from rest.
+    PushKey(other, SDL_KEYUP, SDL_SCANCODE_B);
+    PushButton(other, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, 2);
+    window->Update();
     other->Release();
 }
 
-TEST_F(SDLWindowTest, EventsOfADestroyedWindowAreDropped)
+// A tap made in a window that closed with the focus before the engine heard of it is heard at
+// once, a KeyDown and a KeyUp, and counts one hit in the window the focus comes to next, where
+// the game read the hits of the window that closed.
+TEST_F(SDLWindowTest, ATapInAWindowClosedWithTheFocusCountsWhereTheFocusComesNext)
 {
     Window* other = Window::Create("Other", 400, 20, 200, 100, Window::Titlebar);
     ASSERT_NE(nullptr, other);
+    EXPECT_FALSE(other->KeyHit(Key::B));
     PushKey(other, SDL_KEYDOWN, SDL_SCANCODE_B);
+    PushKey(other, SDL_KEYUP, SDL_SCANCODE_B);
     other->Release();
-    FlushEvents();
+    EXPECT_FALSE(window->KeyHit(Key::B));
+    std::vector<int> heard;
+    for (const Event& event : TakeEvents())
+        if (event.data == Key::B) heard.push_back(event.id);
+    EXPECT_EQ(std::vector<int>({Event::KeyDown, Event::KeyUp}), heard);
+    PushWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(window->KeyHit(Key::B));
+    EXPECT_FALSE(window->KeyHit(Key::B));
     EXPECT_FALSE(window->KeyDown(Key::B));
-    EXPECT_TRUE(TakeEvents().empty());
 }
 
 TEST_F(SDLWindowTest, CloseSetsTheFlagAndLeavesTheWindowOpen)

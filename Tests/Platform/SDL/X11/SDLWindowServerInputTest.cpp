@@ -40,6 +40,8 @@ namespace
             Server().MovePointer(900, 700);
             Poll();
             AwaitClicks();
+            // What the last case left to hear is none of this one's.
+            Veltrane::FlushEvents();
         }
 
         // Whatever a case left held is let go, so that the next starts from rest.
@@ -83,12 +85,14 @@ namespace
         // pointer to a place in A, another in A, one in B and one off every window; ~ waits
         // until a held key has repeated a few times; norepeat turns the key repeat off; xA and
         // xB are the game closing window A or B, nA and nB the game making it anew (closing
-        // the one it has first), which takes the focus as it comes up; p is the engine hearing
-        // what has happened without the game reading it, as the program does at the start of
-        // every frame before the game's script runs; rB has the game read the hits of window B
-        // alone. A step marked ! is
-        // made when the library next asks the server for the buttons, as the game polls after
-        // it.
+        // the one it has first), which takes the focus as it comes up, and nB@A making B over
+        // A, at its place and size; p is the engine hearing what has happened without the game
+        // reading it, as the program does at the start of every frame before the game's script
+        // runs; rB has the game read the hits of window B alone. A step marked ! is made when
+        // the library next asks the server for the buttons, as the game polls after it; one
+        // marked ^ as the library hides the next window the game closes, just before it forgets
+        // the window: the server sends the window the input, which the library reads only once
+        // it has forgotten it.
         void Play(const std::string& steps, const int key, const int button = 1)
         {
             const bool clicking = steps.find("+1") != std::string::npos || steps.find("+2") != std::string::npos;
@@ -100,16 +104,26 @@ namespace
                 std::string step;
                 bool focused = false;
                 std::vector<std::string> atquery;
+                std::vector<std::string> atdestroy;
+                bool destroying = false;
                 while (std::getline(joined, step, ','))
                 {
                     if (step[0] == '!') atquery.push_back(step.substr(1));
-                    else Do(step);
+                    else if (step[0] == '^') atdestroy.push_back(step.substr(1));
+                    else
+                    {
+                        if (!atdestroy.empty()) At(X_UnmapWindow, atdestroy);
+                        destroying = destroying || !atdestroy.empty();
+                        atdestroy.clear();
+                        Do(step);
+                    }
                     focused = focused || step == "A" || step == "B" || step == "O" || step[0] == 'n';
                 }
-                if (!atquery.empty())
-                    Server().AtNextPointerQuery(a, [this, atquery] {
-                        for (const std::string& later : atquery) Do(later);
-                    });
+                if (destroying)
+                {
+                    EXPECT_TRUE(Server().Made()) << word << ": the library hid no window";
+                }
+                if (!atquery.empty()) At(X_QueryPointer, atquery);
                 Poll();
                 if (!atquery.empty())
                 {
@@ -160,10 +174,19 @@ namespace
             static_cast<void>(keeper);
         }
 
-        static Veltrane::Window* Make(const char name)
+        static Veltrane::Window* Make(const char name, const bool overa = false)
         {
-            return name == 'A' ? Veltrane::Window::Create("A", 10, 20, 320, 240, Veltrane::Window::Titlebar)
-                               : Veltrane::Window::Create("B", 400, 20, 200, 100, Veltrane::Window::Titlebar);
+            return name == 'A' || overa
+                       ? Veltrane::Window::Create(std::string(1, name), 10, 20, 320, 240, Veltrane::Window::Titlebar)
+                       : Veltrane::Window::Create("B", 400, 20, 200, 100, Veltrane::Window::Titlebar);
+        }
+
+        // The steps are made when the library next sends a request of the kind given.
+        void At(const int request, const std::vector<std::string>& steps)
+        {
+            Server().AtNextRequest(library, request, [this, steps] {
+                for (const std::string& later : steps) Do(later);
+            });
         }
 
         // Everything the server sent the library so far is in its queue once this returns: a
@@ -193,11 +216,13 @@ namespace
             else if (step == "rB") only = 'B';
             else if (step[0] == 'x' || step[0] == 'n')
             {
-                // What the player did before the game closes its window has reached it.
+                // What the player did before the game closes its window has reached it, and
+                // what the player does next comes after the server has closed it.
                 Settle();
                 Veltrane::Window*& window = step[1] == 'A' ? a : b;
                 if (window) window->Release();
-                window = step[0] == 'n' ? Make(step[1]) : nullptr;
+                Settle();
+                window = step[0] == 'n' ? Make(step[1], step == "nB@A") : nullptr;
             }
             else if (step == "@a") Server().MovePointer(60, 70);
             else if (step == "@a2") Server().MovePointer(200, 150);
@@ -251,8 +276,8 @@ namespace
 
     // A key played through the steps, read at the end in window A or B: whether it is
     // down, how many hits the game read in either window, and, but for a modifier (a state,
-    // heard of through no events), whether a script following its events heard it last go
-    // down.
+    // heard of through no events), the events a script following the key heard, or where
+    // none are given whether it heard the key last go down.
     struct KeyCase
     {
         const char* what;
@@ -262,6 +287,7 @@ namespace
         char reader;
         bool down;
         int hits;
+        const char* heard = nullptr;
     };
 
     void PlayKeys(const std::vector<KeyCase>& cases)
@@ -276,7 +302,11 @@ namespace
                 const std::string what = std::string(entry.what) + ", " + std::to_string(polls) + " polls a frame";
                 EXPECT_EQ(entry.down, reader->KeyDown(entry.key)) << what;
                 EXPECT_EQ(entry.hits, desktop.keyhits) << what;
-                if (entry.key != Key::Shift)
+                if (entry.heard)
+                {
+                    EXPECT_EQ(entry.heard, Heard(Veltrane::Event::KeyDown, Veltrane::Event::KeyUp, entry.key)) << what;
+                }
+                else if (entry.key != Key::Shift)
                 {
                     EXPECT_EQ(entry.down, LastHeard(entry.key)) << what;
                 }
@@ -436,6 +466,68 @@ TEST(SDLWindowServerInput, KeysOutlastTheWindowThatHadTheFocus)
     });
 }
 
+// A key pressed while the game has no window with the focus: after it closed the window that
+// had it, as it makes its window anew or closes the focused of two, before the next has the
+// focus. The server tells of it in one of two ways: as a press in the window the library has
+// just forgotten, or in its map of the keys held once the next window has the focus. Either
+// way it is a press there: one hit, and down while it is held. A key held as the window goes
+// is no new press, and a script hears it go down once and up once.
+TEST(SDLWindowServerInput, KeysPressedWhileNoWindowHasTheFocus)
+{
+    PlayKeys({
+        // The server's map shows it held as the new window takes the focus.
+        {"Space pressed once the window is closed, held into the new one", false, "A xA,+space,nA", Key::Space, 'A',
+         true, 1, "D"},
+        {"key repeat off, the same", false, "norepeat A xA,+space,nA", Key::Space, 'A', true, 1, "D"},
+        {"the same, let go in the new window", false, "A xA,+space,nA -space", Key::Space, 'A', false, 1, "DU"},
+        {"key repeat off, the same", false, "norepeat A xA,+space,nA -space", Key::Space, 'A', false, 1, "DU"},
+        {"the same, let go once it repeats", false, "A xA,+space,nA ~ -space", Key::Space, 'A', false, 1, "DU"},
+        {"the same, let go and pressed again", false, "A xA,+space,nA -space +space", Key::Space, 'A', true, 2,
+         "DUD"},
+        {"the same, held while the window is made anew again", false, "A xA,+space,nA nA ~", Key::Space, 'A', true, 1,
+         "D"},
+        {"pressed while no window is open, the new window a frame later", false, "A xA +space nA ~", Key::Space, 'A',
+         true, 1, "D"},
+        {"F5 tapped, the window made anew as Space is pressed", false, "A +F5 -F5 xA,+space,nA", Key::Space, 'A',
+         true, 1, "D"},
+        {"Space pressed so while W is held", false, "A +w xA,+space,nA", Key::Space, 'A', true, 1, "D"},
+        {"W held while Space is pressed so", false, "A +w xA,+space,nA ~", Key::W, 'A', true, 1, "D"},
+        {"Space pressed so after W was held through a change of focus", false, "A +w O +Tab -Tab A xA,+space,nA",
+         Key::Space, 'A', true, 1, "D"},
+        {"W held through the change of focus and the new window", false, "A +w O +Tab -Tab A xA,+space,nA", Key::W,
+         'A', true, 1, "DUD"},
+        {"Shift pressed once the window is closed, held into the new one", false, "A xA,+Shift_L,nA", Key::Shift, 'A',
+         true, 1},
+        // The server sends the press to the window the library is forgetting.
+        {"Space pressed as the library forgets the window, held into the new one", false, "A ^+space,xA nA",
+         Key::Space, 'A', true, 1, "D"},
+        {"Space tapped so", false, "A ^+space,^-space,xA nA", Key::Space, 'A', false, 1, "DU"},
+        {"Space tapped so as the window is made anew", false, "A ^+space,^-space,nA", Key::Space, 'A', false, 1,
+         "DU"},
+        {"key repeat off, the same", false, "norepeat A ^+space,^-space,nA", Key::Space, 'A', false, 1, "DU"},
+        {"Space pressed so, let go while no window is open", false, "A ^+space,xA -space nA", Key::Space, 'A', false,
+         1, "DU"},
+        // Two windows: the game closes B, which has the focus, and the focus goes to A.
+        {"W tapped in B as the game closes it", true, "B +w,-w,xB A", Key::W, 'A', false, 1, "DU"},
+        {"W pressed in B as the game closes it, held", true, "B +w,xB A", Key::W, 'A', true, 1, "D"},
+        {"the same, let go", true, "B +w,xB A -w", Key::W, 'A', false, 1, "DU"},
+        {"W tapped as the library forgets B", true, "B ^+w,^-w,xB A", Key::W, 'A', false, 1, "DU"},
+        {"W pressed once B is closed, held into A", true, "B xB,+w A", Key::W, 'A', true, 1, "D"},
+        {"W held in B made over A, B closed, W let go", false, "A nB@A @a +w xB A -w", Key::W, 'A', false, 1, "DU"},
+        {"the same, W repeating before A has the focus and after", false, "A nB@A @a +w xB ~ A ~ -w", Key::W, 'A',
+         false, 1, "DU"},
+        {"the same, let go before A has the focus", false, "A nB@A @a +w xB ~ -w A", Key::W, 'A', false, 1, "DU"},
+        {"the same, A never having it", false, "A nB@A @a +w xB ~ -w", Key::W, 'A', false, 1, "DU"},
+        {"W held in B beside A, B closed, W let go", true, "B @b +w xB ~ A -w", Key::W, 'A', false, 1, "DU"},
+        {"the same, A never having the focus", true, "B @b +w xB ~ -w", Key::W, 'A', false, 1, "DU"},
+        {"W tapped in A, whose keys the game never reads, as the game closes it", true, "rB A +w,-w,xA B", Key::W,
+         'B', false, 0, "DU"},
+        // Neighbours.
+        {"Space held in another program as the window is made anew", false, "A O +space nA ~", Key::Space, 'A', true,
+         1, "D"},
+    });
+}
+
 // The library tells of a button let go outside every window to none of them, and not at
 // all once the focus moved while the button was held (it then lets go of the pointer);
 // a button held on while the pointer or the focus is away stays down. A script hears the
@@ -546,6 +638,13 @@ TEST(SDLWindowServerInput, ButtonsOutlastTheWindowThatHadTheFocus)
         {"clicked in A, whose clicks the game never reads, as A closes, B having the focus", true, "rB @a +1 -1 xA",
          1, 'B', false, 0, "DU"},
         {"clicked while no window is open", false, "xA @a +1 -1 nA", 1, 'A', false, 0, ""},
+        // Two windows: the game closes B, which has the focus, as a click made there is on its
+        // way, and the focus goes to A.
+        {"clicked in B as the game closes it", true, "B @b +1,-1,xB A", 1, 'A', false, 1, "DU"},
+        {"pressed in B as the game closes it", true, "B @b +1,xB A", 1, 'A', true, 1, "D"},
+        {"the same, let go", true, "B @b +1,xB A -1", 1, 'A', false, 1, "DU"},
+        {"clicked in A, whose clicks the game never reads, as the game closes it", true, "rB A @a +1,-1,xA B", 1,
+         'B', false, 0, "DU"},
     });
 }
 

@@ -128,23 +128,26 @@ namespace VeltraneTest
             XSync(display, False);
         }
 
-        // Makes `input` at the server when the library next asks the server for the pointer
-        // and its buttons, just before the question leaves: the server has made the input
-        // when it answers, and what the input sent the library is still unread behind the
-        // answer. So a game polling while a button is let go is caught between the two on
-        // purpose. Made() tells whether the library has asked since.
-        void AtNextPointerQuery(Veltrane::Window* window, std::function<void()> input)
+        // Makes `input` at the server when the library next sends a request of the kind given,
+        // just before the request leaves: the server has made the input when it carries the
+        // request out. At the library's question for the pointer and its buttons
+        // (X_QueryPointer), what the input sent the library is still unread behind the answer,
+        // so a game polling while a button is let go is caught between the two on purpose; as
+        // it hides a window the game closes (X_UnmapWindow), the window still has the focus and
+        // what the input sends it waits in the library's queue, read only once the library has
+        // forgotten the window. Made() tells whether the library has sent such a request since.
+        void AtNextRequest(Display* library, const int request, std::function<void()> input)
         {
-            Display* const library = LibraryDisplay(window);
             if (library != watched)
             {
                 XESetBeforeFlush(library, XAddExtension(library)->extension, BeforeFlush);
                 watched = library;
             }
-            atquery = std::move(input);
+            awaited = request;
+            atrequest = std::move(input);
         }
 
-        bool Made() const { return !atquery; }
+        bool Made() const { return !atrequest; }
 
         void MovePointer(const int x, const int y) { Fake(MotionNotify, 0, x, y); }
 
@@ -161,20 +164,21 @@ namespace VeltraneTest
         Display* display = nullptr;
         int opcode = 0;
         Display* watched = nullptr;
-        std::function<void()> atquery;
+        int awaited = 0;
+        std::function<void()> atrequest;
 
         // Sees every request the library sends, before it goes.
         static void BeforeFlush(Display*, XExtCodes*, const char* data, const long length)
         {
-            if (!instance->atquery) return;
+            if (!instance->atrequest) return;
             for (long at = 0; at + static_cast<long>(sizeof(xReq)) <= length;)
             {
                 xReq request;
                 std::memcpy(&request, data + at, sizeof(request));
-                if (request.reqType == X_QueryPointer)
+                if (request.reqType == instance->awaited)
                 {
-                    const std::function<void()> input = std::move(instance->atquery);
-                    instance->atquery = nullptr;
+                    const std::function<void()> input = std::move(instance->atrequest);
+                    instance->atrequest = nullptr;
                     input();
                     return;
                 }
