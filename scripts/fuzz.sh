@@ -7,6 +7,8 @@ build="${VELTRANE_FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${VELTRANE_FUZZ_SECONDS:-30}"
 sanitize="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer"
 
+echo "Building the fuzzers"
+time {
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
@@ -14,6 +16,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target PackageFuzz BankFuzz TextureFileFuzz TextureCorpus WaveFileFuzz WaveCorpus \
   SurfaceBlockFuzz SurfaceCorpus FontFuzz ScriptPropertiesFuzz ModelFileFuzz EntityFileFuzz ModelCorpus \
   SceneFileFuzz SceneCorpus ShapeFileFuzz ShapeCorpus --parallel "${VELTRANE_JOBS:-$(nproc)}"
+}
 
 corpus="$build/corpus"
 rm -rf "$corpus"

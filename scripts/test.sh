@@ -17,12 +17,17 @@ export ALSOFT_DRIVERS=null
 export MESA_SHADER_CACHE_DISABLE=true
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
+# Each build says what it took, by the clock and in processor time, so that a slow phase
+# shows in CI's output; each suite's own total is in its last lines.
+TIMEFORMAT='%R s wall, %U s user, %S s system'
+export TIMEFORMAT
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 
 # The build players get: its heap hands a freed block to the next object at once, which
 # the sanitizers' own allocator never does, so both builds run every test.
-bash "$root/scripts/build.sh" -DVELTRANE_TESTS=ON -DVELTRANE_TEST_PROCESSES=program
+echo "Building the optimised build"
+time bash "$root/scripts/build.sh" -DVELTRANE_TESTS=ON -DVELTRANE_TEST_PROCESSES=program
 (cd "${VELTRANE_BUILD:-$root/build}" && "${run[@]}" ctest --output-on-failure --timeout 300 --parallel "${VELTRANE_JOBS:-$(nproc)}")
 
 # The thread-sanitizer run and the fuzzers go next, so that the sanitizer suite's summary
@@ -33,7 +38,8 @@ if [ -x "$root/scripts/fuzz.sh" ]; then bash "$root/scripts/fuzz.sh"; fi
 build="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
 # A leak's or a crash's report names the case through its stack and the case's "[ RUN ]"
 # line; -DVELTRANE_TEST_PROCESSES=case gives each case a process of its own again.
-VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
+echo "Building the sanitizer build"
+time VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
   -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF -DVELTRANE_TEST_PROCESSES=program
 # Leaks are faults too; only those inside system libraries are suppressed (the list says
 # which and why). The hostile-argument sweep (Lua.sweep) runs here with the rest.

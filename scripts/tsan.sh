@@ -6,7 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELTRANE_TSAN_BUILD:-$root/build-tsan}"
-VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DVELTRANE_SANITIZE=thread -DVELTRANE_TEST_PROCESSES=program \
+echo "Building the thread-sanitizer build"
+time VELTRANE_BUILD="$build" bash "$root/scripts/build.sh" -DVELTRANE_SANITIZE=thread -DVELTRANE_TEST_PROCESSES=program \
   -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF LabelledTests
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
