@@ -214,6 +214,7 @@ namespace Veltrane
     {
         // Whatever it rested on, it may have nothing under it now.
         if (sleeping) Wake();
+        placed = true;
         matrix.t = Vec4(x, y, z, 1);
         prevmatrix.t = matrix.t;
         if (!agent) return;

@@ -52,6 +52,7 @@ namespace Veltrane
         World* world = nullptr;
         std::list<CharacterController*>::iterator worldlink;
         float stepheight = 0.5f;
+        // How far below the feet the ground probe of the current step reaches.
         float probedepth = 0;
         // The crowd member on the world's navigation mesh, while awake; owned.
         Agent* agent = nullptr;
@@ -61,6 +62,8 @@ namespace Veltrane
         Vec3 destination;
         int lastrepathtime = 0;
         bool sleeping = false;
+        // Put where it is since its latest step, by SetPosition.
+        bool placed = false;
 
         // The entity's controller from the current physics driver; null without one.
         static CharacterController* Create(Entity* entity, const float radius, const float height,

@@ -122,6 +122,212 @@ for _, case in ipairs(crates) do
     end
 end
 
+-- A fall ends at its own speed: jumping, walking off a ledge or down stairs with risers
+-- higher than the snap to the ground, the feet come down no faster at the landing than
+-- the fall went the frame before; going down small stairs and ramps the character keeps
+-- to the ground. Built of boxes, of boxes of two triangles a face, or of grids of
+-- triangles: the fall, what is built (the top of the floor at 0, the character's feet at
+-- 2 on its top), the input at each frame, how many frames, where the feet end, whether
+-- the character keeps to the ground.
+local blocks = {
+    {"boxes", function(x, y, z, w, h, d) box(x, y, z, w, h, d) end},
+    {"two triangles a face", function(x, y, z, w, h, d) meshbox(w, h, d, x, y, z, 1) end},
+    {"grids", function(x, y, z, w, h, d) meshbox(w, h, d, x, y, z, 4) end},
+}
+-- A landing 2 up from z = -4 to 0 and, beyond it along +z, steps of the riser given, 0.5
+-- deep, or a ramp of the slope given, down to the floor.
+local function landing(block) block(0, 1, -2, 4, 2, 4) end
+local function downstairs(riser)
+    return function(block)
+        landing(block)
+        for step = 1, math.floor(2 / riser + 0.5) - 1 do
+            local top = 2 - step * riser
+            block(0, top / 2, (step - 1) * 0.5 + 0.25, 4, top, 0.5)
+        end
+    end
+end
+local function downramp(slope)
+    return function(block)
+        landing(block)
+        local a, long = math.rad(slope), 2 / math.sin(math.rad(slope))
+        local cover = Pivot:Create()
+        cover:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 4, 0.2, long))
+        cover:SetRotation(slope, 0, 0)
+        cover:SetPosition(0, 1 - 0.1 * math.cos(a), long * math.cos(a) / 2 + 0.1 * math.sin(a))
+    end
+end
+local function walk(speed) return function(w) w:SetInput(0, speed) end end
+local function jump(speed, up) return function(w, i) w:SetInput(0, speed, 0, i == 1 and up or 0) end end
+local falls = {
+    {"jumping 6 up on the spot", landing, jump(0, 6), 60, 2},
+    {"jumping 10 up walking at 3 m/s", landing, jump(3, 10), 90, 0},
+    {"walking off a 1 m ledge", function(block) block(0, 0.5, -2, 4, 1, 4) end, walk(3), 60, 0},
+    {"walking down 0.25 m stairs at 2 m/s", downstairs(0.25), walk(2), 200, 0},
+    {"walking down 0.25 m stairs at 6 m/s", downstairs(0.25), walk(6), 90, 0},
+    {"walking down 0.4 m stairs at 3 m/s", downstairs(0.4), walk(3), 120, 0},
+    {"walking down 0.1 m stairs at 3 m/s", downstairs(0.1), walk(3), 240, 0, true},
+    {"walking down a 15 degree ramp at 6 m/s", downramp(15), walk(6), 150, 0, true},
+    {"walking down a 30 degree ramp at 3 m/s", downramp(30), walk(3), 150, 0, true},
+}
+for _, kind in ipairs(blocks) do
+    for _, fall in ipairs(falls) do
+        scene()
+        fall[2](kind[2])
+        local walker = character(0, 2, -1)
+        frames(20)
+        local what = fall[1] .. " on " .. kind[1]
+        local last, drop, held = feet(walker), 0, true
+        for i = 1, fall[4] do
+            fall[3](walker, i)
+            frames(1)
+            local now = feet(walker)
+            if drop > 0.001 and not fall[6] then
+                check(last - now < drop + 20 / 3600 + 0.001,
+                      what .. ": at frame " .. i .. " down " .. last - now .. " after " .. drop)
+            end
+            drop, last = last - now, now
+            held = held and not walker:GetAirborne()
+        end
+        stands(walker, fall[5], what)
+        if fall[6] then check(held, what .. ": left the ground") end
+    end
+end
+
+-- Characters put into each other, as a player joining at a spawn point where another
+-- stands, or one dropped onto another's head: each is pushed aside no faster than the
+-- faster of them walks, or than a slow walk while both stand, going on meanwhile at its
+-- own walk or at what a push left it, and they are out of each other within a second and
+-- a half; walking on, each goes as it would alone. Head-on they stop, pressing on each
+-- other by their walk. The case, where the newcomer is put (across, and its height), the
+-- headings and speeds of the one standing and the newcomer, and the nearest and farthest
+-- apart they may end.
+local function across(a, b) return math.sqrt((a.x - b.x) ^ 2 + (a.z - b.z) ^ 2) end
+local meetings = {
+    {"at the same point, both standing", 0, 0, 0, 0, 0, 0, 0.79, 0.85},
+    {"at the same point, both walking at 1 m/s, across", 0, 0, 0, 1, 90, 1, 0.79, 2.9},
+    {"at the same point, both walking at 3 m/s, across", 0, 0, 0, 3, 90, 3, 0.79, 7.2},
+    {"at the same point, both walking at 6 m/s, across", 0, 0, 0, 6, 90, 6, 0.79, 13.6},
+    {"at the same point, both walking at 3 m/s the same way", 0, 0, 0, 3, 0, 3, 0.79, 1.2},
+    {"at the same point, only the newcomer walking at 3 m/s", 0, 0, 0, 0, 0, 3, 0.79, 5.2},
+    {"0.3 m apart, both standing", 0.3, 0, 0, 0, 0, 0, 0.79, 0.85},
+    {"2.5 m over its head, both standing", 0, 2.5, 0, 0, 0, 0, 0.79, 0.85},
+    {"2.5 m over its head, 0.2 m off its middle", 0.2, 2.5, 0, 0, 0, 0, 0.79, 0.85},
+    {"4 m away, walking head-on at 3 m/s", 4, 0, 90, 3, -90, 3, 0.75, 0.8},
+}
+for _, mass in ipairs({1, 80}) do
+    for _, case in ipairs(meetings) do
+        scene()
+        local standing = character(0, 0, 0)
+        standing:SetMass(mass)
+        frames(30)
+        local newcomer = character(case[2], case[3], 0)
+        newcomer:SetMass(mass)
+        local what = string.format("a %g kg character put %s", mass, case[1])
+        local pace = math.max(case[5], case[7], 1)
+        local most = pace * 2.04 + 0.02
+        local last = {standing:GetPosition(true), newcomer:GetPosition(true)}
+        for i = 1, 90 do
+            if case[5] > 0 then standing:SetInput(case[4], case[5]) end
+            if case[7] > 0 then newcomer:SetInput(case[6], case[7]) end
+            frames(1)
+            for k, w in ipairs({standing, newcomer}) do
+                local p = w:GetPosition(true)
+                check(across(p, last[k]) * 60 < most, what .. ": at frame " .. i .. " one went at " .. across(p, last[k]) * 60)
+                last[k] = p
+            end
+        end
+        local apart = across(standing:GetPosition(true), newcomer:GetPosition(true))
+        check(apart > case[8] and apart < case[9], what .. ": " .. apart .. " apart")
+        stands(standing, 0, what)
+        stands(newcomer, 0, what)
+    end
+end
+
+-- A crowd of 3, 8 or 24 put at one point spreads out at a slow walk until none is inside
+-- another, within five seconds, close by.
+for _, count in ipairs({3, 8, 24}) do
+    scene()
+    local crowd, last = {}, {}
+    for i = 1, count do
+        crowd[i] = character(0, 0, 0)
+        crowd[i]:SetMass(80)
+        last[i] = crowd[i]:GetPosition(true)
+    end
+    local what = count .. " characters put at one point"
+    for f = 1, 300 do
+        frames(1)
+        for i, w in ipairs(crowd) do
+            local p = w:GetPosition(true)
+            check(across(p, last[i]) * 60 < 2.06, what .. ": at frame " .. f .. " one went at " .. across(p, last[i]) * 60)
+            last[i] = p
+        end
+    end
+    for i = 1, count do
+        check(across(last[i], Vec3(0, 0, 0)) < 3, what .. ": one went to " .. across(last[i], Vec3(0, 0, 0)))
+        for j = i + 1, count do check(across(last[i], last[j]) > 0.79, what .. ": two " .. across(last[i], last[j]) .. " apart") end
+    end
+end
+
+-- A character of 1 kg spawned, or one of 80 kg teleported, into a body, at its middle or
+-- off it, standing or walking, or the body teleported onto one of 80 kg standing there: out
+-- of a crate, a hull or a barrel it parts at its own walk, or at a slow walk while it
+-- stands or walks back in, shoving what it walks into, and is out within two seconds; a
+-- static block puts it out at once. The body (its shape, 1 m across, and mass,
+-- and whether it is put every way or only at the middle, off it and walked back into),
+-- how far off the middle the character is put along x, its heading and speed.
+local placed = {
+    {"a 20 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 20, true},
+    {"a 1 kg crate", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 1, true},
+    {"a 20 kg hull", function()
+        local surface = Surface:Create()
+        for n = 0, 7 do surface:AddVertex(n % 2 - 0.5, math.floor(n / 2) % 2 - 0.5, math.floor(n / 4) % 2 - 0.5) end
+        local shape = Shape:ConvexHull(surface)
+        surface:Release()
+        return shape
+    end, 20},
+    {"a 20 kg barrel", function() return Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 20},
+    {"a static block", function() return Shape:Box(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 0},
+}
+local spots = {
+    {"at its middle, standing", 0, 0, 0}, {"0.3 m off its middle, standing", 0.3, 0, 0},
+    {"0.3 m off its middle, walking in at 2 m/s", -0.3, 90, 2}, {"0.45 m off its middle, standing", 0.45, 0, 0},
+    {"0.3 m off its middle, walking out at 2 m/s", 0.3, 90, 2}, {"0.3 m off its middle, walking in at 6 m/s", -0.3, 90, 6},
+}
+for _, body in ipairs(placed) do
+    for n = 1, body[4] and #spots or 3 do
+        local way = spots[n]
+        for _, how in ipairs(way[4] > 0 and {"spawned", "teleported"} or {"spawned", "teleported", "under"}) do
+            local mass = how == "spawned" and 1 or 80
+            scene()
+            local thing = physicsbody(body[2](), body[3], how == "under" and 10 or 0, 0.5, 0)
+            local w = character(how == "spawned" and way[2] or how == "under" and 0 or 10, 0, 0)
+            w:SetMass(mass)
+            frames(30)
+            if how == "teleported" then w:SetPosition(way[2], 0, 0) end
+            if how == "under" then thing:SetPosition(-way[2], 0.5, 0) end
+            local what = string.format("a %g kg character %s %s %s", mass, how == "under" and "with teleported onto it"
+                or how .. " into", body[1], way[1])
+            local last, out = w:GetPosition(true), nil
+            for i = 1, 120 do
+                if way[4] > 0 then w:SetInput(way[3], way[4]) end
+                frames(1)
+                local p, q = w:GetPosition(true), thing:GetPosition(true)
+                local pace = across(p, last) * 60
+                if body[3] > 0 then
+                    check(pace < math.max(way[4], 1) * 1.02 + 0.02, what .. ": at frame " .. i .. " went at " .. pace)
+                end
+                if not out and across(p, q) > 0.89 then out = i end
+                last = p
+            end
+            check(out, what .. ": still inside, " .. across(w:GetPosition(true), thing:GetPosition(true)) .. " off")
+            -- Seen a frame behind the steps; a block set in place moves at the next step's
+            -- beginning.
+            if body[3] == 0 then check(out <= (how == "under" and 3 or 2), what .. ": out at frame " .. out) end
+            stands(w, 0, what)
+        end
+    end
+end
+
 -- A character standing in a trigger is heard by it at every step.
 write("Scripts/Zone.lua", [[
 function Script:Collision(other, position, normal, speed)

@@ -171,26 +171,47 @@ for _, ground in ipairs(grounds) do
     end
 end
 
--- A crate of 1 or 5 kg dropped from 0.5 m or 2 m over the head of a character standing on
--- ground of each kind: the character holds it up there, out of its head, and once it
--- walks on from under it, the crate falls to the floor.
-for _, ground in ipairs(grounds) do
-    for _, mass in ipairs({1, 5}) do
-        for _, over in ipairs({0.5, 2}) do
+-- A crate set down on the head of a character standing idle, or dropped onto it: the
+-- character holds it up there, out of its head, for six seconds, and neither moves; once
+-- the character walks on from under it, the crate falls to the floor. The crate's mass,
+-- how far over the head its bottom starts, how far off the middle, its turn, the
+-- character's mass, whether on ground of each kind or on a box only; a row played stepped,
+-- in real time, and paused midway.
+local clocks = {
+    {"stepped", function() Time:Step() end},
+    {"in real time", function() Time:Delay(17) Time:Update() end},
+    {"paused midway", function() Time:Step() end, true},
+}
+local crates = {
+    {1, 0.5, 0, 0, 80, true}, {1, 2, 0, 0, 80, true}, {5, 0.5, 0, 0, 80, true}, {5, 2, 0, 0, 80, true},
+    {1, 0.01, 0, 0, 80, true, clocks}, {1, 0.01, 0.1, 0, 80, true}, {5, 0.01, 0.2, 45, 80}, {10, 2, 0, 0, 80},
+    {10, 0.5, 0.1, 0, 80}, {20, 0.01, 0.1, 0, 80}, {1, 0.01, 0, 0, 1},
+}
+for g, ground in ipairs(grounds) do
+    for _, case in ipairs(crates) do
+        for _, clock in ipairs(g > 1 and not case[6] and {} or g == 1 and case[7] or {clocks[1]}) do
             scene(ground)
             local w = walker(0, 0)
+            w:SetMass(case[5])
             runframes(world, 20)
-            local crate = physicsbody(box(0.5)(), mass, 0, 1.8 + over + 0.25, 0)
-            local rising = 0
-            for _ = 1, 120 do
-                runframes(world, 1)
+            local crate = physicsbody(box(0.5)(), case[1], case[3], 1.8 + case[2] + 0.25, 0)
+            crate:SetRotation(0, case[4], 0)
+            local what = string.format("a %g kg crate %s %g m onto the head of a %g kg character, %g m off its middle, "
+                .. "turned %g, on %s, %s", case[1], case[2] < 0.1 and "set" or "dropped", case[2], case[5], case[3],
+                case[4], ground[1], clock[1])
+            local rising, strayed = 0, 0
+            for f = 1, 360 do
+                if clock[3] and f == 180 then Time:Pause() end
+                if clock[3] and f == 240 then Time:Resume() end
+                clock[2]()
+                world:Update()
                 rising = math.max(rising, crate:GetVelocity(true).y)
+                strayed = math.max(strayed, across(w:GetPosition(true)))
+                local held = crate:GetPosition(true).y - 0.25
+                if f >= 120 then check(math.abs(held - 1.8) < 0.02, what .. ": at frame " .. f .. " held at " .. held) end
             end
-            local what = string.format("a %g kg crate dropped %g m onto a character's head on %s", mass, over,
-                ground[1])
-            local held = crate:GetPosition(true).y - 0.25
-            check(math.abs(held - 1.8) < 0.02, what .. ": held at " .. held)
             check(rising < 2, what .. ": thrown up at " .. rising)
+            check(strayed < 0.01, what .. ": the character strayed " .. strayed)
             for _ = 1, 90 do
                 w:SetInput(0, 3)
                 runframes(world, 1)

@@ -324,6 +324,7 @@ namespace Veltrane
         inupdatelist = false;
         if (shapedirty || scalechanged || massdirty || matrixdirty || collisiontypechanged || velocityset || omegaset)
             lastchangedstep = GetSimulation()->stepcounter;
+        if (matrixdirty) lastplacedstep = GetSimulation()->stepcounter;
         // A character moves by its controller, not by Bullet; it keeps a Bullet body only
         // while a joint holds it, which then hangs from wherever the character goes (its
         // contacts are skipped in character mode).

@@ -53,6 +53,8 @@ namespace Veltrane
         // Bullet: a character at rest about it looks again. Forces alone count only once
         // they move it.
         int lastchangedstep = -1;
+        // The step at whose beginning the body was put where it is, made or set in place.
+        int lastplacedstep = -1;
         bool sleeping = true;
         bool triggertouched = false;
         // The entity's character mode, copied before each step: the stepping thread

@@ -51,6 +51,14 @@ namespace Veltrane
         // move it for the ground under it to be looked for again.
         const float Lifted = 0.001f;
         const float Aside = 0.0001f;
+        // How fast a character parts from a character or a body it was put into while it
+        // walks slower, and how much deeper than its own step took it a body must reach into
+        // it for it to have been put there.
+        const float PartingPace = 1.0f;
+        const float PutInto = 0.02f;
+        // How deep what rests on a character's head stays in it: lifted wholly out, it
+        // would lose the character's hold and fall back a step, again and again.
+        const float Resting = 0.001f;
         // How far in from the cylinder's side its rim is rounded, and more: ground found
         // farther out may slip from under it.
         const float RimWidth = 0.05f;
@@ -514,6 +522,15 @@ namespace Veltrane
         if (!queries || !GetSimulation()) return;
         if (sleeping)
         {
+            // Asleep it shows where it rests, not a blend towards it, from the step after
+            // the one that put it to rest: that one blends as any other, or a landing would
+            // show two steps' fall at once.
+            if (settling)
+            {
+                prevmatrix = matrix;
+                prevrotation = rotation;
+                settling = false;
+            }
             if (!Stirred())
             {
                 Rest();
@@ -564,6 +581,7 @@ namespace Veltrane
         airborne = true;
         ground = nullptr;
         intrigger = false;
+        pushing = false;
         Vec3 start = feet;
         const Vec3 guide = led ? agent->position : Vec3();
         const bool follows = led && !std::isnan(guide.x) && !std::isnan(guide.y) && !std::isnan(guide.z);
@@ -572,11 +590,15 @@ namespace Veltrane
         going = Vec3(moved.x, std::max(moved.y, 0.0f), moved.z) * 60.0f;
         GetAdjacentBodies();
         // On its way up it looks for no ground. The snap onto the ground does not count as
-        // travel. A walker's move takes it half-way down to a step's fall under its agent,
-        // a sixth of a metre below the tread it stands on, and farther where the mesh lies
-        // below the tread: it steps up as far over where it stood as one walking by input
-        // does, or, slow on stairs of high risers, it would never reach the next tread.
+        // travel. It snaps down only from the ground, which so holds it going down stairs
+        // and ramps: in the air its fall brings it down, and a fall ends at its own speed. A
+        // walker led by its agent comes down as far as the agent's height finds the ground.
+        // A walker's move takes it half-way down to a step's fall under its agent, a sixth
+        // of a metre below the tread it stands on, and farther where the mesh lies below
+        // the tread: it steps up as far over where it stood as one walking by input does,
+        // or, slow on stairs of high risers, it would never reach the next tread.
         probed = velocity.y <= 0;
+        probedepth = flying && !follows ? 0.0f : GroundDepth;
         const float drawn = follows ? std::max(feet.y - Feet().y, 0.0f) : 0.0f;
         const bool found = probed && AlignToGround(stepheight * 1.05f + drawn);
         if (found) start.y = Feet().y;
@@ -586,6 +608,7 @@ namespace Veltrane
         nearby = Vec3(moved.x, 0, moved.z).Length() + NearMargin;
         characterpush = 0;
         UpdateCollision();
+        placed = false;
         // On the ground, what presses from above never pushes the character into it; where
         // it presses deeper than where the character stood, the character does not fit.
         // Landing from a jump, it stood last where it took off.
@@ -620,9 +643,12 @@ namespace Veltrane
             footed = true;
         }
         ended = Feet();
-        // It rests only on still ground, and not where a trigger would stop hearing it.
-        if (free && !airborne && !intrigger && velocity.Length() < RestSpeed && input == Vec3() && Still(ground))
-            Sleep();
+        // It rests only on still ground, and not where a trigger would stop hearing it, nor
+        // while it holds up a body, which would fall through it while it rests, nor while it
+        // parts from a body it was put into.
+        settling = free && !airborne && !intrigger && !pushing && insides.empty() && velocity.Length() < RestSpeed &&
+                   input == Vec3() && Still(ground);
+        if (settling) Sleep();
         adjacent.clear();
         // The crowd keeps the agent with a character that walks by input.
         if (agent && free)
@@ -631,12 +657,6 @@ namespace Veltrane
             agent->SetDestination(p.x, p.y, p.z);
         }
         rotation = Quat(Vec3(0, heading, 0));
-        // Asleep it shows where it rests, not a blend towards it.
-        if (sleeping)
-        {
-            prevmatrix = matrix;
-            prevrotation = rotation;
-        }
     }
 
     // Where the step took it the character does not fit: it goes back over where the step
@@ -761,7 +781,7 @@ namespace Veltrane
 
     int BulletCharacterController::ResponseTo(const BulletBody& body) const
     {
-        return entity->physicsdriver->GetCollisionResponse(body.collisiontype, entity->body->collisiontype);
+        return entity->physicsdriver->GetCollisionResponse(body.collisiontype, entity->GetCollisionType());
     }
 
     bool BulletCharacterController::Moves(const BulletBody& body)
@@ -803,7 +823,7 @@ namespace Veltrane
             // A body freed this frame stays in Bullet's world until the next pull.
             Entity* const over = c.body ? c.body->entity : nullptr;
             pressersknown = pressersknown && over;
-            const auto same = [over](const Presser& p) { return p.entity == over; };
+            const auto same = [over](const Known& p) { return p.entity == over; };
             if (over && std::none_of(pressers.begin(), pressers.end(), same)) pressers.push_back({over, over->Life()});
         }
         return room;
@@ -813,7 +833,7 @@ namespace Veltrane
     bool BulletCharacterController::PressersStirred()
     {
         if (!pressersknown) return true;
-        for (const Presser& p : pressers)
+        for (const Known& p : pressers)
         {
             if (p.life.expired()) return true;
             const BulletBody* const body = static_cast<const BulletBody*>(p.entity->body);
@@ -837,7 +857,7 @@ namespace Veltrane
 
     void BulletCharacterController::LimitSpeed(const Vec3& moved)
     {
-        const float limit = (Vec3(moved.x, 0, moved.z).Length() + characterpush) * 60.0f * 0.985f;
+        const float limit = std::max(Vec3(moved.x, 0, moved.z).Length(), characterpush) * 60.0f * 0.985f;
         const float speed = Vec3(velocity.x, 0, velocity.z).Length();
         if (speed <= limit) return;
         velocity.x *= limit / speed;
@@ -900,8 +920,7 @@ namespace Veltrane
     bool BulletCharacterController::AlignToGround(const float reach)
     {
         const Vec3 p = Feet();
-        probedepth = GroundDepth;
-        if (!PickGroundConvex(Vec3(p.x, p.y + reach, p.z), Vec3(p.x, p.y - GroundDepth, p.z), groundpick))
+        if (!PickGroundConvex(Vec3(p.x, p.y + reach, p.z), Vec3(p.x, p.y - probedepth, p.z), groundpick))
             return false;
         matrix.t.y = groundpick.position.y;
         airborne = false;
@@ -972,6 +991,8 @@ namespace Veltrane
     void BulletCharacterController::UpdateCollision()
     {
         squeeze = Vec3();
+        wereinside.swap(insides);
+        insides.clear();
         for (Entity* const other : adjacent)
         {
             if (other->physicsmode == Entity::RigidBodyPhysics)
@@ -1025,7 +1046,10 @@ namespace Veltrane
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
         for (Contact& contact : contacts) Orient(centre, contact);
-        const bool leaving = response == Collision::Collide && other->GetMass() > 0 && Shove(*body);
+        if (response == Collision::Collide && ((shoves && Known::Among(wereinside, other)) || Embedded(*body, shoves)))
+            LeaveAcross(other, *body, shoves);
+        hold = Hold::None;
+        const bool leaving = shoves && Shove(*body);
         for (const Contact& contact : contacts)
         {
             if (contact.depth > 0)
@@ -1033,7 +1057,113 @@ namespace Veltrane
             else
                 pushout.AddGap(Across(contact));
         }
-        if (response == Collision::Collide && other->GetMass() > 0) SqueezeFrom(*body);
+        if (shoves) SqueezeFrom(*body);
+    }
+
+    // A walkable face it would rise onto above the height of a step, standing on the ground;
+    // or, where the character or a body that may move was put where they are now, the body
+    // reaching farther into it than their steps came: the character was put inside the body.
+    // What presses on it from above, sunk in or coming down, holds it down or squeezes it out
+    // from under it instead.
+    bool BulletCharacterController::Embedded(const BulletBody& body, const bool moves) const
+    {
+        const auto above = [this](const Contact& c) { return c.depth > 0 && !Underfoot(c) && Overhead(c.face); };
+        if (std::any_of(contacts.begin(), contacts.end(), above)) return false;
+        const float top = Feet().y + stepheight + FeetMargin;
+        const bool put = moves && (placed || body.lastplacedstep == GetSimulation()->stepcounter);
+        const float step = Vec3(going.x, 0, going.z).Length() / 60.0f + PutInto;
+        for (const Contact& c : contacts)
+        {
+            if (c.depth <= 0 || Underfoot(c)) continue;
+            if (!airborne && c.stands && !c.feet && c.point.y > top) return true;
+            if (put && Across(c).Length() > step + PointVelocity(body, c.point).Length() / 60.0f) return true;
+        }
+        return false;
+    }
+
+    Vec3 BulletCharacterController::PointVelocity(const BulletBody& body, const Vec3& point)
+    {
+        const btRigidBody& rigid = *body.rigid;
+        return BulletConvert::Vector(rigid.getVelocityInLocalPoint(BulletConvert::Vector(point) - rigid.getCenterOfMassPosition()));
+    }
+
+    // Bullet's way out of a body the character is deep inside may lead up over it or down
+    // through the floor: it leaves across the floor instead. Out of a body that may move it
+    // parts at its own walk, or at a slow walk while it stands or walks back in, or as fast
+    // as the body comes, the body giving way as another character does; a wall puts it out
+    // at once.
+    void BulletCharacterController::LeaveAcross(Entity* other, const BulletBody& body, const bool gives)
+    {
+        const auto in = [this](const Contact& c) { return c.depth > 0 && !Underfoot(c); };
+        Contact out = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
+        const bool found = std::any_of(contacts.begin(), contacts.end(), in) && WayAcross(*body.rigid, out);
+        contacts.clear();
+        if (!found) return;
+        if (gives)
+        {
+            const float own = Vec3(going.x, 0, going.z).Dot(out.normal) / 60.0f;
+            const float most = std::max(PartingPace / 60.0f - own, PointVelocity(body, out.point).Length() / 60.0f);
+            out.depth = std::min(out.depth, std::max(0.0f, most));
+            insides.push_back({other, other->Life()});
+        }
+        contacts.push_back(out);
+    }
+
+    // The shortest of eight ways, each found by sweeping the cylinder over the feet back in
+    // from outside the body; the first looks away from the body's middle, or behind the
+    // character at it.
+    bool BulletCharacterController::WayAcross(const btCollisionObject& object, Contact& out)
+    {
+        btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
+        const Vec3 base = Feet() + Vec3(0, stepheight + FeetMargin, 0);
+        btVector3 low, high;
+        object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+        const float far = (high - low).length() + radius * 2;
+        const Vec3 middle = BulletConvert::Vector((low + high) * 0.5f);
+        Vec3 away(base.x - middle.x, 0, base.z - middle.z);
+        away = away.Length() > RestSpeed ? away.Normalize() : -Heading(Vec3(0, 0, 1));
+        for (int n = 0; n < 8; ++n)
+        {
+            const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
+            const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
+            const btTransform from = Standing(*rest, base + way * far), to = Standing(*rest, base);
+            btCollisionWorld::ClosestConvexResultCallback hit(from.getOrigin(), to.getOrigin());
+            btCollisionWorld::objectQuerySingle(rest, from, to, const_cast<btCollisionObject*>(&object),
+                                                object.getCollisionShape(), object.getWorldTransform(), hit, 0);
+            const float depth = far * (1 - hit.m_closestHitFraction);
+            if (!hit.hasHit() || (out.depth > 0 && depth >= out.depth - Beyond)) continue;
+            out.point = BulletConvert::Vector(hit.m_hitPointWorld);
+            out.normal = out.face = way;
+            out.depth = depth;
+        }
+        return out.depth > 0;
+    }
+
+    // Known by their lives: one freed may leave its block to another entity at once.
+    bool BulletCharacterController::Known::Among(const std::vector<Known>& known, const Entity* entity)
+    {
+        const auto same = [entity](const Known& k) { return !k.life.expired() && k.entity == entity; };
+        return std::any_of(known.begin(), known.end(), same);
+    }
+
+    // Put at the very point of another, each character leaves it its own way, turned by the
+    // golden angle from the way of the one before it in the world's list, so that a crowd put
+    // at one point spreads out, the same way at every run.
+    Vec3 BulletCharacterController::OwnWay() const
+    {
+        int rank = 0;
+        for (const CharacterController* const other : world->charactercontrollers)
+        {
+            if (other == this) break;
+            ++rank;
+        }
+        const float angle = rank * 137.5f;
+        return Vec3(Math::Sin(angle), 0, Math::Cos(angle));
+    }
+
+    float BulletCharacterController::Parting() const
+    {
+        return std::max(Vec3(going.x, 0, going.z).Length(), PartingPace) / 60.0f;
     }
 
     void BulletCharacterController::Orient(const Vec3& centre, Contact& c) const
@@ -1071,10 +1201,13 @@ namespace Veltrane
         }
         if (n == Vec3()) return;
         n *= c.depth;
-        if (other->GetMass() > 0) n = Squeezed(*body, c.point, n);
+        const bool inside = Known::Among(insides, other);
+        if (other->GetMass() > 0 && !inside) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
-        // is: a ball thrown from inside it does not shove it back.
-        if (response == Collision::Collide && (c.stands || !leaving)) Push(n, Moves(*body));
+        // is: a ball thrown from inside it does not shove it back. What the character holds
+        // up rests on its head and does not push it about.
+        const bool rests = hold == Hold::Held && Overhead(c.face);
+        if (response == Collision::Collide && !rests && (c.stands || !leaving)) Push(n, Moves(*body) || inside);
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
     }
 
@@ -1106,7 +1239,10 @@ namespace Veltrane
         for (const Contact& c : contacts)
         {
             if (c.stands) continue;
-            const Vec3 way = -c.normal;
+            // The character's top is flat: Bullet's way in there leans out where the
+            // cylinder's rim is rounded by its margin, and would slide what rests on its
+            // head off it.
+            const Vec3 way = Overhead(c.face) ? Vec3(0, 1, 0) : -c.normal;
             into += Vec3(way.x, std::max(way.y, 0.0f), way.z) * c.depth;
             sunk = std::max(sunk, c.depth * way.y);
             ++points;
@@ -1115,11 +1251,18 @@ namespace Veltrane
         const Vec3 way = into.Normalize();
         const Vec3 at = Pressed(body, way);
         const Vec3 coming = body.Coming(at);
-        const float gap = (coming - going).Dot(way) - sunk * 0.2f * 60.0f * way.y;
+        const float closing = (coming - going).Dot(way);
+        const float gap = closing - std::max(0.0f, sunk - Resting) * 0.2f * 60.0f * way.y;
         if (gap >= 0) return gap > RestSpeed;
+        // Only the speed the body came with bounces: one resting on the character, which its
+        // weight brings in again at every step, stays.
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
+        const float bounce = elasticity * std::max(0.0f, -(PointVelocity(body, at) - going).Dot(way));
         const float heft = body.MassAt(at, way), mass = entity->GetMass();
-        float push = -gap * (1 + elasticity) * 60.0f * heft;
+        const float most = mass * 10.0f * points;
+        float push = (bounce - gap) * 60.0f * heft;
+        pushing = true;
+        hold = (bounce - std::min(closing, 0.0f)) * 60.0f * heft > most ? Hold::Overpowered : Hold::Held;
         if (Comes(body, way, coming) && mass > 0)
         {
             // What comes into the character across the floor meets it as a body of its mass:
@@ -1129,7 +1272,7 @@ namespace Veltrane
         }
         else
         {
-            push = std::min(push, mass * 10.0f * points);
+            push = std::min(push, most);
         }
         body.Touch(way * push, at);
         return false;
@@ -1201,11 +1344,12 @@ namespace Veltrane
     // character holds it up, pushes it out sideways, away from its middle, as fast as it
     // comes and past what the character walks back under it: a lift lowered onto walkers
     // squeezes them out from under it as it comes, however wide it is, and walkers sent
-    // to a point under it stand at its edge.
+    // to a point under it stand at its edge. A crate the character's shove holds up rests
+    // on its head, however it rocks there.
     void BulletCharacterController::SqueezeFrom(const BulletBody& body)
     {
         const auto overhead = [](const Contact& c) { return Overhead(c.face); };
-        if (std::none_of(contacts.begin(), contacts.end(), overhead)) return;
+        if (hold != Hold::Overpowered || std::none_of(contacts.begin(), contacts.end(), overhead)) return;
         const btRigidBody& rigid = *body.rigid;
         const float speed = rigid.getLinearVelocity().length();
         const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
@@ -1363,8 +1507,10 @@ namespace Veltrane
         {
             if (other->physicsmode != Entity::RigidBodyPhysics) continue;
             BulletBody* const body = static_cast<BulletBody*>(other->body);
-            // A body that moves pushes only as far as it comes, along each axis.
-            if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide || Moves(*body)) continue;
+            // A body that moves pushes only as far as it comes, along each axis, and one the
+            // character was put into as far as it parts from it.
+            if (!body || !body->rigid || ResponseTo(*body) != Collision::Collide || Moves(*body) || Known::Among(insides, other))
+                continue;
             // For a character that looked for ground, what its feet meet is the ground
             // probe's, and a body wholly under the step height, such as the floor, is met
             // by its feet alone.
@@ -1407,14 +1553,15 @@ namespace Veltrane
             simulation->QueueCollisionCall(entity, other, Vec3(), Vec3());
             return;
         }
-        // Each character takes half. Walkers too: the crowd keeps their agents apart, but a
-        // body that sweeps two of them together leaves their agents as close.
-        if (d != Vec3()) d = d.Normalize() * (overlap / 2);
+        // Each character takes half, no faster than it walks. Walkers too: the crowd keeps
+        // their agents apart, but a body that sweeps two of them together leaves their agents
+        // as close. Each parts in its own step, pushing the other nothing.
+        const float pace = std::max(Parting(), static_cast<BulletCharacterController*>(o)->Parting());
+        d = (d != Vec3() ? d.Normalize() : OwnWay()) * std::min(overlap / 2, pace);
         characterpush = std::max(characterpush, d.Length());
         lowercorrection = Vec3(std::min(lowercorrection.x, d.x), lowercorrection.y, std::min(lowercorrection.z, d.z));
         uppercorrection = Vec3(std::max(uppercorrection.x, d.x), uppercorrection.y, std::max(uppercorrection.z, d.z));
         pushout.AddShared(d);
-        other->AddForce(-d * 60.0f, true);
         const Vec3 at = entity->GetPosition(true) + d;
         simulation->QueueCollisionCall(other, entity, at, d);
         simulation->QueueCollisionCall(entity, other, at, d);

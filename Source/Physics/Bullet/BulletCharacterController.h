@@ -88,6 +88,17 @@ namespace Veltrane
         Vec3 going;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
+        // It shoves a body in the current step.
+        bool pushing = false;
+        // What the latest shove did to the body it met: nothing, stopped the body's coming,
+        // or fell short of it.
+        enum class Hold
+        {
+            None,
+            Held,
+            Overpowered
+        };
+        Hold hold = Hold::None;
         btCollisionObject* query = nullptr;
         // The contact queries: Bullet's plain pairs over the simulation's bodies.
         std::unique_ptr<btCollisionWorld> queries;
@@ -169,16 +180,25 @@ namespace Veltrane
         bool footed = false;
         // Whether the current step looked for ground under the character.
         bool probed = false;
+        // Whether its latest step put it to rest.
+        bool settling = false;
         Vec3 ended;
-        // What pressed on the crouching cylinder's top when the character last looked for
-        // room to stand, while each lives; whether each was known by its entity.
-        struct Presser
+        // An entity, known while it lives.
+        struct Known
         {
             const Entity* entity;
             std::weak_ptr<const bool> life;
+
+            static bool Among(const std::vector<Known>& known, const Entity* entity);
         };
-        std::vector<Presser> pressers;
+        // What pressed on the crouching cylinder's top when the character last looked for
+        // room to stand; whether each was known by its entity.
+        std::vector<Known> pressers;
         bool pressersknown = false;
+        // The bodies that may move which the character was put inside and parts from in the
+        // current step, and in the step before: they give way as another character does.
+        std::vector<Known> insides;
+        std::vector<Known> wereinside;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -206,8 +226,8 @@ namespace Veltrane
         // Turns the contact's normals towards the character and tells what it meets.
         void Orient(const Vec3& centre, Contact& c) const;
         // Gives a body the character walks or rises into, by the contacts found with it,
-        // the speed of the character's move its way; true when the body already goes
-        // away faster.
+        // the speed of the character's move its way, and tells in `hold` whether that
+        // stops the body's coming; true when the body already goes away faster.
         bool Shove(BulletBody& body);
         // Whether the body, going at `coming`, comes into the character across the floor.
         bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
@@ -233,6 +253,22 @@ namespace Veltrane
         BulletBody* Pushable(Entity* other) const;
         // Out from under a body that comes down on the character, as fast as it comes.
         void SqueezeFrom(const BulletBody& body);
+        // Whether the step's contacts with a body tell the character was put inside it, where
+        // the body `moves` as a dynamic body may; see the source.
+        bool Embedded(const BulletBody& body, const bool moves) const;
+        // The velocity of the point of the body.
+        static Vec3 PointVelocity(const BulletBody& body, const Vec3& point);
+        // The contacts with the body become one: the way out across the floor, as far as the
+        // character parts from it in a step where the body `gives`.
+        void LeaveAcross(Entity* other, const BulletBody& body, const bool gives);
+        // The shortest way out of the body across the floor, into the contact; false when the
+        // cylinder over the feet is not inside it.
+        bool WayAcross(const btCollisionObject& object, Contact& out);
+        // The farthest a push by another character moves it across the floor in a step: no
+        // farther than it walks, or than a slow walk.
+        float Parting() const;
+        // The way it leaves a character put at the very same point; see the source.
+        Vec3 OwnWay() const;
         void KeepBed();
         // At rest: whether what it rests on went, or changed or moves, or a body about it
         // changed or moves, so that it must step again.
@@ -261,8 +297,9 @@ namespace Veltrane
         // Whether the character keeps the ground it found; see the source.
         bool KeepsGround(const Vec3& before, const Vec3& stood, const bool raised, const bool found);
         float Refuse(const float own, const float began);
-        // At most the horizontal speed of the step's own move and of another character's
-        // push: what only a body pushed adds is not kept as speed.
+        // At most the horizontal speed of the step's own move or of another character's
+        // push: what only a body pushed adds is not kept as speed, and a push does not add
+        // to a walk.
         void LimitSpeed(const Vec3& moved);
         void PlaceQuery(btCylinderShape* shape, const Vec3& base);
         // Kept from step to step: a step allocates nothing once they have grown.

@@ -170,7 +170,10 @@ TEST_F(BulletCharacterTest, StandingStillItSleepsUntilInputWakesIt)
     Steps(3);
     EXPECT_TRUE(Controller()->sleeping);
     EXPECT_FALSE(walker->GetAirborne());
-    // Asleep, the pose shows where it rests.
+    // Asleep, the pose shows where it rests from its first step asleep: the step that put it
+    // to rest blends as any other.
+    Steps(1);
+    EXPECT_TRUE(Controller()->sleeping);
     EXPECT_EQ(Controller()->prevmatrix.GetTranslation(), Controller()->matrix.GetTranslation());
     walker->SetInput(0, 0);
     EXPECT_TRUE(Controller()->sleeping);
