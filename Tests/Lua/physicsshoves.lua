@@ -222,4 +222,41 @@ for g, ground in ipairs(grounds) do
     end
 end
 
+-- A crate on the head of a character on a slope never takes the ground from under its
+-- feet: one of 20 kg dropped 0.3 m onto it, 0.1 m off its middle up or down the slope,
+-- squeezes it out along the slope, and one of 5 or 20 kg set on its head stays there until
+-- the character walks from under it up or down the slope for a second. A ramp, a box 8 m
+-- long turned 12 or 25 degrees about the origin: the feet never go lower under the ramp's
+-- top than where the character stood by more than two centimetres, and end on the ground.
+-- The crate's mass, how far over the head its bottom starts, how far off the middle along
+-- x, the walk's heading and speed.
+local loaded = {
+    {20, 0.3, 0.1, 0, 0}, {20, 0.3, -0.1, 0, 0}, {5, 0.01, 0, 90, 3}, {20, 0.01, 0, 90, 1}, {5, 0.01, 0, -90, 3},
+}
+for _, slope in ipairs({12, 25}) do
+    for _, case in ipairs(loaded) do
+        scene(grounds[1])
+        local ramp = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 8, 0.2, 3), 0, 0, 0.9, 0)
+        ramp:SetRotation(0, 0, slope)
+        local function top(x) return x * math.tan(math.rad(slope)) end
+        local w = character(0, 1.1, 0)
+        w:SetMass(80)
+        runframes(world, 60)
+        local p = w:GetPosition(true)
+        local above = p.y - top(p.x)
+        physicsbody(box(0.5)(), case[1], p.x + case[3], p.y + 1.8 + case[2] + 0.25, p.z)
+        local what = string.format("a %g kg crate %s %g m onto the head of a character on a %d degree slope, %g m off its "
+            .. "middle, walking at %g", case[1], case[2] < 0.1 and "set" or "dropped", case[2], slope, case[3], case[5])
+        local lowest = 1
+        for f = 1, 240 do
+            w:SetInput(case[4], f > 60 and f <= 120 and case[5] or 0)
+            runframes(world, 1)
+            p = w:GetPosition(true)
+            lowest = math.min(lowest, p.y - top(p.x) - above)
+        end
+        check(lowest > -0.02, what .. ": the feet went " .. -lowest .. " into the ground")
+        check(not w:GetAirborne(), what .. ": ended in the air at " .. p.y)
+    end
+end
+
 world:Release()

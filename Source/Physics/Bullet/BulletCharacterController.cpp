@@ -630,8 +630,7 @@ namespace Veltrane
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
         velocity += knock;
-        // Squeezed out from under what comes down on it: no speed of its own.
-        matrix.t = Vec4(Feet() + squeeze, 1);
+        SqueezeOut();
         BearDown(falling);
         // A walker held back keeps its agent with it: the crowd steers from where it is,
         // and keeps the others from walking into it.
@@ -800,7 +799,7 @@ namespace Veltrane
         return under->physicsmode == Entity::RigidBodyPhysics && body && !Moves(*body);
     }
 
-    float BulletCharacterController::Pressure(btCylinderShape* part, const Vec3& base)
+    float BulletCharacterController::Pressure(btCylinderShape* part, const Vec3& base, const bool holding)
     {
         contacts.clear();
         PlaceQuery(part, base);
@@ -808,13 +807,16 @@ namespace Veltrane
         queries->contactTest(query, found);
         float deepest = 0;
         for (const Contact& c : contacts)
-            if (Overhead(c.face)) deepest = std::max(deepest, -c.face.y * c.depth);
+        {
+            const bool lifted = holding && c.body && Known::Among(held, c.body->entity);
+            if (Overhead(c.face) && !lifted) deepest = std::max(deepest, -c.face.y * c.depth);
+        }
         return deepest;
     }
 
     bool BulletCharacterController::RoomToStand()
     {
-        const bool room = Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0)) == 0;
+        const bool room = Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0), false) == 0;
         pressers.clear();
         pressersknown = true;
         for (const Contact& c : contacts)
@@ -851,8 +853,8 @@ namespace Veltrane
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
         const Vec3 above(0, stepheight + FeetMargin, 0);
         // Nothing pressing where it is now, nothing presses deeper; that spares a query.
-        const float now = Pressure(rest, Feet() + above);
-        return now > PressureNoise && now > Pressure(rest, stood + above) + PressureNoise;
+        const float now = Pressure(rest, Feet() + above, true);
+        return now > PressureNoise && now > Pressure(rest, stood + above, true) + PressureNoise;
     }
 
     void BulletCharacterController::LimitSpeed(const Vec3& moved)
@@ -993,6 +995,7 @@ namespace Veltrane
         squeeze = Vec3();
         wereinside.swap(insides);
         insides.clear();
+        held.clear();
         for (Entity* const other : adjacent)
         {
             if (other->physicsmode == Entity::RigidBodyPhysics)
@@ -1057,7 +1060,9 @@ namespace Veltrane
             else
                 pushout.AddGap(Across(contact));
         }
-        if (shoves) SqueezeFrom(*body);
+        if (!shoves) return;
+        SqueezeFrom(*body);
+        if (hold == Hold::Held && Pressing()) held.push_back({other, other->Life()});
     }
 
     // A walkable face it would rise onto above the height of a step, standing on the ground;
@@ -1319,9 +1324,7 @@ namespace Veltrane
         }
         const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
         const Vec3 through = centre + way * ((plane / static_cast<float>(points)) - centre).Dot(way);
-        const auto over = [](const Contact& c) { return Overhead(c.face); };
-        if (going.Dot(way) <= std::max(0.0f, body.Coming(through).Dot(way)) ||
-            std::any_of(contacts.begin(), contacts.end(), over))
+        if (going.Dot(way) <= std::max(0.0f, body.Coming(through).Dot(way)) || Pressing())
             return through;
         const float u = std::max(low[0], std::min(high[0], through.Dot(across)));
         const float v = std::max(low[1], std::min(high[1], through.Dot(other)));
@@ -1348,8 +1351,7 @@ namespace Veltrane
     // on its head, however it rocks there.
     void BulletCharacterController::SqueezeFrom(const BulletBody& body)
     {
-        const auto overhead = [](const Contact& c) { return Overhead(c.face); };
-        if (hold != Hold::Overpowered || std::none_of(contacts.begin(), contacts.end(), overhead)) return;
+        if (hold != Hold::Overpowered || !Pressing()) return;
         const btRigidBody& rigid = *body.rigid;
         const float speed = rigid.getLinearVelocity().length();
         const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
@@ -1360,6 +1362,25 @@ namespace Veltrane
         const Vec3 away = way * ((speed + back) / 60.0f);
         squeeze = Vec3(std::fabs(away.x) > std::fabs(squeeze.x) ? away.x : squeeze.x, 0,
                        std::fabs(away.z) > std::fabs(squeeze.z) ? away.z : squeeze.z);
+    }
+
+    // Squeezed out from under what comes down on it: no speed of its own. On the ground it
+    // goes along the ground there, as far up as a slope it may walk rises: its feet left in
+    // a slope rising its way, the next step's probe would lift it as onto a step, which
+    // what presses on its head refuses, and it would sink through the ground.
+    void BulletCharacterController::SqueezeOut()
+    {
+        if (squeeze == Vec3()) return;
+        matrix.t = Vec4(Feet() + squeeze, 1);
+        if (airborne) return;
+        const float rise = std::min(squeeze.Length() * Math::Tan(std::min(maxslope, 89.0f)), stepheight);
+        AlignToGround(rise + FeetMargin);
+    }
+
+    bool BulletCharacterController::Pressing() const
+    {
+        const auto overhead = [](const Contact& c) { return Overhead(c.face); };
+        return std::any_of(contacts.begin(), contacts.end(), overhead);
     }
 
     BulletBody* BulletCharacterController::Movable(Entity* other)

@@ -199,6 +199,8 @@ namespace Veltrane
         // current step, and in the step before: they give way as another character does.
         std::vector<Known> insides;
         std::vector<Known> wereinside;
+        // The bodies the character holds up on its head in the current step.
+        std::vector<Known> held;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -253,6 +255,10 @@ namespace Veltrane
         BulletBody* Pushable(Entity* other) const;
         // Out from under a body that comes down on the character, as fast as it comes.
         void SqueezeFrom(const BulletBody& body);
+        // Takes the character out from under what overpowers it, where SqueezeFrom found.
+        void SqueezeOut();
+        // Whether a contact of the body met presses on the character from above.
+        bool Pressing() const;
         // Whether the step's contacts with a body tell the character was put inside it, where
         // the body `moves` as a dynamic body may; see the source.
         bool Embedded(const BulletBody& body, const bool moves) const;
@@ -277,8 +283,9 @@ namespace Veltrane
         bool Moves(const BulletBody& body);
         bool Still(const Entity* under);
         // How deep what lies above presses down into the cylinder part standing at the
-        // point; 0 when nothing does.
-        float Pressure(btCylinderShape* part, const Vec3& base);
+        // point, leaving out, while `holding`, what the character holds up in the current
+        // step; 0 when nothing does.
+        float Pressure(btCylinderShape* part, const Vec3& base, const bool holding);
         // Nothing above the crouching cylinder presses down where the standing one would be.
         // Notes what does, for a character at rest to watch.
         bool RoomToStand();
@@ -286,7 +293,8 @@ namespace Veltrane
         // changed or moves, or was not all known.
         bool PressersStirred();
         // Pressed from above deeper at the feet than where they stood: before the step, or
-        // where a jump took off.
+        // where a jump took off. What the character holds up on its head goes up with it
+        // and holds it nowhere.
         bool Wedged(const Vec3& stood);
         // Back from where a step would leave it wedged; see the source.
         Vec3 StepBack(const Vec3& from, const float fall, const Vec3& stood);
