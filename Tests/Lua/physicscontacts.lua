@@ -333,37 +333,55 @@ for _, roll in ipairs(rolls) do
 end
 
 -- A heap of 300 crates dropped into a walled pit settles: within ten seconds every crate
--- sleeps.
-local made = World:Create()
-pivot(Shape:Box(0, 0, 0, 0, 0, 0, 10, 1, 10), 0, -0.5, 0)
-for _, wall in ipairs({{5.5, 0, 1, 12}, {-5.5, 0, 1, 12}, {0, 5.5, 12, 1}, {0, -5.5, 12, 1}}) do
-    pivot(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 20, wall[4]), wall[1], 10, wall[2])
-end
-math.randomseed(5)
-local crate = Shape:Box()
-local heap = {}
-for i = 0, 299 do
-    local layer, place = math.floor(i / 49), i % 49
-    local entity = Pivot:Create()
-    entity:SetShape(crate)
-    entity:SetMass(1)
-    entity:SetFriction(0.6, 0.6)
-    entity:SetPosition(place % 7 * 1.4667 - 4.4, 1 + layer * 1.6, math.floor(place / 7) * 1.4667 - 4.4)
-    entity:SetRotation((math.random() - 0.5) * 20, math.random() * 90, (math.random() - 0.5) * 20)
-    heap[i + 1] = entity
-end
-crate:Release()
-local awake = #heap
-for _ = 1, 20 do
-    runframes(made, 30)
-    awake = 0
-    for _, entity in ipairs(heap) do
-        if entity:GetVelocity():Length() > 0 then awake = awake + 1 end
+-- sleeps, on a box and on a floor of triangles. Crates rocking in the heap slide a few
+-- tenths of a metre a second at their corners, mostly by their turn; taking their grip
+-- across those slides kept some heaps rocking for 20 s and more. Each heap is dropped in
+-- turns of its own draw.
+local function boxfloor() pivot(Shape:Box(0, 0, 0, 0, 0, 0, 10, 1, 10), 0, -0.5, 0) end
+local function gridfloor() trianglefloor(0, 0, 12, 12, 1, 1) end
+-- The floor, the draw of the turns.
+local heaps = {
+    {"a box", boxfloor, 5}, {"a box", boxfloor, 2}, {"a box", boxfloor, 20},
+    {"triangles", gridfloor, 16}, {"triangles", gridfloor, 21},
+}
+-- The crates of a heap dropped in turns of the draw into a pit on the floor, and its world.
+local function dropheap(floor, draw)
+    local made = World:Create()
+    floor()
+    for _, wall in ipairs({{5.5, 0, 1, 12}, {-5.5, 0, 1, 12}, {0, 5.5, 12, 1}, {0, -5.5, 12, 1}}) do
+        pivot(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 20, wall[4]), wall[1], 10, wall[2])
     end
-    if awake == 0 then break end
+    math.randomseed(draw)
+    local crate = Shape:Box()
+    local heap = {}
+    for i = 0, 299 do
+        local layer, place = math.floor(i / 49), i % 49
+        local entity = Pivot:Create()
+        entity:SetShape(crate)
+        entity:SetMass(1)
+        entity:SetFriction(0.6, 0.6)
+        entity:SetPosition(place % 7 * 1.4667 - 4.4, 1 + layer * 1.6, math.floor(place / 7) * 1.4667 - 4.4)
+        entity:SetRotation((math.random() - 0.5) * 20, math.random() * 90, (math.random() - 0.5) * 20)
+        heap[i + 1] = entity
+    end
+    crate:Release()
+    return heap, made
 end
-equal(awake, 0, "crates of the heap awake after ten seconds")
-made:Release()
+
+for _, case in ipairs(heaps) do
+    local heap, made = dropheap(case[2], case[3])
+    local awake = #heap
+    for _ = 1, 20 do
+        runframes(made, 30)
+        awake = 0
+        for _, entity in ipairs(heap) do
+            if entity:GetVelocity():Length() > 0 then awake = awake + 1 end
+        end
+        if awake == 0 then break end
+    end
+    equal(awake, 0, "crates of the heap on " .. case[1] .. " drawn " .. case[3] .. " awake after ten seconds")
+    made:Release()
+end
 
 -- A stepped run plays alike every time: crates pushed on crates on triangles and a barrel
 -- rolling across a fine grid end where they ended before, to the last bit.

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "Physics/Bullet/BulletBody.h"
-#include "Physics/Bullet/BulletContacts.h"
 
 namespace Veltrane
 {
@@ -62,6 +61,12 @@ namespace Veltrane
         // How much faster than its bodies move apart a contact slides when it slides by
         // their spin. A crate sliding and turning slides about as fast as it moves.
         const btScalar SpinShare = 2;
+        // How fast a contact slides by spin at the least, in m/s. The corners of crates
+        // jostling in a heap as it settles slide a few tenths of a metre a second as they
+        // rock, mostly by their turn: across such slides the heap needs its full grip, or
+        // it goes on rocking and never sleeps. A wheel spinning on the ground slides metres
+        // a second.
+        const btScalar SpinSlide = 0.5f;
 
         // The friction rows of a contact with friction across it both ways: one along the
         // way it slides, one across.
@@ -159,7 +164,7 @@ namespace Veltrane
             first.m_angularVelocity.cross(point.getPositionWorldOnA() - first.getWorldTransform().getOrigin()) -
             second.m_angularVelocity.cross(point.getPositionWorldOnB() - second.getWorldTransform().getOrigin());
         const btScalar slide = (apart + Along(turning, normal)).length();
-        return slide > BulletContacts::SlipSpeed && slide > apart.length() * SpinShare;
+        return slide > SpinSlide && slide > apart.length() * SpinShare;
     }
 
     // The second friction row of a contact, across its slide, may hold nothing; what

@@ -30,10 +30,11 @@ namespace Veltrane
     // of crates of 5 kg sank 1.5 cm under a walker of 70 kg, the one under its feet
     // rocking. Thirty pass it on within half a centimetre.
     //
-    // A contact that slides mostly by a body's own spin, a wheel spinning on the ground,
-    // has friction along its slide only, as sliding friction has: with friction across
-    // it as well, a wheel spinning at full grip held sideways with as much again, and a
-    // car spinning its wheels cornered on that grip and turned round.
+    // A contact that slides fast and mostly by a body's own spin, a wheel spinning on the
+    // ground, has friction along its slide only, as sliding friction has: with friction
+    // across it as well, a wheel spinning at full grip held sideways with as much again,
+    // and a car spinning its wheels cornered on that grip and turned round. Crates rocking
+    // slowly in a heap keep their grip both ways.
     class BulletSolver : public btSequentialImpulseConstraintSolver
     {
     public:
