@@ -192,8 +192,8 @@ do
     Context:SetCurrent(context)
 end
 
--- An outline covers every pixel of its border once, and a line both its ends, in every
--- direction and wherever they lie; a filled rectangle exactly its area. Drawn in
+-- An outline covers every pixel of its border once, and a line its start and, when asked,
+-- its end, in every direction and wherever they lie; a filled rectangle exactly its area. Drawn in
 -- half-transparent red on black, a pixel drawn twice would show darker than the rest.
 do
     local wide = Window:Create("lines", 0, 0, 320, 200, Window.Hidden)
@@ -244,12 +244,13 @@ do
             end
         end
     end
-    -- Lines: both ends and one pixel for each step along the longer axis, with the end
-    -- flag or without; straight and diagonal ones on exactly their pixels.
+    -- Lines: the start pixel, and the end pixel only with the end flag, in every direction;
+    -- one pixel for each step along the longer axis, each within half a pixel of the line.
     local lines = {}
     for _, from in ipairs({{10, 10}, {160, 100}, {100, 170}, {300, 30}}) do
         for _, to in ipairs({{50, 0}, {-50, 0}, {0, 50}, {0, -50}, {30, 30}, {-30, 30}, {30, -30}, {-30, -30},
-            {40, 13}, {-13, 40}, {-40, -27}, {1, 0}, {0, -1}}) do
+            {40, 13}, {13, 40}, {-13, 40}, {-40, 13}, {-40, -27}, {-13, -40}, {13, -40}, {40, -13},
+            {1, 0}, {0, -1}, {-1, 1}, {0, 0}}) do
             local x1, y1 = from[1], from[2]
             local x2, y2 = math.min(math.max(x1 + to[1], 0), 319), math.min(math.max(y1 + to[2], 0), 199)
             table.insert(lines, {x1, y1, x2, y2})
@@ -262,16 +263,38 @@ do
             local reds, count = draw({what = what, draw = function() drawn:DrawLine(x1, y1, x2, y2, flag) end})
             local dx, dy = x2 - x1, y2 - y1
             local steps = math.max(math.abs(dx), math.abs(dy))
-            equal(count, steps + 1, what .. ": pixels")
+            -- A line of no length is its one pixel.
+            local ends = (flag or steps == 0) and 1 or 0
+            equal(count, steps + ends, what .. ": pixels")
             check(reds[x1 .. "," .. y1], what .. ": its start")
-            check(reds[x2 .. "," .. y2], what .. ": its end")
-            if dx == 0 or dy == 0 or math.abs(dx) == math.abs(dy) then
-                for i = 0, steps do
-                    local x, y = x1 + i * dx / steps, y1 + i * dy / steps
-                    check(reds[x .. "," .. y], what .. ": " .. x .. "," .. y)
-                end
+            equal(reds[x2 .. "," .. y2] ~= nil, ends == 1, what .. ": its end")
+            for key in pairs(reds) do
+                local x, y = key:match("(%d+),(%d+)")
+                local t = steps == 0 and 0 or (math.abs(dx) >= math.abs(dy) and (x - x1) / dx or (y - y1) / dy)
+                local off = math.max(math.abs(x1 + t * dx - x), math.abs(y1 + t * dy - y))
+                check(t >= 0 and t <= 1 and off <= 0.5, what .. ": " .. key .. " is off the line")
             end
         end
+    end
+    -- Joined lines with the default flag, each starting where the last ended, in translucent
+    -- red: a 24-sided circle and a zig-zag graph blend each of their pixels once, none missing.
+    local circle, graph = {}, {}
+    for i = 0, 24 do
+        local angle = 2 * math.pi * i / 24
+        table.insert(circle, {math.floor(160 + 80 * math.cos(angle) + 0.5), math.floor(100 + 80 * math.sin(angle) + 0.5)})
+    end
+    for i = 0, 39 do table.insert(graph, {5 + 8 * i, 100 + (i % 2 == 0 and -4 or 4) + (i * 5) % 9 - 4}) end
+    for _, polyline in ipairs({{"circle", circle}, {"graph", graph}}) do
+        local points, steps = polyline[2], 0
+        local reds, count = draw({what = polyline[1], draw = function()
+            for i = 2, #points do
+                drawn:DrawLine(points[i - 1][1], points[i - 1][2], points[i][1], points[i][2])
+            end
+        end})
+        for i = 2, #points do
+            steps = steps + math.max(math.abs(points[i][1] - points[i - 1][1]), math.abs(points[i][2] - points[i - 1][2]))
+        end
+        equal(count, steps, polyline[1] .. ": pixels")
     end
     drawn:Release()
     wide:Release()

@@ -354,7 +354,8 @@ namespace Veltrane
         EndShader(set);
     }
 
-    void OpenGL2GraphicsDriver::DrawLine(const float x1, const float y1, const float x2, const float y2, const bool)
+    void OpenGL2GraphicsDriver::DrawLine(const float x1, const float y1, const float x2, const float y2,
+        const bool endpoint)
     {
         if (x1 == x2 && y1 == y2)
         {
@@ -367,19 +368,20 @@ namespace Veltrane
         Debug::Assert(shader != nullptr, "Assert failed.");
         SendOrigin(shader, x1, y1);
         shader->SetVec2("offset", Vec2(0.5f, 0.5f));
-        // A line covers the pixels at both its ends, whichever way it runs and wherever it
-        // lies. Drawn from centre to centre exactly, the ends sit on the very edge of the
-        // library's rule for which pixels a line covers, and rounding took or left them by
-        // the line's direction and place. So the line starts a quarter of a step before its
-        // first centre and ends 0.6 of a step past its last: each end well inside the reach
-        // of its own pixel, and short of the next one's. The end pixel is covered with or
-        // without the endpoint flag, and never twice.
+        // A line covers its start pixel, and its end pixel only when asked, whichever way it
+        // runs and wherever it lies, so that lines joined end to start blend each pixel once.
+        // Drawn from centre to centre exactly, the ends sit on the very edge of the library's
+        // rule for which pixels a line covers, and rounding took or left them by the line's
+        // direction and place. So the line starts a quarter of a step before its first
+        // centre and ends 0.6 of a step past the centre of the last pixel it is to cover:
+        // each end well inside the reach of its own pixel, and short of the next one's.
         const float dx = x2 - x1;
         const float dy = y2 - y1;
         const float step = std::max(std::fabs(dx), std::fabs(dy));
         const float sx = dx / step;
         const float sy = dy / step;
-        SendCorners(shader, "position", {-0.25f * sx, -0.25f * sy, dx + 0.6f * sx, dy + 0.6f * sy, 0, 0, 0, 0});
+        const float past = endpoint ? 0.6f : -0.4f;
+        SendCorners(shader, "position", {-0.25f * sx, -0.25f * sy, dx + past * sx, dy + past * sy, 0, 0, 0, 0});
         DrawSurface(linesurface);
         EndShader(set);
         glCheckError();
@@ -397,14 +399,14 @@ namespace Veltrane
         if (width == 1) return DrawLine(x, y, x, y + height - 1, true);
         if (height == 1) return DrawLine(x, y, x + width - 1, y, true);
         if (style != 1) return DrawFilledRect(x, y, width, height);
-        // Lines cover both their ends: each side leaves the corner it comes to to the next,
-        // so that every pixel of the border is drawn once, half-transparent ones too.
+        // Each side leaves the corner it comes to to the next, so that every pixel of the
+        // border is drawn once, half-transparent ones too.
         const float right = x + width - 1;
         const float bottom = y + height - 1;
-        DrawLine(x, y, right, y, true);
-        DrawLine(right, y + 1, right, bottom, true);
-        DrawLine(right - 1, bottom, x, bottom, true);
-        if (height > 2) DrawLine(x, bottom - 1, x, y + 1, true);
+        DrawLine(x, y, right, y, false);
+        DrawLine(right, y, right, bottom, false);
+        DrawLine(right, bottom, x, bottom, false);
+        DrawLine(x, bottom, x, y, false);
     }
 
     void OpenGL2GraphicsDriver::DrawFilledRect(const float x, const float y, const float width, const float height)
