@@ -87,10 +87,25 @@ namespace Veltrane
             return *mesh.crowd->getEditableAgent(agent.index);
         }
 
+        // Points touching distance apart or more are each one's own. Points a metre apart
+        // on a game's grid may come out a float's width under it, and a resting character
+        // is shoved a few centimetres by those brushing past it: nearer than touching
+        // distance by the slack, they are one place.
+        const float PointSlack = 0.001f;
+        const float RestSlack = 0.05f;
+
+        bool OnePlace(const Vec3& a, const float* b, const float touching, const float slack)
+        {
+            const float dx = a.x - b[0], dy = a.y - b[1], dz = a.z - b[2];
+            const float near = touching - slack;
+            return dx * dx + dy * dy + dz * dz < near * near;
+        }
+
         // Sent to one place: neither can stand on its point while the other stands on its own.
         bool SameDestination(const Agent& a, const Agent& b)
         {
-            return a.destination.DistanceToPoint(b.destination) <= a.parameters.radius + b.parameters.radius;
+            const float other[3] = {b.destination.x, b.destination.y, b.destination.z};
+            return OnePlace(a.destination, other, a.parameters.radius + b.parameters.radius, PointSlack);
         }
 
         // Out of the crowd's step: standing among others sent to its place, or giving way to
@@ -155,6 +170,13 @@ namespace Veltrane
         {
             const float angle = 2 * 3.14159265f * direction / RoomDirections;
             dtVset(out, std::cos(angle), 0, std::sin(angle));
+        }
+
+        // The crowd means it to go on faster than those held up get on: one slowed onto
+        // its point that much is on it.
+        bool Walks(const dtCrowdAgent& member)
+        {
+            return dtVlen(member.dvel) > SlowShare * member.params.maxSpeed;
         }
 
         bool Active(const NavMesh& mesh, const Agent& agent)
@@ -341,11 +363,8 @@ namespace Veltrane
 
     bool Gathering::SentTo(const Agent& agent, const Rest& rest) const
     {
-        if (!agent.moving) return false;
-        const Vec3& to = agent.destination;
-        const float dx = to.x - rest.at[0], dy = to.y - rest.at[1], dz = to.z - rest.at[2];
-        const float near = agent.parameters.radius + mesh.agentradius;
-        return dx * dx + dy * dy + dz * dz <= near * near;
+        return agent.moving &&
+               OnePlace(agent.destination, rest.at, agent.parameters.radius + mesh.agentradius, RestSlack);
     }
 
     void Gathering::FindAgents()
@@ -920,14 +939,15 @@ namespace Veltrane
     }
 
     // Whatever the crowd meant it to go, it got on along its way slower than held up ones
-    // do since the last step, where the position of its agent was taken.
+    // do since the last step, where the position of its agent was taken. One the crowd
+    // slows onto its point that slowly is on it, not held up: standing a metre from
+    // another on its own point, it would give way to it and be pushed off its point.
     bool Gathering::Creeps(const Agent& agent, const float step) const
     {
         const dtCrowdAgent& member = Member(mesh, agent);
-        const float wanted = dtVlen(member.dvel);
-        if (wanted <= LeastSpeed) return false;
+        if (!Walks(member) || OnItsPoint(agent)) return false;
         const float moved[3] = {member.npos[0] - agent.position.x, 0, member.npos[2] - agent.position.z};
-        return dtVdot2D(moved, member.dvel) / wanted < SlowShare * agent.parameters.maxSpeed * step;
+        return dtVdot2D(moved, member.dvel) / dtVlen(member.dvel) < SlowShare * agent.parameters.maxSpeed * step;
     }
 
     // Each lies ahead of the other on its way, on one level and near.
