@@ -36,9 +36,10 @@ testclock()
 
 -- A pair side by side sent to points 1 to 6 apart, at a slow walk, the default and a run;
 -- a line of twelve points 1.2 apart and a grid of sixteen 2 apart, from a block; a line
--- and a grid of points exactly a metre apart, round a point in their middle; two on a
--- floor 3.2 up, over the others' floor. The crowd's separation held each of them 0.3 to
--- 0.7 off its point, and points a metre apart were one gathering, up to 2 off.
+-- and grids of points exactly a metre apart, where those standing on theirs let the one
+-- sent to the middle through; two on a floor 3.2 up, over the others' floor. The crowd's
+-- separation held each of them 0.3 to 0.7 off its point, and points a metre apart were
+-- one gathering, up to 2 off; the one sent to the middle stood 2.2 off it for good.
 local pairs2 = function(d) return {{-6, 0, -d / 2}, {-6, 0, d / 2}}, {{6, 0, -d / 2}, {6, 0, d / 2}} end
 local line = function()
     local starts, points = {}, {}
@@ -70,6 +71,7 @@ local owns = {
     {"two 1 apart", function() return pairs2(1) end, 1.4, 30},
     {"a line of eight 1 apart", function() return metre(8, 8) end, 1.4, 40},
     {"a grid of nine 1 apart at a run", function() return metre(9, 3) end, 4, 30},
+    {"a grid of nine 1 apart", function() return metre(9, 3) end, 1.4, 40},
     {"two 2 apart", function() return pairs2(2) end, 1.4, 30},
     {"two 3 apart at a slow walk", function() return pairs2(3) end, 0.5, 40},
     {"two 4 apart at a run", function() return pairs2(4) end, 4, 30},
