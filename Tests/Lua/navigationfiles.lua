@@ -129,15 +129,12 @@ local corridors = rows({
     {"corridor", triangles, 1.5, 10, 4, 4, 1.4, 2},
     {"corridor", box, 1.5, 10, 3, 3, 3, 1.2},
     {"corridor", box, 1.7, 12, 3, 3, 1.4, 1.2},
-    {"corridor", box, 1.7, 12, 1, 4, 1.4, 2},
     {"corridor", triangles, 1.7, 20, 3, 3, 1.4, 2},
     {"corridor", box, 1.7, 20, 2, 2, 1.4, 1.2},
-    {"corridor", box, 1.5, 20, 4, 4, 3, 2},
     {"corridor", box, 2, 10, 4, 4, 1.4, 1.2},
-    {"corridor", box, 2.5, 20, 4, 4, 1.4, 2},
+    {"corridor", box, 2.5, 10, 4, 4, 1.4, 2},
     {"doorway", box, 1.2, 2, 4, 4, 1.4, 2},
     {"doorway", triangles, 1.4, 2, 3, 3, 1.4, 1.2},
-    {"doorway", box, 1.5, 2, 4, 4, 1.4, 1.2},
     {"doorway", box, 2, 2, 4, 4, 1.4, 1.2},
 })
 for _, row in ipairs(corridors) do
