@@ -106,9 +106,10 @@ end
 -- 1.2 apart along it, and are sent to points 3 past its far end, spread across it the
 -- spacing given apart: a line 1.2 apart is a wall that only those standing on it let
 -- anyone through. A doorway in a wall 0.4 thick stands between files that start 2 from it,
--- and points 4 from it. Four against four in a corridor 1.5 wide pushed each other in and
--- out of it for good, and in every other row walkers took two to twenty times longer than
--- allowed.
+-- and points 4 from it. Nine of these rows failed: four against four in a corridor 1.5
+-- wide pushed each other in and out of it for good, three against three in one 1.7 wide
+-- and 20 long never came through, walkers came up to 1.6 times as late as allowed in the
+-- others, and in a corridor 2.5 wide, where they pass abreast, one went back 4.
 local function corridor(solid, width, length)
     return function()
         box(0, -0.5, 0, 60, 1, 60)
@@ -159,7 +160,8 @@ end
 -- Squads of four and six cross on stairs 2 or 1.5 wide up to a floor 3.2 up, through a doorway 1.4
 -- wide at their head or foot: one squad from the ground floor to points 2 apart upstairs,
 -- the other from upstairs to points on the ground floor. Four against four on stairs 1.5
--- wide stood jammed at the doorway for good.
+-- wide stood jammed at the doorway, the last coming to its point after 123 s, 1.9 times
+-- as late as allowed.
 local Top = 3.2
 local function stairs(at, width)
     return function()
