@@ -64,6 +64,7 @@ namespace Veltrane
         pressing = false;
         held = 0;
         yielding = false;
+        backing = false;
         // Without a slot there is no crowd agent to steer.
         if (!mesh || index < 0) return false;
         dtQueryFilter filter;

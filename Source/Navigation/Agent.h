@@ -45,6 +45,8 @@ namespace Veltrane
         // face.
         int held = 0;
         bool yielding = false;
+        // Giving way where two cannot pass abreast: its file gives way with it.
+        bool backing = false;
 
         Agent(NavMesh* mesh, const Vec3& position);
         virtual ~Agent();

@@ -24,6 +24,9 @@ namespace Veltrane
         // or turns it aside): it stops within a whole touching distance more. Standing
         // agents count as held up, so one nudged a little does not set off again.
         const float SlowShare = 0.1f;
+        // Getting on slower than this share of its top speed, a walker is held up for the
+        // give-way: two face to face in a corridor shove each other along at about a tenth.
+        const float HeldShare = 0.25f;
         // Passes of the push-out in one step.
         const int SeparationPasses = 4;
         // Directions for agents that stand exactly on each other, spread by the golden angle.
@@ -67,6 +70,11 @@ namespace Veltrane
         // share of touching distance, are stuck there: one gives way.
         const int HeldSteps = 60;
         const float FaceShare = 3;
+        // Two pass abreast where the mesh leaves this share of touching distance between
+        // their middles: the crowd's avoidance takes them by each other no nearer a wall.
+        const float AbreastShare = 1.2f;
+        // One walks another's way, and has it ahead, within this cosine of its way.
+        const float FileCone = 0.5f;
 
         enum Reach : char
         {
@@ -87,10 +95,25 @@ namespace Veltrane
             return *mesh.crowd->getEditableAgent(agent.index);
         }
 
+        // Points touching distance apart or more are each one's own. Points a metre apart
+        // on a game's grid may come out a float's width under it, and a resting character
+        // is shoved a few centimetres by those brushing past it: nearer than touching
+        // distance by the slack, they are one place.
+        const float PointSlack = 0.001f;
+        const float RestSlack = 0.05f;
+
+        bool OnePlace(const Vec3& a, const float* b, const float touching, const float slack)
+        {
+            const float dx = a.x - b[0], dy = a.y - b[1], dz = a.z - b[2];
+            const float near = touching - slack;
+            return dx * dx + dy * dy + dz * dz < near * near;
+        }
+
         // Sent to one place: neither can stand on its point while the other stands on its own.
         bool SameDestination(const Agent& a, const Agent& b)
         {
-            return a.destination.DistanceToPoint(b.destination) <= a.parameters.radius + b.parameters.radius;
+            const float other[3] = {b.destination.x, b.destination.y, b.destination.z};
+            return OnePlace(a.destination, other, a.parameters.radius + b.parameters.radius, PointSlack);
         }
 
         // Out of the crowd's step: standing among others sent to its place, or giving way to
@@ -155,6 +178,19 @@ namespace Veltrane
         {
             const float angle = 2 * 3.14159265f * direction / RoomDirections;
             dtVset(out, std::cos(angle), 0, std::sin(angle));
+        }
+
+        // The crowd means it to go on faster than those held up get on: one slowed onto
+        // its point that much is on it.
+        bool Walks(const dtCrowdAgent& member)
+        {
+            return dtVlen(member.dvel) > SlowShare * member.params.maxSpeed;
+        }
+
+        // Both walk one way, within the cone's cosine.
+        bool SameWay(const dtCrowdAgent& a, const dtCrowdAgent& b)
+        {
+            return Walks(a) && Walks(b) && dtVdot2D(a.dvel, b.dvel) > FileCone * dtVlen(a.dvel) * dtVlen(b.dvel);
         }
 
         bool Active(const NavMesh& mesh, const Agent& agent)
@@ -341,11 +377,8 @@ namespace Veltrane
 
     bool Gathering::SentTo(const Agent& agent, const Rest& rest) const
     {
-        if (!agent.moving) return false;
-        const Vec3& to = agent.destination;
-        const float dx = to.x - rest.at[0], dy = to.y - rest.at[1], dz = to.z - rest.at[2];
-        const float near = agent.parameters.radius + mesh.agentradius;
-        return dx * dx + dy * dy + dz * dz <= near * near;
+        return agent.moving &&
+               OnePlace(agent.destination, rest.at, agent.parameters.radius + mesh.agentradius, RestSlack);
     }
 
     void Gathering::FindAgents()
@@ -806,9 +839,11 @@ namespace Veltrane
         if (dtVdist2DSqr(a.npos, b.npos) >= reach * reach || !OneLevel(a, b) ||
             !Kept(*present[first], *present[second]))
             return false;
-        if (Passes(*present[second], *present[first]) && MakeWay(a, b, Backs(*present[first], *present[second])))
+        if (Passes(*present[second], *present[first]) &&
+            MakeWay(a, b, Backs(*present[first], *present[second]), present[first]->yielding))
             return true;
-        if (Passes(*present[first], *present[second]) && MakeWay(b, a, Backs(*present[second], *present[first])))
+        if (Passes(*present[first], *present[second]) &&
+            MakeWay(b, a, Backs(*present[second], *present[first]), present[second]->yielding))
             return true;
         float away[3];
         const float distance = Direction(away, b.npos, a.npos, present[first]->index);
@@ -839,7 +874,7 @@ namespace Veltrane
     // straight away from the walker it would be carried along in front of it. One giving
     // way that the mesh keeps from stepping aside far enough, in a doorway or a corridor,
     // goes back before the walker instead, until it can.
-    bool Gathering::MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker, const bool backs)
+    bool Gathering::MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker, const bool backs, const bool keeps)
     {
         float way[3] = {walker.vel[0], 0, walker.vel[2]};
         if (dtVlen(way) < LeastSpeed) dtVset(way, walker.dvel[0], 0, walker.dvel[2]);
@@ -859,6 +894,18 @@ namespace Veltrane
         float to[3];
         dtVmad(to, standing.npos, side, clear - aside);
         MoveAlongMesh(standing, to);
+        // Where the mesh kept one giving way from stepping aside far enough, the walker
+        // keeps to the other side as far as the mesh lets it: one going back before
+        // walkers that pass it on both sides of a corridor they pass abreast in would be
+        // carried along it.
+        float across[3];
+        ahead = Across(standing, walker, way, across);
+        const float lacking = std::sqrt(std::max(0.0f, reach * reach - ahead * ahead)) - dtVlen(across);
+        if (keeps && lacking > 0)
+        {
+            dtVmad(to, walker.npos, side, -lacking);
+            MoveAlongMesh(walker, to);
+        }
         if (backs)
         {
             ahead = Across(standing, walker, way, side);
@@ -890,12 +937,13 @@ namespace Veltrane
     // Two walking different ways that meet face to face where the crowd's avoidance finds
     // no way past, in a doorway or a corridor, hold each other there for good: once both
     // have been held up a while, the one with more room about it gives way, as one
-    // standing does for a walker going past, and walks on once nobody comes at it.
+    // standing does for a walker going past, and walks on once nobody comes at it. Of two
+    // bound one way jammed side by side in a doorway's mouth, the one farther from its
+    // point lets the other in first.
     void Gathering::GiveWay(const float step)
     {
         for (Agent* const agent : walkers)
         {
-            if (agent->yielding && !Oncoming(*agent)) agent->yielding = false;
             // Jostled to and fro where it stands, one held up gets on now and then: what
             // counts is that it mostly does not.
             if (Aside(*agent))
@@ -906,49 +954,235 @@ namespace Veltrane
         for (size_t a = 0; a < walkers.size(); ++a)
         {
             if (walkers[a]->held < HeldSteps) continue;
+            MakeRoom(*walkers[a]);
             for (size_t b = a + 1; b < walkers.size() && !walkers[a]->yielding; ++b)
             {
-                if (walkers[b]->held < HeldSteps || !Meet(*walkers[a], *walkers[b])) continue;
-                Agent& yielder = Clearance(*walkers[a]) >= Clearance(*walkers[b]) ? *walkers[a] : *walkers[b];
-                yielder.yielding = true;
-                yielder.held = 0;
-                dtCrowdAgent& member = Member(mesh, yielder);
-                dtVset(member.vel, 0, 0, 0);
-                dtVset(member.nvel, 0, 0, 0);
+                if (walkers[b]->held < HeldSteps) continue;
+                if (Meet(*walkers[a], *walkers[b]))
+                {
+                    const bool first = Clearance(*walkers[a]) >= Clearance(*walkers[b]);
+                    Agent& yielder = first ? *walkers[a] : *walkers[b];
+                    StandAside(yielder);
+                    yielder.backing = !Abreast(yielder, first ? *walkers[b] : *walkers[a]);
+                }
+                else if (Jammed(*walkers[a], *walkers[b]))
+                {
+                    // The walkers are sorted nearest their points first.
+                    StandAside(*walkers[b]);
+                }
+            }
+        }
+        KeepFiles();
+    }
+
+    // Walkers standing on their points a metre or two apart hold one that has to come by
+    // short of them for good: the crowd's avoidance finds no way between them. Those on
+    // its way step aside as it comes, as those standing round a point do, and back onto
+    // their points once it is by.
+    void Gathering::MakeRoom(const Agent& walker)
+    {
+        const dtCrowdAgent& member = Member(mesh, walker);
+        for (Agent* const agent : walkers)
+        {
+            if (agent == &walker || Aside(*agent) || !OnItsPoint(*agent) || SameDestination(*agent, walker)) continue;
+            const dtCrowdAgent& other = Member(mesh, *agent);
+            const float reach = FaceShare * (member.params.radius + other.params.radius);
+            if (!Walks(other) && OneLevel(member, other) && Toward(member, other.npos, reach))
+                StandAside(*agent);
+        }
+    }
+
+    void Gathering::StandAside(Agent& yielder)
+    {
+        yielder.yielding = true;
+        yielder.held = 0;
+        dtCrowdAgent& member = Member(mesh, yielder);
+        dtVset(member.vel, 0, 0, 0);
+        dtVset(member.nvel, 0, 0, 0);
+    }
+
+    // One giving way where two cannot pass abreast goes back before those coming at it,
+    // and those walking its way behind it would press it back in, the one nearest it
+    // first: so they give way with it, one after another back along its file, and wait, or
+    // go back before it, until nobody comes at the file's head. Where two pass abreast, the
+    // one giving way steps aside alone. Waiting is handed on from those met only, so that
+    // no ring of those waiting keeps itself waiting.
+    void Gathering::KeepFiles()
+    {
+        waiting.assign(walkers.size(), 0);
+        queue.clear();
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            if (!walkers[n]->yielding) continue;
+            const bool met = Oncoming(*walkers[n]);
+            if (!met && !Behind(*walkers[n])) continue;
+            waiting[n] = 1;
+            if (met && walkers[n]->backing) queue.push_back(n);
+        }
+        for (size_t next = 0; next < queue.size(); ++next)
+        {
+            const Agent& ahead = *walkers[queue[next]];
+            for (size_t n = 0; n < walkers.size(); ++n)
+            {
+                if (waiting[n] || walkers[n]->arrived || !Follows(*walkers[n], ahead)) continue;
+                waiting[n] = 1;
+                queue.push_back(n);
+            }
+        }
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            Agent& agent = *walkers[n];
+            if (waiting[n] && !agent.yielding)
+            {
+                StandAside(agent);
+                agent.backing = true;
+            }
+            else if (!waiting[n])
+            {
+                agent.yielding = false;
+                agent.backing = false;
             }
         }
     }
 
+    // The mesh leaves room for both side by side where either stands and half-way between
+    // them, whichever way they pass: they may meet either side of a doorway, and at a slant.
+    bool Gathering::Abreast(const Agent& yielder, const Agent& walker) const
+    {
+        const dtCrowdAgent& member = Member(mesh, yielder);
+        const dtCrowdAgent& other = Member(mesh, walker);
+        const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
+        float middle[3];
+        dtVlerp(middle, member.npos, other.npos, 0.5f);
+        const float needed = AbreastShare * (member.params.radius + other.params.radius);
+        dtPolyRef path[RoomPolygons];
+        int count = 0;
+        float t = 0, normal[3];
+        const dtStatus status = mesh.query->raycast(member.corridor.getFirstPoly(), member.npos, middle, filter, &t,
+                                                    normal, path, &count, RoomPolygons);
+        // A wall between them, or a way too winding to follow, leaves the middle unknown.
+        const bool through =
+            dtStatusSucceed(status) && !dtStatusDetail(status, DT_BUFFER_TOO_SMALL) && t > 1 && count > 0;
+        return Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed &&
+               Width(other.corridor.getFirstPoly(), other.npos, needed, filter) >= needed &&
+               (!through || Width(path[count - 1], middle, needed, filter) >= needed);
+    }
+
+    // The narrowest the mesh is through the place on the polygon, across the room
+    // directions of one half turn, as far as the reach each way.
+    float Gathering::Width(const dtPolyRef polygon, const float* at, const float reach,
+                           const dtQueryFilter* filter) const
+    {
+        float narrowest = 2 * reach;
+        for (int k = 0; k < RoomDirections / 2; ++k)
+        {
+            float side[3], width = 0;
+            Around(k, side);
+            for (const float sign : {1.0f, -1.0f})
+            {
+                float to[3], t = 0, normal[3];
+                dtVmad(to, at, side, sign * reach);
+                if (dtStatusSucceed(mesh.query->raycast(polygon, at, to, filter, &t, normal, nullptr, nullptr, 0)))
+                    width += std::min(t, 1.0f) * reach;
+            }
+            narrowest = std::min(narrowest, width);
+        }
+        return narrowest;
+    }
+
+    // Somebody walking its way is on a level with it or ahead of it, touching it or nearly:
+    // one that let another of its way into a doorway first stands while it goes in, and
+    // those of a file that waited set off again one after another. Only one walking counts,
+    // so that two waiting never keep each other waiting.
+    bool Gathering::Behind(const Agent& yielder) const
+    {
+        const dtCrowdAgent& member = Member(mesh, yielder);
+        for (const Agent* const agent : walkers)
+        {
+            if (agent == &yielder || Aside(*agent)) continue;
+            const dtCrowdAgent& other = Member(mesh, *agent);
+            const float reach = member.params.radius + other.params.radius + StopGap;
+            float offset[3];
+            dtVsub(offset, other.npos, member.npos);
+            if (Walks(other) && SameWay(member, other) && OneLevel(member, other) &&
+                dtVdist2DSqr(member.npos, other.npos) <= reach * reach && dtVdot2D(offset, member.dvel) >= 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Walking the other's way, with the other ahead of it on that way and near: guards of
+    // one patrol walk to one place.
+    bool Gathering::Follows(const Agent& behind, const Agent& ahead) const
+    {
+        const dtCrowdAgent& member = Member(mesh, behind);
+        const dtCrowdAgent& other = Member(mesh, ahead);
+        if (!Walks(member) || !SameWay(member, other) || !OneLevel(member, other)) return false;
+        float offset[3];
+        dtVsub(offset, other.npos, member.npos);
+        const float reach = FaceShare * (member.params.radius + other.params.radius);
+        const float distance = std::sqrt(dtVdist2DSqr(other.npos, member.npos));
+        return distance <= reach && dtVdot2D(offset, member.dvel) > FileCone * distance * dtVlen(member.dvel);
+    }
+
     // Whatever the crowd meant it to go, it got on along its way slower than held up ones
-    // do since the last step, where the position of its agent was taken.
+    // do since the last step, where the position of its agent was taken. One the crowd
+    // slows onto its point that slowly is on it, not held up: standing a metre from
+    // another on its own point, it would give way to it and be pushed off its point.
     bool Gathering::Creeps(const Agent& agent, const float step) const
     {
         const dtCrowdAgent& member = Member(mesh, agent);
-        const float wanted = dtVlen(member.dvel);
-        if (wanted <= LeastSpeed) return false;
+        if (!Walks(member) || OnItsPoint(agent)) return false;
         const float moved[3] = {member.npos[0] - agent.position.x, 0, member.npos[2] - agent.position.z};
-        return dtVdot2D(moved, member.dvel) / wanted < SlowShare * agent.parameters.maxSpeed * step;
+        return dtVdot2D(moved, member.dvel) / dtVlen(member.dvel) < HeldShare * agent.parameters.maxSpeed * step;
     }
 
-    // Each lies ahead of the other on its way, on one level and near.
-    bool Gathering::Meet(const Agent& a, const Agent& b) const
+    // Their points lie one way from them, within the cone: two of a file coming into a
+    // doorway from either side of it go on one way.
+    bool Gathering::Bound(const Agent& a, const Agent& b) const
     {
-        if (SameDestination(a, b)) return false;
+        const float* const at = Member(mesh, a).npos;
+        const float* const otherat = Member(mesh, b).npos;
+        const float away[3] = {a.destination.x - at[0], 0, a.destination.z - at[2]};
+        const float otheraway[3] = {b.destination.x - otherat[0], 0, b.destination.z - otherat[2]};
+        return dtVdot2D(away, otheraway) > FileCone * dtVlen(away) * dtVlen(otheraway);
+    }
+
+    // Two bound one way and held up side by side, each pressing into a doorway or a corridor
+    // that takes one, hold each other there for good.
+    bool Gathering::Jammed(const Agent& a, const Agent& b) const
+    {
+        if (SameDestination(a, b) || !Bound(a, b)) return false;
         const dtCrowdAgent& first = Member(mesh, a);
         const dtCrowdAgent& second = Member(mesh, b);
-        return OneLevel(first, second) && Toward(first, second.npos) && Toward(second, first.npos);
+        const float reach = first.params.radius + second.params.radius + StopGap;
+        return OneLevel(first, second) && dtVdist2DSqr(first.npos, second.npos) <= reach * reach && !Abreast(a, b);
     }
 
-    // The place lies ahead of the member on its way, within meeting reach.
-    bool Gathering::Toward(const dtCrowdAgent& member, const float* at) const
+    // Each lies ahead of the other on its way, on one level and near, and they go different
+    // ways.
+    bool Gathering::Meet(const Agent& a, const Agent& b) const
     {
-        const float reach = FaceShare * (member.params.radius + mesh.agentradius);
+        if (SameDestination(a, b) || Bound(a, b)) return false;
+        const dtCrowdAgent& first = Member(mesh, a);
+        const dtCrowdAgent& second = Member(mesh, b);
+        const float reach = FaceShare * (first.params.radius + second.params.radius);
+        return OneLevel(first, second) && Toward(first, second.npos, reach) && Toward(second, first.npos, reach);
+    }
+
+    // The place lies ahead of the member on its way, within the reach.
+    bool Gathering::Toward(const dtCrowdAgent& member, const float* at, const float reach)
+    {
         float offset[3];
         dtVsub(offset, at, member.npos);
         return dtVdot2D(offset, member.dvel) > 0 && dtVdist2DSqr(at, member.npos) <= reach * reach;
     }
 
-    // Somebody walking elsewhere still comes at it.
+    // Somebody walking elsewhere, not its way, still comes at it. Where two cannot pass
+    // abreast, as far off as the crowd sees: the rest of a file coming through a corridor
+    // strings out behind its head, and one giving way that walked on between them would
+    // meet the next face to face in the corridor. One whose point lies short of it comes
+    // no nearer than touching it.
     bool Gathering::Oncoming(const Agent& yielder) const
     {
         const dtCrowdAgent& member = Member(mesh, yielder);
@@ -956,7 +1190,11 @@ namespace Veltrane
         {
             if (agent == &yielder || Aside(*agent) || SameDestination(*agent, yielder)) continue;
             const dtCrowdAgent& other = Member(mesh, *agent);
-            if (OneLevel(member, other) && Toward(other, member.npos)) return true;
+            const float touching = other.params.radius + member.params.radius;
+            const float reach = std::min(yielder.backing ? other.params.collisionQueryRange : FaceShare * touching,
+                                         std::sqrt(Left(*agent)) + touching);
+            if (Walks(other) && !SameWay(other, member) && OneLevel(member, other) && Toward(other, member.npos, reach))
+                return true;
         }
         return false;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 struct dtCrowdAgent;
+class dtQueryFilter;
 
 namespace Veltrane
 {
@@ -86,6 +87,10 @@ namespace Veltrane
             float x, z, radius;
         };
         std::vector<Footprint> footprints;
+        // Per walker, whether it waits for those coming at its file; and those found to,
+        // in the order found.
+        std::vector<char> waiting;
+        std::vector<size_t> queue;
 
         bool Shown(const Agent& standing) const;
         float WayLeft(const dtCrowdAgent& member, const float reach) const;
@@ -147,14 +152,27 @@ namespace Veltrane
         // points from the second to the first.
         void Yield(const size_t first, const size_t second, const float* away);
         // A standing agent steps out of the way of one walking past, as far as the mesh
-        // lets it, or back before it where it gives way; the walker takes the rest. False
-        // for a walker without speed, which has no way to make.
-        bool MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker, const bool backs);
+        // lets it, or back before it where it backs; the walker keeps to the other side
+        // where it keeps, and takes the rest. False for a walker without speed, which has
+        // no way to make.
+        bool MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker, const bool backs, const bool keeps);
         static float Across(const dtCrowdAgent& standing, const dtCrowdAgent& walker, const float* way, float* side);
         void GiveWay(const float step);
+        // Those standing on their own points in the way of one held up step aside for it.
+        void MakeRoom(const Agent& walker);
+        // It gives way: out of the crowd's step, and stopped.
+        void StandAside(Agent& yielder);
+        void KeepFiles();
+        bool Follows(const Agent& behind, const Agent& ahead) const;
+        bool Abreast(const Agent& yielder, const Agent& walker) const;
+        float Width(const unsigned int polygon, const float* at, const float reach, const dtQueryFilter* filter) const;
         bool Creeps(const Agent& agent, const float step) const;
+        bool Bound(const Agent& a, const Agent& b) const;
+        bool Jammed(const Agent& a, const Agent& b) const;
         bool Meet(const Agent& a, const Agent& b) const;
-        bool Toward(const dtCrowdAgent& member, const float* at) const;
+        // Another walking its way is beside it or just ahead.
+        bool Behind(const Agent& yielder) const;
+        static bool Toward(const dtCrowdAgent& member, const float* at, const float reach);
         bool Oncoming(const Agent& yielder) const;
         float Clearance(const Agent& agent) const;
         // Sent to where the character rests, as two agents are sent to one place.

@@ -5,7 +5,9 @@
 #include <Recast.h>
 #include <RecastDebugDraw.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -285,19 +287,26 @@ namespace Veltrane
 
     // Recast keeps span heights in 13 bits, too few for the mesh's whole height in its
     // cells: the column reaches from the lowest placed corner to the highest instead, in
-    // the mesh's cell height where that covers them and in cells twice as tall, and
-    // again, where not. Its floor lies on the cells counted up from the tile's own, so
-    // that a height falls in the same cell in every tile.
+    // the mesh's cell height where that covers them. Where not, a mast or a tower standing
+    // in the tile, the heights no floor comes near are squeezed out of it, so that a door
+    // beside the mast keeps the cells every other door has; only where the floors
+    // themselves lie farther apart than the column holds are the cells twice as tall, and
+    // again. Its floor lies on the cells counted up from the tile's own, so that a height
+    // falls in the same cell in every tile.
     void NavTile::FitColumn()
     {
         const float low = Math::Max(lowest, box.min.y), high = Math::Min(highest, box.max.y);
         float ch = mesh->cellheight;
-        float bottom = 0;
+        float bottom = 0, top = high;
         // A flat face's top lies a cell above the face.
-        const auto cells = [&] { return std::ceil((high - bottom) / ch) + 1; };
+        const auto cells = [&] { return std::ceil((top - bottom) / ch) + 1; };
+        const auto ground = [&] { bottom = box.min.y + std::floor((low - box.min.y) / ch) * ch; };
+        squeeze.clear();
+        ground();
+        if (cells() > RC_SPAN_MAX_HEIGHT && Squeeze(low, high, ch)) top = ToColumn(high);
         for (;;)
         {
-            bottom = box.min.y + std::floor((low - box.min.y) / ch) * ch;
+            ground();
             if (cells() <= RC_SPAN_MAX_HEIGHT) break;
             ch *= 2;
         }
@@ -306,12 +315,177 @@ namespace Veltrane
         config->bmax[1] = bottom + cells() * ch;
     }
 
+    // The heights within twice the agent's height of a walkable face stay as they are: the
+    // agent's clearance under what hangs over a floor, the climb to the next and the fall
+    // from a ledge are all measured within them. Each stretch between them longer than two
+    // metres is squeezed to one, on whole cells, and the triangles crossing it are cut
+    // where it begins and ends. False, with nothing squeezed, where the column would
+    // still not hold it all.
+    bool NavTile::Squeeze(const float low, const float high, const float ch)
+    {
+        const float reach = 2 * mesh->agentheight;
+        const float left = 1;
+        std::vector<std::pair<float, float>> floors;
+        for (const PlacedGeom& piece : placed)
+        {
+            const float* const world = piece.vertices.data();
+            for (size_t t = 0; t < piece.areas.size(); ++t)
+            {
+                if (piece.areas[t] != RC_WALKABLE_AREA) continue;
+                const int* const corner = &piece.triangles[3 * t];
+                const Corners c = {world + 3 * corner[0], world + 3 * corner[1], world + 3 * corner[2]};
+                floors.emplace_back(Lowest(c, 1) - reach, Highest(c, 1) + reach);
+            }
+        }
+        std::sort(floors.begin(), floors.end());
+        float lowered = 0, from = low;
+        const auto skip = [&](const float to) {
+            const float cut = std::floor((to - from - left) / ch) * ch;
+            if (to - from <= 2 * left || cut <= 0) return;
+            squeeze.emplace_back(from, from - lowered);
+            lowered += cut;
+            squeeze.emplace_back(to, to - lowered);
+        };
+        for (const auto& kept : floors)
+        {
+            if (kept.first > from) skip(Math::Min(kept.first, high));
+            from = Math::Max(from, kept.second);
+            if (from >= high) break;
+        }
+        if (from < high) skip(high);
+        const float bottom = box.min.y + std::floor((low - box.min.y) / ch) * ch;
+        if (squeeze.empty() || std::ceil((high - lowered - bottom) / ch) + 1 > RC_SPAN_MAX_HEIGHT)
+        {
+            squeeze.clear();
+            return false;
+        }
+        return true;
+    }
+
+    float NavTile::ToColumn(const float y) const { return Carry(y, 0); }
+
+    float NavTile::ToWorld(const float y) const { return Carry(y, 1); }
+
+    // A height of the world (the first of each pair) or of the column (the second) in the
+    // other.
+    float NavTile::Carry(const float y, const int from) const
+    {
+        const auto at = [](const std::pair<float, float>& pair, const int which) {
+            return which == 0 ? pair.first : pair.second;
+        };
+        const int to = 1 - from;
+        if (y <= at(squeeze.front(), from)) return y + at(squeeze.front(), to) - at(squeeze.front(), from);
+        for (size_t n = 1; n < squeeze.size(); ++n)
+        {
+            const auto& a = squeeze[n - 1];
+            const auto& b = squeeze[n];
+            if (y > at(b, from)) continue;
+            const float span = at(b, from) - at(a, from);
+            return span > 0 ? at(a, to) + (y - at(a, from)) * (at(b, to) - at(a, to)) / span : at(b, to);
+        }
+        return y + at(squeeze.back(), to) - at(squeeze.back(), from);
+    }
+
+    // Each corner goes where the column has its height. A triangle reaching across where
+    // the column bends is cut there first, and each part placed in the column whole, as
+    // the straight stretch of column it lies in places it.
+    void NavTile::SqueezePlaced()
+    {
+        struct Point
+        {
+            float at[3];
+        };
+        // The part of the polygon between the heights, in its order.
+        const auto slab = [](const std::vector<Point>& in, const float low, const float high) {
+            std::vector<Point> out = in, next;
+            for (const float side : {1.0f, -1.0f})
+            {
+                const float edge = side > 0 ? low : high;
+                next.clear();
+                for (size_t n = 0; n < out.size(); ++n)
+                {
+                    const Point& a = out[n];
+                    const Point& b = out[(n + 1) % out.size()];
+                    const bool ain = side * (a.at[1] - edge) >= 0, bin = side * (b.at[1] - edge) >= 0;
+                    if (ain) next.push_back(a);
+                    if (ain == bin) continue;
+                    const float t = (edge - a.at[1]) / (b.at[1] - a.at[1]);
+                    next.push_back({{a.at[0] + t * (b.at[0] - a.at[0]), edge, a.at[2] + t * (b.at[2] - a.at[2])}});
+                }
+                out.swap(next);
+            }
+            return out;
+        };
+        const float lowest = -std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::max();
+        for (PlacedGeom& piece : placed)
+        {
+            const size_t vertices = piece.vertices.size() / 3;
+            std::vector<float> heights(vertices);
+            for (size_t v = 0; v < vertices; ++v)
+            {
+                heights[v] = piece.vertices[3 * v + 1];
+                piece.vertices[3 * v + 1] = ToColumn(heights[v]);
+            }
+            const size_t count = piece.areas.size();
+            size_t kept = 0;
+            for (size_t t = 0; t < count; ++t)
+            {
+                const int* const corner = &piece.triangles[3 * t];
+                const unsigned char area = piece.areas[t];
+                const float bottom = Math::Min(heights[corner[0]], Math::Min(heights[corner[1]], heights[corner[2]]));
+                const float top = Math::Max(heights[corner[0]], Math::Max(heights[corner[1]], heights[corner[2]]));
+                // The stretch of column, between two bends or beyond the last, it lies in.
+                size_t from = 0;
+                while (from < squeeze.size() && squeeze[from].first < bottom) ++from;
+                const float next = from < squeeze.size() ? squeeze[from].first : highest;
+                if (top <= next)
+                {
+                    for (int k = 0; k < 3; ++k) piece.triangles[3 * kept + k] = corner[k];
+                    piece.areas[kept++] = area;
+                    continue;
+                }
+                std::vector<Point> polygon;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const float* const v = &piece.vertices[3 * static_cast<size_t>(corner[k])];
+                    polygon.push_back({{v[0], heights[corner[k]], v[2]}});
+                }
+                for (size_t n = from; n <= squeeze.size(); ++n)
+                {
+                    const float low = n > 0 ? squeeze[n - 1].first : lowest;
+                    const float high = n < squeeze.size() ? squeeze[n].first : highest;
+                    if (low >= top) break;
+                    const std::vector<Point> part = slab(polygon, low, high);
+                    if (part.size() < 3) continue;
+                    const int first = static_cast<int>(piece.vertices.size() / 3);
+                    for (const Point& p : part)
+                        piece.vertices.insert(piece.vertices.end(), {p.at[0], ToColumn(p.at[1]), p.at[2]});
+                    for (size_t k = 2; k < part.size(); ++k)
+                    {
+                        piece.triangles.insert(piece.triangles.end(),
+                                               {first, first + static_cast<int>(k) - 1, first + static_cast<int>(k)});
+                        piece.areas.push_back(area);
+                    }
+                }
+            }
+            // The triangles kept whole come first, the parts after them.
+            const size_t parts = piece.areas.size() - count;
+            std::copy(piece.triangles.begin() + 3 * static_cast<std::ptrdiff_t>(count), piece.triangles.end(),
+                      piece.triangles.begin() + 3 * static_cast<std::ptrdiff_t>(kept));
+            std::copy(piece.areas.begin() + static_cast<std::ptrdiff_t>(count), piece.areas.end(),
+                      piece.areas.begin() + static_cast<std::ptrdiff_t>(kept));
+            piece.triangles.resize(3 * (kept + parts));
+            piece.areas.resize(kept + parts);
+        }
+    }
+
     // The heightfield's columns are made here, once the build knows how high they reach.
     bool NavTile::RasterizePlaced()
     {
         // Nothing reaches the tile: it has no polygons.
         if (lowest > highest) return false;
         FitColumn();
+        if (!squeeze.empty()) SqueezePlaced();
         if (!rcCreateHeightfield(context, *heightfield, config->width, config->height, config->bmin, config->bmax,
                                  config->cs, config->ch))
             return false;
@@ -374,11 +548,26 @@ namespace Veltrane
 
     // Detour places a tile's vertices from the floor of the tile's box, Recast from the
     // floor of the fitted column: the polygons' heights are counted from the tile's floor,
-    // in cells of the column's height. The detail mesh is in world space already.
+    // in cells of the column's height. The detail mesh is in the column's heights, which
+    // are the world's unless the column was squeezed.
     void NavTile::LowerToTileFloor()
     {
-        const int below = static_cast<int>(std::lround((config->bmin[1] - box.min.y) / config->ch));
-        for (int v = 0; v < polymesh->nverts; ++v) polymesh->verts[3 * v + 1] += static_cast<unsigned short>(below);
+        const float ch = config->ch;
+        if (squeeze.empty())
+        {
+            const int below = static_cast<int>(std::lround((config->bmin[1] - box.min.y) / ch));
+            for (int v = 0; v < polymesh->nverts; ++v) polymesh->verts[3 * v + 1] += static_cast<unsigned short>(below);
+        }
+        else
+        {
+            for (int v = 0; v < polymesh->nverts; ++v)
+            {
+                unsigned short& y = polymesh->verts[3 * v + 1];
+                y = static_cast<unsigned short>(std::lround((ToWorld(config->bmin[1] + y * ch) - box.min.y) / ch));
+            }
+            for (int v = 0; v < detailmesh->nverts; ++v)
+                detailmesh->verts[3 * v + 1] = ToWorld(detailmesh->verts[3 * v + 1]);
+        }
         polymesh->bmin[1] = box.min.y;
     }
 

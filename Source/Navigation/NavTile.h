@@ -133,9 +133,20 @@ namespace Veltrane
         std::vector<PlacedGeom> placed;
         float lowest = 0;
         float highest = 0;
+        // Where the geometry reaches higher above its lowest than the column holds in the
+        // mesh's cells, the heights that no floor comes near are squeezed out of the column:
+        // heights in the world and in the column, in pairs rising both ways, between which
+        // the column follows the world in a straight line, and a metre for a metre beyond
+        // them. Empty while the column is the world's.
+        std::vector<std::pair<float, float>> squeeze;
 
         void ReleaseGeometry();
         void FitColumn();
+        bool Squeeze(const float low, const float high, const float ch);
+        float ToColumn(const float y) const;
+        float ToWorld(const float y) const;
+        float Carry(const float y, const int from) const;
+        void SqueezePlaced();
         bool RasterizePlaced();
         void LowerToTileFloor();
         void FreeRecastObjects();

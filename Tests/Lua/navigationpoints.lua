@@ -34,10 +34,12 @@ end
 
 testclock()
 
--- A pair side by side sent to points 2 to 6 apart, at a slow walk, the default and a run;
--- a line of twelve points 1.2 apart and a grid of sixteen 2 apart, from a block; two on a
--- floor 3.2 up, over the others' floor. The crowd's separation held each of them 0.3 to
--- 0.7 off its point.
+-- A pair side by side sent to points 1 to 6 apart, at a slow walk, the default and a run;
+-- a line of twelve points 1.2 apart and a grid of sixteen 2 apart, from a block; a line
+-- and grids of points exactly a metre apart, where those standing on theirs let the one
+-- sent to the middle through; two on a floor 3.2 up, over the others' floor. The crowd's
+-- separation held each of them 0.3 to 0.7 off its point, and points a metre apart were
+-- one gathering, up to 2 off; the one sent to the middle stood 2.2 off it for good.
 local pairs2 = function(d) return {{-6, 0, -d / 2}, {-6, 0, d / 2}}, {{6, 0, -d / 2}, {6, 0, d / 2}} end
 local line = function()
     local starts, points = {}, {}
@@ -55,8 +57,21 @@ local grid = function()
     end
     return starts, points
 end
+-- Points a metre apart, `across` to a row, from a block of rows of four 1.2 apart.
+local metre = function(count, across)
+    local starts, points = {}, {}
+    for n = 0, count - 1 do
+        starts[#starts + 1] = {-10 + (n % 4) * 1.2, 0, -8 + math.floor(n / 4) * 1.2}
+        points[#points + 1] = {2 + n % across, 0, 2 + math.floor(n / across)}
+    end
+    return starts, points
+end
 local upstairs = function() return {{-3, 3.2, -2}, {-3, 3.2, 2}}, {{3, 3.2, -2}, {3, 3.2, 2}} end
 local owns = {
+    {"two 1 apart", function() return pairs2(1) end, 1.4, 30},
+    {"a line of eight 1 apart", function() return metre(8, 8) end, 1.4, 40},
+    {"a grid of nine 1 apart at a run", function() return metre(9, 3) end, 4, 30},
+    {"a grid of nine 1 apart", function() return metre(9, 3) end, 1.4, 40},
     {"two 2 apart", function() return pairs2(2) end, 1.4, 30},
     {"two 3 apart at a slow walk", function() return pairs2(3) end, 0.5, 40},
     {"two 4 apart at a run", function() return pairs2(4) end, 4, 30},
@@ -92,6 +107,24 @@ for _, gap in ipairs({1.2, 2.5}) do
     runframes(world, 15 * 60)
     check(across(guard, post) < 0.03, what .. ": the guard stands " .. across(guard, post) .. " off its post")
     check(across(walker, beside) < 0.03, what .. ": the walker stands " .. across(walker, beside) .. " off its point")
+    world:Release()
+end
+
+-- A walker sent to a point a metre from a character standing still, coming from its own
+-- side of the point or from past the character, stands on its point, and the character
+-- where it stood: such a point was the character's place, and the walker stood round it,
+-- 0.1 off from its own side and 1.9 from past it.
+for _, from in ipairs({6, -6}) do
+    local what = "a walker coming from " .. from .. " to a point a metre from a character standing still"
+    local world = World:Create()
+    box(0, -0.5, 0, 30, 1, 30)
+    local still = character(C, 0, C)
+    runframes(world, 60)
+    local point = {1, 0, 0}
+    local walker = send(world, {{from, 0, 3}}, {point}, 1.4)[1]
+    runframes(world, 30 * 60)
+    check(across(walker, point) < 0.03, what .. ": the walker stands " .. across(walker, point) .. " off its point")
+    check(across(still, {0, 0, 0}) < 0.1, what .. ": the character was pushed " .. across(still, {0, 0, 0}))
     world:Release()
 end
 
