@@ -239,9 +239,9 @@ Orders = {"floor first", "bodies first", "floor stepped", "bodies stepped", "new
 -- Makes the floor and bodies of every order in the world: `floor()` makes the floor, and
 -- `bodies(order, n)` the bodies of the nth order in their places, which must be their
 -- own, and gives them as a list of entities. Gives each order's list under its name,
--- after two steps; moved bodies are lifted `lift` metres (0.2) from where the first step
--- left them.
-function inorders(world, floor, bodies, lift)
+-- after two steps. Moved bodies are lifted 0.2 m from where the first step left them, or
+-- moved there by `move(entity, x, y, z)`.
+function inorders(world, floor, bodies, move)
     local made = {}
     local function make(order)
         for n, each in ipairs(Orders) do
@@ -265,7 +265,11 @@ function inorders(world, floor, bodies, lift)
     for i, entity in ipairs(made["new mass"]) do entity:SetMass(masses[i]) end
     for _, entity in ipairs(made["moved"]) do
         local p = entity:GetPosition(true)
-        entity:SetPosition(p.x, p.y + (lift or 0.2), p.z, true)
+        if move then
+            move(entity, p.x, p.y, p.z)
+        else
+            entity:SetPosition(p.x, p.y + 0.2, p.z, true)
+        end
     end
     return made
 end

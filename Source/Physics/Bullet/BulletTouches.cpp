@@ -162,10 +162,10 @@ namespace Veltrane
         const bool second = IsTriangle(other);
         const btCollisionObjectWrapper* const triangle = second ? other : IsTriangle(first) ? first : nullptr;
         const btCollisionObjectWrapper* const body = second ? first : other;
-        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body);
+        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body, normal);
         // Towards the body, as the side it is held on.
         const btScalar towards = second ? 1 : -1;
-        const btVector3 held = triangle ? BulletPlanes::Held(triangle) : btVector3(0, 0, 0);
+        const btVector3 held = triangle ? BulletPlanes::Held(triangle, body) : btVector3(0, 0, 0);
         if (held.dot(normal) * towards < -Across && body->getCollisionShape()->isConvex())
         {
             // The body's point deepest past the plane, pushed back out to the held side.
