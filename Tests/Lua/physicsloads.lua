@@ -191,11 +191,17 @@ end
 -- every floor of triangles, in every order a game makes them beside it (see Orders), each
 -- place in another order on each floor. A plank across a grid lost three of its four
 -- points at every step, and sank in until its middle passed the plane, where Bullet's way
--- out is below.
+-- out is below. Boards of 5 kg, 0.05 to 0.2 m thick, with a crate of 500 kg dropped on
+-- them from 0.3 m, are pressed in as far as on a box floor, a few centimetres, and no
+-- further: made after the floor they went through two triangles and grids, and a board
+-- ended inside a closed slab. The crate's mass, how far it falls, the planks' thicknesses
+-- (in turn) and mass, and how low a plank's middle may end.
+local loads = {{50, 0, {0.1}, 3, -0.035}, {300, 0, {0.1}, 3, -0.035}, {500, 0.3, {0.05, 0.1, 0.2}, 5, -0.1}}
 local loaded = sanitized and {"box", "1 m grid", "0.25 m grid"} or
                {"box", "two triangles", "1 m grid", "0.5 m grid", "0.25 m grid", "mesh slab"}
-for _, mass in ipairs(sanitized and {300} or {50, 300}) do
-    for f, kind in ipairs(loaded) do
+for l, load in ipairs(loads) do
+    local mass, drop, thicknesses, plankmass, low = unpack(load)
+    for f, kind in ipairs(sanitized and l < #loads and {} or loaded) do
         local world = World:Create()
         local planks = {}
         inorders(world, function() floor(kind, 0.6) end, function(order, k)
@@ -205,14 +211,16 @@ for _, mass in ipairs(sanitized and {300} or {50, 300}) do
                     for _, shift in ipairs({{0, 0}, {0.13, 0.07}, {0.5, 0.5}}) do
                         if (n + f) % #Orders == k - 1 then
                             local x, z = (n % 6) * 4 - 10 + shift[1], math.floor(n / 6) * 4 - 6 + shift[2]
-                            local plank = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.2, 0.1, 0.3), 3, x, 0.05, z)
+                            local thick = thicknesses[n % #thicknesses + 1]
+                            local plank = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.2, thick, 0.3), plankmass, x, thick / 2, z)
                             plank:SetRotation(0, yaw, 0)
                             plank:SetFriction(0.6, 0.6)
-                            local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), mass, x + off, 0.5, z)
+                            local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), mass, x + off,
+                                                      thick + 0.4 + drop, z)
                             crate:SetFriction(0.6, 0.6)
                             list[#list + 1], list[#list + 2] = plank, crate
-                            planks[#planks + 1] = {plank, string.format("turned %d, the crate %g m off its middle, at %g, %g, %s",
-                                                                        yaw, off, x, z, order)}
+                            planks[#planks + 1] = {plank, string.format("%g m thick turned %d, the crate %g m off its middle, at %g, %g, %s",
+                                                                        thick, yaw, off, x, z, order)}
                         end
                         n = n + 1
                     end
@@ -223,7 +231,7 @@ for _, mass in ipairs(sanitized and {300} or {50, 300}) do
         runframes(world, 300)
         for _, each in ipairs(planks) do
             local y = each[1]:GetPosition(true).y
-            check(y > -0.035, "a plank under a " .. mass .. " kg crate on the " .. kind .. ", " .. each[2] .. ": its middle at " .. y)
+            check(y > low, "a plank under a " .. mass .. " kg crate on the " .. kind .. ", " .. each[2] .. ": its middle at " .. y)
         end
         world:Release()
     end
