@@ -299,9 +299,13 @@ local function banked(road)
     framed(road, mesh, 0, 0, 0, 0)
     return mesh, height
 end
+-- Under the sanitizers (scripts/test.sh gives them their options) the cars drive at 13 m/s
+-- onto the banked road alone.
+local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
 local spawned = {
     {"box", {4, 13}}, {"triangles", {4, 13}}, {"fine grid", {4}}, {"mesh box", {4, 13}}, {"banked road on boxes", {4, 13}},
 }
+if sanitized then spawned = {{"banked road on boxes", {13}}} end
 for _, ground in ipairs(spawned) do
     local kind, level = ground[1], ground[1] ~= "banked road on boxes"
     for _, speed in ipairs(ground[2]) do

@@ -7,8 +7,9 @@ dofile("testlib.lua")
 -- speed, and nothing goes through a floor of triangles under any load, as on a box floor.
 testclock()
 
--- Under the sanitizers (scripts/test.sh gives them their options) the heavier crate alone
--- presses planks into three of the floors, and the pile falls into the bowl alone.
+-- Under the sanitizers (scripts/test.sh gives them their options) bodies are set down and
+-- thrown onto three of the floors, the heaviest crate alone presses planks into three, and
+-- the pile falls into the bowl alone.
 local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
 
 -- A floor made once and kept: each one after is a pivot of its shape where the first
@@ -51,7 +52,8 @@ floors["mesh on tiles"] = function()
     end
     return road()
 end
-local everyfloor = {"box", "two triangles", "1 m grid", "0.5 m grid", "0.25 m grid", "mesh slab", "mesh on tiles"}
+local everyfloor = sanitized and {"box", "0.5 m grid", "mesh on tiles"} or
+                   {"box", "two triangles", "1 m grid", "0.5 m grid", "0.25 m grid", "mesh slab", "mesh on tiles"}
 
 local function floor(kind, friction)
     local entity = floors[kind]()

@@ -120,7 +120,8 @@ local Rest = 0.005
 local Landing = 0.15
 
 -- Under the sanitizers (scripts/test.sh gives them their options) each room is played
--- wound one way, the rooms in turn each way.
+-- wound one way, the rooms in turn each way; bodies between faces of one mesh face out
+-- alone, and bodies are put under a thin floor alone.
 local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
 
 for r, room in ipairs(rooms) do
@@ -207,7 +208,7 @@ local set = {
     {"a slab between the walls", slab(12), {10, 0.25, 0}}, {"a slab jammed between the walls", slab(12.04), {10, 0.25, 2.5}, 0.2},
     {"a gate lowered onto a character", slab(12), {10, 4, 4.5}, 1.5},
 }
-for _, outward in ipairs({false, true}) do
+for _, outward in ipairs(sanitized and {true} or {false, true}) do
     local world = World:Create()
     local made = inorders(world, function() between(outward) end, function(_, n)
         local list = {}
@@ -260,7 +261,7 @@ local resting = {
     {"a cone", function() return Shape:Cone(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 0.54, 0},
     {"a ball", function() return Shape:Sphere() end, 0.5, 0},
 }
-for _, thin in ipairs({false, true}) do
+for _, thin in ipairs(sanitized and {true} or {false, true}) do
     local world = World:Create()
     local made = inorders(world, function() storeys(thin) end, function(_, n)
         local list = {}
