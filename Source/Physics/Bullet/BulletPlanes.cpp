@@ -55,7 +55,7 @@ namespace Veltrane
         const btCollisionObjectWrapper* body = nullptr;
 
         // False where the triangle has no area.
-        bool Of(const btCollisionObjectWrapper* const triangle, const btCollisionObjectWrapper* const of)
+        bool Of(const btCollisionObjectWrapper* const triangle, const btCollisionObjectWrapper* const of, Meeting& at)
         {
             corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
             normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
@@ -64,7 +64,9 @@ namespace Veltrane
             normal /= length;
             place = normal.dot(corners[0]);
             const btTransform& mesh = triangle->getWorldTransform();
-            middle = mesh.invXform(of->getWorldTransform().getOrigin());
+            if (!at.placed) at.middle = mesh.invXform(of->getWorldTransform().getOrigin());
+            at.placed = true;
+            middle = at.middle;
             world = mesh.getBasis() * normal;
             body = of;
             return true;
@@ -122,7 +124,7 @@ namespace Veltrane
                                                  const btCollisionObjectWrapper* const body, const btVector3& normal)
     {
         Face face;
-        if (!meeting || !triangle || bound != meeting->planes.shared || !face.Of(triangle, body)) return bound;
+        if (!meeting || !triangle || bound != meeting->planes.shared || !face.Of(triangle, body, *meeting)) return bound;
         Plane& plane = meeting->planes.For(face, *meeting);
         if (plane.side == 0 && btFabs(face.world.dot(normal)) >= Same * normal.length() && face.Across(triangle))
             plane.side = face.Over(plane.normal) < 0 ? -1 : 1;
@@ -132,7 +134,7 @@ namespace Veltrane
     btVector3 BulletPlanes::Held(const btCollisionObjectWrapper* const triangle, const btCollisionObjectWrapper* const body)
     {
         Face face;
-        if (!meeting || !triangle || !face.Of(triangle, body)) return btVector3(0, 0, 0);
+        if (!meeting || !triangle || !face.Of(triangle, body, *meeting)) return btVector3(0, 0, 0);
         const Plane* const plane = meeting->planes.Found(face, *meeting);
         if (!plane || plane->side == 0) return btVector3(0, 0, 0);
         return face.world * btScalar(plane->normal.dot(face.normal) < 0 ? -plane->side : plane->side);

@@ -68,8 +68,11 @@ namespace Veltrane
             friend class BulletPlanes;
             Meeting* const outer;
             BulletPlanes& planes;
-            // Half the body's thickness along the last normal asked, in world space: the
-            // body stands still through a meeting, and most triangles it meets share one.
+            // The body stands still through a meeting: its middle in the mesh's space, once
+            // worked out, and half its thickness along the last normal asked, in world space,
+            // which most triangles it meets share.
+            bool placed = false;
+            btVector3 middle = btVector3(0, 0, 0);
             btVector3 across = btVector3(0, 0, 0);
             btScalar half = 0;
         };
