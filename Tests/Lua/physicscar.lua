@@ -4,8 +4,9 @@ dofile("testlib.lua")
 -- wide on hinges, friction 1.2 all round, the same torque on every wheel each frame and
 -- no steering. On level ground of every kind, turned any way off the world's axes,
 -- driven forward or backward, gripping or spinning its wheels, it goes straight for
--- 45 m; a car with weaker wheels on one side turns towards them. One physics step a
--- stepped frame.
+-- 45 m; a car with weaker wheels on one side turns towards them. Over boxes laid side by
+-- side it goes as over one box, and made in any order beside its ground it drives off on
+-- it, onto a road of triangles laid on boxes too. One physics step a stepped frame.
 testclock()
 
 -- The shape of level ground of each kind, 200 m square (the fine grid 110 m), made once
@@ -65,14 +66,16 @@ local function framed(frame, entity, x, y, z, roll)
     return entity
 end
 
--- The car in the frame's space, its wheels' places across and along its body.
+-- The car in the frame's space, `x` along its x axis, its wheels' places across and along
+-- its body.
 local wheelplaces = {{-0.95, -1.3}, {0.95, -1.3}, {-0.95, 1.3}, {0.95, 1.3}}
-local function car(frame)
-    local body = framed(frame, physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.6, 0.5, 3.6), 250, 0, 0, 0), 0, 0.65, 0, 0)
+local function car(frame, x)
+    x = x or 0
+    local body = framed(frame, physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.6, 0.5, 3.6), 250, 0, 0, 0), x, 0.65, 0, 0)
     local wheels = {}
     for i, at in ipairs(wheelplaces) do
         local shape = Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.7, 0.3, 0.7)
-        local wheel = framed(frame, physicsbody(shape, 15, 0, 0, 0), at[1], 0.35, at[2], 90)
+        local wheel = framed(frame, physicsbody(shape, 15, 0, 0, 0), x + at[1], 0.35, at[2], 90)
         local p, axle = wheel:GetPosition(true), Transform:Vector(1, 0, 0, body, nil)
         Joint:Hinge(p.x, p.y, p.z, axle.x, axle.y, axle.z, wheel, body)
         wheels[i] = wheel
@@ -157,7 +160,6 @@ for _, kind in ipairs({"box", "triangles"}) do
         end
     end
 end
-for _, kept in pairs(made) do kept[1]:Release() end
 
 -- Over boxes laid side by side the car goes as over one box, at 4 to 22 m/s, along the
 -- seams or across them at a slant, level or sloped: a wheel meets the next box's rim a
@@ -166,7 +168,7 @@ for _, kept in pairs(made) do kept[1]:Release() end
 -- `size` square, set off their entities (a compound of one box) where `offset`, every other
 -- one `step` higher, laid in a frame sloped by `slope` degrees down along its z axis, along
 -- a road turned by `angle` degrees off the rows of boxes in their plane, from 20 m behind
--- its start to 120 m ahead: the world, and the road's frame.
+-- its start to 120 m ahead: the world, the road's frame, and what lays the boxes.
 local function tiles(size, offset, step, slope, angle)
     local world = World:Create()
     local frame = frameof(0, slope)
@@ -174,52 +176,83 @@ local function tiles(size, offset, step, slope, angle)
     framed(frame, road, 0, 0, 0, 0)
     road:SetParent(frame)
     road:SetRotation(0, angle, 0)
-    local tile = Shape:Box(0, offset and 1 or 0, 0, 0, 0, 0, size, 1, size)
-    local r, reach = math.rad(angle), math.ceil(140 / size)
-    for i = -reach, reach do
-        for j = -reach, reach do
-            local x, z = i * size + size / 2, j * size
-            local along, across = x * math.sin(r) + z * math.cos(r), x * math.cos(r) - z * math.sin(r)
-            if math.abs(across) < 5 + size and along > -20 - size and along < 120 + size then
-                local entity = Pivot:Create()
-                entity:SetShape(tile)
-                framed(frame, entity, x, (i + j) % 2 * step - (offset and 1.5 or 0.5), z, 0)
+    return world, road, function()
+        local tile = Shape:Box(0, offset and 1 or 0, 0, 0, 0, 0, size, 1, size)
+        local r, reach = math.rad(angle), math.ceil(140 / size)
+        for i = -reach, reach do
+            for j = -reach, reach do
+                local x, z = i * size + size / 2, j * size
+                local along, across = x * math.sin(r) + z * math.cos(r), x * math.cos(r) - z * math.sin(r)
+                if math.abs(across) < 5 + size and along > -20 - size and along < 120 + size then
+                    local entity = Pivot:Create()
+                    entity:SetShape(tile)
+                    framed(frame, entity, x, (i + j) % 2 * step - (offset and 1.5 or 0.5), z, 0)
+                end
             end
         end
+        tile:Release()
     end
-    tile:Release()
-    return world, road
 end
 
--- Sets the car going along the road at the speed by one step's push, holds it there by
--- the torque on its wheels and drives it 100 m, or 6 s: how high a wheel rose off the
--- road, how far the car turned in degrees and how far it drifted sideways.
-local function cruise(world, road, speed)
-    local body, wheels = car(road)
+-- Sets cars going along the road at the speed by one step's push, holds them there by the
+-- torque on their wheels and drives them 100 m, or 6 s: for each, until it has gone that
+-- far, how high a wheel rose off the road and how far one sank under it, whose height at a
+-- point of the road's frame `height` gives (0 without), how far the car turned in degrees
+-- and how far it drifted sideways. Without cars given, one made at the road's start.
+local function cruise(world, road, speed, cars, height)
+    cars = cars or {{car(road)}}
+    height = height or function() return 0 end
     runframes(world, 20)
     local ahead, up = Transform:Vector(0, 0, 1, road, nil), Transform:Vector(0, 1, 0, road, nil)
     local axle = Transform:Vector(1, 0, 0, road, nil)
-    for _, part in ipairs({body, wheels[1], wheels[2], wheels[3], wheels[4]}) do
-        local push = ahead * (speed * part:GetMass() * 60)
-        part:AddForce(push.x, push.y, push.z, true)
+    for _, each in ipairs(cars) do
+        local body, wheels = each[1], each[2]
+        for _, part in ipairs({body, wheels[1], wheels[2], wheels[3], wheels[4]}) do
+            local push = ahead * (speed * part:GetMass() * 60)
+            part:AddForce(push.x, push.y, push.z, true)
+        end
+        -- About its axis a wheel's inertia is m r^2 / 2; the torque in degrees.
+        local spin = axle * math.deg(speed / 0.35 * 15 * 0.35 * 0.35 / 2 * 60)
+        for _, wheel in ipairs(wheels) do wheel:AddTorque(spin.x, spin.y, spin.z, true) end
+        each.start, each.facing = body:GetPosition(true), Transform:Vector(0, 0, 1, body, nil)
+        each.highest, each.lowest, each.gone = 0, 0, 0
     end
-    -- About its axis a wheel's inertia is m r^2 / 2; the torque in degrees.
-    local spin = axle * math.deg(speed / 0.35 * 15 * 0.35 * 0.35 / 2 * 60)
-    for _, wheel in ipairs(wheels) do wheel:AddTorque(spin.x, spin.y, spin.z, true) end
-    local start, facing = body:GetPosition(true), Transform:Vector(0, 0, 1, body, nil)
-    local way, gone, highest, frames = math.min(100, speed * 6), 0, 0, 0
-    while gone < way and frames < 600 do
-        local hold = math.deg(math.max(-400, math.min(400, (speed - body:GetVelocity(true):Dot(ahead)) * 600)))
-        local torque = Transform:Vector(1, 0, 0, body, nil) * hold
-        for _, wheel in ipairs(wheels) do wheel:AddTorque(torque.x, torque.y, torque.z, true) end
+    local way, frames = math.min(100, speed * 6), 0
+    local function going()
+        for _, each in ipairs(cars) do
+            if each.gone < way then return true end
+        end
+        return false
+    end
+    while going() and frames < 600 do
+        for _, each in ipairs(cars) do
+            local body, wheels = each[1], each[2]
+            local hold = math.deg(math.max(-400, math.min(400, (speed - body:GetVelocity(true):Dot(ahead)) * 600)))
+            local torque = Transform:Vector(1, 0, 0, body, nil) * hold
+            for _, wheel in ipairs(wheels) do wheel:AddTorque(torque.x, torque.y, torque.z, true) end
+        end
         runframes(world, 1)
         frames = frames + 1
-        for _, wheel in ipairs(wheels) do highest = math.max(highest, wheel:GetPosition(true):Dot(up) - 0.35) end
-        gone = (body:GetPosition(true) - start):Dot(ahead)
+        for _, each in ipairs(cars) do
+            if each.gone < way then
+                for _, wheel in ipairs(each[2]) do
+                    local p = Transform:Point(wheel:GetPosition(true), nil, road)
+                    local over = p.y - 0.35 - height(p.x, p.z)
+                    each.highest, each.lowest = math.max(each.highest, over), math.min(each.lowest, over)
+                end
+                each.moved = each[1]:GetPosition(true) - each.start
+                each.gone = each.moved:Dot(ahead)
+                each.heading = Transform:Vector(0, 0, 1, each[1], nil)
+            end
+        end
     end
-    check(gone >= way, "went only " .. gone .. " m")
-    local moved = body:GetPosition(true) - start
-    return highest, math.deg(math.asin(facing:Cross(Transform:Vector(0, 0, 1, body, nil)):Dot(up))), moved:Dot(axle)
+    local results = {}
+    for i, each in ipairs(cars) do
+        local turned = math.deg(math.asin(each.facing:Cross(each.heading):Dot(up)))
+        results[i] = {gone = each.gone, highest = each.highest, lowest = each.lowest, turn = turned,
+                      drift = each.moved:Dot(axle), way = way}
+    end
+    return results
 end
 
 -- Box size, set off its entity, every other box higher by, slope, the road's angle, speed.
@@ -232,10 +265,83 @@ for _, seam in ipairs(seams) do
     local size, offset, step, slope, angle, speed = unpack(seam)
     local what = string.format("over %g m boxes%s%s sloped %d at %d degrees to their rows at %g m/s", size,
                                offset and " set off" or "", step > 0 and " stepped" or "", slope, angle, speed)
-    local world, road = tiles(size, offset, step, slope, angle)
-    local highest, turn, drift = cruise(world, road, speed)
-    check(highest < step + 0.005, what .. ": a wheel rose " .. highest .. " m")
-    check(math.abs(turn) < 1, what .. ": turned " .. turn .. " degrees")
-    check(math.abs(drift) < 0.5, what .. ": drifted " .. drift .. " m sideways")
+    local world, road, lay = tiles(size, offset, step, slope, angle)
+    lay()
+    local drove = cruise(world, road, speed)[1]
+    check(drove.gone >= drove.way, what .. ": went only " .. drove.gone .. " m")
+    check(drove.highest < step + 0.005, what .. ": a wheel rose " .. drove.highest .. " m")
+    check(math.abs(drove.turn) < 1, what .. ": turned " .. drove.turn .. " degrees")
+    check(math.abs(drove.drift) < 0.5, what .. ": drifted " .. drove.drift .. " m sideways")
     world:Release()
 end
+
+-- Cars made in every order beside the ground they drive on (see Orders), side by side,
+-- driven at 4 and 13 m/s on level ground of every kind and over 20 m boxes turned 37 degrees
+-- to the road onto a banked road of triangles laid on them 15 m ahead: each goes its way,
+-- its wheels on the ground. Made after a grid of triangles a car sank to its wheels'
+-- middles and stood, and driven off the boxes onto the banked road it stopped at the
+-- road's edge with a wheel 0.6 to 1 m under it. At 13 m/s over a grid of 1 m cells, and
+-- over the folds where the road's bank grows, the wheels of a car made in any order hop up
+-- to 15 cm: over the grid it is driven at 4 m/s alone, and on the bank no wheel may sink.
+-- A road of triangles in cells of 2 m laid on the boxes in the road's frame from 15 m ahead,
+-- 30 m wide and 100 m long, flat where it begins and banked across by up to 5 degrees 20 m
+-- on, its -x edge on the boxes: its entity, and its height at a point of the frame.
+local function banked(road)
+    local function height(u, v) return v < 15 and 0 or (u + 15) * math.tan(math.rad(5) * math.min(1, (v - 15) / 20)) end
+    local surface = Surface:Create()
+    for i = 0, 15 do
+        for j = 0, 50 do surface:AddVertex(i * 2 - 15, height(i * 2 - 15, 15 + j * 2), 15 + j * 2) end
+    end
+    gridtriangles(surface, 0, 15, 50)
+    local mesh = Pivot:Create()
+    mesh:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+    framed(road, mesh, 0, 0, 0, 0)
+    return mesh, height
+end
+-- Under the sanitizers (scripts/test.sh gives them their options) the cars drive at 13 m/s
+-- onto the banked road alone.
+local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
+local spawned = {
+    {"box", {4, 13}}, {"triangles", {4, 13}}, {"fine grid", {4}}, {"mesh box", {4, 13}}, {"banked road on boxes", {4, 13}},
+}
+if sanitized then spawned = {{"banked road on boxes", {13}}} end
+for _, ground in ipairs(spawned) do
+    local kind, level = ground[1], ground[1] ~= "banked road on boxes"
+    for _, speed in ipairs(ground[2]) do
+        local world, road, lay = tiles(20, false, 0, 0, 37)
+        local height
+        local function lie()
+            if not level then
+                lay()
+                _, height = banked(road)
+            else
+                local floor = Pivot:Create()
+                floor:SetShape(made[kind][1])
+                floor:SetPosition(0, made[kind][2], 0)
+                floor:SetFriction(1.2, 1.2)
+            end
+        end
+        -- On level ground the cars start 45 m short of its middle.
+        if level then road:SetPosition(0, 0, -45, true) end
+        local cars = {}
+        inorders(world, lie, function(_, n)
+            local body, wheels = car(road, n * 4 - 14)
+            cars[n] = {body, wheels}
+            return {body, wheels[1], wheels[2], wheels[3], wheels[4]}
+        end)
+        local drove = cruise(world, road, speed, cars, height)
+        for n, order in ipairs(Orders) do
+            local what = string.format("a car made on the %s, %s, at %g m/s", kind, order, speed)
+            check(drove[n].gone >= drove[n].way, what .. ": went only " .. drove[n].gone .. " m")
+            check(drove[n].lowest > -0.02 and (not level or drove[n].highest < 0.05),
+                  what .. ": its wheels from " .. drove[n].lowest .. " to " .. drove[n].highest .. " m off the ground")
+            -- Bullet's solver meets a car's points in a fresh order at every pass (see
+            -- BulletSolver), and at 4 m/s a car of its own veers up to a degree in 24 m
+            -- with another body anywhere in the world; on the bank it veers down it.
+            check(not level or math.abs(drove[n].turn) < 3, what .. ": turned " .. drove[n].turn .. " degrees")
+        end
+        world:Release()
+    end
+end
+for _, kept in pairs(made) do kept[1]:Release() end

@@ -332,8 +332,9 @@ for _, roll in ipairs(rolls) do
     end
 end
 
--- A heap of 300 crates dropped into a walled pit settles: within ten seconds every crate
--- sleeps, on a box and on a floor of triangles. Crates rocking in the heap slide a few
+-- A heap of 300 crates dropped into a walled pit settles on the floor: within ten seconds
+-- every crate sleeps, on a box and on a floor of triangles, whichever order each crate is
+-- made in beside the floor. Crates rocking in the heap slide a few
 -- tenths of a metre a second at their corners, mostly by their turn; taking their grip
 -- across those slides kept some heaps rocking for 20 s and more. Each heap is dropped in
 -- turns of its own draw.
@@ -344,26 +345,36 @@ local heaps = {
     {"a box", boxfloor, 5}, {"a box", boxfloor, 2}, {"a box", boxfloor, 20},
     {"triangles", gridfloor, 16}, {"triangles", gridfloor, 21},
 }
--- The crates of a heap dropped in turns of the draw into a pit on the floor, and its world.
+-- The crates of a heap dropped in turns of the draw into a pit on the floor, each in
+-- another order beside the floor (see Orders), and its world.
 local function dropheap(floor, draw)
     local made = World:Create()
-    floor()
-    for _, wall in ipairs({{5.5, 0, 1, 12}, {-5.5, 0, 1, 12}, {0, 5.5, 12, 1}, {0, -5.5, 12, 1}}) do
-        pivot(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 20, wall[4]), wall[1], 10, wall[2])
+    local function pit()
+        floor()
+        for _, wall in ipairs({{5.5, 0, 1, 12}, {-5.5, 0, 1, 12}, {0, 5.5, 12, 1}, {0, -5.5, 12, 1}}) do
+            pivot(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 20, wall[4]), wall[1], 10, wall[2])
+        end
     end
     math.randomseed(draw)
+    local turns = {}
+    for i = 1, 300 do turns[i] = {(math.random() - 0.5) * 20, math.random() * 90, (math.random() - 0.5) * 20} end
     local crate = Shape:Box()
     local heap = {}
-    for i = 0, 299 do
-        local layer, place = math.floor(i / 49), i % 49
-        local entity = Pivot:Create()
-        entity:SetShape(crate)
-        entity:SetMass(1)
-        entity:SetFriction(0.6, 0.6)
-        entity:SetPosition(place % 7 * 1.4667 - 4.4, 1 + layer * 1.6, math.floor(place / 7) * 1.4667 - 4.4)
-        entity:SetRotation((math.random() - 0.5) * 20, math.random() * 90, (math.random() - 0.5) * 20)
-        heap[i + 1] = entity
-    end
+    inorders(made, pit, function(_, k)
+        local list = {}
+        for i = k - 1, 299, #Orders do
+            local layer, place = math.floor(i / 49), i % 49
+            local entity = Pivot:Create()
+            entity:SetShape(crate)
+            entity:SetMass(1)
+            entity:SetFriction(0.6, 0.6)
+            entity:SetPosition(place % 7 * 1.4667 - 4.4, 1 + layer * 1.6, math.floor(place / 7) * 1.4667 - 4.4)
+            entity:SetRotation(turns[i + 1][1], turns[i + 1][2], turns[i + 1][3])
+            list[#list + 1] = entity
+            heap[#heap + 1] = entity
+        end
+        return list
+    end)
     crate:Release()
     return heap, made
 end
@@ -379,7 +390,11 @@ for _, case in ipairs(heaps) do
         end
         if awake == 0 then break end
     end
-    equal(awake, 0, "crates of the heap on " .. case[1] .. " drawn " .. case[3] .. " awake after ten seconds")
+    local what = "crates of the heap on " .. case[1] .. " drawn " .. case[3]
+    for i, entity in ipairs(heap) do
+        check(entity:GetPosition(true).y > 0.4, what .. ": crate " .. i .. " at " .. entity:GetPosition(true):ToString())
+    end
+    equal(awake, 0, what .. " awake after ten seconds")
     made:Release()
 end
 

@@ -5,7 +5,8 @@ dofile("testlib.lua")
 -- cylinders and balls set level 0.7 m over the floor, turned about the vertical, land and
 -- rest on it wherever they fall, in the middle of the room and against its walls, as on
 -- a floor alone: each ends asleep on the floor within a few millimetres of its height
--- there, and a crate where it was set.
+-- there, and a crate where it was set. Bodies between faces of one mesh at their own size,
+-- and bodies put into the room under a floor, stay or fall as between boxes.
 testclock()
 
 -- A quad of corners a, b, c, d, counter-clockwise seen from the room, as two triangles
@@ -119,7 +120,8 @@ local Rest = 0.005
 local Landing = 0.15
 
 -- Under the sanitizers (scripts/test.sh gives them their options) each room is played
--- wound one way, the rooms in turn each way.
+-- wound one way, the rooms in turn each way; bodies between faces of one mesh face out
+-- alone, and bodies are put under a thin floor alone.
 local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
 
 for r, room in ipairs(rooms) do
@@ -165,4 +167,128 @@ for r, room in ipairs(rooms) do
         model:Release()
         world:Release()
     end
+end
+
+-- Bodies between two faces of one mesh that face each other, at their own size, stay
+-- where they are set, as between boxes: a crate, a hull and an upright cylinder of 1 m
+-- under a ceiling 1 m over the floor and in a slot 1 m wide, and slabs 12 m long between
+-- walls 12 m apart, one jammed 4 cm longer and one lowered onto a character there by
+-- PhysicsSetPosition, as a gate is, each made in every order beside the mesh (see Orders). A body's side was held for a direction alone, so that the ceiling took
+-- the floor's and the wall the one facing it, and the body went through the floor or was
+-- pushed out through a wall.
+local function between(outward)
+    local surface = Surface:Create()
+    quad(surface, {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}}, outward)
+    quad(surface, {{-12, 1, -18}, {-8, 1, -18}, {-8, 1, 18}, {-12, 1, 18}}, outward)
+    for _, wall in ipairs({{-0.5, 0.5}, {4, 16}}) do
+        quad(surface, {{wall[1], 0, -18}, {wall[1], 2, -18}, {wall[1], 2, 18}, {wall[1], 0, 18}}, outward)
+        quad(surface, {{wall[2], 0, -18}, {wall[2], 0, 18}, {wall[2], 2, 18}, {wall[2], 2, -18}}, outward)
+    end
+    local mesh = Pivot:Create()
+    mesh:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+    mesh:SetFriction(0.6, 0.6)
+end
+local block = function() return Shape:Box() end
+local hullblock = function()
+    local surface = Surface:Create()
+    for n = 0, 7 do surface:AddVertex(n % 2 - 0.5, math.floor(n / 2) % 2 - 0.5, math.floor(n / 4) - 0.5) end
+    local hull = Shape:ConvexHull(surface)
+    surface:Release()
+    return hull
+end
+local post = function() return Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1, 1) end
+local slab = function(length) return function() return Shape:Box(0, 0, 0, 0, 0, 0, length, 0.5, 2) end end
+-- What, its shape, where it is set (along the faces from the order's place), and how far
+-- it may ride up: a jammed slab wedges itself a little over the floor.
+local set = {
+    {"a crate under the ceiling", block, {-11, 0.5, 0}}, {"a hull under the ceiling", hullblock, {-9, 0.5, 0}},
+    {"a cylinder under the ceiling", post, {-10, 0.5, 2.5}}, {"a crate in the slot", block, {0, 0.5, 0}},
+    {"a hull in the slot", hullblock, {0, 0.5, 1.6}}, {"a cylinder in the slot", post, {0, 0.5, 3.2}},
+    {"a slab between the walls", slab(12), {10, 0.25, 0}}, {"a slab jammed between the walls", slab(12.04), {10, 0.25, 2.5}, 0.2},
+    {"a gate lowered onto a character", slab(12), {10, 4, 4.5}, 1.5},
+}
+for _, outward in ipairs(sanitized and {true} or {false, true}) do
+    local world = World:Create()
+    local made = inorders(world, function() between(outward) end, function(_, n)
+        local list = {}
+        for i, each in ipairs(set) do
+            local at = each[3]
+            list[i] = physicsbody(each[2](), 10, at[1], at[2], n * 5.2 - 20 + at[3])
+            list[i]:SetFriction(0.6, 0.6)
+        end
+        character(12, 0, n * 5.2 - 20 + set[#set][3][3])
+        return list
+    end, function(entity, x, y, z) entity:SetPosition(x, y, z + 0.5, true) end)
+    for frame = 1, 120 do
+        for _, order in ipairs(Orders) do
+            local gate = made[order][#set]
+            local p = gate:GetPosition(true)
+            gate:PhysicsSetPosition(10, math.max(1.6, 4 - frame * 0.04), p.z)
+        end
+        runframes(world, 1)
+    end
+    for _, order in ipairs(Orders) do
+        for i, entity in ipairs(made[order]) do
+            local p, at = entity:GetPosition(true), set[i][3]
+            local what = set[i][1] .. (outward and ", faces out" or ", faces in") .. ", " .. order
+            local low = i == #set and 0.25 or at[2] - 0.02
+            check(math.abs(p.x - at[1]) < 0.02 and p.y > low and p.y < at[2] + 0.02 + (set[i][4] or 0),
+                  what .. ": at " .. p:ToString())
+        end
+    end
+    world:Release()
+end
+
+-- A body resting on an upper floor and put by SetPosition into the room under it, the two
+-- floors one mesh, falls to the lower floor as between floors of boxes: put 2 m down,
+-- clear of the upper floor, or with its middle 0.4 m under it, whether that floor is one
+-- face or a thin floor's two, each body made in every order beside the mesh (see Orders).
+-- Bullet kept a body's points on the upper floor, deep once it was put under it, and
+-- they pushed it back up through the floor.
+local function storeys(thin)
+    local surface = Surface:Create()
+    quad(surface, {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}}, false)
+    if thin then quad(surface, {{-20, -0.1, -20}, {-20, -0.1, 20}, {20, -0.1, 20}, {20, -0.1, -20}}, true) end
+    quad(surface, {{-20, -4, -20}, {-20, -4, 20}, {20, -4, 20}, {20, -4, -20}}, false)
+    local mesh = Pivot:Create()
+    mesh:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+end
+-- What, its shape, the height of its middle on a floor, its roll.
+local resting = {
+    {"a crate", block, 0.5, 0}, {"a hull", hullblock, 0.5, 0}, {"a barrel", post, 0.5, 90},
+    {"a cone", function() return Shape:Cone(0, 0, 0, 0, 0, 0, 1, 1, 1) end, 0.54, 0},
+    {"a ball", function() return Shape:Sphere() end, 0.5, 0},
+}
+for _, thin in ipairs(sanitized and {true} or {false, true}) do
+    local world = World:Create()
+    local made = inorders(world, function() storeys(thin) end, function(_, n)
+        local list = {}
+        for i, each in ipairs(resting) do
+            for k = 1, 2 do
+                local entity = physicsbody(each[2](), 10, i * 3 - 9, each[3], n * 6 - 22.5 + k * 2.5)
+                entity:SetRotation(0, 0, each[4])
+                list[#list + 1] = entity
+            end
+        end
+        return list
+    end)
+    runframes(world, 30)
+    for _, order in ipairs(Orders) do
+        for n, entity in ipairs(made[order]) do
+            local p = entity:GetPosition(true)
+            entity:SetPosition(p.x, n % 2 == 1 and p.y - 2 or -0.4, p.z)
+        end
+    end
+    runframes(world, 90)
+    for _, order in ipairs(Orders) do
+        for n, entity in ipairs(made[order]) do
+            local each, p = resting[math.ceil(n / 2)], entity:GetPosition(true)
+            local what = each[1] .. (n % 2 == 1 and " put 2 m down" or " put 0.4 m under") .. " a " ..
+                         (thin and "thin floor" or "floor of one face") .. ", " .. order
+            check(math.abs(p.y + 4 - each[3]) < 0.02, what .. ": at " .. p:ToString())
+        end
+    end
+    world:Release()
 end

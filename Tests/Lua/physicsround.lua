@@ -81,6 +81,62 @@ for _, speed in ipairs({4, 9}) do
 end
 world:Release()
 
+-- A barrel rolled off a table goes over its rim as off a table of a box, whether the table
+-- is a box or a closed mesh of 2 x 2 or 10 x 10 cells a face, each barrel made in every
+-- order beside the table (see Orders): rolled at 1 to 3 m/s from 0.5 m short of the edge,
+-- it is down past the rim no later than off the box. The side's face took the side it held
+-- the barrel on from a touch at the rim while the barrel was still over the top, and held
+-- it into the table: barrels hung at the edge for six seconds and more.
+local tables = {
+    box = function() physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 20, 1, 4), 0, 0, 0.5, 0) end,
+    ["mesh of 2 x 2 cells a face"] = function() meshbox(20, 1, 4, 0, 0.5, 0, 2) end,
+    ["mesh of 10 x 10 cells a face"] = function() meshbox(20, 1, 4, 0, 0.5, 0, 10) end,
+}
+local offbox = {}
+for _, kind in ipairs({"box", "mesh of 2 x 2 cells a face", "mesh of 10 x 10 cells a face"}) do
+    world = World:Create()
+    boxfloor(0, 40)
+    local made = inorders(world, function() tables[kind]() end, function(_, n)
+        local list = {}
+        for speed = 1, 3 do
+            local roller = Pivot:Create()
+            roller:SetShape(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.6, 1, 0.6))
+            roller:SetMass(10)
+            roller:SetRotation(0, 0, 90)
+            roller:SetPosition((n * 3 + speed) * 1.1 - 13, 1.3, 1.5)
+            roller:SetCollisionType(Collision.Debris)
+            list[speed] = roller
+        end
+        return list
+    end)
+    for _, order in ipairs(Orders) do
+        for speed, roller in ipairs(made[order]) do
+            roller:AddForce(0, 0, speed * 10 * 60, true)
+            -- About its axis a cylinder's inertia is m r^2 / 2; the torque in degrees.
+            roller:AddTorque(speed / 0.3 * 0.45 * 60 * 180 / math.pi, 0, 0, true)
+        end
+    end
+    local down = {}
+    for frame = 1, 180 do
+        runframes(world, 1)
+        for _, order in ipairs(Orders) do
+            for speed, roller in ipairs(made[order]) do
+                local what = order .. " at " .. speed .. " m/s"
+                if not down[what] and roller:GetPosition(true).y < 0.9 then down[what] = frame end
+            end
+        end
+    end
+    for _, order in ipairs(Orders) do
+        for speed = 1, 3 do
+            local what = order .. " at " .. speed .. " m/s"
+            offbox[what] = offbox[what] or down[what] or 180
+            check(down[what] and down[what] <= offbox[what] + 3, "a barrel rolled off a " .. kind .. ", " .. what ..
+                  ": down past the rim at frame " .. tostring(down[what]) .. ", off a box at " .. offbox[what])
+        end
+    end
+    world:Release()
+end
+
 -- A car of a box on four hinged wheels, driven by the same torque, goes as far on
 -- either floor, the wheels spinning as fast as they grip.
 world = twofloors(60, 10)

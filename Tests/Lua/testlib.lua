@@ -229,6 +229,51 @@ function navigationstairs(triangles, x, z, riser, first, width, turn)
     return place, landing, count * riser
 end
 
+-- The orders a game makes bodies in beside the floor they rest on, each of which Bullet
+-- meets differently, as the two reached its world: with the floor in one frame, either
+-- first; after the floor has stepped, or the bodies have; made with it at half their mass
+-- and given their own after a step, which puts them into Bullet's world anew; or made
+-- with it and, after a step, lifted by SetPosition and let fall.
+Orders = {"floor first", "bodies first", "floor stepped", "bodies stepped", "new mass", "moved"}
+
+-- Makes the floor and bodies of every order in the world: `floor()` makes the floor, and
+-- `bodies(order, n)` the bodies of the nth order in their places, which must be their
+-- own, and gives them as a list of entities. Gives each order's list under its name,
+-- after two steps. Moved bodies are lifted 0.2 m from where the first step left them, or
+-- moved there by `move(entity, x, y, z)`.
+function inorders(world, floor, bodies, move)
+    local made = {}
+    local function make(order)
+        for n, each in ipairs(Orders) do
+            if each == order then made[order] = bodies(order, n) end
+        end
+        return made[order]
+    end
+    make("bodies stepped")
+    runframes(world, 1)
+    make("bodies first")
+    floor()
+    make("floor first")
+    local masses = {}
+    for i, entity in ipairs(make("new mass")) do
+        masses[i] = entity:GetMass()
+        entity:SetMass(masses[i] / 2)
+    end
+    make("moved")
+    runframes(world, 1)
+    make("floor stepped")
+    for i, entity in ipairs(made["new mass"]) do entity:SetMass(masses[i]) end
+    for _, entity in ipairs(made["moved"]) do
+        local p = entity:GetPosition(true)
+        if move then
+            move(entity, p.x, p.y, p.z)
+        else
+            entity:SetPosition(p.x, p.y + 0.2, p.z, true)
+        end
+    end
+    return made
+end
+
 -- Moves the clock on by one step and updates the world, count times.
 function runframes(world, count)
     for i = 1, count do

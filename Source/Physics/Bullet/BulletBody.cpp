@@ -570,11 +570,23 @@ namespace Veltrane
         matrixdirty = false;
         if (!rigid) return;
         const btTransform transform = Pose();
+        const btScalar far = thinnest / 2;
+        const bool put = thinnest >= 0 && (transform.getOrigin() - rigid->getWorldTransform().getOrigin()).length2() > far * far;
         rigid->setWorldTransform(transform);
         rigid->setInterpolationWorldTransform(transform);
         // A teleport stops the body's travel; a wheel moved elsewhere spins on.
         rigid->setLinearVelocity(btVector3(0, 0, 0));
-        GetSimulation()->dynamics->updateSingleAabb(rigid);
+        btDiscreteDynamicsWorld* const dynamics = GetSimulation()->dynamics;
+        dynamics->updateSingleAabb(rigid);
+        // Bullet keeps a pair's points, and what a body's meeting with a mesh holds it by,
+        // while the two still overlap: a crate put into the room under the floor it lay
+        // on, both floors of one mesh, kept its points on the upper floor, deep now, which
+        // pushed it back up through the floor. Put farther than a step carries it unswept
+        // (see sweepdistance), a body meets what is there anew; a lift or a door moved a
+        // little at every frame keeps what rests on it.
+        if (put && rigid->getBroadphaseHandle())
+            dynamics->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(rigid->getBroadphaseHandle(),
+                                                                                     dynamics->getDispatcher());
     }
 
     void BulletBody::Pull(const int step)

@@ -136,7 +136,7 @@ namespace Veltrane
         // contact at an edge, its normal along the face, may lean either way: one leaning
         // below a floor that a body lies on turns down, and pulls the body through it. It
         // goes to the side the body is held on.
-        const btVector3 side = BulletPlanes::Held(triangle);
+        const btVector3 side = BulletPlanes::Held(triangle, body);
         if (side.dot(point.m_normalWorldOnB) < -Along) Face(point, side, place);
     }
 }

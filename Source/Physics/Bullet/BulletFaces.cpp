@@ -167,7 +167,7 @@ namespace Veltrane
             const btScalar up = (Farthest(body, face.normal) - centre).dot(face.normal);
             const btScalar down = (centre - Farthest(body, -face.normal)).dot(face.normal);
             if ((centre - face.corners[0]).dot(face.normal) < -std::min(up, down) / 2) face.normal = -face.normal;
-            const btVector3 held = BulletPlanes::Held(triangle);
+            const btVector3 held = BulletPlanes::Held(triangle, body);
             if (!held.isZero()) face.normal = held;
             return true;
         }

@@ -1,8 +1,13 @@
 #include "Physics/Bullet/BulletPlanes.h"
 
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
+#include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btConvexShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
@@ -10,23 +15,92 @@ namespace Veltrane
 {
     namespace
     {
-        // Triangles whose normals lie nearer than this, either way, share a manifold: a
-        // floor's fold into a wall is steeper, a hill's folds gentler.
+        // Triangles whose normals lie nearer than this, either way, may lie in one plane: a
+        // floor's fold into a wall is steeper, a hill's folds gentler. A contact's normal as
+        // near to a plane's crosses it.
         const btScalar Same = btScalar(0.7071f);
 
         thread_local BulletPlanes::Meeting* meeting = nullptr;
 
-        bool Alike(const btVector3& a, const btVector3& b) { return btFabs(a.dot(b)) >= Same; }
-
-        // The triangle's normal in world space as its corners wind; false where it has no area.
-        bool NormalOf(const btCollisionObjectWrapper* const triangle, btVector3& normal)
+        // How far the triangles beyond a triangle's edges fold from it, as Bullet's map of a
+        // mesh's edges keeps them (see BulletShape::PrepareEdges); where the mesh has none,
+        // every edge goes on flat.
+        void Folds(const btCollisionObjectWrapper* const triangle, btScalar (&angles)[3])
         {
-            const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
-            normal = triangle->getWorldTransform().getBasis() * (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+            angles[0] = angles[1] = angles[2] = 0;
+            const btCollisionShape* mesh = triangle->getCollisionObject()->getCollisionShape();
+            if (mesh->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                mesh = static_cast<const btScaledBvhTriangleMeshShape*>(mesh)->getChildShape();
+            if (mesh->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return;
+            const btTriangleInfoMap* const edges = static_cast<const btBvhTriangleMeshShape*>(mesh)->getTriangleInfoMap();
+            // Bullet's key of a mesh's triangle in the map.
+            const btTriangleInfo* const info =
+                edges ? edges->find((triangle->m_partId << (31 - MAX_NUM_PARTS_IN_BITS)) | triangle->m_index) : nullptr;
+            if (!info) return;
+            angles[0] = info->m_edgeV0V1Angle;
+            angles[1] = info->m_edgeV1V2Angle;
+            angles[2] = info->m_edgeV2V0Angle;
+        }
+    }
+
+    // A triangle in the mesh's space, its plane, and the body's middle there; its normal
+    // in world space too, and the body.
+    struct BulletPlanes::Face
+    {
+        const btVector3* corners = nullptr;
+        btVector3 normal;
+        btScalar place = 0;
+        btVector3 middle;
+        btVector3 world;
+        const btCollisionObjectWrapper* body = nullptr;
+
+        // False where the triangle has no area.
+        bool Of(const btCollisionObjectWrapper* const triangle, const btCollisionObjectWrapper* const of, Meeting& at)
+        {
+            corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+            normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
             const btScalar length = normal.length();
             if (!(length > SIMD_EPSILON)) return false;
             normal /= length;
+            place = normal.dot(corners[0]);
+            const btTransform& mesh = triangle->getWorldTransform();
+            if (!at.placed) at.middle = mesh.invXform(of->getWorldTransform().getOrigin());
+            at.placed = true;
+            middle = at.middle;
+            world = mesh.getBasis() * normal;
+            body = of;
             return true;
+        }
+
+        // How high the body's middle lies over the face along the way.
+        btScalar Over(const btVector3& way) const { return (normal.dot(middle) - place) * (normal.dot(way) < 0 ? -1 : 1); }
+
+        // Whether the body's middle lies before or behind the face the triangle is part of:
+        // past none of its edges but those where a triangle beyond goes on as gently as
+        // the triangles of one plane fold.
+        bool Across(const btCollisionObjectWrapper* const triangle) const
+        {
+            btScalar angles[3];
+            Folds(triangle, angles);
+            for (int n = 0; n < 3; ++n)
+                if (btFabs(angles[n]) >= SIMD_PI / 4 &&
+                    (corners[(n + 1) % 3] - corners[n]).cross(middle - corners[n]).dot(normal) < 0)
+                    return false;
+            return true;
+        }
+    };
+
+    namespace
+    {
+        // Half the body's thickness along the world's direction, where the body is convex;
+        // without one, no place parts two planes.
+        btScalar Half(const btCollisionObjectWrapper* const body, const btVector3& way)
+        {
+            const btCollisionShape* const shape = body->getCollisionShape();
+            if (!shape->isConvex()) return BT_LARGE_FLOAT;
+            const btConvexShape* const convex = static_cast<const btConvexShape*>(shape);
+            const btVector3 local = way * body->getWorldTransform().getBasis();
+            return local.dot(convex->localGetSupportingVertex(local) - convex->localGetSupportingVertex(-local)) / 2;
         }
     }
 
@@ -47,44 +121,57 @@ namespace Veltrane
     BulletPlanes::Meeting::~Meeting() { meeting = outer; }
 
     btPersistentManifold* BulletPlanes::Manifold(btPersistentManifold* const bound, const btCollisionObjectWrapper* const triangle,
-                                                 const btCollisionObjectWrapper* const body)
+                                                 const btCollisionObjectWrapper* const body, const btVector3& normal)
     {
-        btVector3 normal;
-        if (!meeting || !triangle || bound != meeting->planes.shared || !NormalOf(triangle, normal)) return bound;
-        const btVector3& corner = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1[0];
-        const btVector3 towards = body->getWorldTransform().getOrigin() - triangle->getWorldTransform() * corner;
-        return meeting->planes.For(normal.dot(towards) < 0 ? -normal : normal);
+        Face face;
+        if (!meeting || !triangle || bound != meeting->planes.shared || !face.Of(triangle, body, *meeting)) return bound;
+        Plane& plane = meeting->planes.For(face, *meeting);
+        if (plane.side == 0 && btFabs(face.world.dot(normal)) >= Same * normal.length() && face.Across(triangle))
+            plane.side = face.Over(plane.normal) < 0 ? -1 : 1;
+        return plane.manifold;
     }
 
-    btVector3 BulletPlanes::Held(const btCollisionObjectWrapper* const triangle)
+    btVector3 BulletPlanes::Held(const btCollisionObjectWrapper* const triangle, const btCollisionObjectWrapper* const body)
     {
-        btVector3 normal;
-        if (!meeting || !triangle || !NormalOf(triangle, normal)) return btVector3(0, 0, 0);
-        const Plane* const plane = meeting->planes.Found(normal);
-        if (!plane) return btVector3(0, 0, 0);
-        return plane->side.dot(normal) < 0 ? -normal : normal;
+        Face face;
+        if (!meeting || !triangle || !face.Of(triangle, body, *meeting)) return btVector3(0, 0, 0);
+        const Plane* const plane = meeting->planes.Found(face, *meeting);
+        if (!plane || plane->side == 0) return btVector3(0, 0, 0);
+        return face.world * btScalar(plane->normal.dot(face.normal) < 0 ? -plane->side : plane->side);
     }
 
-    const BulletPlanes::Plane* BulletPlanes::Found(const btVector3& normal) const
+    // Two faces alike in direction lie in one plane where the body's middle lies as high
+    // over both, give or take half the body's thickness across them: a hill's folds differ
+    // far less under it, and faces facing each other across it lie its whole thickness apart.
+    BulletPlanes::Plane* BulletPlanes::Found(const Face& face, Meeting& at)
     {
-        if (sharedset && Alike(sharedplane.side, normal)) return &sharedplane;
-        for (int n = 0; n < own.size(); ++n)
-            if (Alike(own[n].side, normal)) return &own[n];
+        const int count = own.size() + (sharedset ? 1 : 0);
+        for (int n = 0; n < count; ++n)
+        {
+            Plane& plane = sharedset ? (n == 0 ? sharedplane : own[n - 1]) : own[n];
+            if (btFabs(plane.normal.dot(face.normal)) < Same) continue;
+            if (!(at.across == face.world))
+            {
+                at.across = face.world;
+                at.half = Half(face.body, face.world);
+            }
+            if (btFabs(plane.normal.dot(face.middle) - plane.place - face.Over(plane.normal)) < at.half) return &plane;
+        }
         return nullptr;
     }
 
-    btPersistentManifold* BulletPlanes::For(const btVector3& side)
+    BulletPlanes::Plane& BulletPlanes::For(const Face& face, Meeting& at)
     {
-        if (const Plane* const found = Found(side)) return found->manifold;
+        if (Plane* const found = Found(face, at)) return *found;
         if (!sharedset)
         {
             sharedset = true;
-            sharedplane = Plane{side, shared};
-            return shared;
+            sharedplane = Plane{face.normal, face.place, 0, shared};
+            return sharedplane;
         }
         btPersistentManifold* const made = dispatcher->getNewManifold(shared->getBody0(), shared->getBody1());
-        own.push_back(Plane{side, made});
-        return made;
+        own.push_back(Plane{face.normal, face.place, 0, made});
+        return own[own.size() - 1];
     }
 
     void BulletPlanes::Refresh(btManifoldResult& result)

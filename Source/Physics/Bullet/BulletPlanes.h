@@ -18,7 +18,9 @@ namespace Veltrane
     // points at one end only, and a corner lying on the fold is one point, which the
     // floor's contact and the wall's take from each other step by step; each time the
     // crate's end drops into the floor, and a plank goes through it. Triangles that fold
-    // gently, a grid on a hill, share their manifold as in Bullet.
+    // gently, a grid on a hill, share their manifold as in Bullet. A plane is a direction
+    // and a place: a floor and the ceiling over it, or two walls of a slot, lie the body's
+    // own thickness apart and are two planes, each with its own side.
     class BulletPlanes
     {
     public:
@@ -30,17 +32,21 @@ namespace Veltrane
         // The manifold a point of the body on the triangle goes to, where the point is bound
         // for the manifold of a body and a mesh whose meeting stands on this thread: the one
         // of the triangle's plane. Any other point goes where it was bound. The first point
-        // of a plane holds the body on the side of it that the body's middle is on.
+        // across the plane, its normal within 45 degrees of the plane's, on a face that the
+        // body's middle lies before or behind, holds the body on the side of it that its
+        // middle is on. A point at an edge, or on a face the body is not over, holds it on
+        // none: a barrel rolling off a table's top touches the side's face at the edge, its
+        // middle over the top and behind the side's plane, and was held into the table.
         static btPersistentManifold* Manifold(btPersistentManifold* bound, const btCollisionObjectWrapper* triangle,
-                                              const btCollisionObjectWrapper* body);
+                                              const btCollisionObjectWrapper* body, const btVector3& normal);
         // The side of the triangle's plane that the body of the meeting standing on this
         // thread is held on while it touches that plane: the triangle's normal turned to the
-        // side its middle was on when it first touched the plane; zero where it touches it
-        // nowhere yet or no meeting stands. A body pressed into a floor of triangles by a
-        // load stays on the side it came from, as a box floor holds a body pushed into it
-        // however deep: a triangle has no inside, and once the body's middle has passed the
-        // plane, the way out Bullet finds is below.
-        static btVector3 Held(const btCollisionObjectWrapper* triangle);
+        // side its middle was on when it first touched the plane across it; zero where it
+        // is held on none yet or no meeting stands. A body pressed into a floor of
+        // triangles by a load stays on the side it came from, as a box floor holds a body
+        // pushed into it however deep: a triangle has no inside, and once the body's middle
+        // has passed the plane, the way out Bullet finds is below.
+        static btVector3 Held(const btCollisionObjectWrapper* triangle, const btCollisionObjectWrapper* body);
 
         // Refreshes the points of the planes' own manifolds once the pair's search is over,
         // as Bullet refreshes its own, and lets go of those left empty.
@@ -62,28 +68,39 @@ namespace Veltrane
             friend class BulletPlanes;
             Meeting* const outer;
             BulletPlanes& planes;
+            // The body stands still through a meeting: its middle in the mesh's space, once
+            // worked out, and half its thickness along the last normal asked, in world space,
+            // which most triangles it meets share.
+            bool placed = false;
+            btVector3 middle = btVector3(0, 0, 0);
+            btVector3 across = btVector3(0, 0, 0);
+            btScalar half = 0;
         };
 
     private:
-        // A plane met, by its normal turned to the side the body is held on, and the
-        // manifold of its points.
+        // A plane met, in the mesh's space: its normal as its first triangle winds, how far
+        // along that normal it lies, the side the body is held on (1 along the normal, -1
+        // against it, 0 none yet), and the manifold of its points.
         struct Plane
         {
-            btVector3 side;
+            btVector3 normal;
+            btScalar place;
+            int side;
             btPersistentManifold* manifold;
         };
+        // A triangle's plane as a body meets it (see Face in the source).
+        struct Face;
 
         btDispatcher* dispatcher = nullptr;
         btPersistentManifold* shared = nullptr;
         // The plane the shared manifold's points lie on, while it has any.
         bool sharedset = false;
-        Plane sharedplane{btVector3(0, 0, 0), nullptr};
+        Plane sharedplane{btVector3(0, 0, 0), 0, 0, nullptr};
         btAlignedObjectArray<Plane> own;
 
-        // The manifold of the plane, made where it has none yet, which then holds the body
-        // on `side`.
-        btPersistentManifold* For(const btVector3& side);
-        // The plane met alike the normal either way, if any.
-        const Plane* Found(const btVector3& normal) const;
+        // The plane met that the face lies in, if any.
+        Plane* Found(const Face& face, Meeting& meeting);
+        // The plane of the face, made where it has none yet.
+        Plane& For(const Face& face, Meeting& meeting);
     };
 }

@@ -157,13 +157,15 @@ namespace Veltrane
     void BulletTouches::addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth)
     {
         btPersistentManifold* const bound = m_manifoldPtr;
-        const bool second = IsTriangle(m_body1Wrap);
-        const btCollisionObjectWrapper* const triangle = second ? m_body1Wrap : IsTriangle(m_body0Wrap) ? m_body0Wrap : nullptr;
-        const btCollisionObjectWrapper* const body = second ? m_body0Wrap : m_body1Wrap;
-        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body);
+        const btCollisionObjectWrapper* const first = First();
+        const btCollisionObjectWrapper* const other = Second();
+        const bool second = IsTriangle(other);
+        const btCollisionObjectWrapper* const triangle = second ? other : IsTriangle(first) ? first : nullptr;
+        const btCollisionObjectWrapper* const body = second ? first : other;
+        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body, normal);
         // Towards the body, as the side it is held on.
         const btScalar towards = second ? 1 : -1;
-        const btVector3 held = triangle ? BulletPlanes::Held(triangle) : btVector3(0, 0, 0);
+        const btVector3 held = triangle ? BulletPlanes::Held(triangle, body) : btVector3(0, 0, 0);
         if (held.dot(normal) * towards < -Across && body->getCollisionShape()->isConvex())
         {
             // The body's point deepest past the plane, pushed back out to the held side.
@@ -187,10 +189,12 @@ namespace Veltrane
     void BulletTouches::Keep(const btVector3& normal, const btVector3& point, const btScalar depth)
     {
         const btScalar reach = m_manifoldPtr->getContactBreakingThreshold();
-        if (!Touches(m_body0Wrap, m_body1Wrap, normal, point, depth, reach)) return;
+        const btCollisionObjectWrapper* const first = First();
+        const btCollisionObjectWrapper* const second = Second();
+        if (!Touches(first, second, normal, point, depth, reach)) return;
         const btVector3 onfirst = point + normal * depth;
-        if (IsTriangle(m_body1Wrap) && OnSeam(m_body0Wrap, m_body1Wrap, onfirst, point, depth)) return;
-        if (IsTriangle(m_body0Wrap) && OnSeam(m_body1Wrap, m_body0Wrap, point, onfirst, depth)) return;
+        if (IsTriangle(second) && OnSeam(first, second, onfirst, point, depth)) return;
+        if (IsTriangle(first) && OnSeam(second, first, point, onfirst, depth)) return;
         if (BulletFaces::Settles(m_body0Wrap->getCollisionShape()->getShapeType()) ||
             BulletFaces::Settles(m_body1Wrap->getCollisionShape()->getShapeType()))
             MakeRoom(normal, point, depth);
@@ -199,13 +203,19 @@ namespace Veltrane
         btManifoldResult::addContactPoint(normal, point, depth);
     }
 
+    const btCollisionObjectWrapper* BulletTouches::First() const
+    {
+        return m_manifoldPtr->getBody0() == m_body0Wrap->getCollisionObject() ? m_body0Wrap : m_body1Wrap;
+    }
+
+    const btCollisionObjectWrapper* BulletTouches::Second() const { return First() == m_body0Wrap ? m_body1Wrap : m_body0Wrap; }
+
     bool BulletTouches::Fresh(const btVector3& normal, const btVector3& point, const btScalar depth) const
     {
         const btPersistentManifold& manifold = *m_manifoldPtr;
         if (manifold.getNumContacts() < MANIFOLD_CACHE_SIZE) return false;
-        const bool swapped = manifold.getBody0() != m_body0Wrap->getCollisionObject();
         btManifoldPoint probe;
-        probe.m_localPointA = manifold.getBody0()->getWorldTransform().invXform(swapped ? point : point + normal * depth);
+        probe.m_localPointA = manifold.getBody0()->getWorldTransform().invXform(point + normal * depth);
         return manifold.getCacheEntry(probe) < 0;
     }
 

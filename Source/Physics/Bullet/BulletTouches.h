@@ -42,6 +42,12 @@ namespace Veltrane
                             const btVector3& normal, const btVector3& point, btScalar depth, btScalar reach);
 
     private:
+        // The pair's two collisions in the order of the manifold the result is bound for,
+        // the order every contact comes in: its normal points from the second to the first
+        // and its point lies on the second. The result has them in the order the pair met,
+        // which puts a mesh first where it reached the world before the body.
+        const btCollisionObjectWrapper* First() const;
+        const btCollisionObjectWrapper* Second() const;
         // The point, into the manifold the result is bound for, where it is one to keep.
         void Keep(const btVector3& normal, const btVector3& point, btScalar depth);
         // Bullet makes room for a new point among four by keeping the widest four, and a

@@ -539,7 +539,7 @@ namespace Veltrane
                 for (int n = 1; n <= 3; ++n) placed.push_back(second.corners[n % 3]);
                 const btScalar threshold = manifold->getContactBreakingThreshold() + result->m_closestPointDistanceThreshold;
                 btVector3 apart(0, 0, 0);
-                if (!Search(first, second, BulletPlanes::Held(triangle)).Find(apart, *result)) return;
+                if (!Search(first, second, BulletPlanes::Held(triangle, body)).Find(apart, *result)) return;
                 Clip(apart, first, placed, clipped, btScalar(-1e30f) - threshold, threshold, *result);
             }
 
