@@ -222,6 +222,44 @@ for g, ground in ipairs(grounds) do
     end
 end
 
+-- Stacks of 0.8 m crates set on the head of an idle character stay there for 20 s as on
+-- an 80 kg crate of the character's size (0.8 x 1.8 x 0.8) in its place, where a stack of
+-- two or three rocked off by itself within six seconds: none moves more than 5 cm across
+-- the floor from where it stands on the crate, nor more than 7 cm lower. How many crates
+-- and the mass of each, each stack and its crate 3 m from the others, on ground of each
+-- kind.
+local stacks = {{1, 5}, {2, 1}, {2, 5}, {2, 40}, {3, 1}, {3, 40}}
+for _, ground in ipairs(grounds) do
+    scene(ground)
+    local crates = {}
+    for k in ipairs(stacks) do
+        for _, side in ipairs({-1.5, 1.5}) do
+            local x, z = k * 3 - 10, side
+            if side < 0 then walker(x, z) else physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 1.8, 0.8), 80, x, 0.9, z) end
+        end
+    end
+    runframes(world, 20)
+    for k, case in ipairs(stacks) do
+        for _, side in ipairs({-1.5, 1.5}) do
+            for n = 1, case[1] do
+                crates[#crates + 1] = physicsbody(box(0.8)(), case[2], k * 3 - 10, 1.8 + 0.4 + (n - 1) * 0.8, side)
+            end
+        end
+    end
+    runframes(world, 1200)
+    local at = 0
+    for _, case in ipairs(stacks) do
+        for n = 1, case[1] do
+            local a, b = crates[at + n]:GetPosition(true), crates[at + case[1] + n]:GetPosition(true)
+            local what = string.format("crate %d of %d of %g kg on the head of an idle character on %s", n, case[1],
+                case[2], ground[1])
+            check(math.sqrt((a.x - b.x) ^ 2 + ((a.z + 1.5) - (b.z - 1.5)) ^ 2) < 0.05, what .. ": ended at " .. a.x .. ", " .. a.z)
+            check(a.y > b.y - 0.07 and a.y < b.y + 0.01, what .. ": ended " .. a.y .. " up, on the crate " .. b.y)
+        end
+        at = at + case[1] * 2
+    end
+end
+
 -- A crate on the head of a character on a slope never takes the ground from under its
 -- feet: one of 20 kg dropped 0.3 m onto it, 0.1 m off its middle up or down the slope,
 -- squeezes it out along the slope, and one of 5 or 20 kg set on its head stays there until

@@ -59,6 +59,13 @@ namespace Veltrane
         // How deep what rests on a character's head stays in it: lifted wholly out, it
         // would lose the character's hold and fall back a step, again and again.
         const float Resting = 0.001f;
+        // How many times what a character holds up on its head is passed over, point by
+        // point, in a step, and how far apart points must lie to hold it up over an area.
+        const int BearingPasses = 8;
+        const float Apart = 0.01f;
+        // What comes down on a character's head no faster than its weight brings it in this
+        // many steps settles there; faster, it lands.
+        const float Settling = 2;
         // How far in from the cylinder's side its rim is rounded, and more: ground found
         // farther out may slip from under it.
         const float RimWidth = 0.05f;
@@ -1240,7 +1247,7 @@ namespace Veltrane
     {
         Vec3 into;
         float sunk = 0;
-        int points = 0;
+        int points = 0, over = 0;
         for (const Contact& c : contacts)
         {
             if (c.stands) continue;
@@ -1251,13 +1258,14 @@ namespace Veltrane
             into += Vec3(way.x, std::max(way.y, 0.0f), way.z) * c.depth;
             sunk = std::max(sunk, c.depth * way.y);
             ++points;
+            if (Overhead(c.face)) ++over;
         }
         if (into == Vec3() || body.rigid->getInvMass() <= 0) return false;
         const Vec3 way = into.Normalize();
         const Vec3 at = Pressed(body, way);
         const Vec3 coming = body.Coming(at);
         const float closing = (coming - going).Dot(way);
-        const float gap = closing - std::max(0.0f, sunk - Resting) * 0.2f * 60.0f * way.y;
+        const float gap = closing - Lift(sunk) * way.y;
         if (gap >= 0) return gap > RestSpeed;
         // Only the speed the body came with bounces: one resting on the character, which its
         // weight brings in again at every step, stays.
@@ -1275,12 +1283,85 @@ namespace Veltrane
             push *= mass / (heft + mass);
             knock -= way * (push / 60.0f / mass);
         }
+        else if (hold == Hold::Held && over == points && Settled(closing))
+        {
+            Bear(body, elasticity);
+            return false;
+        }
         else
         {
             push = std::min(push, most);
         }
         body.Touch(way * push, at);
         return false;
+    }
+
+    // A fifth of the way out at each step, as a floor lifts a body sunk into it, a
+    // millimetre short of it.
+    float BulletCharacterController::Lift(const float depth) const
+    {
+        return std::max(0.0f, depth - Resting) * 0.2f / Simulation::StepSeconds;
+    }
+
+    // Standing, with what lies on its head come down no faster than its weight brings it in
+    // a few steps, and on three points of its top not on one line: over an area, which
+    // holds it up against tipping. What lands on it, or stays behind as it walks from under
+    // it, it holds up under its middle.
+    bool BulletCharacterController::Settled(const float closing) const
+    {
+        if (Vec3(going.x, 0, going.z).Length() > RestSpeed ||
+            -closing > Settling * world->gravity.Length() * Simulation::StepSeconds)
+            return false;
+        const Contact* first = nullptr;
+        const Contact* second = nullptr;
+        for (const Contact& c : contacts)
+        {
+            if (c.stands || !Overhead(c.face)) continue;
+            const Vec3 p(c.point.x, 0, c.point.z);
+            if (!first)
+                first = &c;
+            else if (!second && (p - Vec3(first->point.x, 0, first->point.z)).Length() > Apart)
+                second = &c;
+            else if (second)
+            {
+                const Vec3 a(first->point.x, 0, first->point.z), b(second->point.x, 0, second->point.z);
+                if ((b - a).Cross(p - a).Length() > Apart * (b - a).Length()) return true;
+            }
+        }
+        return false;
+    }
+
+    // What has come to rest on the character's flat top over an area rests on it at every
+    // point where it presses in, as on the face of a crate: each point comes to the character's
+    // speed, a millimetre in, pushed there no harder than a shove pushes at a point and never
+    // pulled. A body tipping presses in deeper at its lower side, which holds it up there and
+    // rights it, so a stack on an idle head stays; held at one point under its middle,
+    // nothing would right it, and a stack would rock off by itself. Bullet's solver passes
+    // over the points of a contact the same way.
+    void BulletCharacterController::Bear(BulletBody& body, const float elasticity)
+    {
+        const Vec3 up(0, 1, 0);
+        const float most = entity->GetMass() * 10.0f / 60.0f;
+        borne.clear();
+        for (const Contact& c : contacts)
+        {
+            const bool on = !c.stands && Overhead(c.face);
+            const float bounce = on ? elasticity * std::max(0.0f, -(PointVelocity(body, c.point) - going).Dot(up)) : 0;
+            borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + Lift(c.depth), 0.0f});
+        }
+        for (int pass = 0; pass < BearingPasses; ++pass)
+        {
+            for (std::size_t n = 0; n < contacts.size(); ++n)
+            {
+                Bearing& b = borne[n];
+                if (b.heft <= 0) continue;
+                const Vec3& point = contacts[n].point;
+                const float speed = (body.Coming(point) - going).Dot(up);
+                const float total = std::max(0.0f, std::min(most, b.impulse + (b.speed - speed) * b.heft));
+                body.Touch(up * ((total - b.impulse) * 60.0f), point);
+                b.impulse = total;
+            }
+        }
     }
 
     // Across the floor, into the side of the character over its feet, faster than the

@@ -231,6 +231,14 @@ namespace Veltrane
         // the speed of the character's move its way, and tells in `hold` whether that
         // stops the body's coming; true when the body already goes away faster.
         bool Shove(BulletBody& body);
+        // Holds up the body lying on its head at each point; see the source.
+        void Bear(BulletBody& body, const float elasticity);
+        // Whether what lies on its head, coming in at `closing`, has come to rest over an area
+        // of its top; see the source.
+        bool Settled(const float closing) const;
+        // The speed at which a body `depth` into the character is lifted out of it; see the
+        // source.
+        float Lift(const float depth) const;
         // Whether the body, going at `coming`, comes into the character across the floor.
         bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
         // Where a shove along the way presses on the body: see the source.
@@ -310,8 +318,17 @@ namespace Veltrane
         // to a walk.
         void LimitSpeed(const Vec3& moved);
         void PlaceQuery(btCylinderShape* shape, const Vec3& base);
+        // Each point of what the character holds up: how heavy the body is there, the speed
+        // it is to have there, and what the character pushes there in the step so far.
+        struct Bearing
+        {
+            float heft;
+            float speed;
+            float impulse;
+        };
         // Kept from step to step: a step allocates nothing once they have grown.
         std::vector<Contact> contacts;
+        std::vector<Bearing> borne;
         PickInfo groundpick;
 
         // The contacts of a part of the cylinder with the body, and near misses of the part
