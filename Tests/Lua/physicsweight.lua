@@ -118,6 +118,41 @@ for _, floor in ipairs(floors) do
     end
 end
 
+-- A plank of 4 m and 20 kg over a block's edge by 1.3 m, the load set on the end over the
+-- edge: the plank tips and the load slides off to the floor, where the plank's end comes
+-- down on it. From the moment the plank has tipped past 45 degrees, it goes no faster, and
+-- rises no faster, than under the 80 kg crate of the character's size (0.8 x 1.8 x 0.8)
+-- set there, and goes back over the block no farther (a character standing under the end
+-- flung the plank over the block at 5 m/s). The most each does for 10 s: how fast it goes,
+-- how fast it rises, how far back it goes.
+local function slid(floor, load)
+    scene(floor)
+    box(2, 1, 2, 0, 0, 0.5, 0)
+    local plank = box(4, 0.1, 0.6, 20, 0.3, 1.05, 0)
+    plank:SetFriction(1, 1)
+    runframes(world, 30)
+    load()
+    local tipped, fastest, rising, back = false, 0, 0, 0
+    for _ = 1, 600 do
+        runframes(world, 1)
+        tipped = tipped or tilt(plank) > 45
+        if tipped then
+            local v = plank:GetVelocity(true)
+            fastest, rising = math.max(fastest, v:Length()), math.max(rising, v.y)
+            back = math.max(back, 0.3 - plank:GetPosition(true).x)
+        end
+    end
+    return fastest, rising, back
+end
+for _, floor in ipairs(floors) do
+    local crate = {slid(floor, function() box(0.8, 1.8, 0.8, 80, 2, 2, 0):SetFriction(1, 1) end)}
+    local fastest, rising, back = slid(floor, function() character(2, 1.1, 0):SetMass(80) end)
+    local what = "a plank a character slid off over a block's edge, on " .. floor[1]
+    check(fastest < crate[1] * 1.1 + 0.1, what .. ": went at " .. fastest .. ", under the crate " .. crate[1])
+    check(rising < crate[2] * 1.1 + 0.1, what .. ": rose at " .. rising .. ", under the crate " .. crate[2])
+    check(back < crate[3] + 0.05, what .. ": went back " .. back .. ", under the crate " .. crate[3])
+end
+
 -- Walked into at 1.5 m/s off its middle, a body turns as a box driven into it there
 -- turns it, and no point of it goes faster than the walk: a bar of 3 m and 10 kg at 1.2 m
 -- from its middle (such a box turns it 45 degrees), a crate of 20 kg at 0.45 m, a door of

@@ -1245,6 +1245,13 @@ namespace Veltrane
     // turns, as a body of the character's would turn it.
     bool BulletCharacterController::Shove(BulletBody& body)
     {
+        // What lies over the feet, inside the cylinder under the height of a step, is no load
+        // on the head that its weight brings in at every step: it came in there another way,
+        // as the end of a plank the character slid down comes down into its feet, and is
+        // lifted out as Bullet lifts a body out of another, by a speed only as deep as its
+        // split impulse begins. Lifted out at a fifth of half a metre at each step, the plank
+        // was flung over the block it leant on.
+        const float deep = -GetSimulation()->dynamics->getSolverInfo().m_splitImpulsePenetrationThreshold;
         Vec3 into;
         float sunk = 0;
         int points = 0, over = 0;
@@ -1256,7 +1263,7 @@ namespace Veltrane
             // head off it.
             const Vec3 way = Overhead(c.face) ? Vec3(0, 1, 0) : -c.normal;
             into += Vec3(way.x, std::max(way.y, 0.0f), way.z) * c.depth;
-            sunk = std::max(sunk, c.depth * way.y);
+            sunk = std::max(sunk, (c.feet ? std::min(c.depth, deep) : c.depth) * way.y);
             ++points;
             if (Overhead(c.face)) ++over;
         }
