@@ -125,6 +125,65 @@ for _, ground in ipairs(grounds) do
     end
 end
 
+-- A plank bridge, 6 m long, 0.2 m thick and of 30 kg, across a 4 m gap between banks of
+-- boxes or of triangles: crossed at 2 m/s, walking straight on or after slowing to a stop
+-- 0.1 or 0.2 m before it, once or three times back and forth, the character moves it no
+-- more along its walk than the 80 kg crate of its size (0.8 x 1.8 x 0.8) set on the plank's
+-- end and drawn across it at 2 m/s, and a centimetre.
+local banks = {
+    {"boxes", function(z) physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 6, 1, 10), 0, 0, -0.5, z) end},
+    {"triangles", function(z) trianglefloor(0, z, 6, 10, 1, 1) end},
+}
+local function bridge(bank)
+    if world then world:Release() end
+    world = World:Create()
+    bank[2](-7)
+    bank[2](7)
+    local plank = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 0.2, 6), 30, 0, 0.1, 0)
+    runframes(world, 30)
+    return plank, plank:GetPosition(true).z
+end
+-- Walks the character along z the way given (1 or -1) to a stop the distance given before
+-- the plank's end (none: straight on), and on at 2 m/s onto the far bank.
+local function cross(w, way, stop)
+    local stopped = not stop
+    for _ = 1, 600 do
+        local z = w:GetPosition(true).z * way
+        if z > 4.5 then break end
+        local speed = 2
+        if not stopped then
+            local d = -3 - 0.4 - stop - z
+            speed = math.min(2, d * 4)
+            if d < 0.01 then stopped, speed = true, 0 end
+        end
+        w:SetInput(way > 0 and 0 or 180, speed)
+        runframes(world, 1)
+    end
+end
+for _, bank in ipairs(banks) do
+    local plank, start = bridge(bank)
+    local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 1.8, 0.8), 80, 0, 1.1, -2.6)
+    crate:SetFriction(1, 1)
+    runframes(world, 10)
+    for f = 1, 156 do
+        crate:PhysicsSetPosition(0, 1.1, -2.6 + f * 2 / 60, 1)
+        runframes(world, 1)
+    end
+    local most = math.abs(plank:GetPosition(true).z - start) + 0.01
+    for _, stop in ipairs({false, 0.1, 0.2}) do
+        for _, times in ipairs({1, 3}) do
+            plank, start = bridge(bank)
+            local w = walker(0, -6)
+            runframes(world, 10)
+            for n = 1, times do cross(w, n % 2 == 1 and 1 or -1, stop) end
+            local moved = math.abs(plank:GetPosition(true).z - start)
+            local what = string.format("a plank bridge on %s crossed %d times %s", bank[1], times,
+                stop and "after a stop " .. stop .. " m before it" or "straight on")
+            check(moved < most, what .. ": moved " .. moved .. ", by the crate " .. most - 0.01)
+        end
+    end
+end
+
 -- A character standing and walking on crates of 5 kg: 44 of them packed in two layers in
 -- a walled pit, or a row of five on the floor, on ground of each kind. Each carries its
 -- weight: none is pressed into the floor by more than a centimetre, and one standing

@@ -66,6 +66,9 @@ namespace Veltrane
         // What comes down on a character's head no faster than its weight brings it in this
         // many steps settles there; faster, it lands.
         const float Settling = 2;
+        // How far past the edge of a step's face the feet find its top: within the margin by
+        // which Bullet rounds a box's edges, short of where a small ball's top is steep.
+        const float Tread = 0.02f;
         // How far in from the cylinder's side its rim is rounded, and more: ground found
         // farther out may slip from under it.
         const float RimWidth = 0.05f;
@@ -1234,6 +1237,28 @@ namespace Veltrane
         return c.point.y <= y + FeetMargin || (probed && c.point.y <= y + stepheight + FeetMargin && c.slope > maxslope);
     }
 
+    // The face of a step the character walks into, under the height of a step, with ground
+    // on top it may stand on just past the face's edge: it steps up onto the body there, as
+    // the ground probe lifts it as soon as its feet are over the top. It does not shove that
+    // face, as it is not held back by it: walking on from a stop, its feet came a few
+    // millimetres over the edge of a plank bridge at their first step, where the probe finds
+    // the edge rounded and steep, and it pushed the plank along at its walk until its feet
+    // were over the top, half a metre along, and off its far support.
+    bool BulletCharacterController::Treads(const BulletBody& body, const Contact& c) const
+    {
+        const float feet = Feet().y;
+        const Vec3 in(-c.normal.x, 0, -c.normal.z);
+        if (!Underfoot(c) || in == Vec3() || going.Dot(in) <= 0) return false;
+        const Vec3 on = c.point + in.Normalize() * Tread;
+        const btVector3 from = BulletConvert::Vector(Vec3(on.x, feet + stepheight + FeetMargin, on.z));
+        const btVector3 to = BulletConvert::Vector(Vec3(on.x, std::min(feet, c.point.y) - FeetMargin, on.z));
+        btCollisionWorld::ClosestRayResultCallback top(from, to);
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                        btTransform(btMatrix3x3::getIdentity(), to), body.rigid,
+                                        body.rigid->getCollisionShape(), body.rigid->getWorldTransform(), top);
+        return top.hasHit() && top.m_hitNormalWorld.y() >= Math::Cos(maxslope);
+    }
+
     // As off a wall going the character's way, along the contacts' mean way in, with the
     // pair's elasticity: a crate walked into goes along at the walk's speed, a ball
     // thrown from inside the character at its own, and one falling onto its head stops
@@ -1257,7 +1282,7 @@ namespace Veltrane
         int points = 0, over = 0;
         for (const Contact& c : contacts)
         {
-            if (c.stands) continue;
+            if (c.stands || Treads(body, c)) continue;
             // The character's top is flat: Bullet's way in there leans out where the
             // cylinder's rim is rounded by its margin, and would slide what rests on its
             // head off it.

@@ -231,6 +231,9 @@ namespace Veltrane
         // the speed of the character's move its way, and tells in `hold` whether that
         // stops the body's coming; true when the body already goes away faster.
         bool Shove(BulletBody& body);
+        // Whether the contact is with the face of a step the character walks onto; see the
+        // source.
+        bool Treads(const BulletBody& body, const Contact& c) const;
         // Holds up the body lying on its head at each point; see the source.
         void Bear(BulletBody& body, const float elasticity);
         // Whether what lies on its head, coming in at `closing`, has come to rest over an area
