@@ -1059,7 +1059,9 @@ namespace Veltrane
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
         for (Contact& contact : contacts) Orient(centre, contact);
-        if (response == Collision::Collide && ((shoves && Known::Among(wereinside, other)) || Embedded(*body, shoves)))
+        const bool mesh = !shoves && body->rigid->getCollisionShape()->isConcave();
+        if (response == Collision::Collide &&
+            ((Known::Among(wereinside, other) && (shoves || Deep())) || Embedded(*body, shoves) || (mesh && PutIntoMesh(*body))))
             LeaveAcross(other, *body, shoves);
         hold = Hold::None;
         const bool leaving = shoves && Shove(*body);
@@ -1119,39 +1121,120 @@ namespace Veltrane
             const float own = Vec3(going.x, 0, going.z).Dot(out.normal) / 60.0f;
             const float most = std::max(PartingPace / 60.0f - own, PointVelocity(body, out.point).Length() / 60.0f);
             out.depth = std::min(out.depth, std::max(0.0f, most));
-            insides.push_back({other, other->Life()});
         }
+        // A mesh's contacts do not tell, at the next step, that the character is still in it.
+        if (gives || body.rigid->getCollisionShape()->isConcave()) insides.push_back({other, other->Life()});
         contacts.push_back(out);
     }
 
     // The shortest of eight ways, each found by sweeping the cylinder over the feet back in
     // from outside the body; the first looks away from the body's middle, or behind the
-    // character at it.
+    // character at it. A way that leads into a static body, as into the wall a crate stands
+    // against, is taken only where every way does: the wall would push the character back
+    // into the crate, and it stayed inside it for good.
     bool BulletCharacterController::WayAcross(const btCollisionObject& object, Contact& out)
+    {
+        btVector3 low, high;
+        object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+        const Vec3 base = Feet(), middle = BulletConvert::Vector((low + high) * 0.5f);
+        Vec3 away(base.x - middle.x, 0, base.z - middle.z);
+        away = away.Length() > RestSpeed ? away.Normalize() : -Heading(Vec3(0, 0, 1));
+        bool clear = false;
+        for (int n = 0; n < 8; ++n)
+        {
+            const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
+            const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
+            Vec3 point;
+            const float depth = Back(object, way, point);
+            if (depth <= 0) continue;
+            const bool free = Free(object, base + way * depth);
+            if ((clear && !free) || (out.depth > 0 && free == clear && depth >= out.depth - Beyond)) continue;
+            clear = free;
+            out.point = point;
+            out.normal = out.face = way;
+            out.depth = depth;
+        }
+        return out.depth > 0;
+    }
+
+    // Whether the cylinder over the feet, standing at the point, is inside no static body
+    // but the one it leaves.
+    bool BulletCharacterController::Free(const btCollisionObject& leaving, const Vec3& feet)
+    {
+        const Vec3 at = Feet();
+        matrix.t = Vec4(feet, 1);
+        btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
+        PlaceQuery(rest, feet + Vec3(0, stepheight + FeetMargin, 0));
+        struct Walls : public btCollisionWorld::ContactResultCallback
+        {
+            const BulletCharacterController& controller;
+            const btCollisionObject* const leaving;
+            bool met = false;
+
+            Walls(const BulletCharacterController& c, const btCollisionObject* l) : controller(c), leaving(l) {}
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return ContactResultCallback::needsCollision(proxy) && object != leaving && object->isStaticObject() &&
+                       controller.Probes(object);
+            }
+
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override
+            {
+                met = met || point.getDistance() < -Beyond;
+                return 0;
+            }
+        } walls(*this, &leaving);
+        queries->contactTest(query, walls);
+        query->setCollisionShape(crouched ? crouching : standing);
+        matrix.t = Vec4(at, 1);
+        return !walls.met;
+    }
+
+    // Deeper in the body met than its own step across the floor took it: it was put there.
+    bool BulletCharacterController::Deep() const
+    {
+        const float step = Vec3(going.x, 0, going.z).Length() / 60.0f + PutInto;
+        const auto in = [this, step](const Contact& c) { return c.depth > step && !Underfoot(c); };
+        return std::any_of(contacts.begin(), contacts.end(), in);
+    }
+
+    // Swept back in along the way from outside the object to where it is, the cylinder over
+    // the feet meets it first at the point, this far short of where it is; 0 when it does not.
+    float BulletCharacterController::Back(const btCollisionObject& object, const Vec3& way, Vec3& point)
     {
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
         const Vec3 base = Feet() + Vec3(0, stepheight + FeetMargin, 0);
         btVector3 low, high;
         object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
-        const float far = (high - low).length() + radius * 2;
-        const Vec3 middle = BulletConvert::Vector((low + high) * 0.5f);
-        Vec3 away(base.x - middle.x, 0, base.z - middle.z);
-        away = away.Length() > RestSpeed ? away.Normalize() : -Heading(Vec3(0, 0, 1));
-        for (int n = 0; n < 8; ++n)
-        {
-            const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
-            const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
-            const btTransform from = Standing(*rest, base + way * far), to = Standing(*rest, base);
-            btCollisionWorld::ClosestConvexResultCallback hit(from.getOrigin(), to.getOrigin());
-            btCollisionWorld::objectQuerySingle(rest, from, to, const_cast<btCollisionObject*>(&object),
-                                                object.getCollisionShape(), object.getWorldTransform(), hit, 0);
-            const float depth = far * (1 - hit.m_closestHitFraction);
-            if (!hit.hasHit() || (out.depth > 0 && depth >= out.depth - Beyond)) continue;
-            out.point = BulletConvert::Vector(hit.m_hitPointWorld);
-            out.normal = out.face = way;
-            out.depth = depth;
-        }
-        return out.depth > 0;
+        const float far = (high - low).length() + radius * 2 + height;
+        const btTransform from = Standing(*rest, base + way * far), to = Standing(*rest, base);
+        btCollisionWorld::ClosestConvexResultCallback hit(from.getOrigin(), to.getOrigin());
+        btCollisionWorld::objectQuerySingle(rest, from, to, const_cast<btCollisionObject*>(&object),
+                                            object.getCollisionShape(), object.getWorldTransform(), hit, 0);
+        if (!hit.hasHit()) return 0;
+        point = BulletConvert::Vector(hit.m_hitPointWorld);
+        return far * (1 - hit.m_closestHitFraction);
+    }
+
+    // A triangle has two sides, and Bullet's way out of it leads to its nearer side: put into
+    // a wall of triangles thinner than itself, a character meets both its faces, whose pushes
+    // cancel, and put into a table of triangles, its faces press on it from above, where
+    // Bullet's way out of a box lifts it over the box. Put into a static mesh, it leaves it
+    // as a box, across the floor by the shortest way, unless the mesh lies over it as a
+    // ceiling it was set down under, the shortest way out of it down.
+    bool BulletCharacterController::PutIntoMesh(const BulletBody& body)
+    {
+        const btCollisionObject& object = *body.rigid;
+        if ((!placed && body.lastplacedstep != GetSimulation()->stepcounter) || !Deep()) return false;
+        Vec3 point;
+        const float down = Back(object, Vec3(0, -1, 0), point);
+        if (down <= 0) return true;
+        const float up = Back(object, Vec3(0, 1, 0), point);
+        Contact across = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
+        return (up > 0 && up < down) || (WayAcross(object, across) && across.depth < down);
     }
 
     // Known by their lives: one freed may leave its block to another entity at once.
@@ -1216,7 +1299,7 @@ namespace Veltrane
         }
         if (n == Vec3()) return;
         n *= c.depth;
-        const bool inside = Known::Among(insides, other);
+        const bool inside = other->GetMass() > 0 && Known::Among(insides, other);
         if (other->GetMass() > 0 && !inside) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back. What the character holds

@@ -195,8 +195,9 @@ namespace Veltrane
         // room to stand; whether each was known by its entity.
         std::vector<Known> pressers;
         bool pressersknown = false;
-        // The bodies that may move which the character was put inside and parts from in the
-        // current step, and in the step before: they give way as another character does.
+        // The bodies that may move, or the static meshes, which the character was put inside
+        // and parts from in the current step, and in the step before: those that may move give
+        // way as another character does.
         std::vector<Known> insides;
         std::vector<Known> wereinside;
         // The bodies the character holds up on its head in the current step.
@@ -281,6 +282,14 @@ namespace Veltrane
         // The shortest way out of the body across the floor, into the contact; false when the
         // cylinder over the feet is not inside it.
         bool WayAcross(const btCollisionObject& object, Contact& out);
+        // How far the cylinder over the feet goes along the way to leave the object, and
+        // where it meets it; see the source.
+        float Back(const btCollisionObject& object, const Vec3& way, Vec3& point);
+        // Whether the character was put into a static mesh and leaves it across the floor; see
+        // the source.
+        bool PutIntoMesh(const BulletBody& body);
+        bool Free(const btCollisionObject& leaving, const Vec3& feet);
+        bool Deep() const;
         // The farthest a push by another character moves it across the floor in a step: no
         // farther than it walks, or than a slow walk.
         float Parting() const;
