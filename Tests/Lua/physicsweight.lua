@@ -220,6 +220,51 @@ for _, floor in ipairs(floors) do
     end
 end
 
+-- A ball lower than a character's middle rolled into it, standing or crouched, meets it as
+-- it meets the 80 kg crate of its size (0.8 x 1.8 x 0.8) standing there: the feet rise no
+-- more than the crate's bottom does, and 5 cm, the ball is never more than 4 cm inside
+-- the character, and knocks it no farther than the crate, and half a metre. A small ball
+-- lifted a character onto its shoulder half a metre in one step, and one under its middle
+-- carried it 13 m. The ball's size, mass and speed, and whether the character crouches.
+local balls = {{0.6, 50, 4, true}, {0.6, 100, 4, true}, {0.6, 50, 8}, {0.4, 50, 4}, {0.4, 50, 8}, {0.4, 20, 6, true}}
+local function rolled(floor, case, crate)
+    scene(floor)
+    local load
+    if crate then
+        load = box(0.8, 1.8, 0.8, 80, 0, 0.9, 0)
+        load:SetFriction(1, 1)
+    else
+        load = character(0, 0, 0)
+        load:SetMass(80)
+    end
+    local function crouch() if not crate then load:SetInput(0, 0, 0, 0, case[4] or false) end end
+    crouch()
+    local size = case[1]
+    local ball = physicsbody(Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size), case[2], 0, size / 2, -3)
+    runframes(world, 10)
+    ball:AddForce(0, 0, case[2] * case[3] * 60)
+    local rise, deepest = 0, 0
+    for _ = 1, 180 do
+        crouch()
+        runframes(world, 1)
+        local p, b = load:GetPosition(true), ball:GetPosition(true)
+        rise = math.max(rise, p.y - (crate and 0.9 or 0))
+        deepest = math.max(deepest, 0.4 + size / 2 - math.sqrt((b.x - p.x) ^ 2 + (b.z - p.z) ^ 2))
+    end
+    return rise, deepest, load:GetPosition(true).z
+end
+for _, floor in ipairs(floors) do
+    for _, case in ipairs(balls) do
+        local rise, deepest, knocked = rolled(floor, case)
+        local crate = {rolled(floor, case, true)}
+        local what = string.format("a %g m ball of %g kg rolled at %g m/s into a character %s on %s", case[1], case[2],
+            case[3], case[4] and "crouched" or "standing", floor[1])
+        check(rise < crate[1] + 0.05, what .. ": the feet rose " .. rise .. ", the crate " .. crate[1])
+        check(deepest < 0.04, what .. ": " .. deepest .. " m inside it")
+        check(knocked < crate[3] + 0.5, what .. ": knocked " .. knocked .. " m, the crate " .. crate[3])
+    end
+end
+
 -- A turntable of 4 m on a hinge turned at 30 or 60 degrees a second by a torque, or turned
 -- by PhysicsSetRotation: a character standing 1.2 m out goes round with it for 4 s,
 -- where it stands on it, and faces as it turned it.

@@ -981,7 +981,28 @@ namespace Veltrane
     {
         const float y = hit.point.y;
         if (!BodyOf(hit.object) || y < to.y || y > from.y || hit.normal.y <= 0) return false;
-        return 90 - Math::ASin(std::min(1.0f, hit.normal.y)) <= maxslope;
+        return 90 - Math::ASin(std::min(1.0f, hit.normal.y)) <= maxslope && !Onrushing(*BodyOf(hit.object), hit.point);
+    }
+
+    // A body that comes at the character across the floor, more than it rises or falls and
+    // faster than the character goes its way, is no ground to step onto but a body that
+    // meets it, its feet as the rest: it pushes the character out and knocks it along as a
+    // body of its mass, as it knocks a crate. A ball rolling into the feet lifted the
+    // character onto its shoulder half a metre in one step, and one that got under its
+    // middle carried it standing on it. What the character stood on at its latest step it
+    // rides, and a body it was put into it parts from.
+    bool BulletCharacterController::Onrushing(const BulletBody& body, const Vec3& point) const
+    {
+        if (!body.rigid || body.rigid->getInvMass() <= 0 || (body.entity == bed && !bedlife.expired()) ||
+            Known::Among(wereinside, body.entity))
+            return false;
+        const Vec3 p = Feet();
+        Vec3 in(p.x - point.x, 0, p.z - point.z);
+        if (in == Vec3()) return false;
+        in = in.Normalize();
+        const Vec3 coming = BulletConvert::Vector(body.rigid->getLinearVelocity());
+        const float across = coming.Dot(in);
+        return across > std::max(0.0f, -velocity.Dot(in)) + Knocking && across > std::fabs(coming.y);
     }
 
     // The highest walkable hit between the two ends; its normal stays out of the ground.
@@ -1058,7 +1079,11 @@ namespace Veltrane
         }
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
-        for (Contact& contact : contacts) Orient(centre, contact);
+        for (Contact& contact : contacts)
+        {
+            Orient(centre, contact);
+            if ((contact.stands || contact.feet) && Onrushing(*body, contact.point)) contact.stands = contact.feet = false;
+        }
         const bool mesh = !shoves && body->rigid->getCollisionShape()->isConcave();
         if (response == Collision::Collide &&
             ((Known::Among(wereinside, other) && (shoves || Deep())) || Embedded(*body, shoves) || (mesh && PutIntoMesh(*body))))

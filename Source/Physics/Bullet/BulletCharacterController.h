@@ -133,6 +133,9 @@ namespace Veltrane
         void KeepNearestHit(const GroundHit& hit);
         // Whether a probe's hit is walkable ground between the two ends.
         bool Standable(const GroundHit& hit, const Vec3& from, const Vec3& to) const;
+        // Whether the body, met at the point, comes at the character across the floor; see
+        // the source.
+        bool Onrushing(const BulletBody& body, const Vec3& point) const;
         void GetAdjacentBodies();
         void UpdateCollision();
         // Half the size of the whole cylinder its next step begins in, crouching or standing.
