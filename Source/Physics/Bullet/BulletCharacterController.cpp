@@ -981,7 +981,9 @@ namespace Veltrane
     {
         const float y = hit.point.y;
         if (!BodyOf(hit.object) || y < to.y || y > from.y || hit.normal.y <= 0) return false;
-        return 90 - Math::ASin(std::min(1.0f, hit.normal.y)) <= maxslope && !Onrushing(*BodyOf(hit.object), hit.point);
+        const BulletBody& body = *BodyOf(hit.object);
+        return 90 - Math::ASin(std::min(1.0f, hit.normal.y)) <= maxslope && !Onrushing(body, hit.point) &&
+               !Known::Among(passing, body.entity) && !Known::Among(insides, body.entity);
     }
 
     // A body that comes at the character across the floor, more than it rises or falls and
@@ -1026,6 +1028,10 @@ namespace Veltrane
         squeeze = Vec3();
         wereinside.swap(insides);
         insides.clear();
+        passed.swap(passing);
+        passing.clear();
+        came.swap(coming);
+        coming.clear();
         held.clear();
         for (Entity* const other : adjacent)
         {
@@ -1079,14 +1085,22 @@ namespace Veltrane
         }
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
+        // What came down through the character, while it overlaps it still, is no ground to
+        // be lifted onto; what came down on it and stopped there, it leaves as a body it was
+        // put into.
+        const auto touches = [](const Contact& c) { return c.depth > 0; };
+        const bool through = Known::Among(passed, other) && std::any_of(contacts.begin(), contacts.end(), touches);
+        if (through) passing.push_back({other, other->Life()});
         for (Contact& contact : contacts)
         {
             Orient(centre, contact);
             if ((contact.stands || contact.feet) && Onrushing(*body, contact.point)) contact.stands = contact.feet = false;
+            if (through) contact.stands = false;
         }
         const bool mesh = !shoves && body->rigid->getCollisionShape()->isConcave();
-        if (response == Collision::Collide &&
-            ((Known::Among(wereinside, other) && (shoves || Deep())) || Embedded(*body, shoves) || (mesh && PutIntoMesh(*body))))
+        const bool stopped = shoves && through && body->rigid->getLinearVelocity().y() >= -RestSpeed && Deep();
+        if (response == Collision::Collide && ((Known::Among(wereinside, other) && (shoves || Deep())) || stopped ||
+                                               Embedded(*body, shoves) || (mesh && PutIntoMesh(*body))))
             LeaveAcross(other, *body, shoves);
         hold = Hold::None;
         const bool leaving = shoves && Shove(*body);
@@ -1577,6 +1591,11 @@ namespace Veltrane
         const float speed = rigid.getLinearVelocity().length();
         const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
         const Vec3 across(out.x, 0, out.z);
+        // Coming down on it at two steps running, it passes down through the character; what
+        // lands on it, it holds up at the next.
+        coming.push_back({body.entity, body.entity->Life()});
+        if (Known::Among(came, body.entity) && !Known::Among(passing, body.entity))
+            passing.push_back({body.entity, body.entity->Life()});
         if (speed <= RestSpeed || across == Vec3()) return;
         const Vec3 way = across.Normalize();
         const float back = std::max(0.0f, -Vec3(going.x, 0, going.z).Dot(way));

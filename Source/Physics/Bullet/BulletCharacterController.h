@@ -203,6 +203,16 @@ namespace Veltrane
         // way as another character does.
         std::vector<Known> insides;
         std::vector<Known> wereinside;
+        // The bodies that came down on the character faster than it holds them up at two
+        // steps running, while it overlaps them still, in the current step and in the step
+        // before: it is never lifted onto one, which passed down through it while it was
+        // squeezed out from under it.
+        std::vector<Known> passing;
+        std::vector<Known> passed;
+        // The bodies that came down on the character faster than it holds them up, in the
+        // current step and in the step before.
+        std::vector<Known> coming;
+        std::vector<Known> came;
         // The bodies the character holds up on its head in the current step.
         std::vector<Known> held;
 
