@@ -118,6 +118,39 @@ for _, floor in ipairs(floors) do
     end
 end
 
+-- A see-saw for lifting a crate: a plank of 6 m and 20 kg on a hinge 0.55 m up, resting on
+-- a stand under the hinge (or without one), a 10 kg crate on its far end. Set on the near
+-- end, a character tips it at least nine tenths as far within 5 s as the 80 kg crate of its
+-- size (0.8 x 1.8 x 0.8) set there (with the stand, one of 80 kg tipped it two thirds as
+-- far). The stand's width, where the load stands out from the hinge, its mass.
+local function lifted(floor, case, crate)
+    scene(floor)
+    local anchor = box(0.05, 0.05, 0.05, 0, 0, 0.55, 1)
+    if case[1] then box(case[1], 0.5, 0.6, 0, 0, 0.25, 0) end
+    local plank = box(6, 0.1, 0.6, 20, 0, 0.55, 0)
+    Joint:Hinge(0, 0.55, 0, 0, 0, 1, plank, anchor)
+    box(0.5, 0.5, 0.5, 10, -2.7, 0.85, 0)
+    if crate then
+        box(0.8, 1.8, 0.8, case[3], case[2], 1.51, 0):SetFriction(1, 1)
+    else
+        character(case[2], 0.61, 0):SetMass(case[3])
+    end
+    local most = 0
+    for _ = 1, 300 do
+        runframes(world, 1)
+        most = math.max(most, -math.deg(math.asin(Transform:Vector(1, 0, 0, plank, nil).y)))
+    end
+    return most
+end
+for _, floor in ipairs(floors) do
+    for _, case in ipairs({{0.2, 2.5, 80}, {0.2, 2.8, 80}, {0.2, 2.5, 160}, {nil, 2.5, 80}}) do
+        local most, crate = lifted(floor, case), lifted(floor, case, true)
+        local what = string.format("a see-saw %s, a %g kg character %g m out on it, on %s",
+            case[1] and "resting on a stand " .. case[1] .. " wide" or "without a stand", case[3], case[2], floor[1])
+        check(most > crate * 0.9, what .. ": tipped " .. most .. " degrees, under the crate " .. crate)
+    end
+end
+
 -- A plank of 4 m and 20 kg over a block's edge by 1.3 m, the load set on the end over the
 -- edge: the plank tips and the load slides off to the floor, where the plank's end comes
 -- down on it. From the moment the plank has tipped past 45 degrees, it goes no faster, and
