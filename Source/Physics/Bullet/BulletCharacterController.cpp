@@ -986,13 +986,13 @@ namespace Veltrane
                !Known::Among(passing, body.entity) && !Known::Among(insides, body.entity);
     }
 
-    // A body that comes at the character across the floor, more than it rises or falls and
-    // faster than the character goes its way, is no ground to step onto but a body that
-    // meets it, its feet as the rest: it pushes the character out and knocks it along as a
-    // body of its mass, as it knocks a crate. A ball rolling into the feet lifted the
-    // character onto its shoulder half a metre in one step, and one that got under its
-    // middle carried it standing on it. What the character stood on at its latest step it
-    // rides, and a body it was put into it parts from.
+    // A body that comes at the character across the floor, more than it rises or falls, and
+    // closes on it, is no ground to step onto but a body that meets it, its feet as the rest:
+    // it pushes the character out and knocks it along as a body of its mass, as it knocks a
+    // crate. A ball rolling into the feet lifted the character onto its shoulder half a
+    // metre in one step, and one that got under its middle carried it standing on it. What
+    // the character stood on at its latest step it rides, one that goes its way as fast it
+    // lands back on, and a body it was put into it parts from.
     bool BulletCharacterController::Onrushing(const BulletBody& body, const Vec3& point) const
     {
         if (!body.rigid || body.rigid->getInvMass() <= 0 || (body.entity == bed && !bedlife.expired()) ||
@@ -1004,7 +1004,7 @@ namespace Veltrane
         in = in.Normalize();
         const Vec3 coming = BulletConvert::Vector(body.rigid->getLinearVelocity());
         const float across = coming.Dot(in);
-        return across > std::max(0.0f, -velocity.Dot(in)) + Knocking && across > std::fabs(coming.y);
+        return across > Knocking && across - velocity.Dot(in) > Knocking && across > std::fabs(coming.y);
     }
 
     // The highest walkable hit between the two ends; its normal stays out of the ground.
