@@ -160,6 +160,8 @@ local function cross(w, way, stop)
         runframes(world, 1)
     end
 end
+-- Under the sanitizers, banks of boxes only.
+if os.getenv("VELTRANE_CHARACTER_TABLES") == "light" then banks = {banks[1]} end
 for _, bank in ipairs(banks) do
     local plank, start = bridge(bank)
     local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 1.8, 0.8), 80, 0, 1.1, -2.6)
@@ -288,6 +290,8 @@ end
 -- and the mass of each, each stack and its crate 3 m from the others, on ground of each
 -- kind.
 local stacks = {{1, 5}, {2, 1}, {2, 5}, {2, 40}, {3, 1}, {3, 40}}
+-- Under the sanitizers (see CMakeLists.txt), 8 s.
+local held = os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and 480 or 1200
 for _, ground in ipairs(grounds) do
     scene(ground)
     local crates = {}
@@ -305,7 +309,7 @@ for _, ground in ipairs(grounds) do
             end
         end
     end
-    runframes(world, 1200)
+    runframes(world, held)
     local at = 0
     for _, case in ipairs(stacks) do
         for n = 1, case[1] do

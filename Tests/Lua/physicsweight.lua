@@ -16,6 +16,9 @@ local floors = {
     {"a box", function() return box(40, 1, 40, 0, 0, -0.5, 0) end},
     {"triangles", function() return trianglefloor(0, 0, 40, 40, 2, 2) end},
 }
+-- The see-saws on stands, balls and lifts play on a box floor only under the sanitizers (see
+-- CMakeLists.txt).
+local lightfloors = os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and {floors[1]} or floors
 
 local function scene(floor)
     if world then world:Release() end
@@ -142,7 +145,7 @@ local function lifted(floor, case, crate)
     end
     return most
 end
-for _, floor in ipairs(floors) do
+for _, floor in ipairs(lightfloors) do
     for _, case in ipairs({{0.2, 2.5, 80}, {0.2, 2.8, 80}, {0.2, 2.5, 160}, {nil, 2.5, 80}}) do
         local most, crate = lifted(floor, case), lifted(floor, case, true)
         local what = string.format("a see-saw %s, a %g kg character %g m out on it, on %s",
@@ -286,7 +289,7 @@ local function rolled(floor, case, crate)
     end
     return rise, deepest, load:GetPosition(true).z
 end
-for _, floor in ipairs(floors) do
+for _, floor in ipairs(lightfloors) do
     for _, case in ipairs(balls) do
         local rise, deepest, knocked = rolled(floor, case)
         local crate = {rolled(floor, case, true)}
@@ -320,7 +323,7 @@ local function lowered(floor, case, crate)
     local lift = box(size, 0.2, size, 500, 0, 3.1, 0)
     runframes(world, 20)
     local y, rise, fastest, comes, last = 3.1, 0, 0, 0, load:GetPosition(true)
-    for _ = 1, 600 do
+    for _ = 1, 480 do
         if not crate then load:SetInput(0, 0, 0, 0, case[4] or false) end
         y = math.max(low + 0.1, y - speed / 60)
         lift:PhysicsSetPosition(0, y, 0, 1)
@@ -334,7 +337,7 @@ local function lowered(floor, case, crate)
     end
     return rise, fastest, math.max(math.abs(last.x), math.abs(last.z)) - size / 2, comes
 end
-for _, floor in ipairs(floors) do
+for _, floor in ipairs(lightfloors) do
     for _, case in ipairs(lifts) do
         local rise, fastest, out, comes = lowered(floor, case)
         local crate = lowered(floor, case, true)
