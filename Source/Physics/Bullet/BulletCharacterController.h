@@ -301,7 +301,11 @@ namespace Veltrane
         // Whether the character was put into a static mesh and leaves it across the floor; see
         // the source.
         bool PutIntoMesh(const BulletBody& body);
+        // Whether the cylinder over the feet, standing at the point, is inside no static body
+        // but the one it leaves.
         bool Free(const btCollisionObject& leaving, const Vec3& feet);
+        // Whether a contact of the step reaches deeper into the character than its own step
+        // across the floor took it.
         bool Deep() const;
         // The farthest a push by another character moves it across the floor in a step: no
         // farther than it walks, or than a slow walk.
