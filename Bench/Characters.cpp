@@ -6,7 +6,9 @@
 // pair of characters and writes each pose to an array. The table gives the median
 // milliseconds per step and their ratio. A second table times the same 64 at rest, each
 // let up from a crouch under a slab that leaves it no room to stand, against the same
-// standing at rest beside their slabs, the game giving each its input at every step.
+// standing at rest beside their slabs, the game giving each its input at every step. Two
+// more time the 64 standing idle on bodies that carry their weight, platforms of 100 kg and
+// pairs of light crates of 5 kg, against the same bodies without them.
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -162,6 +164,59 @@ namespace
         StandingScene() : RestingScene(false) {}
     };
 
+    // The 64, or none, each standing idle on what its start carries: a platform, or two light
+    // crates side by side under its feet.
+    template <bool Loaded, bool Crates>
+    struct CarriedScene : Characters64
+    {
+        CarriedScene()
+        {
+            for (int n = 0; n < Characters; ++n)
+            {
+                if (Crates)
+                {
+                    Body(Start(n) + Vec3(-0.41f, 0.4f, 0), 0.8f, 0.8f, 5);
+                    Body(Start(n) + Vec3(0.41f, 0.4f, 0), 0.8f, 0.8f, 5);
+                }
+                else
+                {
+                    Body(Start(n) + Vec3(0, 0.1f, 0), 2, 0.2f, 100);
+                }
+            }
+            for (int n = 1; n <= Characters; ++n)
+            {
+                const Vec3 p = Start(n - 1) + Vec3(0, Crates ? 0.8f : 0.2f, 0);
+                // Without a load, each stands out of the way, with no mass to step.
+                pivots[n]->SetPosition(p.x, Loaded ? p.y : p.y + 100, p.z, true);
+                if (!Loaded) pivots[n]->SetMass(0);
+            }
+            for (int step = 0; step < 60; ++step) Step();
+        }
+
+        void Body(const Vec3& p, const float width, const float height, const float mass)
+        {
+            Pivot* const body = Pivot::Create();
+            Shape* const shape = Shape::Box(0, 0, 0, 0, 0, 0, width, height, width);
+            body->SetShape(shape);
+            shape->Release();
+            body->SetPosition(p.x, p.y, p.z, true);
+            body->SetMass(mass);
+            pivots.push_back(body);
+        }
+
+        void Step()
+        {
+            for (int n = 1; n <= Characters; ++n) pivots[n]->SetInput(0, 0);
+            Time::Step();
+            world->Update();
+        }
+
+        void Run()
+        {
+            for (int step = 1; step <= Steps; ++step) Step();
+        }
+    };
+
     // The same queries on a Bullet world of the floor alone.
     struct RawScene
     {
@@ -288,5 +343,11 @@ int main()
     VeltraneBench::StepTimes::Compare<CrouchedScene, StandingScene>(
         std::to_string(Characters) + " characters at rest under slabs, let up from a crouch",
         "the same standing beside them", Rounds, Steps);
+    VeltraneBench::StepTimes::Compare<CarriedScene<true, false>, CarriedScene<false, false>>(
+        std::to_string(Characters) + " characters standing idle on platforms of 100 kg", "the platforms alone", Rounds,
+        Steps);
+    VeltraneBench::StepTimes::Compare<CarriedScene<true, true>, CarriedScene<false, true>>(
+        std::to_string(Characters) + " characters standing idle on two crates of 5 kg each", "the crates alone", Rounds,
+        Steps);
     return 0;
 }

@@ -328,6 +328,61 @@ for _, body in ipairs(placed) do
     end
 end
 
+-- A character of 80 kg put into static bodies of boxes or of triangles leaves them across
+-- the floor at once, as the 80 kg crate of its size (0.8 x 1.8 x 0.8) put there is pushed
+-- out of them: into a wall 0.4 thick 0.1 m off its middle, into the corner of two such walls,
+-- into a table 1 m up; put into a crate of 20 kg standing against such a wall, 0.1 m off
+-- the crate's middle towards the wall, it parts from the crate at a slow walk. Put into
+-- triangles, it stayed inside. It ends standing on the floor. The case, what is built
+-- (gives the crate, if any), where it is put, whether the character is out of it where it
+-- is, within how many frames it is out, and whether the crate is out of it.
+local function walls(block, x, z) block(0.4, 3, 4, x, 1.5, z) end
+local putinto = {
+    {"a wall", function(block) walls(block, 0, 0) end, 0.1, 0, function(p) return math.abs(p.x) > 0.59 end},
+    {"the corner of two walls", function(block)
+        block(0.4, 3, 4.2, 0, 1.5, 1.9)
+        block(3.8, 3, 0.4, 2.1, 1.5, 0)
+    end, 0.25, 0.25, function(p) return p.x > 0.59 and p.z > 0.59 end, 2},
+    {"a table 1 m up", function(block) block(2, 0.1, 2, 0, 1, 0) end, 0.1, 0,
+        function(p) return math.max(math.abs(p.x), math.abs(p.z)) > 1.39 end, 2, function(p) return p.y < 0.5 end},
+    {"a 20 kg crate against a wall", function(block)
+        walls(block, -0.5, 0)
+        return box(0.1, 0.4, 0, 0.8, 0.8, 0.8, 20)
+    end, 0, 0, nil, 90},
+}
+local builds = {
+    {"boxes", function(w, h, d, x, y, z) box(x, y, z, w, h, d) end},
+    {"triangles", function(w, h, d, x, y, z) meshbox(w, h, d, x, y, z, 1) end},
+}
+for _, build in ipairs(builds) do
+    for _, case in ipairs(putinto) do
+        local what = string.format("a character put into %s of %s", case[1], build[1])
+        local ends = {}
+        for k, put in ipairs({character, function(x, y, z) return box(x, y + 0.9, z, 0.8, 1.8, 0.8, 80) end}) do
+            scene()
+            local crate = case[2](build[2])
+            frames(5)
+            local entity = put(case[3], 0, case[4])
+            entity:SetMass(80)
+            local function out()
+                local p = entity:GetPosition(true)
+                if crate then
+                    local q = crate:GetPosition(true)
+                    return math.max(math.abs(p.x - q.x), math.abs(p.z - q.z)) > 0.79
+                end
+                return (k == 2 and case[7] or case[5])(p)
+            end
+            for f = 1, 120 do
+                frames(1)
+                if not ends[k] and out() then ends[k] = f end
+            end
+            if k == 1 then stands(entity, 0, what) end
+        end
+        check(ends[2], what .. ": the crate put there stays inside")
+        check(ends[1] and ends[1] <= (case[6] or 2), what .. ": out at frame " .. tostring(ends[1]))
+    end
+end
+
 -- A character standing in a trigger is heard by it at every step.
 write("Scripts/Zone.lua", [[
 function Script:Collision(other, position, normal, speed)

@@ -125,6 +125,67 @@ for _, ground in ipairs(grounds) do
     end
 end
 
+-- A plank bridge, 6 m long, 0.2 m thick and of 30 kg, across a 4 m gap between banks of
+-- boxes or of triangles: crossed at 2 m/s, walking straight on or after slowing to a stop
+-- 0.1 or 0.2 m before it, once or three times back and forth, the character moves it no
+-- more along its walk than the 80 kg crate of its size (0.8 x 1.8 x 0.8) set on the plank's
+-- end and drawn across it at 2 m/s, and a centimetre.
+local banks = {
+    {"boxes", function(z) physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 6, 1, 10), 0, 0, -0.5, z) end},
+    {"triangles", function(z) trianglefloor(0, z, 6, 10, 1, 1) end},
+}
+local function bridge(bank)
+    if world then world:Release() end
+    world = World:Create()
+    bank[2](-7)
+    bank[2](7)
+    local plank = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 0.2, 6), 30, 0, 0.1, 0)
+    runframes(world, 30)
+    return plank, plank:GetPosition(true).z
+end
+-- Walks the character along z the way given (1 or -1) to a stop the distance given before
+-- the plank's end (none: straight on), and on at 2 m/s onto the far bank.
+local function cross(w, way, stop)
+    local stopped = not stop
+    for _ = 1, 600 do
+        local z = w:GetPosition(true).z * way
+        if z > 4.5 then break end
+        local speed = 2
+        if not stopped then
+            local d = -3 - 0.4 - stop - z
+            speed = math.min(2, d * 4)
+            if d < 0.01 then stopped, speed = true, 0 end
+        end
+        w:SetInput(way > 0 and 0 or 180, speed)
+        runframes(world, 1)
+    end
+end
+-- Under the sanitizers, banks of boxes only.
+if os.getenv("VELTRANE_CHARACTER_TABLES") == "light" then banks = {banks[1]} end
+for _, bank in ipairs(banks) do
+    local plank, start = bridge(bank)
+    local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 1.8, 0.8), 80, 0, 1.1, -2.6)
+    crate:SetFriction(1, 1)
+    runframes(world, 10)
+    for f = 1, 156 do
+        crate:PhysicsSetPosition(0, 1.1, -2.6 + f * 2 / 60, 1)
+        runframes(world, 1)
+    end
+    local most = math.abs(plank:GetPosition(true).z - start) + 0.01
+    for _, stop in ipairs({false, 0.1, 0.2}) do
+        for _, times in ipairs({1, 3}) do
+            plank, start = bridge(bank)
+            local w = walker(0, -6)
+            runframes(world, 10)
+            for n = 1, times do cross(w, n % 2 == 1 and 1 or -1, stop) end
+            local moved = math.abs(plank:GetPosition(true).z - start)
+            local what = string.format("a plank bridge on %s crossed %d times %s", bank[1], times,
+                stop and "after a stop " .. stop .. " m before it" or "straight on")
+            check(moved < most, what .. ": moved " .. moved .. ", by the crate " .. most - 0.01)
+        end
+    end
+end
+
 -- A character standing and walking on crates of 5 kg: 44 of them packed in two layers in
 -- a walled pit, or a row of five on the floor, on ground of each kind. Each carries its
 -- weight: none is pressed into the floor by more than a centimetre, and one standing
@@ -219,6 +280,46 @@ for g, ground in ipairs(grounds) do
             local fallen = crate:GetPosition(true).y - 0.25
             check(math.abs(fallen) < 0.02, what .. ": left at " .. fallen)
         end
+    end
+end
+
+-- Stacks of 0.8 m crates set on the head of an idle character stay there for 20 s as on
+-- an 80 kg crate of the character's size (0.8 x 1.8 x 0.8) in its place, where a stack of
+-- two or three rocked off by itself within six seconds: none moves more than 5 cm across
+-- the floor from where it stands on the crate, nor more than 7 cm lower. How many crates
+-- and the mass of each, each stack and its crate 3 m from the others, on ground of each
+-- kind.
+local stacks = {{1, 5}, {2, 1}, {2, 5}, {2, 40}, {3, 1}, {3, 40}}
+-- Under the sanitizers (see CMakeLists.txt), 8 s.
+local held = os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and 480 or 1200
+for _, ground in ipairs(grounds) do
+    scene(ground)
+    local crates = {}
+    for k in ipairs(stacks) do
+        for _, side in ipairs({-1.5, 1.5}) do
+            local x, z = k * 3 - 10, side
+            if side < 0 then walker(x, z) else physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 1.8, 0.8), 80, x, 0.9, z) end
+        end
+    end
+    runframes(world, 20)
+    for k, case in ipairs(stacks) do
+        for _, side in ipairs({-1.5, 1.5}) do
+            for n = 1, case[1] do
+                crates[#crates + 1] = physicsbody(box(0.8)(), case[2], k * 3 - 10, 1.8 + 0.4 + (n - 1) * 0.8, side)
+            end
+        end
+    end
+    runframes(world, held)
+    local at = 0
+    for _, case in ipairs(stacks) do
+        for n = 1, case[1] do
+            local a, b = crates[at + n]:GetPosition(true), crates[at + case[1] + n]:GetPosition(true)
+            local what = string.format("crate %d of %d of %g kg on the head of an idle character on %s", n, case[1],
+                case[2], ground[1])
+            check(math.sqrt((a.x - b.x) ^ 2 + ((a.z + 1.5) - (b.z - 1.5)) ^ 2) < 0.05, what .. ": ended at " .. a.x .. ", " .. a.z)
+            check(a.y > b.y - 0.07 and a.y < b.y + 0.01, what .. ": ended " .. a.y .. " up, on the crate " .. b.y)
+        end
+        at = at + case[1] * 2
     end
 end
 

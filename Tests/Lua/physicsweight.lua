@@ -16,6 +16,9 @@ local floors = {
     {"a box", function() return box(40, 1, 40, 0, 0, -0.5, 0) end},
     {"triangles", function() return trianglefloor(0, 0, 40, 40, 2, 2) end},
 }
+-- The see-saws on stands, balls and lifts play on a box floor only under the sanitizers (see
+-- CMakeLists.txt).
+local lightfloors = os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and {floors[1]} or floors
 
 local function scene(floor)
     if world then world:Release() end
@@ -118,6 +121,74 @@ for _, floor in ipairs(floors) do
     end
 end
 
+-- A see-saw for lifting a crate: a plank of 6 m and 20 kg on a hinge 0.55 m up, resting on
+-- a stand under the hinge (or without one), a 10 kg crate on its far end. Set on the near
+-- end, a character tips it at least nine tenths as far within 5 s as the 80 kg crate of its
+-- size (0.8 x 1.8 x 0.8) set there (with the stand, one of 80 kg tipped it two thirds as
+-- far). The stand's width, where the load stands out from the hinge, its mass.
+local function lifted(floor, case, crate)
+    scene(floor)
+    local anchor = box(0.05, 0.05, 0.05, 0, 0, 0.55, 1)
+    if case[1] then box(case[1], 0.5, 0.6, 0, 0, 0.25, 0) end
+    local plank = box(6, 0.1, 0.6, 20, 0, 0.55, 0)
+    Joint:Hinge(0, 0.55, 0, 0, 0, 1, plank, anchor)
+    box(0.5, 0.5, 0.5, 10, -2.7, 0.85, 0)
+    if crate then
+        box(0.8, 1.8, 0.8, case[3], case[2], 1.51, 0):SetFriction(1, 1)
+    else
+        character(case[2], 0.61, 0):SetMass(case[3])
+    end
+    local most = 0
+    for _ = 1, 300 do
+        runframes(world, 1)
+        most = math.max(most, -math.deg(math.asin(Transform:Vector(1, 0, 0, plank, nil).y)))
+    end
+    return most
+end
+for _, floor in ipairs(lightfloors) do
+    for _, case in ipairs({{0.2, 2.5, 80}, {0.2, 2.8, 80}, {0.2, 2.5, 160}, {nil, 2.5, 80}}) do
+        local most, crate = lifted(floor, case), lifted(floor, case, true)
+        local what = string.format("a see-saw %s, a %g kg character %g m out on it, on %s",
+            case[1] and "resting on a stand " .. case[1] .. " wide" or "without a stand", case[3], case[2], floor[1])
+        check(most > crate * 0.9, what .. ": tipped " .. most .. " degrees, under the crate " .. crate)
+    end
+end
+
+-- A plank of 4 m and 20 kg over a block's edge by 1.3 m, the load set on the end over the
+-- edge: the plank tips and the load slides off to the floor, where the plank's end comes
+-- down on it. From the moment the plank has tipped past 45 degrees, it goes no faster, and
+-- rises no faster, than under the 80 kg crate of the character's size (0.8 x 1.8 x 0.8)
+-- set there, and goes back over the block no farther (a character standing under the end
+-- flung the plank over the block at 5 m/s). The most each does for 10 s: how fast it goes,
+-- how fast it rises, how far back it goes.
+local function slid(floor, load)
+    scene(floor)
+    box(2, 1, 2, 0, 0, 0.5, 0)
+    local plank = box(4, 0.1, 0.6, 20, 0.3, 1.05, 0)
+    plank:SetFriction(1, 1)
+    runframes(world, 30)
+    load()
+    local tipped, fastest, rising, back = false, 0, 0, 0
+    for _ = 1, 600 do
+        runframes(world, 1)
+        tipped = tipped or tilt(plank) > 45
+        if tipped then
+            local v = plank:GetVelocity(true)
+            fastest, rising = math.max(fastest, v:Length()), math.max(rising, v.y)
+            back = math.max(back, 0.3 - plank:GetPosition(true).x)
+        end
+    end
+    return fastest, rising, back
+end
+for _, floor in ipairs(floors) do
+    local crate = {slid(floor, function() box(0.8, 1.8, 0.8, 80, 2, 2, 0):SetFriction(1, 1) end)}
+    local fastest, rising, back = slid(floor, function() character(2, 1.1, 0):SetMass(80) end)
+    local what = "a plank a character slid off over a block's edge, on " .. floor[1]
+    check(fastest < crate[1] * 1.1 + 0.1, what .. ": went at " .. fastest .. ", under the crate " .. crate[1])
+    check(rising < crate[2] * 1.1 + 0.1, what .. ": rose at " .. rising .. ", under the crate " .. crate[2])
+    check(back < crate[3] + 0.05, what .. ": went back " .. back .. ", under the crate " .. crate[3])
+end
+
 -- Walked into at 1.5 m/s off its middle, a body turns as a box driven into it there
 -- turns it, and no point of it goes faster than the walk: a bar of 3 m and 10 kg at 1.2 m
 -- from its middle (such a box turns it 45 degrees), a crate of 20 kg at 0.45 m, a door of
@@ -182,6 +253,99 @@ for _, floor in ipairs(floors) do
         check(rolls > 0.6, what .. ": rolls on at " .. rolls .. " half a second after")
         check(knocked > 0.4, what .. ": knocked the character " .. knocked .. " m")
         check(deepest < 0.03, what .. ": " .. deepest .. " m into it")
+    end
+end
+
+-- A ball lower than a character's middle rolled into it, standing or crouched, meets it as
+-- it meets the 80 kg crate of its size (0.8 x 1.8 x 0.8) standing there: the feet rise no
+-- more than the crate's bottom does, and 5 cm, the ball is never more than 4 cm inside
+-- the character, and knocks it no farther than the crate, and half a metre. A small ball
+-- lifted a character onto its shoulder half a metre in one step, and one under its middle
+-- carried it 13 m. The ball's size, mass and speed, and whether the character crouches.
+local balls = {{0.6, 50, 4, true}, {0.6, 100, 4, true}, {0.6, 50, 8}, {0.4, 50, 4}, {0.4, 50, 8}, {0.4, 20, 6, true}}
+local function rolled(floor, case, crate)
+    scene(floor)
+    local load
+    if crate then
+        load = box(0.8, 1.8, 0.8, 80, 0, 0.9, 0)
+        load:SetFriction(1, 1)
+    else
+        load = character(0, 0, 0)
+        load:SetMass(80)
+    end
+    local function crouch() if not crate then load:SetInput(0, 0, 0, 0, case[4] or false) end end
+    crouch()
+    local size = case[1]
+    local ball = physicsbody(Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size), case[2], 0, size / 2, -3)
+    runframes(world, 10)
+    ball:AddForce(0, 0, case[2] * case[3] * 60)
+    local rise, deepest = 0, 0
+    for _ = 1, 180 do
+        crouch()
+        runframes(world, 1)
+        local p, b = load:GetPosition(true), ball:GetPosition(true)
+        rise = math.max(rise, p.y - (crate and 0.9 or 0))
+        deepest = math.max(deepest, 0.4 + size / 2 - math.sqrt((b.x - p.x) ^ 2 + (b.z - p.z) ^ 2))
+    end
+    return rise, deepest, load:GetPosition(true).z
+end
+for _, floor in ipairs(lightfloors) do
+    for _, case in ipairs(balls) do
+        local rise, deepest, knocked = rolled(floor, case)
+        local crate = {rolled(floor, case, true)}
+        local what = string.format("a %g m ball of %g kg rolled at %g m/s into a character %s on %s", case[1], case[2],
+            case[3], case[4] and "crouched" or "standing", floor[1])
+        check(rise < crate[1] + 0.05, what .. ": the feet rose " .. rise .. ", the crate " .. crate[1])
+        check(deepest < 0.04, what .. ": " .. deepest .. " m inside it")
+        check(knocked < crate[3] + 0.5, what .. ": knocked " .. knocked .. " m, the crate " .. crate[3])
+    end
+end
+
+-- A lift of 500 kg lowered by PhysicsSetPosition, its turn held, onto a character standing
+-- or crouched 0.1 m off its middle: the character is squeezed out from under it no faster
+-- than the lift comes, or than a slow walk once the lift stops, and ends out from under a
+-- lift that stops over it; it never ends on the lift, which passed down through it: its
+-- feet rise no higher than the bottom of the 80 kg crate of its size (0.8 x 1.8 x 0.8) put
+-- in its place does, and 5 cm. Standing under a 3 m lift lowered to the floor, it ended on
+-- its rim; crouched under one stopped 0.8 m up, it stayed under it for good. The lift's
+-- size, speed, the height its underside stops at, and whether the character crouches.
+local lifts = {{3, 1, 0}, {1, 0.5, 0.8, true}, {3, 3, 0.8, true}, {5, 0.5, 0.8, true}, {5, 3, 0.8, true}}
+local function lowered(floor, case, crate)
+    scene(floor)
+    local size, speed, low = case[1], case[2], case[3]
+    local load
+    if crate then
+        load = box(0.8, 1.8, 0.8, 80, 0.1, 0.9, 0)
+    else
+        load = character(0.1, 0, 0)
+        load:SetMass(80)
+    end
+    local lift = box(size, 0.2, size, 500, 0, 3.1, 0)
+    runframes(world, 20)
+    local y, rise, fastest, comes, last = 3.1, 0, 0, 0, load:GetPosition(true)
+    for _ = 1, 480 do
+        if not crate then load:SetInput(0, 0, 0, 0, case[4] or false) end
+        y = math.max(low + 0.1, y - speed / 60)
+        lift:PhysicsSetPosition(0, y, 0, 1)
+        lift:PhysicsSetRotation(0, 0, 0, 1)
+        runframes(world, 1)
+        local p = load:GetPosition(true)
+        rise = math.max(rise, p.y - (crate and 0.9 or 0))
+        fastest = math.max(fastest, math.sqrt((p.x - last.x) ^ 2 + (p.z - last.z) ^ 2) * 60)
+        comes = math.max(comes, -lift:GetVelocity(true).y)
+        last = p
+    end
+    return rise, fastest, math.max(math.abs(last.x), math.abs(last.z)) - size / 2, comes
+end
+for _, floor in ipairs(lightfloors) do
+    for _, case in ipairs(lifts) do
+        local rise, fastest, out, comes = lowered(floor, case)
+        local crate = lowered(floor, case, true)
+        local what = string.format("a %g m lift lowered at %g m/s to %g m onto a character %s on %s", case[1], case[2],
+            case[3], case[4] and "crouched" or "standing", floor[1])
+        check(rise < crate + 0.05, what .. ": the feet rose " .. rise .. ", the crate " .. crate)
+        check(fastest < math.max(comes, 1) * 1.02 + 0.02, what .. ": squeezed out at " .. fastest .. ", the lift came at " .. comes)
+        if case[3] > 0 then check(out > 0.39, what .. ": ended " .. out .. " from its edge") end
     end
 end
 

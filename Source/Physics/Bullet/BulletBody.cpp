@@ -471,13 +471,22 @@ namespace Veltrane
     // A body that characters stand on moves with their mass as if crates of it stood
     // there: a see-saw's arm under one is as slow to fling up as under a crate, and a light
     // body is no lighter to turn under a heavy load. Without, its weight alone at a point
-    // of a light crate would rock it off the one under it.
+    // of a light crate would rock it off the one under it. A body that hinges or ball joints
+    // hold turns about them with it, but does not carry its mass at its own centre, where
+    // they hold it: there the mass of a load standing at its end held it to them as a crate
+    // there does not, and a see-saw resting on a stand under its hinge tipped short.
     void BulletBody::TakeLoad()
     {
         const bool load = loadmass > 0;
         if ((load || loaded) && rigid && ownmass > 0)
         {
-            rigid->setMassProps(ownmass + loadmass, owninertia + BulletConvert::Vector(loadinertia));
+            bool pivoted = rigid->getNumConstraintRefs() > 0;
+            for (int n = 0; n < rigid->getNumConstraintRefs(); ++n)
+            {
+                const int type = rigid->getConstraintRef(n)->getConstraintType();
+                pivoted = pivoted && (type == HINGE_CONSTRAINT_TYPE || type == CONETWIST_CONSTRAINT_TYPE);
+            }
+            rigid->setMassProps(ownmass + (pivoted ? 0 : loadmass), owninertia + BulletConvert::Vector(loadinertia));
             rigid->updateInertiaTensor();
         }
         // Looked at again at the next push, where it sheds the load if nothing stands on it.

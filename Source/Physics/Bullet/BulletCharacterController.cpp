@@ -59,6 +59,16 @@ namespace Veltrane
         // How deep what rests on a character's head stays in it: lifted wholly out, it
         // would lose the character's hold and fall back a step, again and again.
         const float Resting = 0.001f;
+        // How many times what a character holds up on its head is passed over, point by
+        // point, in a step, and how far apart points must lie to hold it up over an area.
+        const int BearingPasses = 8;
+        const float Apart = 0.01f;
+        // What comes down on a character's head no faster than its weight brings it in this
+        // many steps settles there; faster, it lands.
+        const float Settling = 2;
+        // How far past the edge of a step's face the feet find its top: within the margin by
+        // which Bullet rounds a box's edges, short of where a small ball's top is steep.
+        const float Tread = 0.02f;
         // How far in from the cylinder's side its rim is rounded, and more: ground found
         // farther out may slip from under it.
         const float RimWidth = 0.05f;
@@ -971,7 +981,30 @@ namespace Veltrane
     {
         const float y = hit.point.y;
         if (!BodyOf(hit.object) || y < to.y || y > from.y || hit.normal.y <= 0) return false;
-        return 90 - Math::ASin(std::min(1.0f, hit.normal.y)) <= maxslope;
+        const BulletBody& body = *BodyOf(hit.object);
+        return 90 - Math::ASin(std::min(1.0f, hit.normal.y)) <= maxslope && !Onrushing(body, hit.point) &&
+               !Known::Among(passing, body.entity) && !Known::Among(insides, body.entity);
+    }
+
+    // A body that comes at the character across the floor, more than it rises or falls, and
+    // closes on it, is no ground to step onto but a body that meets it, its feet as the rest:
+    // it pushes the character out and knocks it along as a body of its mass, as it knocks a
+    // crate. A ball rolling into the feet lifted the character onto its shoulder half a
+    // metre in one step, and one that got under its middle carried it standing on it. What
+    // the character stood on at its latest step it rides, one that goes its way as fast it
+    // lands back on, and a body it was put into it parts from.
+    bool BulletCharacterController::Onrushing(const BulletBody& body, const Vec3& point) const
+    {
+        if (!body.rigid || body.rigid->getInvMass() <= 0 || (body.entity == bed && !bedlife.expired()) ||
+            Known::Among(wereinside, body.entity))
+            return false;
+        const Vec3 p = Feet();
+        Vec3 in(p.x - point.x, 0, p.z - point.z);
+        if (in == Vec3()) return false;
+        in = in.Normalize();
+        const Vec3 coming = BulletConvert::Vector(body.rigid->getLinearVelocity());
+        const float across = coming.Dot(in);
+        return across > Knocking && across - velocity.Dot(in) > Knocking && across > std::fabs(coming.y);
     }
 
     // The highest walkable hit between the two ends; its normal stays out of the ground.
@@ -995,6 +1028,10 @@ namespace Veltrane
         squeeze = Vec3();
         wereinside.swap(insides);
         insides.clear();
+        passed.swap(passing);
+        passing.clear();
+        came.swap(coming);
+        coming.clear();
         held.clear();
         for (Entity* const other : adjacent)
         {
@@ -1048,8 +1085,22 @@ namespace Veltrane
         }
         const Vec3 p = Feet();
         const Vec3 centre(p.x, p.y + height / 2, p.z);
-        for (Contact& contact : contacts) Orient(centre, contact);
-        if (response == Collision::Collide && ((shoves && Known::Among(wereinside, other)) || Embedded(*body, shoves)))
+        // What came down through the character, while it overlaps it still, is no ground to
+        // be lifted onto; what came down on it and stopped there, it leaves as a body it was
+        // put into.
+        const auto touches = [](const Contact& c) { return c.depth > 0; };
+        const bool through = Known::Among(passed, other) && std::any_of(contacts.begin(), contacts.end(), touches);
+        if (through) passing.push_back({other, other->Life()});
+        for (Contact& contact : contacts)
+        {
+            Orient(centre, contact);
+            if ((contact.stands || contact.feet) && Onrushing(*body, contact.point)) contact.stands = contact.feet = false;
+            if (through) contact.stands = false;
+        }
+        const bool mesh = !shoves && body->rigid->getCollisionShape()->isConcave();
+        const bool stopped = shoves && through && body->rigid->getLinearVelocity().y() >= -RestSpeed && Deep();
+        if (response == Collision::Collide && ((Known::Among(wereinside, other) && (shoves || Deep())) || stopped ||
+                                               Embedded(*body, shoves) || (mesh && PutIntoMesh(*body))))
             LeaveAcross(other, *body, shoves);
         hold = Hold::None;
         const bool leaving = shoves && Shove(*body);
@@ -1109,39 +1160,120 @@ namespace Veltrane
             const float own = Vec3(going.x, 0, going.z).Dot(out.normal) / 60.0f;
             const float most = std::max(PartingPace / 60.0f - own, PointVelocity(body, out.point).Length() / 60.0f);
             out.depth = std::min(out.depth, std::max(0.0f, most));
-            insides.push_back({other, other->Life()});
         }
+        // A mesh's contacts do not tell, at the next step, that the character is still in it.
+        if (gives || body.rigid->getCollisionShape()->isConcave()) insides.push_back({other, other->Life()});
         contacts.push_back(out);
     }
 
     // The shortest of eight ways, each found by sweeping the cylinder over the feet back in
     // from outside the body; the first looks away from the body's middle, or behind the
-    // character at it.
+    // character at it. A way that leads into a static body, as into the wall a crate stands
+    // against, is taken only where every way does: the wall would push the character back
+    // into the crate, and it stayed inside it for good.
     bool BulletCharacterController::WayAcross(const btCollisionObject& object, Contact& out)
+    {
+        btVector3 low, high;
+        object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+        const Vec3 base = Feet(), middle = BulletConvert::Vector((low + high) * 0.5f);
+        Vec3 away(base.x - middle.x, 0, base.z - middle.z);
+        away = away.Length() > RestSpeed ? away.Normalize() : -Heading(Vec3(0, 0, 1));
+        bool clear = false;
+        for (int n = 0; n < 8; ++n)
+        {
+            const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
+            const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
+            Vec3 point;
+            const float depth = Back(object, way, point);
+            if (depth <= 0) continue;
+            const bool free = Free(object, base + way * depth);
+            if ((clear && !free) || (out.depth > 0 && free == clear && depth >= out.depth - Beyond)) continue;
+            clear = free;
+            out.point = point;
+            out.normal = out.face = way;
+            out.depth = depth;
+        }
+        return out.depth > 0;
+    }
+
+    // Whether the cylinder over the feet, standing at the point, is inside no static body
+    // but the one it leaves.
+    bool BulletCharacterController::Free(const btCollisionObject& leaving, const Vec3& feet)
+    {
+        const Vec3 at = Feet();
+        matrix.t = Vec4(feet, 1);
+        btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
+        PlaceQuery(rest, feet + Vec3(0, stepheight + FeetMargin, 0));
+        struct Walls : public btCollisionWorld::ContactResultCallback
+        {
+            const BulletCharacterController& controller;
+            const btCollisionObject* const leaving;
+            bool met = false;
+
+            Walls(const BulletCharacterController& c, const btCollisionObject* l) : controller(c), leaving(l) {}
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return ContactResultCallback::needsCollision(proxy) && object != leaving && object->isStaticObject() &&
+                       controller.Probes(object);
+            }
+
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override
+            {
+                met = met || point.getDistance() < -Beyond;
+                return 0;
+            }
+        } walls(*this, &leaving);
+        queries->contactTest(query, walls);
+        query->setCollisionShape(crouched ? crouching : standing);
+        matrix.t = Vec4(at, 1);
+        return !walls.met;
+    }
+
+    // Deeper in the body met than its own step across the floor took it: it was put there.
+    bool BulletCharacterController::Deep() const
+    {
+        const float step = Vec3(going.x, 0, going.z).Length() / 60.0f + PutInto;
+        const auto in = [this, step](const Contact& c) { return c.depth > step && !Underfoot(c); };
+        return std::any_of(contacts.begin(), contacts.end(), in);
+    }
+
+    // Swept back in along the way from outside the object to where it is, the cylinder over
+    // the feet meets it first at the point, this far short of where it is; 0 when it does not.
+    float BulletCharacterController::Back(const btCollisionObject& object, const Vec3& way, Vec3& point)
     {
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
         const Vec3 base = Feet() + Vec3(0, stepheight + FeetMargin, 0);
         btVector3 low, high;
         object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
-        const float far = (high - low).length() + radius * 2;
-        const Vec3 middle = BulletConvert::Vector((low + high) * 0.5f);
-        Vec3 away(base.x - middle.x, 0, base.z - middle.z);
-        away = away.Length() > RestSpeed ? away.Normalize() : -Heading(Vec3(0, 0, 1));
-        for (int n = 0; n < 8; ++n)
-        {
-            const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
-            const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
-            const btTransform from = Standing(*rest, base + way * far), to = Standing(*rest, base);
-            btCollisionWorld::ClosestConvexResultCallback hit(from.getOrigin(), to.getOrigin());
-            btCollisionWorld::objectQuerySingle(rest, from, to, const_cast<btCollisionObject*>(&object),
-                                                object.getCollisionShape(), object.getWorldTransform(), hit, 0);
-            const float depth = far * (1 - hit.m_closestHitFraction);
-            if (!hit.hasHit() || (out.depth > 0 && depth >= out.depth - Beyond)) continue;
-            out.point = BulletConvert::Vector(hit.m_hitPointWorld);
-            out.normal = out.face = way;
-            out.depth = depth;
-        }
-        return out.depth > 0;
+        const float far = (high - low).length() + radius * 2 + height;
+        const btTransform from = Standing(*rest, base + way * far), to = Standing(*rest, base);
+        btCollisionWorld::ClosestConvexResultCallback hit(from.getOrigin(), to.getOrigin());
+        btCollisionWorld::objectQuerySingle(rest, from, to, const_cast<btCollisionObject*>(&object),
+                                            object.getCollisionShape(), object.getWorldTransform(), hit, 0);
+        if (!hit.hasHit()) return 0;
+        point = BulletConvert::Vector(hit.m_hitPointWorld);
+        return far * (1 - hit.m_closestHitFraction);
+    }
+
+    // A triangle has two sides, and Bullet's way out of it leads to its nearer side: put into
+    // a wall of triangles thinner than itself, a character meets both its faces, whose pushes
+    // cancel, and put into a table of triangles, its faces press on it from above, where
+    // Bullet's way out of a box lifts it over the box. Put into a static mesh, it leaves it
+    // as a box, across the floor by the shortest way, unless the mesh lies over it as a
+    // ceiling it was set down under, the shortest way out of it down.
+    bool BulletCharacterController::PutIntoMesh(const BulletBody& body)
+    {
+        const btCollisionObject& object = *body.rigid;
+        if ((!placed && body.lastplacedstep != GetSimulation()->stepcounter) || !Deep()) return false;
+        Vec3 point;
+        const float down = Back(object, Vec3(0, -1, 0), point);
+        if (down <= 0) return true;
+        const float up = Back(object, Vec3(0, 1, 0), point);
+        Contact across = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
+        return (up > 0 && up < down) || (WayAcross(object, across) && across.depth < down);
     }
 
     // Known by their lives: one freed may leave its block to another entity at once.
@@ -1206,7 +1338,7 @@ namespace Veltrane
         }
         if (n == Vec3()) return;
         n *= c.depth;
-        const bool inside = Known::Among(insides, other);
+        const bool inside = other->GetMass() > 0 && Known::Among(insides, other);
         if (other->GetMass() > 0 && !inside) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back. What the character holds
@@ -1227,6 +1359,28 @@ namespace Veltrane
         return c.point.y <= y + FeetMargin || (probed && c.point.y <= y + stepheight + FeetMargin && c.slope > maxslope);
     }
 
+    // The face of a step the character walks into, under the height of a step, with ground
+    // on top it may stand on just past the face's edge: it steps up onto the body there, as
+    // the ground probe lifts it as soon as its feet are over the top. It does not shove that
+    // face, as it is not held back by it: walking on from a stop, its feet came a few
+    // millimetres over the edge of a plank bridge at their first step, where the probe finds
+    // the edge rounded and steep, and it pushed the plank along at its walk until its feet
+    // were over the top, half a metre along, and off its far support.
+    bool BulletCharacterController::Treads(const BulletBody& body, const Contact& c) const
+    {
+        const float feet = Feet().y;
+        const Vec3 in(-c.normal.x, 0, -c.normal.z);
+        if (!Underfoot(c) || in == Vec3() || going.Dot(in) <= 0) return false;
+        const Vec3 on = c.point + in.Normalize() * Tread;
+        const btVector3 from = BulletConvert::Vector(Vec3(on.x, feet + stepheight + FeetMargin, on.z));
+        const btVector3 to = BulletConvert::Vector(Vec3(on.x, std::min(feet, c.point.y) - FeetMargin, on.z));
+        btCollisionWorld::ClosestRayResultCallback top(from, to);
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                        btTransform(btMatrix3x3::getIdentity(), to), body.rigid,
+                                        body.rigid->getCollisionShape(), body.rigid->getWorldTransform(), top);
+        return top.hasHit() && top.m_hitNormalWorld.y() >= Math::Cos(maxslope);
+    }
+
     // As off a wall going the character's way, along the contacts' mean way in, with the
     // pair's elasticity: a crate walked into goes along at the walk's speed, a ball
     // thrown from inside the character at its own, and one falling onto its head stops
@@ -1238,26 +1392,34 @@ namespace Veltrane
     // turns, as a body of the character's would turn it.
     bool BulletCharacterController::Shove(BulletBody& body)
     {
+        // What lies over the feet, inside the cylinder under the height of a step, is no load
+        // on the head that its weight brings in at every step: it came in there another way,
+        // as the end of a plank the character slid down comes down into its feet, and is
+        // lifted out as Bullet lifts a body out of another, by a speed only as deep as its
+        // split impulse begins. Lifted out at a fifth of half a metre at each step, the plank
+        // was flung over the block it leant on.
+        const float deep = -GetSimulation()->dynamics->getSolverInfo().m_splitImpulsePenetrationThreshold;
         Vec3 into;
         float sunk = 0;
-        int points = 0;
+        int points = 0, over = 0;
         for (const Contact& c : contacts)
         {
-            if (c.stands) continue;
+            if (c.stands || Treads(body, c)) continue;
             // The character's top is flat: Bullet's way in there leans out where the
             // cylinder's rim is rounded by its margin, and would slide what rests on its
             // head off it.
             const Vec3 way = Overhead(c.face) ? Vec3(0, 1, 0) : -c.normal;
             into += Vec3(way.x, std::max(way.y, 0.0f), way.z) * c.depth;
-            sunk = std::max(sunk, c.depth * way.y);
+            sunk = std::max(sunk, (c.feet ? std::min(c.depth, deep) : c.depth) * way.y);
             ++points;
+            if (Overhead(c.face)) ++over;
         }
         if (into == Vec3() || body.rigid->getInvMass() <= 0) return false;
         const Vec3 way = into.Normalize();
         const Vec3 at = Pressed(body, way);
         const Vec3 coming = body.Coming(at);
         const float closing = (coming - going).Dot(way);
-        const float gap = closing - std::max(0.0f, sunk - Resting) * 0.2f * 60.0f * way.y;
+        const float gap = closing - Lift(sunk) * way.y;
         if (gap >= 0) return gap > RestSpeed;
         // Only the speed the body came with bounces: one resting on the character, which its
         // weight brings in again at every step, stays.
@@ -1275,12 +1437,85 @@ namespace Veltrane
             push *= mass / (heft + mass);
             knock -= way * (push / 60.0f / mass);
         }
+        else if (hold == Hold::Held && over == points && Settled(closing))
+        {
+            Bear(body, elasticity);
+            return false;
+        }
         else
         {
             push = std::min(push, most);
         }
         body.Touch(way * push, at);
         return false;
+    }
+
+    // A fifth of the way out at each step, as a floor lifts a body sunk into it, a
+    // millimetre short of it.
+    float BulletCharacterController::Lift(const float depth) const
+    {
+        return std::max(0.0f, depth - Resting) * 0.2f / Simulation::StepSeconds;
+    }
+
+    // Standing, with what lies on its head come down no faster than its weight brings it in
+    // a few steps, and on three points of its top not on one line: over an area, which
+    // holds it up against tipping. What lands on it, or stays behind as it walks from under
+    // it, it holds up under its middle.
+    bool BulletCharacterController::Settled(const float closing) const
+    {
+        if (Vec3(going.x, 0, going.z).Length() > RestSpeed ||
+            -closing > Settling * world->gravity.Length() * Simulation::StepSeconds)
+            return false;
+        const Contact* first = nullptr;
+        const Contact* second = nullptr;
+        for (const Contact& c : contacts)
+        {
+            if (c.stands || !Overhead(c.face)) continue;
+            const Vec3 p(c.point.x, 0, c.point.z);
+            if (!first)
+                first = &c;
+            else if (!second && (p - Vec3(first->point.x, 0, first->point.z)).Length() > Apart)
+                second = &c;
+            else if (second)
+            {
+                const Vec3 a(first->point.x, 0, first->point.z), b(second->point.x, 0, second->point.z);
+                if ((b - a).Cross(p - a).Length() > Apart * (b - a).Length()) return true;
+            }
+        }
+        return false;
+    }
+
+    // What has come to rest on the character's flat top over an area rests on it at every
+    // point where it presses in, as on the face of a crate: each point comes to the character's
+    // speed, a millimetre in, pushed there no harder than a shove pushes at a point and never
+    // pulled. A body tipping presses in deeper at its lower side, which holds it up there and
+    // rights it, so a stack on an idle head stays; held at one point under its middle,
+    // nothing would right it, and a stack would rock off by itself. Bullet's solver passes
+    // over the points of a contact the same way.
+    void BulletCharacterController::Bear(BulletBody& body, const float elasticity)
+    {
+        const Vec3 up(0, 1, 0);
+        const float most = entity->GetMass() * 10.0f / 60.0f;
+        borne.clear();
+        for (const Contact& c : contacts)
+        {
+            const bool on = !c.stands && Overhead(c.face);
+            const float bounce = on ? elasticity * std::max(0.0f, -(PointVelocity(body, c.point) - going).Dot(up)) : 0;
+            borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + Lift(c.depth), 0.0f});
+        }
+        for (int pass = 0; pass < BearingPasses; ++pass)
+        {
+            for (std::size_t n = 0; n < contacts.size(); ++n)
+            {
+                Bearing& b = borne[n];
+                if (b.heft <= 0) continue;
+                const Vec3& point = contacts[n].point;
+                const float speed = (body.Coming(point) - going).Dot(up);
+                const float total = std::max(0.0f, std::min(most, b.impulse + (b.speed - speed) * b.heft));
+                body.Touch(up * ((total - b.impulse) * 60.0f), point);
+                b.impulse = total;
+            }
+        }
     }
 
     // Across the floor, into the side of the character over its feet, faster than the
@@ -1356,6 +1591,11 @@ namespace Veltrane
         const float speed = rigid.getLinearVelocity().length();
         const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
         const Vec3 across(out.x, 0, out.z);
+        // Coming down on it at two steps running, it passes down through the character; what
+        // lands on it, it holds up at the next.
+        coming.push_back({body.entity, body.entity->Life()});
+        if (Known::Among(came, body.entity) && !Known::Among(passing, body.entity))
+            passing.push_back({body.entity, body.entity->Life()});
         if (speed <= RestSpeed || across == Vec3()) return;
         const Vec3 way = across.Normalize();
         const float back = std::max(0.0f, -Vec3(going.x, 0, going.z).Dot(way));

@@ -133,6 +133,9 @@ namespace Veltrane
         void KeepNearestHit(const GroundHit& hit);
         // Whether a probe's hit is walkable ground between the two ends.
         bool Standable(const GroundHit& hit, const Vec3& from, const Vec3& to) const;
+        // Whether the body, met at the point, comes at the character across the floor; see
+        // the source.
+        bool Onrushing(const BulletBody& body, const Vec3& point) const;
         void GetAdjacentBodies();
         void UpdateCollision();
         // Half the size of the whole cylinder its next step begins in, crouching or standing.
@@ -195,10 +198,21 @@ namespace Veltrane
         // room to stand; whether each was known by its entity.
         std::vector<Known> pressers;
         bool pressersknown = false;
-        // The bodies that may move which the character was put inside and parts from in the
-        // current step, and in the step before: they give way as another character does.
+        // The bodies that may move, or the static meshes, which the character was put inside
+        // and parts from in the current step, and in the step before: those that may move give
+        // way as another character does.
         std::vector<Known> insides;
         std::vector<Known> wereinside;
+        // The bodies that came down on the character faster than it holds them up at two
+        // steps running, while it overlaps them still, in the current step and in the step
+        // before: it is never lifted onto one, which passed down through it while it was
+        // squeezed out from under it.
+        std::vector<Known> passing;
+        std::vector<Known> passed;
+        // The bodies that came down on the character faster than it holds them up, in the
+        // current step and in the step before.
+        std::vector<Known> coming;
+        std::vector<Known> came;
         // The bodies the character holds up on its head in the current step.
         std::vector<Known> held;
 
@@ -231,6 +245,17 @@ namespace Veltrane
         // the speed of the character's move its way, and tells in `hold` whether that
         // stops the body's coming; true when the body already goes away faster.
         bool Shove(BulletBody& body);
+        // Whether the contact is with the face of a step the character walks onto; see the
+        // source.
+        bool Treads(const BulletBody& body, const Contact& c) const;
+        // Holds up the body lying on its head at each point; see the source.
+        void Bear(BulletBody& body, const float elasticity);
+        // Whether what lies on its head, coming in at `closing`, has come to rest over an area
+        // of its top; see the source.
+        bool Settled(const float closing) const;
+        // The speed at which a body `depth` into the character is lifted out of it; see the
+        // source.
+        float Lift(const float depth) const;
         // Whether the body, going at `coming`, comes into the character across the floor.
         bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
         // Where a shove along the way presses on the body: see the source.
@@ -270,6 +295,18 @@ namespace Veltrane
         // The shortest way out of the body across the floor, into the contact; false when the
         // cylinder over the feet is not inside it.
         bool WayAcross(const btCollisionObject& object, Contact& out);
+        // How far the cylinder over the feet goes along the way to leave the object, and
+        // where it meets it; see the source.
+        float Back(const btCollisionObject& object, const Vec3& way, Vec3& point);
+        // Whether the character was put into a static mesh and leaves it across the floor; see
+        // the source.
+        bool PutIntoMesh(const BulletBody& body);
+        // Whether the cylinder over the feet, standing at the point, is inside no static body
+        // but the one it leaves.
+        bool Free(const btCollisionObject& leaving, const Vec3& feet);
+        // Whether a contact of the step reaches deeper into the character than its own step
+        // across the floor took it.
+        bool Deep() const;
         // The farthest a push by another character moves it across the floor in a step: no
         // farther than it walks, or than a slow walk.
         float Parting() const;
@@ -310,8 +347,17 @@ namespace Veltrane
         // to a walk.
         void LimitSpeed(const Vec3& moved);
         void PlaceQuery(btCylinderShape* shape, const Vec3& base);
+        // Each point of what the character holds up: how heavy the body is there, the speed
+        // it is to have there, and what the character pushes there in the step so far.
+        struct Bearing
+        {
+            float heft;
+            float speed;
+            float impulse;
+        };
         // Kept from step to step: a step allocates nothing once they have grown.
         std::vector<Contact> contacts;
+        std::vector<Bearing> borne;
         PickInfo groundpick;
 
         // The contacts of a part of the cylinder with the body, and near misses of the part
