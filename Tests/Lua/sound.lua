@@ -130,7 +130,10 @@ local function play(row)
     source:Play()
     equal(testsounds(), row.where == "heard" and 2 or row.where == "waiting" and 16 or 1, row.name .. ": channels in use")
     if row.early then
-        pass(0.15, function() Time:Delay(5) end)
+        -- By the sound's own clock: one unheard goes on by the wall clock, which a busy
+        -- machine's mixer may fall behind by more than the rest of the sound.
+        await(function() return source:GetTime() >= 0.15 end, row.name .. ": the sound stood still",
+            function() Time:Delay(5) end)
         source:Pause()
     end
     if clock.start then clock.start() end
