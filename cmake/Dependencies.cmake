@@ -93,6 +93,8 @@ list(FILTER LUA_CORE_SOURCES INCLUDE REGEX "\\.c$")
 list(TRANSFORM LUA_CORE_SOURCES PREPEND ${lua_copy}/)
 set_source_files_properties(${LUA_CORE_SOURCES} PROPERTIES LANGUAGE CXX)
 add_library(lua51 STATIC ${LUA_CORE_SOURCES})
+# Lua's files each define macros for themselves alone, so they compile one at a time.
+set_target_properties(lua51 PROPERTIES UNITY_BUILD OFF)
 target_include_directories(lua51 SYSTEM PUBLIC ${lua_copy})
 target_compile_definitions(lua51 PRIVATE LUA_USE_LINUX)
 # Lua's integer arithmetic relies on wrapping: a table key or a constant of -2^31 takes

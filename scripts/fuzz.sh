@@ -73,9 +73,16 @@ rm -rf "$logs"
 mkdir -p "$logs"
 failed=0
 running=0
+builder=
+built=0
 finish() {
-  local status=0
-  wait -n || status=$?
+  local status=0 ended
+  wait -n -p ended || status=$?
+  if [ "$ended" = "$builder" ]; then
+    builder=
+    built=$status
+    return
+  fi
   running=$((running - 1))
   [ "$status" -eq 0 ] || failed=1
 }
@@ -108,15 +115,22 @@ fuzz model "$build/Tests/Fuzz/ModelFileFuzz" "${run[@]}" "$corpus/model"
 fuzz entity env ASAN_OPTIONS=detect_leaks=0 "$build/Tests/Fuzz/EntityFileFuzz" "${run[@]}" -detect_leaks=0 "$corpus/entity"
 fuzz scene "$build/Tests/Fuzz/SceneFileFuzz" "${run[@]}" "$corpus/scene"
 fuzz shape "$build/Tests/Fuzz/ShapeFileFuzz" "${run[@]}" "$corpus/shape"
-while [ "$running" -gt 0 ]; do finish; done
-[ "$failed" -eq 0 ] || exit 1
-# What the texture, model, scene and shape fuzzers kept, loaded the whole way through the
+# What the texture, model, scene and shape fuzzers kept is loaded the whole way through the
 # graphics driver by the engine's loaders, under a display: in the sanitizer build that
 # the suite runs in (scripts/test.sh builds the rest of it next), with the suite's settings.
+# The loaders' build starts once a core has no fuzzer left to run, at the lowest priority,
+# so that it takes only the time the last fuzzers leave.
 main="${VELTRANE_ASAN_BUILD:-$root/build-asan}"
-VELTRANE_BUILD="$main" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
+while [ "$running" -ge "$jobs" ]; do finish; done
+VELTRANE_BUILD="$main" nice -n 19 bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug \
   -DVELTRANE_SANITIZE=address,undefined -DVELTRANE_BENCH=OFF -DVELTRANE_SAMPLES=OFF \
-  TextureLoadCorpus ModelLoadCorpus SceneLoadCorpus ShapeLoadCorpus
+  TextureLoadCorpus ModelLoadCorpus SceneLoadCorpus ShapeLoadCorpus > "$logs/loaders.log" 2>&1 &
+builder=$!
+while [ "$running" -gt 0 ]; do finish; done
+if [ -n "$builder" ]; then wait "$builder" || built=$?; fi
+cat "$logs/loaders.log"
+[ "$failed" -eq 0 ] || exit 1
+[ "$built" -eq 0 ] || exit "$built"
 display=()
 if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
 leaks=1

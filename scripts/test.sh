@@ -8,7 +8,8 @@
 # process too. Tests that need a display run under a virtual X server when there is none;
 # tests that play sounds play them on OpenAL Soft's silent null output, whether the
 # machine has a sound device or not.
-# VELTRANE_JOBS sets how many compile and test jobs run at once (default: every core).
+# VELTRANE_JOBS sets how many compile jobs and tests run at once (default: every core); tests
+# that wait for the wall clock run beside them.
 set -euo pipefail
 export ALSOFT_DRIVERS=null
 # Mesa's shader cache runs a thread that the library's exit handler joins just before the
@@ -23,12 +24,23 @@ TIMEFORMAT='%R s wall, %U s user, %S s system'
 export TIMEFORMAT
 run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
+# Each test takes one of the jobs' cores while it runs, but for those labelled waits, which
+# spend their time waiting for the wall clock (sounds played in real time, an X server's
+# replies): they run beside the others, up to as many again. Each suite's build folder gets
+# the file that tells CTest how many cores there are.
+jobs="${VELTRANE_JOBS:-$(nproc)}"
+cores() {
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' "$jobs" > "$1/cores.json"
+  schedule=(--parallel $((2 * jobs)) --resource-spec-file "$1/cores.json")
+}
 
 # The build players get: its heap hands a freed block to the next object at once, which
 # the sanitizers' own allocator never does, so both builds run every test.
 echo "Building the optimised build"
 time bash "$root/scripts/build.sh" -DVELTRANE_TESTS=ON -DVELTRANE_TEST_PROCESSES=program
-(cd "${VELTRANE_BUILD:-$root/build}" && "${run[@]}" ctest --output-on-failure --timeout 300 --parallel "${VELTRANE_JOBS:-$(nproc)}")
+optimised="${VELTRANE_BUILD:-$root/build}"
+cores "$optimised"
+(cd "$optimised" && "${run[@]}" ctest --output-on-failure --timeout 300 "${schedule[@]}")
 
 # The thread-sanitizer run and the fuzzers go next, so that the sanitizer suite's summary
 # closes the output.
@@ -55,7 +67,8 @@ suite() {
 # The leak checker's own tracer now and then crashes at the end of a process that passed
 # ("Tracer caught signal 11"), a fault of the sanitizer runtime under load: such tests, and
 # only when no test failed for any other reason, run once more.
-if ! suite --parallel "${VELTRANE_JOBS:-$(nproc)}"; then
+cores "$build"
+if ! suite "${schedule[@]}"; then
   python3 "$root/scripts/tracer-crashes.py" "$build"
   suite --rerun-failed
 fi

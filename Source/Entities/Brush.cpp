@@ -21,7 +21,7 @@ namespace Veltrane
     namespace
     {
         // The block reader makes brushes by their class id.
-        [[maybe_unused]] const bool registered =
+        [[maybe_unused]] const bool brushRegistered =
             (Object::RegisterFactory(Object::BrushClass, []() -> Object* { return Brush::Create(); }), true);
 
         bool SharesGroup(Face* a, Face* b) { return (a->smoothgroups & b->smoothgroups) != 0; }

@@ -89,7 +89,7 @@ namespace Veltrane
 
         // The block reader makes cameras by their class id; enabling reads the render
         // mode of the camera whose pass runs, and batches list themselves with it.
-        [[maybe_unused]] const bool registered =
+        [[maybe_unused]] const bool cameraRegistered =
             (Object::RegisterFactory(Object::CameraClass, []() -> Object* { return Camera::Create(); }),
              ActiveCameraReaders::GetRenderMode = [](Camera& camera) { return camera.GetRenderMode(); },
              ActiveCameraReaders::SendUniforms = SendCameraUniforms,

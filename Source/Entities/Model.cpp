@@ -22,7 +22,7 @@ namespace Veltrane
     namespace
     {
         // The block reader makes models by their class id.
-        [[maybe_unused]] const bool registered =
+        [[maybe_unused]] const bool modelRegistered =
             (Object::RegisterFactory(Object::ModelClass, []() -> Object* { return Model::Create(); }), true);
     }
 

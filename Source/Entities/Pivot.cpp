@@ -5,7 +5,7 @@ namespace Veltrane
     namespace
     {
         // The block reader makes pivots by their class id.
-        [[maybe_unused]] const bool registered =
+        [[maybe_unused]] const bool pivotRegistered =
             (Object::RegisterFactory(Object::PivotClass, []() -> Object* { return Pivot::Create(); }), true);
     }
 

@@ -1,5 +1,6 @@
 #include "Lua/EntryGuards.h"
 
+#include "Lua/ClassTables.h"
 #include "Lua/TypeCheck.h"
 #include "Script/BoundObjects.h"
 
@@ -12,18 +13,6 @@ namespace VeltraneLua
         {
             if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) return nullptr;
             return *static_cast<void**>(lua_touserdata(L, index));
-        }
-
-        // The runtime registers every class metatable under its type name, and the
-        // name under the metatable.
-        bool IsClassTable(lua_State* L, const int index)
-        {
-            if (!lua_istable(L, index)) return false;
-            lua_pushvalue(L, index);
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            const bool named = lua_type(L, -1) == LUA_TSTRING;
-            lua_pop(L, 1);
-            return named;
         }
 
         // Whether the collector's list names the class table at the upvalue as the
@@ -87,7 +76,7 @@ namespace VeltraneLua
             const char* event;
             int count;
         };
-        const Operands Events[] = {{"__index", 2}, {"__newindex", 3}, {"__add", 2}, {"__sub", 2}, {"__mul", 2},
+        const Operands GuardedEvents[] = {{"__index", 2}, {"__newindex", 3}, {"__add", 2}, {"__sub", 2}, {"__mul", 2},
             {"__div", 2}, {"__eq", 2}, {"__lt", 2}, {"__le", 2}};
 
         void WrapEvent(lua_State* L, const Operands& operands)
@@ -148,16 +137,10 @@ namespace VeltraneLua
 
     void EntryGuards::Install(lua_State* L)
     {
-        lua_pushnil(L);
-        while (lua_next(L, LUA_REGISTRYINDEX))
-        {
-            if (lua_type(L, -2) == LUA_TSTRING && IsClassTable(L, -1))
-            {
-                Wrap(L, "__gc", GuardedGC, 1);
-                Wrap(L, ".collector", GuardedCollector, 2);
-                for (const Operands& operands : Events) WrapEvent(L, operands);
-            }
-            lua_pop(L, 1);
-        }
+        ClassTables::ForEach(L, [](lua_State* state) {
+            Wrap(state, "__gc", GuardedGC, 1);
+            Wrap(state, ".collector", GuardedCollector, 2);
+            for (const Operands& operands : GuardedEvents) WrapEvent(state, operands);
+        });
     }
 }

@@ -7,7 +7,7 @@ namespace
 {
     using Veltrane::Texture;
 
-    struct Transfer
+    struct PixelTransfer
     {
         const char* self;
         const char* failure;
@@ -28,7 +28,7 @@ namespace
         return level;
     }
 
-    int Refuse(lua_State* L, const Transfer& transfer, tolua_Error& error, const int index, const char* type)
+    int Refuse(lua_State* L, const PixelTransfer& transfer, tolua_Error& error, const int index, const char* type)
     {
         error.index = index;
         error.array = 0;
@@ -37,7 +37,7 @@ namespace
         return 0;
     }
 
-    int Move(lua_State* L, const Transfer& transfer)
+    int MovePixels(lua_State* L, const PixelTransfer& transfer)
     {
         tolua_Error error;
         if (!tolua_isusertype(L, 1, "Texture", 0, &error) || !tolua_isstring(L, 2, 0, &error) ||
@@ -67,10 +67,10 @@ namespace
 
 int tolua_luacommands_Texture_GetPixels00(lua_State* L)
 {
-    return Move(L, {"invalid 'self' in function 'GetPixels'", "#ferror in function 'GetPixels'.", true});
+    return MovePixels(L, {"invalid 'self' in function 'GetPixels'", "#ferror in function 'GetPixels'.", true});
 }
 
 int tolua_luacommands_Texture_SetPixels00(lua_State* L)
 {
-    return Move(L, {"invalid 'self' in function 'SetPixels'", "#ferror in function 'SetPixels'.", false});
+    return MovePixels(L, {"invalid 'self' in function 'SetPixels'", "#ferror in function 'SetPixels'.", false});
 }

@@ -47,6 +47,7 @@ namespace Veltrane
         {
             return Vec3(a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y, a.z < b.z ? b.z : a.z);
         }
+        static bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
         static float Clamp(const float x, const float low, const float high)
         {
             float result = x < low ? low : x;

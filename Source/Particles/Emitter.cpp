@@ -13,6 +13,7 @@
 #include "Graphics/Material.h"
 #include "Graphics/VertexArray.h"
 #include "Math/Mat4.h"
+#include "Math/Math.h"
 #include "World/World.h"
 
 namespace Veltrane
@@ -21,8 +22,6 @@ namespace Veltrane
 
     namespace
     {
-        bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
         // One axis of a box grown by the interval of the half-size around p.
         void Widen(float& low, float& high, const float p, const float half)
         {
@@ -373,7 +372,7 @@ namespace Veltrane
                         aliveflags[n] = true;
                         ++alivecount;
                     }
-                    if (Finite(particle.position) && std::isfinite(particle.size)) Enclose(particle.position, particle.size);
+                    if (Math::Finite(particle.position) && std::isfinite(particle.size)) Enclose(particle.position, particle.size);
                 }
                 else if ((age <= 0 || age > life) && aliveflags[n])
                 {

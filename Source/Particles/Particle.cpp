@@ -31,7 +31,6 @@ namespace Veltrane
         // A sheet count below 1 counts as one cell.
         double Cells(const int count) { return count < 1 ? 1.0 : count; }
 
-        bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
         void Assign(Vec3& target, const Vec3& v)
         {
@@ -226,7 +225,7 @@ namespace Veltrane
         case 2: direction = emitter->facingdirection.Normalize(); break;
         default: break;
         }
-        if (Alive() && Finite(position))
+        if (Alive() && Math::Finite(position))
         {
             WriteQuad(width, height, direction);
             return;

@@ -10,16 +10,10 @@
 #include "Script/Interpreter.h"
 
 using namespace Veltrane;
+using VeltraneTest::Contains;
 
 namespace
 {
-    bool Contains(EntityList& list, Entity* entity)
-    {
-        for (Entity* const item : list.items)
-            if (item == entity) return true;
-        return false;
-    }
-
     // Scripts of a game folder on entities of a fresh world.
     class EntityScriptTest : public VeltraneTest::ScriptedSceneTest
     {

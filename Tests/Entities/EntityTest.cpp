@@ -10,24 +10,9 @@
 #include "World/OctreeNode.h"
 
 using namespace Veltrane;
+using VeltraneTest::Contains;
+using VeltraneTest::ExpectNear;
 using VeltraneTest::SceneTest;
-
-namespace
-{
-    void ExpectNear(const Vec3& actual, const Vec3& expected, const float tolerance = 1e-4f)
-    {
-        EXPECT_NEAR(actual.x, expected.x, tolerance);
-        EXPECT_NEAR(actual.y, expected.y, tolerance);
-        EXPECT_NEAR(actual.z, expected.z, tolerance);
-    }
-
-    bool Contains(EntityList& list, Entity* entity)
-    {
-        for (Entity* const item : list.items)
-            if (item == entity) return true;
-        return false;
-    }
-}
 
 class EntityTest : public SceneTest
 {

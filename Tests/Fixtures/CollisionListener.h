@@ -32,4 +32,7 @@ namespace VeltraneTest
             return reinterpret_cast<Veltrane::Object::Hook>(reinterpret_cast<void (*)()>(Listen));
         }
     };
+
+    using Heard = CollisionListener::Heard;
+    inline std::vector<Heard>& heard = CollisionListener::heard;
 }

@@ -137,6 +137,13 @@ namespace VeltraneTest
         EXPECT_NEAR(actual.z, expected.z, tolerance);
     }
 
+    inline bool Contains(Veltrane::EntityList& list, Veltrane::Entity* entity)
+    {
+        for (Veltrane::Entity* const item : list.items)
+            if (item == entity) return true;
+        return false;
+    }
+
     // Each test gets a fresh current world on the graphics driver.
     class SceneTest : public ::testing::Test
     {

@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "MathSupport.h"
 #include "Math/FastMath.h"
 
 using namespace Veltrane;
+using VeltraneTest::Affine;
 
 namespace
 {
-    Mat4 Affine(const Vec3& angles, const Vec3& position, const Vec3& scale)
-    {
-        Mat4 m;
-        m.MakeTransRotScale(position, Quat(angles), scale);
-        return m;
-    }
-
     void ExpectRows(const float* actual, const Mat4& expected)
     {
         const Vec4* const rows[4] = {&expected.i, &expected.j, &expected.k, &expected.t};
@@ -28,8 +23,8 @@ namespace
 TEST(FastMathTest, ProductsMatchTheMatrixClass)
 {
     const Mat4 pairs[][2] = {
-        {Affine(Vec3(10, 20, 30), Vec3(1, 2, 3), Vec3(1, 1, 1)), Affine(Vec3(-40, 5, 90), Vec3(-3, 0, 7), Vec3(2, 2, 2))},
-        {Affine(Vec3(0, 180, 0), Vec3(0, 0, 0), Vec3(1, 2, 3)), Affine(Vec3(45, 0, 0), Vec3(5, 5, 5), Vec3(1, 1, 1))},
+        {Affine(Vec3(1, 2, 3), Vec3(10, 20, 30), Vec3(1, 1, 1)), Affine(Vec3(-3, 0, 7), Vec3(-40, 5, 90), Vec3(2, 2, 2))},
+        {Affine(Vec3(0, 0, 0), Vec3(0, 180, 0), Vec3(1, 2, 3)), Affine(Vec3(5, 5, 5), Vec3(45, 0, 0), Vec3(1, 1, 1))},
     };
     for (const auto& pair : pairs)
     {

@@ -7,6 +7,7 @@
 
 #include "Foundation/Bank.h"
 #include "Foundation/BankStream.h"
+#include "Math/Mat4.h"
 #include "Math/Quat.h"
 #include "Math/Vec3.h"
 #include "Math/Vec4.h"
@@ -17,6 +18,14 @@ namespace VeltraneTest
     inline std::unique_ptr<Veltrane::BankStream> MemoryStream()
     {
         return std::unique_ptr<Veltrane::BankStream>(Veltrane::BankStream::Create(Veltrane::Bank::Create(0), true));
+    }
+
+    // A translation, a rotation by angles in degrees and a scale, as one matrix.
+    inline Veltrane::Mat4 Affine(const Veltrane::Vec3& position, const Veltrane::Vec3& angles, const Veltrane::Vec3& scale)
+    {
+        Veltrane::Mat4 m;
+        m.MakeTransRotScale(position, Veltrane::Quat(angles), scale);
+        return m;
     }
 
     inline bool SameBits(const float a, const float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }

@@ -7,18 +7,12 @@
 #include "Support/Fatal.h"
 
 using namespace Veltrane;
+using VeltraneTest::Affine;
 using VeltraneTest::ExpectNear;
 using VeltraneTest::ExpectVec3;
 
 namespace
 {
-    Mat4 Affine(const Vec3& position, const Vec3& angles, const Vec3& scale)
-    {
-        Mat4 m;
-        m.MakeTransRotScale(position, Quat(angles), scale);
-        return m;
-    }
-
     Mat4 Translation(const float x, const float y, const float z)
     {
         Mat4 m;

@@ -14,6 +14,8 @@
 #include "Fixtures/SceneFixture.h"
 
 using namespace Veltrane;
+using VeltraneTest::Heard;
+using VeltraneTest::heard;
 
 namespace
 {
@@ -64,8 +66,6 @@ namespace
         Simulation* CreateSimulation() override { return new CountingSimulation; }
     };
 
-    using Heard = VeltraneTest::CollisionListener::Heard;
-    std::vector<Heard>& heard = VeltraneTest::CollisionListener::heard;
     Object::Hook ListenHook() { return VeltraneTest::CollisionListener::Hook(); }
 
     int physicsupdates = 0;

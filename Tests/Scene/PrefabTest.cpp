@@ -22,8 +22,8 @@ using VeltraneFixtures::SceneFileFixture;
 
 namespace
 {
-    std::vector<Entity*> seen;
-    void Seen(Entity* entity, Object*) { seen.push_back(entity); }
+    std::vector<Entity*> loaded;
+    void Loaded(Entity* entity, Object*) { loaded.push_back(entity); }
 
     class PrefabTest : public VeltraneTest::ScriptedSceneTest
     {
@@ -31,7 +31,7 @@ namespace
         void SetUp() override
         {
             ScriptedSceneTest::SetUp();
-            seen.clear();
+            loaded.clear();
             game.Write("Scripts/Tag.lua", "Script.tag = '' --string\n"
                                           "function Script:Start() started = (started or '') .. self.tag .. ';' end\n");
             game.Write("Materials/wood.mat", "");
@@ -204,7 +204,7 @@ TEST_F(PrefabTest, ScriptsThatReleaseWhatIsBeingReadLeaveNothingDangling)
     holder.children = {instance, scene.Record(1, 3, "after")};
     scene.records = {holder};
     game.Write("scene.map", scene.Bytes());
-    ASSERT_TRUE(Map::Load("scene.map", &Seen, nullptr, Map::LoadScripts));
+    ASSERT_TRUE(Map::Load("scene.map", &Loaded, nullptr, Map::LoadScripts));
     std::vector<std::string> names;
     for (Entity* const entity : world->entities.items) names.push_back(entity->GetKeyValue("name"));
     EXPECT_EQ(names, std::vector<std::string>{"grabbing"});
@@ -244,7 +244,7 @@ TEST_F(PrefabTest, ScenesPlacePrefabsAndTheirParts)
     game.Write("scene.map", scene.Bytes());
     log.Take();
     Run("started = nil");
-    ASSERT_TRUE(Map::Load("scene.map", &Seen, nullptr, Map::LoadScripts));
+    ASSERT_TRUE(Map::Load("scene.map", &Loaded, nullptr, Map::LoadScripts));
     const auto lines = log.Take();
     EXPECT_EQ(Count(lines, "Loading prefab \"" + Real("Prefabs/crate.pfb") + "\"..."), 1u);
     EXPECT_EQ(Count(lines, "Error: Failed to load prefab \"" + Real("Prefabs/loop.pfb") + "\"."), 1u);
@@ -253,16 +253,16 @@ TEST_F(PrefabTest, ScenesPlacePrefabsAndTheirParts)
     const std::string started = Global("started");
     EXPECT_EQ(std::count(started.begin(), started.end(), ';'), 3);
     // Instances, their parts, the parts' children, the looped prefab's instance.
-    ASSERT_EQ(seen.size(), 10u);
-    Entity* const first = seen[0];
+    ASSERT_EQ(loaded.size(), 10u);
+    Entity* const first = loaded[0];
     EXPECT_EQ(first->GetKeyValue("name"), "crate");
     EXPECT_EQ(first->prefabpath, "Prefabs/crate.pfb");
-    EXPECT_EQ(seen[1]->GetParent(), first);
-    EXPECT_TRUE(seen[1]->isprefab);
-    EXPECT_EQ(seen[2]->GetKeyValue("name"), "lamp");
-    EXPECT_EQ(seen[2]->GetParent(), seen[1]);
-    EXPECT_EQ(seen[3]->GetPosition().x, 1);
-    EXPECT_EQ(seen[9]->GetKeyValue("name"), "self");
-    EXPECT_EQ(seen[9]->CountChildren(), 0);
-    for (size_t i = 0; i < seen.size(); i += 3) seen[i]->Release();
+    EXPECT_EQ(loaded[1]->GetParent(), first);
+    EXPECT_TRUE(loaded[1]->isprefab);
+    EXPECT_EQ(loaded[2]->GetKeyValue("name"), "lamp");
+    EXPECT_EQ(loaded[2]->GetParent(), loaded[1]);
+    EXPECT_EQ(loaded[3]->GetPosition().x, 1);
+    EXPECT_EQ(loaded[9]->GetKeyValue("name"), "self");
+    EXPECT_EQ(loaded[9]->CountChildren(), 0);
+    for (size_t i = 0; i < loaded.size(); i += 3) loaded[i]->Release();
 }

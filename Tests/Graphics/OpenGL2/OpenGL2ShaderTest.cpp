@@ -18,16 +18,16 @@ using namespace Veltrane;
 
 namespace
 {
-    const std::string Vertex = "@OpenGL2.Vertex\n#version 120\nattribute vec3 vertex_position;\n";
-    const std::string Fragment = "@OpenGL2.Fragment\n#version 120\n";
+    const std::string VertexSection = "@OpenGL2.Vertex\n#version 120\nattribute vec3 vertex_position;\n";
+    const std::string FragmentSection = "@OpenGL2.Fragment\n#version 120\n";
 
     // A file of a vertex stage that writes the position and whatever body the test
     // gives, and a fragment stage with its own declarations and body.
     std::string ShaderFile(const std::string& vertexdeclarations, const std::string& vertexbody,
         const std::string& fragmentdeclarations = "", const std::string& fragmentbody = "gl_FragColor = vec4(1.0);")
     {
-        return Vertex + vertexdeclarations + "\nvoid main()\n{\n    gl_Position = vec4(vertex_position, 1.0);\n    " +
-            vertexbody + "\n}\n" + Fragment + fragmentdeclarations + "\nvoid main()\n{\n    " + fragmentbody + "\n}\n";
+        return VertexSection + vertexdeclarations + "\nvoid main()\n{\n    gl_Position = vec4(vertex_position, 1.0);\n    " +
+            vertexbody + "\n}\n" + FragmentSection + fragmentdeclarations + "\nvoid main()\n{\n    " + fragmentbody + "\n}\n";
     }
 
     // The uniforms the setter tests read and write: every kind the setters check.
@@ -114,9 +114,9 @@ TEST_F(ShaderLoading, AShaderThatDoesNotCompileStillLoads)
     } cases[] = {
         {ShaderFile("uniform float f;", "gl_Position.x += f;", "", "gl_FragColor = undeclared;"),
             {"Failed to compile fragment shader.", "Error: Failed to compile pixel shader."}},
-        {Vertex + "void main() { gl_Position = nonsense; }\n" + Fragment + "void main() { gl_FragColor = vec4(1.0); }\n",
+        {VertexSection + "void main() { gl_Position = nonsense; }\n" + FragmentSection + "void main() { gl_FragColor = vec4(1.0); }\n",
             {"Failed to compile vertex shader.", "Error: Failed to compile vertex shader."}},
-        {Vertex + "void helper();\nvoid main() { helper(); gl_Position = vec4(0.0); }\n" + Fragment +
+        {VertexSection + "void helper();\nvoid main() { helper(); gl_Position = vec4(0.0); }\n" + FragmentSection +
                 "void main() { gl_FragColor = vec4(1.0); }\n",
             {"Failed to link shader."}},
     };
@@ -143,7 +143,7 @@ TEST_F(ShaderLoading, AShaderThatDoesNotCompileStillLoads)
 TEST_F(ShaderLoading, OneStageGivesNoProgram)
 {
     OpenGL2Shader* const good = Load("good.shader", ShaderFile("", ""));
-    OpenGL2Shader* const half = Load("half.shader", Vertex + "void main() { gl_Position = vec4(0.0); }\n");
+    OpenGL2Shader* const half = Load("half.shader", VertexSection + "void main() { gl_Position = vec4(0.0); }\n");
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->program, 0u);
     EXPECT_EQ(log.Take(), std::vector<std::string>{"Loading shader \"" + folder / "half.shader" + "\"..."});

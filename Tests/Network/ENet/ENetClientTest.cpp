@@ -77,11 +77,6 @@ namespace
             if (raw) enet_host_destroy(raw);
         }
     };
-
-    std::string Id(const int id)
-    {
-        return std::string(reinterpret_cast<const char*>(&id), 4);
-    }
 }
 
 TEST(ENetClient, IdleOrUnconnectedClientDoesNothing)

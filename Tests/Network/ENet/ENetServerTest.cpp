@@ -17,11 +17,6 @@ using namespace VeltraneTest;
 namespace
 {
     typedef std::vector<std::string> Lines;
-
-    std::string Id(const int id)
-    {
-        return std::string(reinterpret_cast<const char*>(&id), 4);
-    }
 }
 
 TEST_F(ClientAndServer, ExchangeTaggedMessagesAndLogOnlyTheServersSends)

@@ -24,6 +24,9 @@ namespace VeltraneTest
     typedef std::unique_ptr<Veltrane::Message> MessagePtr;
     typedef std::deque<MessagePtr> Inbox;
 
+    // A peer id as the four bytes of its message.
+    inline std::string Id(const int id) { return std::string(reinterpret_cast<const char*>(&id), 4); }
+
     inline Veltrane::Address Loopback(const unsigned short port)
     {
         return Veltrane::Address(std::string("127.0.0.1"), port);

@@ -23,12 +23,11 @@
 #include "World/World.h"
 
 using namespace Veltrane;
+using VeltraneTest::Heard;
+using VeltraneTest::heard;
 
 namespace
 {
-    using Heard = VeltraneTest::CollisionListener::Heard;
-    std::vector<Heard>& heard = VeltraneTest::CollisionListener::heard;
-
     // A character of mass 1 standing at the origin of a floor.
     class BulletCharacterTest : public VeltraneTest::SteppedWorld
     {

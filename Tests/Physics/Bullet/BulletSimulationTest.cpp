@@ -14,11 +14,11 @@
 #include "World/World.h"
 
 using namespace Veltrane;
+using VeltraneTest::Heard;
+using VeltraneTest::heard;
 
 namespace
 {
-    using Heard = VeltraneTest::CollisionListener::Heard;
-    std::vector<Heard>& heard = VeltraneTest::CollisionListener::heard;
     Object::Hook ListenHook() { return VeltraneTest::CollisionListener::Hook(); }
 
     class BulletSimulationTest : public VeltraneTest::SteppedWorld
