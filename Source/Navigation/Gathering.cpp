@@ -393,11 +393,13 @@ namespace Veltrane
         present.clear();
         members.clear();
         walkers.clear();
+        indexed.assign(static_cast<size_t>(mesh.crowd->getAgentCount()), nullptr);
         for (Agent* const agent : mesh.agents)
         {
             if (!Active(mesh, *agent) || std::binary_search(restagents.begin(), restagents.end(), agent)) continue;
             present.push_back(agent);
             members.push_back(&Member(mesh, *agent));
+            indexed[static_cast<size_t>(agent->index)] = agent;
             if (agent->moving) walkers.push_back(agent);
         }
         std::sort(walkers.begin(), walkers.end(), [this](const Agent* a, const Agent* b) { return Left(*a) < Left(*b); });
@@ -1090,10 +1092,12 @@ namespace Veltrane
             dtVnormalize(way);
             // The engine's frame is left-handed: heading along +x, the right lies along -z.
             const float right[3] = {way[2], 0, -way[0]};
+            // Of those the crowd found near it, as many as it steers it by.
             meeting.clear();
-            for (const Agent* const coming : walkers)
+            for (int n = 0; n < member.nneis; ++n)
             {
-                if (coming == agent || Aside(*coming)) continue;
+                const Agent* const coming = indexed[static_cast<size_t>(member.neis[n].idx)];
+                if (!coming || !coming->moving || Aside(*coming)) continue;
                 const dtCrowdAgent& other = Member(mesh, *coming);
                 const float against = -dtVdot2D(other.dvel, way);
                 if (against <= 0 || !Walks(other) || against < FileCone * dtVlen(other.dvel) ||
@@ -1102,25 +1106,19 @@ namespace Veltrane
                 float offset[3];
                 dtVsub(offset, other.npos, member.npos);
                 const float ahead = dtVdot2D(offset, way);
-                if (ahead < -member.params.radius || ahead > member.params.collisionQueryRange) continue;
+                if (ahead < -member.params.radius) continue;
                 const float touching = member.params.radius + other.params.radius;
                 meeting.emplace_back(touching + StopGap + dtVdot2D(offset, right), coming);
             }
-            if (meeting.empty()) continue;
+            // The one it lacks most of passing that it meets in a corridor.
+            std::sort(meeting.begin(), meeting.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
             const float touching = 2 * member.params.radius;
             const float reach = CorridorShare * touching;
-            float lacking = 0;
-            bool met = false;
-            for (const auto& meet : meeting)
-            {
-                const dtCrowdAgent& other = Member(mesh, *meet.second);
-                if ((met && meet.first <= lacking) || !HemmedBetween(member, other, right, reach) ||
-                    !Abreast(*agent, *meet.second))
-                    continue;
-                met = true;
-                lacking = std::max(lacking, meet.first);
-            }
-            if (!met) continue;
+            const auto met = std::find_if(meeting.begin(), meeting.end(), [&](const auto& meet) {
+                return HemmedBetween(member, Member(mesh, *meet.second), right, reach) && Abreast(*agent, *meet.second);
+            });
+            if (met == meeting.end()) continue;
+            const float lacking = std::max(0.0f, met->first);
             // Its half of the way lies half touching distance and the gap right of the middle,
             // as two passing there would stand: kept only apart from each other, the files
             // would part along a line anywhere across the corridor, and one of them walk the

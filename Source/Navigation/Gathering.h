@@ -64,6 +64,8 @@ namespace Veltrane
         std::vector<Agent*> present;
         std::vector<dtCrowdAgent*> members;
         std::vector<Agent*> walkers;
+        // The present agents by their crowd index, null for the others.
+        std::vector<const Agent*> indexed;
         // Per walker: walking on, on its point or standing.
         std::vector<char> places;
         std::vector<Rest> rests;
