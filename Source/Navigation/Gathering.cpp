@@ -76,9 +76,9 @@ namespace Veltrane
         // One walks another's way, and has it ahead, within this cosine of its way.
         const float FileCone = 0.5f;
         // Where the mesh is narrower across its way than this share of touching distance,
-        // one walking towards another coming the other way keeps to its right: a corridor
-        // up to some four wide. It steps aside at no more than the other share of its top
-        // speed.
+        // one walking towards another coming the other way keeps to its right: in a corridor
+        // up to some 3.5 wide, the mesh keeping its agents 0.4 to 0.53 from the walls. It
+        // steps aside at no more than the other share of its top speed.
         const float CorridorShare = 3;
         const float SideShare = 0.5f;
 
