@@ -75,6 +75,12 @@ namespace Veltrane
         const float AbreastShare = 1.2f;
         // One walks another's way, and has it ahead, within this cosine of its way.
         const float FileCone = 0.5f;
+        // Where the mesh is narrower across its way than this share of touching distance,
+        // one walking towards another coming the other way keeps to its right: in a corridor
+        // up to some 3.5 wide, the mesh keeping its agents 0.4 to 0.53 from the walls. It
+        // steps aside at no more than the other share of its top speed.
+        const float CorridorShare = 3;
+        const float SideShare = 0.5f;
 
         enum Reach : char
         {
@@ -303,6 +309,7 @@ namespace Veltrane
         Place();
         Apply();
         GiveWay(step);
+        KeepSides(step);
         Separate();
     }
 
@@ -386,11 +393,13 @@ namespace Veltrane
         present.clear();
         members.clear();
         walkers.clear();
+        indexed.assign(static_cast<size_t>(mesh.crowd->getAgentCount()), nullptr);
         for (Agent* const agent : mesh.agents)
         {
             if (!Active(mesh, *agent) || std::binary_search(restagents.begin(), restagents.end(), agent)) continue;
             present.push_back(agent);
             members.push_back(&Member(mesh, *agent));
+            indexed[static_cast<size_t>(agent->index)] = agent;
             if (agent->moving) walkers.push_back(agent);
         }
         std::sort(walkers.begin(), walkers.end(), [this](const Agent* a, const Agent* b) { return Left(*a) < Left(*b); });
@@ -1055,17 +1064,104 @@ namespace Veltrane
         float middle[3];
         dtVlerp(middle, member.npos, other.npos, 0.5f);
         const float needed = AbreastShare * (member.params.radius + other.params.radius);
-        dtPolyRef path[RoomPolygons];
-        int count = 0;
-        float t = 0, normal[3];
-        const dtStatus status = mesh.query->raycast(member.corridor.getFirstPoly(), member.npos, middle, filter, &t,
-                                                    normal, path, &count, RoomPolygons);
         // A wall between them, or a way too winding to follow, leaves the middle unknown.
-        const bool through =
-            dtStatusSucceed(status) && !dtStatusDetail(status, DT_BUFFER_TOO_SMALL) && t > 1 && count > 0;
+        dtPolyRef polygon = 0;
+        const bool through = Reaches(member, middle, &polygon);
         return Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed &&
                Width(other.corridor.getFirstPoly(), other.npos, needed, filter) >= needed &&
-               (!through || Width(path[count - 1], middle, needed, filter) >= needed);
+               (!through || Width(polygon, middle, needed, filter) >= needed);
+    }
+
+    // Two files meeting where two pass abreast are each spread across the way by the crowd's
+    // separation, and weave through each other: one caught between two of the other file is
+    // carried back before them. So where the mesh hems them in, one walking towards another
+    // coming the other way keeps to its right of it, touching distance and a gap apart across
+    // its way, each of the two taking half of what they lack, and to its own half of the way,
+    // stepping aside at no more than a share of its speed: each file keeps to its right, one
+    // walker after another as those of the other file come near. One going to a room beside
+    // those standing, and two sent to one place, are a gathering, not files.
+    void Gathering::KeepSides(const float step)
+    {
+        for (Agent* const agent : walkers)
+        {
+            if (Aside(*agent) || agent->aiming) continue;
+            dtCrowdAgent& member = Member(mesh, *agent);
+            if (!Walks(member)) continue;
+            float way[3];
+            dtVset(way, member.dvel[0], 0, member.dvel[2]);
+            dtVnormalize(way);
+            // The engine's frame is left-handed: heading along +x, the right lies along -z.
+            const float right[3] = {way[2], 0, -way[0]};
+            // Of those the crowd found near it, as many as it steers it by.
+            meeting.clear();
+            for (int n = 0; n < member.nneis; ++n)
+            {
+                const Agent* const coming = indexed[static_cast<size_t>(member.neis[n].idx)];
+                if (!coming || !coming->moving || Aside(*coming)) continue;
+                const dtCrowdAgent& other = Member(mesh, *coming);
+                const float against = -dtVdot2D(other.dvel, way);
+                if (against <= 0 || !Walks(other) || against < FileCone * dtVlen(other.dvel) ||
+                    !OneLevel(member, other) || SameDestination(*agent, *coming))
+                    continue;
+                float offset[3];
+                dtVsub(offset, other.npos, member.npos);
+                const float ahead = dtVdot2D(offset, way);
+                if (ahead < -member.params.radius) continue;
+                const float touching = member.params.radius + other.params.radius;
+                meeting.emplace_back(touching + StopGap + dtVdot2D(offset, right), coming);
+            }
+            // The one it lacks most of passing that it meets in a corridor.
+            std::sort(meeting.begin(), meeting.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            const float touching = 2 * member.params.radius;
+            const float reach = CorridorShare * touching;
+            const auto met = std::find_if(meeting.begin(), meeting.end(), [&](const auto& meet) {
+                return HemmedBetween(member, Member(mesh, *meet.second), right, reach) && Abreast(*agent, *meet.second);
+            });
+            if (met == meeting.end()) continue;
+            const float lacking = std::max(0.0f, met->first);
+            // Its half of the way lies half touching distance and the gap right of the middle,
+            // as two passing there would stand: kept only apart from each other, the files
+            // would part along a line anywhere across the corridor, and one of them walk the
+            // middle.
+            const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
+            const dtPolyRef polygon = member.corridor.getFirstPoly();
+            const float rightward = Span(polygon, member.npos, right, reach, filter);
+            const float leftward = Span(polygon, member.npos, right, -reach, filter);
+            const float off =
+                Hemmed(rightward, leftward, reach, touching) ? (rightward - leftward + touching + StopGap) / 2 : 0;
+            const float aside = std::min(std::max(lacking / 2, off), SideShare * agent->parameters.maxSpeed * step);
+            if (aside <= 0) continue;
+            float to[3];
+            dtVmad(to, member.npos, right, aside);
+            MoveAlongMesh(member, to);
+            // The crowd turns its velocity only a little at each step, and what of it leads
+            // back across would undo the step aside.
+            const float undoing = dtVdot2D(member.vel, right);
+            if (undoing < 0) dtVmad(member.vel, member.vel, right, -undoing);
+        }
+    }
+
+    // Across the way the mesh is narrower than the reach, and leaves room for two abreast: on
+    // an open floor, or by one wall of it, the crowd's avoidance takes two by each other, and
+    // in the mouth of a corridor too narrow for two one gives way.
+    bool Gathering::Hemmed(const float rightward, const float leftward, const float reach, const float touching)
+    {
+        const float width = rightward + leftward;
+        return width < reach && width >= AbreastShare * touching;
+    }
+
+    // Half-way between the two: there they pass, or the one coming out of a corridor meets the
+    // one going in.
+    bool Gathering::HemmedBetween(const dtCrowdAgent& member, const dtCrowdAgent& other, const float* right,
+                                  const float reach) const
+    {
+        float middle[3];
+        dtVlerp(middle, member.npos, other.npos, 0.5f);
+        dtPolyRef polygon = 0;
+        if (!Reaches(member, middle, &polygon)) return false;
+        const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
+        return Hemmed(Span(polygon, middle, right, reach, filter), Span(polygon, middle, right, -reach, filter), reach,
+                      member.params.radius + other.params.radius);
     }
 
     // The narrowest the mesh is through the place on the polygon, across the room
@@ -1078,16 +1174,21 @@ namespace Veltrane
         {
             float side[3], width = 0;
             Around(k, side);
-            for (const float sign : {1.0f, -1.0f})
-            {
-                float to[3], t = 0, normal[3];
-                dtVmad(to, at, side, sign * reach);
-                if (dtStatusSucceed(mesh.query->raycast(polygon, at, to, filter, &t, normal, nullptr, nullptr, 0)))
-                    width += std::min(t, 1.0f) * reach;
-            }
+            for (const float sign : {1.0f, -1.0f}) width += Span(polygon, at, side, sign * reach, filter);
             narrowest = std::min(narrowest, width);
         }
         return narrowest;
+    }
+
+    // How far the mesh goes from the place on the polygon along the direction, as far as the
+    // reach; nothing where the look fails.
+    float Gathering::Span(const dtPolyRef polygon, const float* at, const float* direction, const float reach,
+                          const dtQueryFilter* filter) const
+    {
+        float to[3], t = 0, normal[3];
+        dtVmad(to, at, direction, reach);
+        if (dtStatusFailed(mesh.query->raycast(polygon, at, to, filter, &t, normal, nullptr, nullptr, 0))) return 0;
+        return std::min(t, 1.0f) * std::fabs(reach);
     }
 
     // Somebody walking its way is on a level with it or ahead of it, touching it or nearly:

@@ -64,6 +64,8 @@ namespace Veltrane
         std::vector<Agent*> present;
         std::vector<dtCrowdAgent*> members;
         std::vector<Agent*> walkers;
+        // The present agents by their crowd index, null for the others.
+        std::vector<const Agent*> indexed;
         // Per walker: walking on, on its point or standing.
         std::vector<char> places;
         std::vector<Rest> rests;
@@ -91,6 +93,9 @@ namespace Veltrane
         // in the order found.
         std::vector<char> waiting;
         std::vector<size_t> queue;
+        // Those coming at the walker that keeps to its side, with how far it lacks of passing
+        // to their right.
+        std::vector<std::pair<float, const Agent*>> meeting;
 
         bool Shown(const Agent& standing) const;
         float WayLeft(const dtCrowdAgent& member, const float reach) const;
@@ -165,7 +170,17 @@ namespace Veltrane
         void KeepFiles();
         bool Follows(const Agent& behind, const Agent& ahead) const;
         bool Abreast(const Agent& yielder, const Agent& walker) const;
+        // Walkers meeting others coming the other way in a corridor keep to their right.
+        void KeepSides(const float step);
+        // Whether the mesh, reaching so far to either side across a way, is a corridor that
+        // two pass abreast in.
+        static bool Hemmed(const float rightward, const float leftward, const float reach, const float touching);
+        bool HemmedBetween(const dtCrowdAgent& member, const dtCrowdAgent& other, const float* right,
+                           const float reach) const;
         float Width(const unsigned int polygon, const float* at, const float reach, const dtQueryFilter* filter) const;
+        // The reach's sign gives the way along the direction.
+        float Span(const unsigned int polygon, const float* at, const float* direction, const float reach,
+                   const dtQueryFilter* filter) const;
         bool Creeps(const Agent& agent, const float step) const;
         bool Bound(const Agent& a, const Agent& b) const;
         bool Jammed(const Agent& a, const Agent& b) const;

@@ -30,10 +30,12 @@ end
 -- Walkers from the starts sent at the speed to the points on the levels given, those of
 -- the starts the list of which to use names; run until all stand within 0.3 of their
 -- points, for up to the seconds given. Gives, per walker, when it came to stay within 0.3
--- (math.huge for never), how far it stands off its point 3 s later, and the farthest any
--- walker went
--- back along x from the farthest it had got towards its point.
-local function walk(scene, starts, points, use, speed, seconds)
+-- (math.huge for never), how far it stands off its point 3 s later, the farthest any
+-- walker went back along x from the farthest it had got towards its point, and, in a
+-- corridor of the length given along x, the least that any walker had one of the other
+-- file on its left (+z walking along +x) across the corridor while level with it, the
+-- first `first` walkers being one file.
+local function walk(scene, starts, points, use, speed, seconds, first, length)
     local world = World:Create()
     scene()
     local walkers = {}
@@ -46,18 +48,27 @@ local function walk(scene, starts, points, use, speed, seconds)
             walkers[n] = w
         end
     end
-    local arrived, best, backed = {}, {}, 0
+    local arrived, best, backed, side = {}, {}, 0, math.huge
     for frame = 1, seconds * 60 do
         runframes(world, 1)
-        local all = true
+        local all, at = true, {}
         for n, w in pairs(walkers) do
             local p = w:GetPosition(true)
+            at[n] = p
             local on = across(w, points[n]) < 0.3 and math.abs(p.y - points[n][2]) < 0.5
             arrived[n] = on and (arrived[n] or frame / 60) or nil
             all = all and on
             local towards = (p.x - C) * (points[n][1] > starts[n][1] and 1 or -1)
             best[n] = math.max(best[n] or towards, towards)
             backed = math.max(backed, best[n] - towards)
+        end
+        for n, p in pairs(at) do
+            for m, q in pairs(at) do
+                if length and (n <= first) ~= (m <= first) and math.abs(p.x - C) < length / 2 and
+                    math.abs(q.x - C) < length / 2 and math.abs(p.x - q.x) < 1 then
+                    side = math.min(side, (q.z - p.z) * (points[n][1] > starts[n][1] and 1 or -1))
+                end
+            end
         end
         if all then break end
     end
@@ -68,15 +79,17 @@ local function walk(scene, starts, points, use, speed, seconds)
         off[n] = across(w, points[n])
     end
     world:Release()
-    return arrived, off, backed
+    return arrived, off, backed, side
 end
 
 -- The first `first` walkers walk one way and the rest the other: each file alone, then
 -- both. Each walker of the two files stands on its point, and comes to it no later than
 -- its walk alone, plus the other file's whole walk alone, plus `through` walked in and back
 -- out at the speed, plus the second that two face to face wait before one gives way.
--- Where they pass abreast none goes back more than 3.
-local function meet(what, scene, starts, points, first, speed, seconds, through, abreast)
+-- In a corridor of the length given where two pass abreast, none goes back more than 1, and
+-- the files keep each to its right: each walker passes those of the other file with them
+-- half a metre or more to its left.
+local function meet(what, scene, starts, points, first, speed, seconds, through, length)
     local ones, others = {}, {}
     for n = 1, #starts do
         ones[n] = n <= first
@@ -92,24 +105,29 @@ local function meet(what, scene, starts, points, first, speed, seconds, through,
         local file = n <= first and 1 or 2
         last[file] = math.max(last[file], alone[n])
     end
-    local both, off, backed = walk(scene, starts, points, all, speed, seconds)
+    local both, off, backed, side = walk(scene, starts, points, all, speed, seconds, first, length)
     for n = 1, #starts do
         local bound = alone[n] + last[n <= first and 2 or 1] + 2 * through / speed + 1
         check(both[n] <= bound, what .. ": walker " .. n .. " came to its point at " .. both[n] .. " s, alone " ..
             alone[n] .. " s, allowed " .. bound .. " s")
         check(off[n] < 0.05, what .. ": walker " .. n .. " stands " .. off[n] .. " off its point")
     end
-    if abreast then check(backed < 3, what .. ": one went back " .. backed) end
+    if length then
+        check(backed < 1, what .. ": one went back " .. backed)
+        check(side >= 0.5, what .. ": one passed one of the other file " .. side .. " to its left")
+    end
 end
 
 -- Files of the counts given start 1 from either end of a corridor of boxes or triangles,
 -- 1.2 apart along it, and are sent to points 3 past its far end, spread across it the
 -- spacing given apart: a line 1.2 apart is a wall that only those standing on it let
 -- anyone through. A doorway in a wall 0.4 thick stands between files that start 2 from it,
--- and points 4 from it. Nine of these rows failed: four against four in a corridor 1.5
--- wide pushed each other in and out of it for good, three against three in one 1.7 wide
--- and 20 long never came through, walkers came up to 1.6 times as late as allowed in the
--- others, and in a corridor 2.5 wide, where they pass abreast, one went back 4.
+-- and points 4 from it; files may start a little to their left. Fourteen of these rows
+-- failed: four against four in a corridor 1.5 wide pushed each other in and out of it for
+-- good, three against three in one 1.7 wide and 20 long never came through, and walkers
+-- came up to 1.6 times as late as allowed in others; in the corridors 2.5 and 3 wide,
+-- where two pass abreast, the files went through each other, walkers passing those of the
+-- other file up to 2 to their right, and one went back up to 4.6.
 local function corridor(solid, width, length)
     return function()
         box(0, -0.5, 0, 60, 1, 60)
@@ -134,27 +152,34 @@ local corridors = rows({
     {"corridor", box, 1.7, 20, 2, 2, 1.4, 1.2},
     {"corridor", box, 2, 10, 4, 4, 1.4, 1.2},
     {"corridor", box, 2.5, 10, 4, 4, 1.4, 2},
+    {"corridor", box, 3, 10, 4, 4, 1.4, 2},
+    {"corridor", triangles, 3, 20, 4, 4, 1.4, 2},
+    {"corridor", triangles, 2.5, 12, 4, 2, 1.4, 2},
+    {"corridor", box, 3, 10, 3, 3, 3, 1.2},
+    {"corridor", box, 2.5, 10, 2, 2, 1.4, 2, 0.6},
     {"doorway", box, 1.2, 2, 4, 4, 1.4, 2},
     {"doorway", triangles, 1.4, 2, 3, 3, 1.4, 1.2},
     {"doorway", box, 2, 2, 4, 4, 1.4, 1.2},
 })
 for _, row in ipairs(corridors) do
-    local kind, solid, width, length, west, east, speed, spacing = unpack(row)
+    local kind, solid, width, length, west, east, speed, spacing, shift = unpack(row)
+    shift = shift or 0
     local what = west .. " against " .. east .. " in a " .. kind .. " " .. width .. " wide" ..
         (kind == "corridor" and " and " .. length .. " long" or "") ..
-        (solid == box and " of boxes" or " of triangles") .. " at " .. speed .. ", points " .. spacing .. " apart"
+        (solid == box and " of boxes" or " of triangles") .. " at " .. speed .. ", points " .. spacing .. " apart" ..
+        (shift > 0 and ", starting " .. shift .. " to their left" or "")
     local scene = kind == "corridor" and corridor(solid, width, length) or doorway(solid, width)
     local starts, points = {}, {}
     for k = 0, west - 1 do
-        starts[#starts + 1] = {-length / 2 - 1 - k * 1.2, 0, 0}
+        starts[#starts + 1] = {-length / 2 - 1 - k * 1.2, 0, shift}
         points[#points + 1] = {length / 2 + 3, 0, (k - (west - 1) / 2) * spacing}
     end
     for k = 0, east - 1 do
-        starts[#starts + 1] = {length / 2 + 1 + k * 1.2, 0, 0}
+        starts[#starts + 1] = {length / 2 + 1 + k * 1.2, 0, -shift}
         points[#points + 1] = {-length / 2 - 3, 0, (k - (east - 1) / 2) * spacing}
     end
     local through = kind == "corridor" and length + 2 or 2.4
-    meet(what, scene, starts, points, west, speed, 150, through, width >= 2.5)
+    meet(what, scene, starts, points, west, speed, 150, through, kind == "corridor" and width >= 2.5 and length or nil)
 end
 
 -- Squads of four and six cross on stairs 2 or 1.5 wide up to a floor 3.2 up, through a doorway 1.4
