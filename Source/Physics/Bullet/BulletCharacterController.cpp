@@ -640,7 +640,7 @@ namespace Veltrane
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
         velocity += knock;
-        SqueezeOut();
+        SqueezeOut(feet);
         BearDown(falling);
         // A walker held back keeps its agent with it: the crowd steers from where it is,
         // and keeps the others from walking into it.
@@ -1098,12 +1098,15 @@ namespace Veltrane
             if (through) contact.stands = false;
         }
         const bool mesh = !shoves && body->rigid->getCollisionShape()->isConcave();
-        const bool stopped = shoves && through && body->rigid->getLinearVelocity().y() >= -RestSpeed && Deep();
+        const bool stopped = through && body->rigid->getLinearVelocity().y() >= -RestSpeed && Deep();
         if (response == Collision::Collide && ((Known::Among(wereinside, other) && (shoves || Deep())) || stopped ||
                                                Embedded(*body, shoves) || (mesh && PutIntoMesh(*body))))
-            LeaveAcross(other, *body, shoves);
+            LeaveAcross(other, *body, shoves || through);
         hold = Hold::None;
         const bool leaving = shoves && Shove(*body);
+        // Nothing holds up a static body moved at every step, a lift or a gate: where it
+        // comes down on the character it overpowers it.
+        if (!shoves && body->gliding && Descends(*body)) hold = Hold::Overpowered;
         for (const Contact& contact : contacts)
         {
             if (contact.depth > 0)
@@ -1111,8 +1114,7 @@ namespace Veltrane
             else
                 pushout.AddGap(Across(contact));
         }
-        if (!shoves) return;
-        SqueezeFrom(*body);
+        SqueezeFrom(*body, through);
         if (hold == Hold::Held && Pressing()) held.push_back({other, other->Life()});
     }
 
@@ -1339,7 +1341,7 @@ namespace Veltrane
         if (n == Vec3()) return;
         n *= c.depth;
         const bool inside = other->GetMass() > 0 && Known::Among(insides, other);
-        if (other->GetMass() > 0 && !inside) n = Squeezed(*body, c.point, n);
+        if (!inside) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back. What the character holds
         // up rests on its head and does not push it about.
@@ -1584,22 +1586,29 @@ namespace Veltrane
     // squeezes them out from under it as it comes, however wide it is, and walkers sent
     // to a point under it stand at its edge. A crate the character's shove holds up rests
     // on its head, however it rocks there.
-    void BulletCharacterController::SqueezeFrom(const BulletBody& body)
+    void BulletCharacterController::SqueezeFrom(const BulletBody& body, const bool through)
     {
-        if (hold != Hold::Overpowered || !Pressing()) return;
         const btRigidBody& rigid = *body.rigid;
-        const float speed = rigid.getLinearVelocity().length();
-        const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
-        const Vec3 across(out.x, 0, out.z);
+        // What passes down through the character goes on squeezing it out while it comes on
+        // down, its underside below the character's top: a lift lowered to the floor over a
+        // character standing under its middle went down around it when half way out.
+        const bool passes = through && rigid.getLinearVelocity().y() < -RestSpeed;
+        if (!passes && (hold != Hold::Overpowered || !Pressing())) return;
         // Coming down on it at two steps running, it passes down through the character; what
-        // lands on it, it holds up at the next.
+        // lands on it, it holds up at the next, and is squeezed out from under it by nothing.
         coming.push_back({body.entity, body.entity->Life()});
-        if (Known::Among(came, body.entity) && !Known::Among(passing, body.entity))
-            passing.push_back({body.entity, body.entity->Life()});
-        if (speed <= RestSpeed || across == Vec3()) return;
-        const Vec3 way = across.Normalize();
-        const float back = std::max(0.0f, -Vec3(going.x, 0, going.z).Dot(way));
-        const Vec3 away = way * ((speed + back) / 60.0f);
+        const bool again = Known::Among(came, body.entity);
+        if (again && !Known::Among(passing, body.entity)) passing.push_back({body.entity, body.entity->Life()});
+        const float speed = rigid.getLinearVelocity().length();
+        if (speed <= RestSpeed || !(again || passes)) return;
+        // By the shortest way out across the floor, else away from its middle: under a gate
+        // off its middle, away from the middle led along the gate, which came down through
+        // the character on its way to the gate's end.
+        Contact way = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
+        const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
+        const Vec3 across = WayAcross(rigid, way) ? way.normal : Vec3(out.x, 0, out.z);
+        if (across == Vec3()) return;
+        const Vec3 away = across.Normalize() * (speed / 60.0f);
         squeeze = Vec3(std::fabs(away.x) > std::fabs(squeeze.x) ? away.x : squeeze.x, 0,
                        std::fabs(away.z) > std::fabs(squeeze.z) ? away.z : squeeze.z);
     }
@@ -1608,13 +1617,29 @@ namespace Veltrane
     // goes along the ground there, as far up as a slope it may walk rises: its feet left in
     // a slope rising its way, the next step's probe would lift it as onto a step, which
     // what presses on its head refuses, and it would sink through the ground.
-    void BulletCharacterController::SqueezeOut()
+    void BulletCharacterController::SqueezeOut(const Vec3& from)
     {
         if (squeeze == Vec3()) return;
-        matrix.t = Vec4(Feet() + squeeze, 1);
+        // Along each axis, as far from where the step began as the squeeze goes: past what
+        // the character walks back in under the body, and not on top of what the body's
+        // contacts pushed it out by already.
+        const Vec3 moved = Feet() - from;
+        const auto rest = [](const float squeezed, const float gone) {
+            return squeezed > 0 ? std::max(0.0f, squeezed - gone) : std::min(0.0f, squeezed - gone);
+        };
+        const Vec3 more(rest(squeeze.x, moved.x), 0, rest(squeeze.z, moved.z));
+        matrix.t = Vec4(Feet() + more, 1);
         if (airborne) return;
-        const float rise = std::min(squeeze.Length() * Math::Tan(std::min(maxslope, 89.0f)), stepheight);
+        const float rise = std::min(more.Length() * Math::Tan(std::min(maxslope, 89.0f)), stepheight);
         AlignToGround(rise + FeetMargin);
+    }
+
+    bool BulletCharacterController::Descends(const BulletBody& body) const
+    {
+        const auto down = [this, &body](const Contact& c) {
+            return c.depth > 0 && !Underfoot(c) && Overhead(c.face) && PointVelocity(body, c.point).y < -RestSpeed;
+        };
+        return std::any_of(contacts.begin(), contacts.end(), down);
     }
 
     bool BulletCharacterController::Pressing() const

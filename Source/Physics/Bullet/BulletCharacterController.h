@@ -278,12 +278,15 @@ namespace Veltrane
         // character, which it may push.
         static BulletBody* Movable(Entity* other);
         BulletBody* Pushable(Entity* other) const;
-        // Out from under a body that comes down on the character, as fast as it comes.
-        void SqueezeFrom(const BulletBody& body);
+        // Out from under a body that comes down on the character, as fast as it comes; one
+        // that passes down `through` it too.
+        void SqueezeFrom(const BulletBody& body, const bool through);
         // Takes the character out from under what overpowers it, where SqueezeFrom found.
-        void SqueezeOut();
+        void SqueezeOut(const Vec3& from);
         // Whether a contact of the body met presses on the character from above.
         bool Pressing() const;
+        // Whether the body comes down on the character where it presses on it from above.
+        bool Descends(const BulletBody& body) const;
         // Whether the step's contacts with a body tell the character was put inside it, where
         // the body `moves` as a dynamic body may; see the source.
         bool Embedded(const BulletBody& body, const bool moves) const;
