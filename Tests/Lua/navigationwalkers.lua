@@ -190,6 +190,30 @@ local function lowered(list, how, what)
     end
     release({lift})
 end
+-- A gate 8 m wide and 0.3 thick, of a box or of triangles, lowered by SetPosition at 0.5 m/s
+-- from 2.5 m to the floor onto four walkers of 60 kg standing under it a little off its
+-- middle, sent there by GoToPoint or walking at it by SetInput: they are squeezed out
+-- across it no faster than it comes down, with their walk, where a walker was pressed 0.3
+-- to 0.5 m into the gate and then put out in one frame; each ends beside the gate, as the
+-- 80 kg crate (0.8 x 1.8 x 0.8) standing under it does.
+local function gated(list, how, what)
+    local gate = solid(how.triangles, centre.x, 4, centre.z, 8, 3, 0.3)
+    local crate = solid(false, centre.x + 3.3, 0.9, centre.z + 0.05, 0.8, 1.8, 0.8)
+    crate:SetMass(80)
+    walk(list, 120, how.send, how.speed, centre.z + 0.05)
+    local under = 2.5
+    local far = walk(list, 360, how.send, how.speed, centre.z + 0.05, function()
+        under = math.max(0, under - 0.5 / 60)
+        gate:SetPosition(centre.x, under + 1.5, centre.z)
+    end)
+    check(far < how.speed / 60 + 0.5 / 60 + 0.01, what .. ": went " .. far .. " in a frame")
+    for i, w in ipairs({crate, unpack(list)}) do
+        local p = w:GetPosition(true)
+        local who = i == 1 and "the crate" or "walker " .. i - 1
+        check(math.abs(p.z - centre.z) > 0.54, what .. ": " .. who .. " ends under the gate, " .. p.z - centre.z .. " off it")
+    end
+    release({gate, crate})
+end
 local function crates(list, how, what)
     local made = {}
     for i = -3, 3 do
@@ -212,6 +236,12 @@ end
 local pressing = {
     {"a lift lowered onto them", lowered, 4, 60, {send = "GoToPoint", speed = 2, first = centre.z - 0.6}},
     {"a lift lowered onto them", lowered, 4, 60, {send = "SetInput", speed = 2, first = centre.z - 3}},
+    {"a gate lowered onto them", gated, 4, 60, {send = "GoToPoint", speed = 2, first = centre.z - 3}},
+    {"a gate lowered onto them", gated, 4, 60, {send = "SetInput", speed = 2, first = centre.z - 3}},
+    {"a gate of triangles lowered onto them", gated, 4, 60,
+        {send = "GoToPoint", speed = 2, first = centre.z - 3, triangles = true}},
+    {"a gate of triangles lowered onto them", gated, 4, 60,
+        {send = "SetInput", speed = 2, first = centre.z - 3, triangles = true}},
     {"crates in their way", crates, 8, 70, {send = "GoToPoint", speed = 3, first = centre.z - 3}},
     {"crates in their way", crates, 8, 70, {send = "SetInput", speed = 3, first = centre.z - 3}},
 }
@@ -220,10 +250,12 @@ for _, case in ipairs(pressing) do
     local list, target = walkers(case[3], how.first, centre.z + 4, "none", how.speed)
     for i, w in ipairs(list) do
         w:SetMass(case[4])
-        -- Those under the lift are sent to points under its middle, the others straight on.
+        -- Those under the lift are sent to points under its middle, those under the gate to
+        -- points a little off its middle, the others straight on.
         local p = w:GetPosition(true)
         local x = case[2] == lowered and centre.x - 0.6 + (i - 1) % 2 * 1.2 or p.x
-        local z = case[2] == lowered and centre.z - 0.6 + math.floor((i - 1) / 2) * 1.2 or centre.z + 4
+        local z = case[2] == lowered and centre.z - 0.6 + math.floor((i - 1) / 2) * 1.2
+            or case[2] == gated and centre.z + 0.05 or centre.z + 4
         if how.send == "GoToPoint" then check(w:GoToPoint(x, 0, z, how.speed, 4), "sent") end
     end
     case[2](list, how, #list .. " walkers of " .. case[4] .. " kg sent by " .. how.send .. " with " .. case[1])

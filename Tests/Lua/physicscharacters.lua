@@ -331,18 +331,32 @@ end
 -- A character of 80 kg put into static bodies of boxes or of triangles leaves them across
 -- the floor at once, as the 80 kg crate of its size (0.8 x 1.8 x 0.8) put there is pushed
 -- out of them: into a wall 0.4 thick 0.1 m off its middle, into the corner of two such walls,
--- into a table 1 m up; put into a crate of 20 kg standing against such a wall, 0.1 m off
--- the crate's middle towards the wall, it parts from the crate at a slow walk. Put into
--- triangles, it stayed inside. It ends standing on the floor. The case, what is built
+-- and with its middle in both or in one of them, into a table 1 m up; put into a crate of
+-- 20 kg standing against such a wall, 0.1 m off the crate's middle towards the wall, it
+-- parts from the crate at a slow walk. Put into triangles, it stayed inside, and with its
+-- middle in the walls of boxes at their corner, each pushed it into the other, and it
+-- stayed there. It ends standing on the floor. The case, what is built
 -- (gives the crate, if any), where it is put, whether the character is out of it where it
 -- is, within how many frames it is out, and whether the crate is out of it.
 local function walls(block, x, z) block(0.4, 3, 4, x, 1.5, z) end
+-- Two walls 0.4 thick meeting at a corner about the origin, one along z and one along x, and
+-- whether a body standing at the point is clear of both.
+local function corner(block)
+    block(0.4, 3, 4.2, 0, 1.5, 1.9)
+    block(3.8, 3, 0.4, 2.1, 1.5, 0)
+end
+local function clear(p)
+    local function off(x0, x1, z0, z1)
+        return math.sqrt(math.max(x0 - p.x, 0, p.x - x1) ^ 2 + math.max(z0 - p.z, 0, p.z - z1) ^ 2)
+    end
+    return off(-0.2, 0.2, -0.2, 4) > 0.39 and off(0.2, 4, -0.2, 0.2) > 0.39
+end
 local putinto = {
     {"a wall", function(block) walls(block, 0, 0) end, 0.1, 0, function(p) return math.abs(p.x) > 0.59 end},
-    {"the corner of two walls", function(block)
-        block(0.4, 3, 4.2, 0, 1.5, 1.9)
-        block(3.8, 3, 0.4, 2.1, 1.5, 0)
-    end, 0.25, 0.25, function(p) return p.x > 0.59 and p.z > 0.59 end, 2},
+    {"the corner of two walls", corner, 0.25, 0.25, function(p) return p.x > 0.59 and p.z > 0.59 end, 2},
+    {"the corner of two walls, its middle in both", corner, 0.1, 0.1, clear, 2},
+    {"the corner of two walls, its middle on the face of one", corner, 0.2, 0.4, clear, 2},
+    {"the corner of two walls, its middle in one", corner, 0.45, 0.1, clear, 2},
     {"a table 1 m up", function(block) block(2, 0.1, 2, 0, 1, 0) end, 0.1, 0,
         function(p) return math.max(math.abs(p.x), math.abs(p.z)) > 1.39 end, 2, function(p) return p.y < 0.5 end},
     {"a 20 kg crate against a wall", function(block)

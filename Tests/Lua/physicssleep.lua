@@ -159,6 +159,47 @@ for _, case in ipairs(movers) do
     world:Release()
 end
 
+-- What rides on a static lift of a box or of triangles, moved by SetPosition every frame up
+-- for a second, then down after a pause, goes with it: an 80 kg crate (0.8 x 1.8 x 0.8) and a
+-- plank of 5 kg sink into it no deeper than the lift goes in two steps and a half, as drawn
+-- (a body is drawn where its latest step left it, the lift where the step in progress takes
+-- it), and end on it. At 0.5 m/s they sank 5 cm, and at 2 m/s the plank fell through. The
+-- lift's speed, and the load's width, height, depth and mass.
+local riders = {{0.5, {0.8, 1.8, 0.8, 80}}, {2, {0.8, 1.8, 0.8, 80}}, {0.5, {2, 0.05, 0.4, 5}}, {2, {2, 0.05, 0.4, 5}}}
+for _, mesh in ipairs({false, true}) do
+    for _, case in ipairs(riders) do
+        local world = World:Create()
+        body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)
+        local lift
+        if mesh then
+            lift = Model:Box(3, 0.2, 3)
+            local shape = Shape:PolyMesh(lift:GetSurface(0))
+            lift:SetShape(shape)
+            shape:Release()
+            lift:SetPosition(0, 0.1, 0)
+        else
+            lift = body(Shape:Box(0, 0, 0, 0, 0, 0, 3, 0.2, 3), 0, 0, 0.1, 0)
+        end
+        local size, speed = case[2], case[1]
+        local load = body(Shape:Box(0, 0, 0, 0, 0, 0, size[1], size[2], size[3]), size[4], 0, 0.2 + size[2] / 2, 0)
+        runframes(world, 30)
+        local y, sunk = 0.1, 0
+        for f = 1, 180 do
+            y = y + (f <= 60 and speed or f > 90 and f <= 150 and -speed or 0) / 60
+            lift:SetPosition(0, y, 0)
+            runframes(world, 1)
+            sunk = math.max(sunk, y + 0.1 - (load:GetPosition(true).y - size[2] / 2))
+        end
+        local p = load:GetPosition(true)
+        local what = string.format("a load %g x %g x %g of %g kg on a static lift of %s moved at %g m/s", size[1],
+            size[2], size[3], size[4], mesh and "triangles" or "a box", speed)
+        check(sunk < speed * 2.5 / 60 + 0.003, what .. ": sank " .. sunk .. " into it")
+        check(math.abs(p.y - size[2] / 2 - 0.2) < 0.01 and math.abs(p.x) < 0.1 and math.abs(p.z) < 0.1,
+            what .. ": ends at " .. p.x .. " " .. p.y .. " " .. p.z)
+        world:Release()
+    end
+end
+
 -- A crate hanging asleep from a static beam swings after it when the beam is moved.
 do
     local world = World:Create()

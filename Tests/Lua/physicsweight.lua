@@ -301,18 +301,22 @@ for _, floor in ipairs(lightfloors) do
     end
 end
 
--- A lift of 500 kg lowered by PhysicsSetPosition, its turn held, onto a character standing
--- or crouched 0.1 m off its middle: the character is squeezed out from under it no faster
--- than the lift comes, or than a slow walk once the lift stops, and ends out from under a
--- lift that stops over it; it never ends on the lift, which passed down through it: its
--- feet rise no higher than the bottom of the 80 kg crate of its size (0.8 x 1.8 x 0.8) put
--- in its place does, and 5 cm. Standing under a 3 m lift lowered to the floor, it ended on
--- its rim; crouched under one stopped 0.8 m up, it stayed under it for good. The lift's
--- size, speed, the height its underside stops at, and whether the character crouches.
-local lifts = {{3, 1, 0}, {1, 0.5, 0.8, true}, {3, 3, 0.8, true}, {5, 0.5, 0.8, true}, {5, 3, 0.8, true}}
+-- A lift of 500 kg lowered by PhysicsSetPosition, its turn held, or a static lift lowered by
+-- SetPosition, onto a character standing or crouched 0.1 m off its middle: the character is
+-- squeezed out from under it no faster than the lift comes, or than a slow walk once the
+-- lift stops, and ends out from under a lift that stops over it; it never ends on the lift,
+-- which passed down through it: its feet rise no higher than the bottom of the 80 kg crate
+-- of its size (0.8 x 1.8 x 0.8) put in its place does, and 5 cm, and it ends on the floor.
+-- Standing under a 3 m lift lowered to the floor, it ended on its rim; crouched under one
+-- stopped 0.8 m up, it stayed under it for good; under a static lift it was inside it for
+-- 90 frames and then put out at its rim in one step, 1.8 m. The lift's size, speed, the
+-- height its underside stops at, whether the character crouches, and whether the lift is
+-- static.
+local lifts = {{3, 1, 0}, {1, 0.5, 0.8, true}, {3, 3, 0.8, true}, {5, 0.5, 0.8, true}, {5, 3, 0.8, true},
+    {3, 0.5, 0, false, true}, {3, 2, 0, false, true}, {3, 0.5, 0.8, true, true}, {5, 2, 0.8, true, true}}
 local function lowered(floor, case, crate)
     scene(floor)
-    local size, speed, low = case[1], case[2], case[3]
+    local size, speed, low, static = case[1], case[2], case[3], case[5]
     local load
     if crate then
         load = box(0.8, 1.8, 0.8, 80, 0.1, 0.9, 0)
@@ -320,30 +324,35 @@ local function lowered(floor, case, crate)
         load = character(0.1, 0, 0)
         load:SetMass(80)
     end
-    local lift = box(size, 0.2, size, 500, 0, 3.1, 0)
+    local lift = box(size, 0.2, size, static and 0 or 500, 0, 3.1, 0)
     runframes(world, 20)
     local y, rise, fastest, comes, last = 3.1, 0, 0, 0, load:GetPosition(true)
     for _ = 1, 480 do
         if not crate then load:SetInput(0, 0, 0, 0, case[4] or false) end
         y = math.max(low + 0.1, y - speed / 60)
-        lift:PhysicsSetPosition(0, y, 0, 1)
-        lift:PhysicsSetRotation(0, 0, 0, 1)
+        if static then
+            lift:SetPosition(0, y, 0)
+        else
+            lift:PhysicsSetPosition(0, y, 0, 1)
+            lift:PhysicsSetRotation(0, 0, 0, 1)
+        end
         runframes(world, 1)
         local p = load:GetPosition(true)
         rise = math.max(rise, p.y - (crate and 0.9 or 0))
         fastest = math.max(fastest, math.sqrt((p.x - last.x) ^ 2 + (p.z - last.z) ^ 2) * 60)
-        comes = math.max(comes, -lift:GetVelocity(true).y)
+        comes = math.max(comes, static and speed or -lift:GetVelocity(true).y)
         last = p
     end
-    return rise, fastest, math.max(math.abs(last.x), math.abs(last.z)) - size / 2, comes
+    return rise, fastest, math.max(math.abs(last.x), math.abs(last.z)) - size / 2, comes, last.y
 end
 for _, floor in ipairs(lightfloors) do
     for _, case in ipairs(lifts) do
-        local rise, fastest, out, comes = lowered(floor, case)
+        local rise, fastest, out, comes, ends = lowered(floor, case)
         local crate = lowered(floor, case, true)
-        local what = string.format("a %g m lift lowered at %g m/s to %g m onto a character %s on %s", case[1], case[2],
-            case[3], case[4] and "crouched" or "standing", floor[1])
-        check(rise < crate + 0.05, what .. ": the feet rose " .. rise .. ", the crate " .. crate)
+        local what = string.format("a %g m %slift lowered at %g m/s to %g m onto a character %s on %s", case[1],
+            case[5] and "static " or "", case[2], case[3], case[4] and "crouched" or "standing", floor[1])
+        check(rise < crate + 0.05 and ends < 0.05, what .. ": the feet rose " .. rise .. " and ended at " .. ends
+            .. ", the crate rose " .. crate)
         check(fastest < math.max(comes, 1) * 1.02 + 0.02, what .. ": squeezed out at " .. fastest .. ", the lift came at " .. comes)
         if case[3] > 0 then check(out > 0.39, what .. ": ended " .. out .. " from its edge") end
     end

@@ -201,6 +201,8 @@ namespace Veltrane
             std::vector<BulletBody*>& list = GetSimulation()->loaded;
             list.erase(std::remove(list.begin(), list.end(), this), list.end());
         }
+        // Its Bullet body stays as it is: the worker may be stepping it now.
+        if (gliding) LeaveGliding();
         Body::Free();
         // The worker may be stepping it, and the last pull may have listed it for
         // interpolation: it goes at the next pull's end.
@@ -453,6 +455,7 @@ namespace Veltrane
         massdirty = false;
         if (!rigid) return;
         const float m = HoldsMesh() ? 0 : mass;
+        if (m > 0) Glide(false);
         btVector3 inertia(0, 0, 0);
         // An empty collision has no volume to ask about.
         const bool empty = dynamic_cast<btEmptyShape*>(collision) || HoldsMesh();
@@ -579,10 +582,13 @@ namespace Veltrane
         matrixdirty = false;
         if (!rigid) return;
         const btTransform transform = Pose();
+        const btTransform was = rigid->getWorldTransform();
         const btScalar far = thinnest / 2;
-        const bool put = thinnest >= 0 && (transform.getOrigin() - rigid->getWorldTransform().getOrigin()).length2() > far * far;
+        const bool put = thinnest >= 0 && (transform.getOrigin() - was.getOrigin()).length2() > far * far;
         rigid->setWorldTransform(transform);
-        rigid->setInterpolationWorldTransform(transform);
+        // Bullet reads a kinematic body's move for the step from where it was.
+        Glide(!put && rigid->getInvMass() <= 0 && !(transform == was));
+        rigid->setInterpolationWorldTransform(gliding ? was : transform);
         // A teleport stops the body's travel; a wheel moved elsewhere spins on.
         rigid->setLinearVelocity(btVector3(0, 0, 0));
         btDiscreteDynamicsWorld* const dynamics = GetSimulation()->dynamics;
@@ -596,6 +602,38 @@ namespace Veltrane
         if (put && rigid->getBroadphaseHandle())
             dynamics->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(rigid->getBroadphaseHandle(),
                                                                                      dynamics->getDispatcher());
+    }
+
+    void BulletBody::Glide(const bool on)
+    {
+        const int flags = rigid->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (on)
+        {
+            rigid->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+            // Bullet takes the move of a kinematic body only while it is awake.
+            rigid->forceActivationState(ACTIVE_TAG);
+            if (!gliding) GetSimulation()->gliding.push_back(this);
+        }
+        else if (gliding)
+        {
+            rigid->setCollisionFlags(flags);
+            rigid->setLinearVelocity(btVector3(0, 0, 0));
+            rigid->setAngularVelocity(btVector3(0, 0, 0));
+            rigid->forceActivationState(ISLAND_SLEEPING);
+            LeaveGliding();
+        }
+        gliding = on;
+    }
+
+    void BulletBody::LeaveGliding()
+    {
+        std::vector<BulletBody*>& list = GetSimulation()->gliding;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+
+    void BulletBody::EndGlide()
+    {
+        if (lastplacedstep != GetSimulation()->stepcounter) Glide(false);
     }
 
     void BulletBody::Pull(const int step)
@@ -624,9 +662,11 @@ namespace Veltrane
         sleeping = !rigid->isActive();
     }
 
+    // Bullet asks a kinematic body where it is at each step, on the stepping thread, while
+    // a script may set its matrix for the next: it is where the push put it.
     void BulletBody::getWorldTransform(btTransform& transform) const
     {
-        transform = Pose();
+        transform = gliding ? rigid->getWorldTransform() : Pose();
     }
 
     // Runs on the stepping thread, which alone writes the moved list during a step.
@@ -641,6 +681,7 @@ namespace Veltrane
     void BulletBody::DestroyRigid()
     {
         if (!rigid) return;
+        Glide(false);
         WakeTouching();
         // No constraint may outlive a body it holds: the dead go now, the living are
         // made again at their joints' next update.

@@ -57,6 +57,11 @@ namespace Veltrane
         int lastplacedstep = -1;
         bool sleeping = true;
         bool triggertouched = false;
+        // A static body moved a little at a step, as a lift or a door is moved at every
+        // frame: Bullet gives it the speed of that move for the step, as it gives a
+        // kinematic body, so that what rides on it or stands in its way goes along with it
+        // instead of sinking into it. It stops at the first step it is not moved at.
+        bool gliding = false;
         // The entity's character mode, copied before each step: the stepping thread
         // never reads the entity, which the main thread may free meanwhile.
         bool charactermode = false;
@@ -142,6 +147,8 @@ namespace Veltrane
         void TurnToward(const Quat& target, const float strength) override;
 
         void AddToUpdateList();
+        // At a push that did not move a gliding body: it stops.
+        void EndGlide();
         // A push at a point of the body over the next step, turning it as Bullet's
         // applyForce there does.
         void Touch(const Vec3& force, const Vec3& point);
@@ -193,6 +200,8 @@ namespace Veltrane
         // update's next push.
         bool Holding(bool& held, const int update);
         void MoveToMatrix();
+        void Glide(const bool on);
+        void LeaveGliding();
         void DestroyRigid();
         void DestroyCollision();
     };

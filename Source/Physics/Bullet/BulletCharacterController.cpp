@@ -640,7 +640,7 @@ namespace Veltrane
         if (!airborne) velocity.y = std::min(velocity.y, 0.0f);
         LimitSpeed(moved);
         velocity += knock;
-        SqueezeOut();
+        SqueezeOut(feet);
         BearDown(falling);
         // A walker held back keeps its agent with it: the crowd steers from where it is,
         // and keeps the others from walking into it.
@@ -1033,6 +1033,7 @@ namespace Veltrane
         came.swap(coming);
         coming.clear();
         held.clear();
+        leftstill = false;
         for (Entity* const other : adjacent)
         {
             if (other->physicsmode == Entity::RigidBodyPhysics)
@@ -1097,13 +1098,15 @@ namespace Veltrane
             if ((contact.stands || contact.feet) && Onrushing(*body, contact.point)) contact.stands = contact.feet = false;
             if (through) contact.stands = false;
         }
-        const bool mesh = !shoves && body->rigid->getCollisionShape()->isConcave();
-        const bool stopped = shoves && through && body->rigid->getLinearVelocity().y() >= -RestSpeed && Deep();
+        const bool stopped = through && body->rigid->getLinearVelocity().y() >= -RestSpeed && Deep();
         if (response == Collision::Collide && ((Known::Among(wereinside, other) && (shoves || Deep())) || stopped ||
-                                               Embedded(*body, shoves) || (mesh && PutIntoMesh(*body))))
-            LeaveAcross(other, *body, shoves);
+                                               Embedded(*body, shoves) || (!shoves && PutIntoStatic(*body))))
+            LeaveAcross(other, *body, shoves || through);
         hold = Hold::None;
         const bool leaving = shoves && Shove(*body);
+        // Nothing holds up a static body moved at every step, a lift or a gate: where it
+        // comes down on the character it overpowers it.
+        if (!shoves && body->gliding && Descends(*body)) hold = Hold::Overpowered;
         for (const Contact& contact : contacts)
         {
             if (contact.depth > 0)
@@ -1111,8 +1114,7 @@ namespace Veltrane
             else
                 pushout.AddGap(Across(contact));
         }
-        if (!shoves) return;
-        SqueezeFrom(*body);
+        SqueezeFrom(*body, through);
         if (hold == Hold::Held && Pressing()) held.push_back({other, other->Life()});
     }
 
@@ -1152,8 +1154,24 @@ namespace Veltrane
     {
         const auto in = [this](const Contact& c) { return c.depth > 0 && !Underfoot(c); };
         Contact out = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
-        const bool found = std::any_of(contacts.begin(), contacts.end(), in) && WayAcross(*body.rigid, out);
+        bool found = std::any_of(contacts.begin(), contacts.end(), in);
         contacts.clear();
+        // Out of static bodies, one way in a step: the way out of one goes on out of those it
+        // leads into (see WayAcross), and two ways, each out of all, would push it past both.
+        if (found && !gives && leftstill)
+        {
+            out = stillway;
+            out.body = &body;
+        }
+        else
+        {
+            found = found && WayAcross(*body.rigid, out);
+            if (found && !gives)
+            {
+                stillway = out;
+                leftstill = true;
+            }
+        }
         if (!found) return;
         if (gives)
         {
@@ -1168,9 +1186,10 @@ namespace Veltrane
 
     // The shortest of eight ways, each found by sweeping the cylinder over the feet back in
     // from outside the body; the first looks away from the body's middle, or behind the
-    // character at it. A way that leads into a static body, as into the wall a crate stands
-    // against, is taken only where every way does: the wall would push the character back
-    // into the crate, and it stayed inside it for good.
+    // character at it. A way goes on out of the static bodies it leads into; one that leads
+    // into a static body still, as into the wall a crate stands against, is taken only where
+    // every way does: the wall would push the character back into the crate, and it stayed
+    // inside it for good.
     bool BulletCharacterController::WayAcross(const btCollisionObject& object, Contact& out)
     {
         btVector3 low, high;
@@ -1184,9 +1203,21 @@ namespace Veltrane
             const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
             const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
             Vec3 point;
-            const float depth = Back(object, way, point);
+            float depth = Back(object, way, point, base);
             if (depth <= 0) continue;
-            const bool free = Free(object, base + way * depth);
+            // Out of one static body into another, as out of one of two walls meeting at a
+            // corner into the other, it goes on through that one as well, a few at most: each
+            // pushed it out into the other, and it stayed in the corner.
+            const btCollisionObject* in = Within(object, base + way * depth);
+            for (int look = 0; in && look < Looks; ++look)
+            {
+                Vec3 beyond;
+                const float more = Back(*in, way, beyond, base + way * depth);
+                if (more <= 0) break;
+                depth += more;
+                in = Within(object, base + way * depth);
+            }
+            const bool free = !in;
             if ((clear && !free) || (out.depth > 0 && free == clear && depth >= out.depth - Beyond)) continue;
             clear = free;
             out.point = point;
@@ -1196,9 +1227,9 @@ namespace Veltrane
         return out.depth > 0;
     }
 
-    // Whether the cylinder over the feet, standing at the point, is inside no static body
-    // but the one it leaves.
-    bool BulletCharacterController::Free(const btCollisionObject& leaving, const Vec3& feet)
+    // The static body, other than the one it leaves, that the cylinder over the feet is
+    // inside, standing at the point; none when it is in none.
+    const btCollisionObject* BulletCharacterController::Within(const btCollisionObject& leaving, const Vec3& feet)
     {
         const Vec3 at = Feet();
         matrix.t = Vec4(feet, 1);
@@ -1208,7 +1239,7 @@ namespace Veltrane
         {
             const BulletCharacterController& controller;
             const btCollisionObject* const leaving;
-            bool met = false;
+            const btCollisionObject* met = nullptr;
 
             Walls(const BulletCharacterController& c, const btCollisionObject* l) : controller(c), leaving(l) {}
 
@@ -1219,17 +1250,18 @@ namespace Veltrane
                        controller.Probes(object);
             }
 
-            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                                     const btCollisionObjectWrapper*, int, int) override
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                                     const btCollisionObjectWrapper* b, int, int) override
             {
-                met = met || point.getDistance() < -Beyond;
+                if (!met && point.getDistance() < -Beyond)
+                    met = (a->getCollisionObject() == controller.query ? b : a)->getCollisionObject();
                 return 0;
             }
         } walls(*this, &leaving);
         queries->contactTest(query, walls);
         query->setCollisionShape(crouched ? crouching : standing);
         matrix.t = Vec4(at, 1);
-        return !walls.met;
+        return walls.met;
     }
 
     // Deeper in the body met than its own step across the floor took it: it was put there.
@@ -1242,10 +1274,11 @@ namespace Veltrane
 
     // Swept back in along the way from outside the object to where it is, the cylinder over
     // the feet meets it first at the point, this far short of where it is; 0 when it does not.
-    float BulletCharacterController::Back(const btCollisionObject& object, const Vec3& way, Vec3& point)
+    float BulletCharacterController::Back(const btCollisionObject& object, const Vec3& way, Vec3& point,
+                                          const Vec3& feet)
     {
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
-        const Vec3 base = Feet() + Vec3(0, stepheight + FeetMargin, 0);
+        const Vec3 base = feet + Vec3(0, stepheight + FeetMargin, 0);
         btVector3 low, high;
         object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
         const float far = (high - low).length() + radius * 2 + height;
@@ -1261,17 +1294,22 @@ namespace Veltrane
     // A triangle has two sides, and Bullet's way out of it leads to its nearer side: put into
     // a wall of triangles thinner than itself, a character meets both its faces, whose pushes
     // cancel, and put into a table of triangles, its faces press on it from above, where
-    // Bullet's way out of a box lifts it over the box. Put into a static mesh, it leaves it
-    // as a box, across the floor by the shortest way, unless the mesh lies over it as a
+    // Bullet's way out of a box lifts it over the box. Put deep into two walls of boxes at
+    // their corner, Bullet's way out of each led into the other. Put into a static body, it
+    // leaves it across the floor by the shortest way, unless the body lies over it as a
     // ceiling it was set down under, the shortest way out of it down.
-    bool BulletCharacterController::PutIntoMesh(const BulletBody& body)
+    bool BulletCharacterController::PutIntoStatic(const BulletBody& body)
     {
         const btCollisionObject& object = *body.rigid;
-        if ((!placed && body.lastplacedstep != GetSimulation()->stepcounter) || !Deep()) return false;
+        // A body moved a little at every step, a door or a lift, is not put anywhere.
+        const bool put = body.lastplacedstep == GetSimulation()->stepcounter && !body.gliding;
+        if ((!placed && !put) || !Deep()) return false;
+        // Bullet's way out of one solid is the way out, but for where it leads into another.
+        if (!object.getCollisionShape()->isConcave() && !Within(object, Feet())) return false;
         Vec3 point;
-        const float down = Back(object, Vec3(0, -1, 0), point);
+        const float down = Back(object, Vec3(0, -1, 0), point, Feet());
         if (down <= 0) return true;
-        const float up = Back(object, Vec3(0, 1, 0), point);
+        const float up = Back(object, Vec3(0, 1, 0), point, Feet());
         Contact across = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
         return (up > 0 && up < down) || (WayAcross(object, across) && across.depth < down);
     }
@@ -1339,7 +1377,7 @@ namespace Veltrane
         if (n == Vec3()) return;
         n *= c.depth;
         const bool inside = other->GetMass() > 0 && Known::Among(insides, other);
-        if (other->GetMass() > 0 && !inside) n = Squeezed(*body, c.point, n);
+        if (!inside) n = Squeezed(*body, c.point, n);
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back. What the character holds
         // up rests on its head and does not push it about.
@@ -1584,22 +1622,29 @@ namespace Veltrane
     // squeezes them out from under it as it comes, however wide it is, and walkers sent
     // to a point under it stand at its edge. A crate the character's shove holds up rests
     // on its head, however it rocks there.
-    void BulletCharacterController::SqueezeFrom(const BulletBody& body)
+    void BulletCharacterController::SqueezeFrom(const BulletBody& body, const bool through)
     {
-        if (hold != Hold::Overpowered || !Pressing()) return;
         const btRigidBody& rigid = *body.rigid;
-        const float speed = rigid.getLinearVelocity().length();
-        const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
-        const Vec3 across(out.x, 0, out.z);
+        // What passes down through the character goes on squeezing it out while it comes on
+        // down, its underside below the character's top: a lift lowered to the floor over a
+        // character standing under its middle went down around it when half way out.
+        const bool passes = through && rigid.getLinearVelocity().y() < -RestSpeed;
+        if (!passes && (hold != Hold::Overpowered || !Pressing())) return;
         // Coming down on it at two steps running, it passes down through the character; what
-        // lands on it, it holds up at the next.
+        // lands on it, it holds up at the next, and is squeezed out from under it by nothing.
         coming.push_back({body.entity, body.entity->Life()});
-        if (Known::Among(came, body.entity) && !Known::Among(passing, body.entity))
-            passing.push_back({body.entity, body.entity->Life()});
-        if (speed <= RestSpeed || across == Vec3()) return;
-        const Vec3 way = across.Normalize();
-        const float back = std::max(0.0f, -Vec3(going.x, 0, going.z).Dot(way));
-        const Vec3 away = way * ((speed + back) / 60.0f);
+        const bool again = Known::Among(came, body.entity);
+        if (again && !Known::Among(passing, body.entity)) passing.push_back({body.entity, body.entity->Life()});
+        const float speed = rigid.getLinearVelocity().length();
+        if (speed <= RestSpeed || !(again || passes)) return;
+        // By the shortest way out across the floor, else away from its middle: under a gate
+        // off its middle, away from the middle led along the gate, which came down through
+        // the character on its way to the gate's end.
+        Contact way = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
+        const Vec3 out = Feet() - BulletConvert::Vector(rigid.getCenterOfMassPosition());
+        const Vec3 across = WayAcross(rigid, way) ? way.normal : Vec3(out.x, 0, out.z);
+        if (across == Vec3()) return;
+        const Vec3 away = across.Normalize() * (speed / 60.0f);
         squeeze = Vec3(std::fabs(away.x) > std::fabs(squeeze.x) ? away.x : squeeze.x, 0,
                        std::fabs(away.z) > std::fabs(squeeze.z) ? away.z : squeeze.z);
     }
@@ -1608,13 +1653,29 @@ namespace Veltrane
     // goes along the ground there, as far up as a slope it may walk rises: its feet left in
     // a slope rising its way, the next step's probe would lift it as onto a step, which
     // what presses on its head refuses, and it would sink through the ground.
-    void BulletCharacterController::SqueezeOut()
+    void BulletCharacterController::SqueezeOut(const Vec3& from)
     {
         if (squeeze == Vec3()) return;
-        matrix.t = Vec4(Feet() + squeeze, 1);
+        // Along each axis, as far from where the step began as the squeeze goes: past what
+        // the character walks back in under the body, and not on top of what the body's
+        // contacts pushed it out by already.
+        const Vec3 moved = Feet() - from;
+        const auto rest = [](const float squeezed, const float gone) {
+            return squeezed > 0 ? std::max(0.0f, squeezed - gone) : std::min(0.0f, squeezed - gone);
+        };
+        const Vec3 more(rest(squeeze.x, moved.x), 0, rest(squeeze.z, moved.z));
+        matrix.t = Vec4(Feet() + more, 1);
         if (airborne) return;
-        const float rise = std::min(squeeze.Length() * Math::Tan(std::min(maxslope, 89.0f)), stepheight);
+        const float rise = std::min(more.Length() * Math::Tan(std::min(maxslope, 89.0f)), stepheight);
         AlignToGround(rise + FeetMargin);
+    }
+
+    bool BulletCharacterController::Descends(const BulletBody& body) const
+    {
+        const auto down = [this, &body](const Contact& c) {
+            return c.depth > 0 && !Underfoot(c) && Overhead(c.face) && PointVelocity(body, c.point).y < -RestSpeed;
+        };
+        return std::any_of(contacts.begin(), contacts.end(), down);
     }
 
     bool BulletCharacterController::Pressing() const

@@ -215,6 +215,10 @@ namespace Veltrane
         std::vector<Known> came;
         // The bodies the character holds up on its head in the current step.
         std::vector<Known> held;
+        // The way out of the static bodies the character was put into, once found in the
+        // current step.
+        Contact stillway;
+        bool leftstill = false;
 
         BulletSimulation* GetSimulation() const;
         Vec3 Feet() const { return matrix.GetTranslation(); }
@@ -278,12 +282,15 @@ namespace Veltrane
         // character, which it may push.
         static BulletBody* Movable(Entity* other);
         BulletBody* Pushable(Entity* other) const;
-        // Out from under a body that comes down on the character, as fast as it comes.
-        void SqueezeFrom(const BulletBody& body);
+        // Out from under a body that comes down on the character, as fast as it comes; one
+        // that passes down `through` it too.
+        void SqueezeFrom(const BulletBody& body, const bool through);
         // Takes the character out from under what overpowers it, where SqueezeFrom found.
-        void SqueezeOut();
+        void SqueezeOut(const Vec3& from);
         // Whether a contact of the body met presses on the character from above.
         bool Pressing() const;
+        // Whether the body comes down on the character where it presses on it from above.
+        bool Descends(const BulletBody& body) const;
         // Whether the step's contacts with a body tell the character was put inside it, where
         // the body `moves` as a dynamic body may; see the source.
         bool Embedded(const BulletBody& body, const bool moves) const;
@@ -292,18 +299,18 @@ namespace Veltrane
         // The contacts with the body become one: the way out across the floor, as far as the
         // character parts from it in a step where the body `gives`.
         void LeaveAcross(Entity* other, const BulletBody& body, const bool gives);
-        // The shortest way out of the body across the floor, into the contact; false when the
-        // cylinder over the feet is not inside it.
+        // The shortest way out of the body across the floor, and out of the static bodies it
+        // leads into, into the contact; false when the cylinder over the feet is not inside it.
         bool WayAcross(const btCollisionObject& object, Contact& out);
-        // How far the cylinder over the feet goes along the way to leave the object, and
-        // where it meets it; see the source.
-        float Back(const btCollisionObject& object, const Vec3& way, Vec3& point);
-        // Whether the character was put into a static mesh and leaves it across the floor; see
+        // How far the cylinder over the feet, standing at `feet`, goes along the way to leave
+        // the object, and where it meets it; see the source.
+        float Back(const btCollisionObject& object, const Vec3& way, Vec3& point, const Vec3& feet);
+        // Whether the character was put into a static body and leaves it across the floor; see
         // the source.
-        bool PutIntoMesh(const BulletBody& body);
-        // Whether the cylinder over the feet, standing at the point, is inside no static body
-        // but the one it leaves.
-        bool Free(const btCollisionObject& leaving, const Vec3& feet);
+        bool PutIntoStatic(const BulletBody& body);
+        // The static body but the one it leaves that the cylinder over the feet, standing at
+        // the point, is inside; none when it is in none.
+        const btCollisionObject* Within(const btCollisionObject& leaving, const Vec3& feet);
         // Whether a contact of the step reaches deeper into the character than its own step
         // across the floor took it.
         bool Deep() const;

@@ -376,7 +376,7 @@ namespace Veltrane
                 btVector3 normal = ahead.m_hitNormalWorld;
                 if (normal.dot(way) > 0) normal = -normal;
                 // A move along the face, or into it by less than a stop's depth, goes on.
-                if (-normal.dot(motion) <= into) return;
+                if (-normal.dot(motion - Travel(ahead.m_collisionObject, ahead.m_hitPointWorld)) <= into) return;
                 const btVector3 nearest = Farthest(shape, place, -normal);
                 const btScalar back =
                     std::max<btScalar>(normal.dot(place.getOrigin() - nearest), 0) / -normal.dot(way);
@@ -386,7 +386,7 @@ namespace Veltrane
                 world.rayTest(start, end, path);
                 if (!path.hasHit()) return;
                 const btScalar touch = (path.m_closestHitFraction * (back + length) - back) / length;
-                Stop(std::max<btScalar>(touch, 0), path.m_hitNormalWorld, path.m_hitPointWorld);
+                Stop(std::max<btScalar>(touch, 0), path.m_hitNormalWorld, path.m_hitPointWorld, path.m_collisionObject);
             }
 
             // A body slides along and leaves what it touches: only a move farther into a
@@ -413,7 +413,7 @@ namespace Veltrane
                 if (Ball(part) && btFabs(normal.dot(reported)) <= Flat)
                     edges.push_back(Edge{normal, reported, hit, fraction, object});
                 else
-                    Stop(fraction, normal, hit);
+                    Stop(fraction, normal, hit, object);
                 return m_closestHitFraction;
             }
 
@@ -430,7 +430,7 @@ namespace Veltrane
                     const btCollisionObject* const passed =
                         edge.object->getCollisionShape()->isConcave() ? nullptr : edge.object;
                     const bool carried = Carried(ball, passed, edge.face, edge.hit);
-                    Stop(edge.fraction, carried ? edge.face : edge.reported, edge.hit);
+                    Stop(edge.fraction, carried ? edge.face : edge.reported, edge.hit, edge.object);
                 }
                 edges.resize(0);
             }
@@ -451,12 +451,24 @@ namespace Veltrane
             const btScalar into;
             btAlignedObjectArray<Edge> edges;
 
-            void Stop(const btScalar fraction, btVector3 normal, const btVector3& hit)
+            // How far the object's point moves in the step: a static body moved at every
+            // step (see BulletBody::gliding) carries along what rides on it, which meets
+            // it at its place after the move; a thin plank riding a lift of triangles was
+            // stopped at its face, a step behind it.
+            static btVector3 Travel(const btCollisionObject* object, const btVector3& point)
+            {
+                const btRigidBody* const moving = btRigidBody::upcast(object);
+                if (!moving || !moving->isKinematicObject()) return btVector3(0, 0, 0);
+                return moving->getVelocityInLocalPoint(point - moving->getCenterOfMassPosition()) *
+                       Simulation::StepSeconds;
+            }
+
+            void Stop(const btScalar fraction, btVector3 normal, const btVector3& hit, const btCollisionObject* object)
             {
                 // A triangle has two faces, and a thin body touching one edge-on may be
                 // given the far one's normal: what stops the body faces where it comes from.
                 if (normal.dot(from.getOrigin() - hit) < 0) normal = -normal;
-                const btScalar deeper = -normal.dot(motion);
+                const btScalar deeper = -normal.dot(motion - Travel(object, hit));
                 if (deeper <= into) return;
                 const btScalar stop = fraction + into / deeper;
                 if (stop >= m_closestHitFraction) return;

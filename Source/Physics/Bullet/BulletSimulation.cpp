@@ -122,6 +122,8 @@ namespace Veltrane
         holding.clear();
         for (BulletBody* const body : loaded) body->KeepListed();
         loaded.clear();
+        // Each that stops leaves the list, behind those still to be looked at.
+        for (std::size_t n = gliding.size(); n-- > 0;) gliding[n]->EndGlide();
         // After the bodies: a joint's bodies have their Bullet bodies by now.
         while (!jointupdates.empty())
         {

@@ -41,6 +41,8 @@ namespace Veltrane
         std::vector<BulletBody*> holding;
         // Bodies that characters stood on at the last push: the next shows whether any still do.
         std::vector<BulletBody*> loaded;
+        // Static bodies moved a little at a push: the next shows whether they move on.
+        std::vector<BulletBody*> gliding;
         // Joints whose constraint must be made or refreshed at the next push.
         std::list<BulletJoint*> jointupdates;
         // Constraints of joints gone while Bullet may still step them: they go at the
