@@ -132,6 +132,8 @@ namespace Veltrane
         if (world)
         {
             stepgravity = world->gravity;
+            const btVector3 down = BulletConvert::Vector(stepgravity);
+            solver->down = down.fuzzyZero() ? btVector3(0, 0, 0) : down.normalized();
             bool swept = false;
             for (Body* const body : world->bodies)
             {

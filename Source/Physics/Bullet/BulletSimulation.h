@@ -8,7 +8,6 @@
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
-class btConstraintSolver;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btTypedConstraint;
@@ -18,6 +17,7 @@ namespace Veltrane
 {
     class BulletBody;
     class BulletJoint;
+    class BulletSolver;
 
     // One Bullet world per simulation, with Bullet's own gravity 0: the force callback
     // pulls each body by its world's gravity and mass, and a near callback answers
@@ -71,7 +71,7 @@ namespace Veltrane
         btDefaultCollisionConfiguration* configuration = nullptr;
         btCollisionDispatcher* dispatcher = nullptr;
         btBroadphaseInterface* broadphase = nullptr;
-        btConstraintSolver* solver = nullptr;
+        BulletSolver* solver = nullptr;
         btCollisionAlgorithmCreateFunc* triangles = nullptr;
         btCollisionAlgorithmCreateFunc* faces = nullptr;
         btCollisionAlgorithmCreateFunc* round = nullptr;
