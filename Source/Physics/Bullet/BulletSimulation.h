@@ -53,6 +53,13 @@ namespace Veltrane
         // The characters as the step in progress began, for its swept bodies.
         BulletCharacterCylinders characters;
 
+        // How long a group's bodies must all have been slow before it falls asleep. In a
+        // heap of 300 crates one crate or another settles a few degrees further now and then
+        // long after the heap has come to rest, and each time the whole heap stays awake for
+        // this long again: with Bullet's two seconds, a heap of crates of half a metre whose
+        // last crate settled at 9 s slept at 11 s.
+        static constexpr float SleepSeconds = 1;
+
         BulletSimulation();
         ~BulletSimulation() override;
 
