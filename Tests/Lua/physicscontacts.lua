@@ -337,65 +337,83 @@ end
 -- made in beside the floor. Crates rocking in the heap slide a few
 -- tenths of a metre a second at their corners, mostly by their turn; taking their grip
 -- across those slides kept some heaps rocking for 20 s and more. Each heap is dropped in
--- turns of its own draw.
-local function boxfloor() pivot(Shape:Box(0, 0, 0, 0, 0, 0, 10, 1, 10), 0, -0.5, 0) end
-local function gridfloor() trianglefloor(0, 0, 12, 12, 1, 1) end
--- The floor, the draw of the turns.
+-- turns of its own draw. Crates of half a metre and 10 kg in a pit 6 m across, on a box,
+-- a 1 m grid and two big triangles, slid on each other a few centimetres a second, fell
+-- into the gaps that opened, and never slept; given more passes, columns of them standing
+-- in the heap rocked on for seconds. Under the sanitizers (VELTRANE_HEAPS=light) those
+-- heaps are played on the box alone.
+-- Crates of a size and mass in a pit of a width, laid 7 by 7 a layer, `step` apart from
+-- `from` on.
+local suite = {size = 1, mass = 1, pit = 10, step = 1.4667, from = -4.4}
+local halves = {size = 0.5, mass = 10, pit = 6, step = 6 / 7, from = 3 / 7 - 3}
+local function boxfloor(heap) pivot(Shape:Box(0, 0, 0, 0, 0, 0, heap.pit, 1, heap.pit), 0, -0.5, 0) end
+local function gridfloor(heap) trianglefloor(0, 0, heap.pit + 2, heap.pit + 2, 1, 1) end
+local function twotriangles(heap) trianglefloor(0, 0, heap.pit + 2, heap.pit + 2, heap.pit + 2, heap.pit + 2) end
+local light = os.getenv("VELTRANE_HEAPS") == "light"
+-- The crates, the floor, the draw of the turns.
 local heaps = {
-    {"a box", boxfloor, 5}, {"a box", boxfloor, 2}, {"a box", boxfloor, 20},
-    {"triangles", gridfloor, 16}, {"triangles", gridfloor, 21},
+    {suite, "a box", boxfloor, 5}, {suite, "a box", boxfloor, 2}, {suite, "a box", boxfloor, 20},
+    {suite, "triangles", gridfloor, 16}, {suite, "triangles", gridfloor, 21},
+    {halves, "a box", boxfloor, 20}, {halves, "a 1 m grid", gridfloor, 1, full = true},
+    {halves, "two triangles", twotriangles, 8, full = true},
 }
 -- The crates of a heap dropped in turns of the draw into a pit on the floor, each in
 -- another order beside the floor (see Orders), and its world.
-local function dropheap(floor, draw)
+local function dropheap(heap, floor, draw)
     local made = World:Create()
     local function pit()
-        floor()
-        for _, wall in ipairs({{5.5, 0, 1, 12}, {-5.5, 0, 1, 12}, {0, 5.5, 12, 1}, {0, -5.5, 12, 1}}) do
+        floor(heap)
+        local half = heap.pit / 2 + 0.5
+        for _, wall in ipairs({{half, 0, 1, heap.pit + 2}, {-half, 0, 1, heap.pit + 2}, {0, half, heap.pit + 2, 1},
+                               {0, -half, heap.pit + 2, 1}}) do
             pivot(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 20, wall[4]), wall[1], 10, wall[2])
         end
     end
     math.randomseed(draw)
     local turns = {}
     for i = 1, 300 do turns[i] = {(math.random() - 0.5) * 20, math.random() * 90, (math.random() - 0.5) * 20} end
-    local crate = Shape:Box()
-    local heap = {}
+    local crate = Shape:Box(0, 0, 0, 0, 0, 0, heap.size, heap.size, heap.size)
+    local crates = {}
     inorders(made, pit, function(_, k)
         local list = {}
         for i = k - 1, 299, #Orders do
             local layer, place = math.floor(i / 49), i % 49
             local entity = Pivot:Create()
             entity:SetShape(crate)
-            entity:SetMass(1)
+            entity:SetMass(heap.mass)
             entity:SetFriction(0.6, 0.6)
-            entity:SetPosition(place % 7 * 1.4667 - 4.4, 1 + layer * 1.6, math.floor(place / 7) * 1.4667 - 4.4)
+            entity:SetPosition(place % 7 * heap.step + heap.from, heap.size * (1 + layer * 1.6),
+                               math.floor(place / 7) * heap.step + heap.from)
             entity:SetRotation(turns[i + 1][1], turns[i + 1][2], turns[i + 1][3])
             list[#list + 1] = entity
-            heap[#heap + 1] = entity
+            crates[#crates + 1] = entity
         end
         return list
     end)
     crate:Release()
-    return heap, made
+    return crates, made
 end
 
 for _, case in ipairs(heaps) do
-    local heap, made = dropheap(case[2], case[3])
-    local awake = #heap
-    for _ = 1, 20 do
-        runframes(made, 30)
-        awake = 0
-        for _, entity in ipairs(heap) do
-            if entity:GetVelocity():Length() > 0 then awake = awake + 1 end
+    local heap, floor, draw = case[1], case[3], case[4]
+    if not (light and case.full) then
+        local crates, made = dropheap(heap, floor, draw)
+        local awake = #crates
+        for _ = 1, 20 do
+            runframes(made, 30)
+            awake = 0
+            for _, entity in ipairs(crates) do
+                if entity:GetVelocity():Length() > 0 then awake = awake + 1 end
+            end
+            if awake == 0 then break end
         end
-        if awake == 0 then break end
+        local what = "crates of " .. heap.size .. " m of the heap on " .. case[2] .. " drawn " .. draw
+        for i, entity in ipairs(crates) do
+            check(entity:GetPosition(true).y > heap.size * 0.4, what .. ": crate " .. i .. " at " .. entity:GetPosition(true):ToString())
+        end
+        equal(awake, 0, what .. " awake after ten seconds")
+        made:Release()
     end
-    local what = "crates of the heap on " .. case[1] .. " drawn " .. case[3]
-    for i, entity in ipairs(heap) do
-        check(entity:GetPosition(true).y > 0.4, what .. ": crate " .. i .. " at " .. entity:GetPosition(true):ToString())
-    end
-    equal(awake, 0, what .. " awake after ten seconds")
-    made:Release()
 end
 
 -- A stepped run plays alike every time: crates pushed on crates on triangles and a barrel

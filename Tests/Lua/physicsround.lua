@@ -86,7 +86,10 @@ world:Release()
 -- order beside the table (see Orders): rolled at 1 to 3 m/s from 0.5 m short of the edge,
 -- it is down past the rim no later than off the box. The side's face took the side it held
 -- the barrel on from a touch at the rim while the barrel was still over the top, and held
--- it into the table: barrels hung at the edge for six seconds and more.
+-- it into the table: barrels hung at the edge for six seconds and more. So does a cone of
+-- friction 0.2 slid at 3 m/s from 0.7 m short of the other edge, some over the seams of
+-- the side's triangles: their face turned its touches at the rim into the table, and it
+-- was pushed back and stopped there.
 local tables = {
     box = function() physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 20, 1, 4), 0, 0, 0.5, 0) end,
     ["mesh of 2 x 2 cells a face"] = function() meshbox(20, 1, 4, 0, 0.5, 0, 2) end,
@@ -107,6 +110,11 @@ for _, kind in ipairs({"box", "mesh of 2 x 2 cells a face", "mesh of 10 x 10 cel
             roller:SetCollisionType(Collision.Debris)
             list[speed] = roller
         end
+        -- Some over a seam of the side's triangles, some beside one.
+        local cone = physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.6, 1, 0.6), 10, n * 3 - 12 + (n - 1) % 3 * 0.1, 1.54, -1.3)
+        cone:SetFriction(0.2, 0.2)
+        cone:SetCollisionType(Collision.Debris)
+        list.cone = cone
         return list
     end)
     for _, order in ipairs(Orders) do
@@ -115,22 +123,24 @@ for _, kind in ipairs({"box", "mesh of 2 x 2 cells a face", "mesh of 10 x 10 cel
             -- About its axis a cylinder's inertia is m r^2 / 2; the torque in degrees.
             roller:AddTorque(speed / 0.3 * 0.45 * 60 * 180 / math.pi, 0, 0, true)
         end
+        made[order].cone:AddForce(0, 0, -3 * 10 * 60, true)
     end
     local down = {}
     for frame = 1, 180 do
         runframes(world, 1)
         for _, order in ipairs(Orders) do
-            for speed, roller in ipairs(made[order]) do
-                local what = order .. " at " .. speed .. " m/s"
-                if not down[what] and roller:GetPosition(true).y < 0.9 then down[what] = frame end
+            for what, body in pairs(made[order]) do
+                what = order .. (what == "cone" and ", the cone" or " at " .. what .. " m/s")
+                if not down[what] and body:GetPosition(true).y < 0.9 then down[what] = frame end
             end
         end
     end
     for _, order in ipairs(Orders) do
-        for speed = 1, 3 do
-            local what = order .. " at " .. speed .. " m/s"
+        for _, what in ipairs({" at 1 m/s", " at 2 m/s", " at 3 m/s", ", the cone"}) do
+            what = order .. what
             offbox[what] = offbox[what] or down[what] or 180
-            check(down[what] and down[what] <= offbox[what] + 3, "a barrel rolled off a " .. kind .. ", " .. what ..
+            local body = what:find("cone") and "a cone slid off a " or "a barrel rolled off a "
+            check(down[what] and down[what] <= offbox[what] + 3, body .. kind .. ", " .. what ..
                   ": down past the rim at frame " .. tostring(down[what]) .. ", off a box at " .. offbox[what])
         end
     end

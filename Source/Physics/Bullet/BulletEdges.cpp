@@ -120,6 +120,7 @@ namespace Veltrane
             }
         }
         const btTransform& place = triangle->getWorldTransform();
+        const btVector3 met = point.m_normalWorldOnB, on = point.m_positionWorldOnB, local = point.m_localPointB;
         if (!flat || !Near(point.m_localPointB))
         {
             Turn(point, triangle, body, part, index, flags, normal);
@@ -138,5 +139,24 @@ namespace Veltrane
         // goes to the side the body is held on.
         const btVector3 side = BulletPlanes::Held(triangle, body);
         if (side.dot(point.m_normalWorldOnB) < -Along) Face(point, side, place);
+        // A triangle hanging under a face the body is held on, the side of a table under
+        // the top the body lies on, meets the body only at that face's rim, where the faces'
+        // own normals bound the contact's, and none pushes the body back across the
+        // triangle towards its middle. Bullet turns a contact there onto the triangle's face
+        // by the side its normal leans to, and a cone that had slid to the rim of a closed
+        // table of triangles was pushed back into the table and stopped: such a contact
+        // keeps Bullet's own normal, but for its part back across.
+        btVector3 out = place.getBasis() * normal;
+        if (out.dot(body->getWorldTransform().getOrigin() - on) > 0) out = -out;
+        if (point.m_normalWorldOnB.dot(out) < 0 && BulletPlanes::Hangs(triangle))
+        {
+            const btVector3 kept = met - out * (btMin(met.dot(out), btScalar(0)) / out.length2());
+            if (kept.length2() > SIMD_EPSILON)
+            {
+                point.m_normalWorldOnB = kept.normalized();
+                point.m_positionWorldOnB = on;
+                point.m_localPointB = local;
+            }
+        }
     }
 }

@@ -22,6 +22,11 @@ namespace Veltrane
 
         thread_local BulletPlanes::Meeting* meeting = nullptr;
 
+        // How far outside a triangle's edges a body's point of a contact may lie and still
+        // be over it, besides how deep the body has sunk there: Bullet measures a sunk
+        // point's depth along the body's face, and the point may lie off it by that much.
+        const btScalar Within = btScalar(0.001f);
+
         // How far the triangles beyond a triangle's edges fold from it, as Bullet's map of a
         // mesh's edges keeps them (see BulletShape::PrepareEdges); where the mesh has none,
         // every edge goes on flat.
@@ -69,6 +74,18 @@ namespace Veltrane
             middle = at.middle;
             world = mesh.getBasis() * normal;
             body = of;
+            return true;
+        }
+
+        // Whether a point in the mesh's space lies over the triangle, seen along its normal,
+        // or no farther outside its edges than `reach`.
+        bool Under(const btVector3& point, const btScalar reach) const
+        {
+            for (int n = 0; n < 3; ++n)
+            {
+                const btVector3 edge = corners[(n + 1) % 3] - corners[n];
+                if (edge.cross(point - corners[n]).dot(normal) < -reach * edge.length()) return false;
+            }
             return true;
         }
 
@@ -121,12 +138,14 @@ namespace Veltrane
     BulletPlanes::Meeting::~Meeting() { meeting = outer; }
 
     btPersistentManifold* BulletPlanes::Manifold(btPersistentManifold* const bound, const btCollisionObjectWrapper* const triangle,
-                                                 const btCollisionObjectWrapper* const body, const btVector3& normal)
+                                                 const btCollisionObjectWrapper* const body, const btVector3& normal,
+                                                 const btVector3& point, const btScalar depth)
     {
         Face face;
         if (!meeting || !triangle || bound != meeting->planes.shared || !face.Of(triangle, body, *meeting)) return bound;
         Plane& plane = meeting->planes.For(face, *meeting);
-        if (plane.side == 0 && btFabs(face.world.dot(normal)) >= Same * normal.length() && face.Across(triangle))
+        if (plane.side == 0 && btFabs(face.world.dot(normal)) >= Same * normal.length() && face.Across(triangle) &&
+            face.Under(triangle->getWorldTransform().invXform(point), Within + btMax(-depth, btScalar(0))))
             plane.side = face.Over(plane.normal) < 0 ? -1 : 1;
         return plane.manifold;
     }
@@ -140,15 +159,32 @@ namespace Veltrane
         return face.world * btScalar(plane->normal.dot(face.normal) < 0 ? -plane->side : plane->side);
     }
 
+    bool BulletPlanes::Hangs(const btCollisionObjectWrapper* const triangle)
+    {
+        if (!meeting || !triangle || triangle->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return false;
+        const btVector3* const corners = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+        const btVector3 normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+        BulletPlanes& planes = meeting->planes;
+        for (int n = 0; n < planes.Count(); ++n)
+        {
+            const Plane& plane = planes.At(n);
+            if (plane.side == 0 || btFabs(plane.normal.dot(normal)) >= Same * normal.length()) continue;
+            bool under = true;
+            for (int c = 0; c < 3 && under; ++c)
+                under = (plane.normal.dot(corners[c]) - plane.place) * btScalar(plane.side) <= Within;
+            if (under) return true;
+        }
+        return false;
+    }
+
     // Two faces alike in direction lie in one plane where the body's middle lies as high
     // over both, give or take half the body's thickness across them: a hill's folds differ
     // far less under it, and faces facing each other across it lie its whole thickness apart.
     BulletPlanes::Plane* BulletPlanes::Found(const Face& face, Meeting& at)
     {
-        const int count = own.size() + (sharedset ? 1 : 0);
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < Count(); ++n)
         {
-            Plane& plane = sharedset ? (n == 0 ? sharedplane : own[n - 1]) : own[n];
+            Plane& plane = At(n);
             if (btFabs(plane.normal.dot(face.normal)) < Same) continue;
             if (!(at.across == face.world))
             {

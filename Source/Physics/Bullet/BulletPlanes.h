@@ -33,12 +33,18 @@ namespace Veltrane
         // for the manifold of a body and a mesh whose meeting stands on this thread: the one
         // of the triangle's plane. Any other point goes where it was bound. The first point
         // across the plane, its normal within 45 degrees of the plane's, on a face that the
-        // body's middle lies before or behind, holds the body on the side of it that its
-        // middle is on. A point at an edge, or on a face the body is not over, holds it on
-        // none: a barrel rolling off a table's top touches the side's face at the edge, its
-        // middle over the top and behind the side's plane, and was held into the table.
+        // body's middle lies before or behind, where the body's own point of the contact
+        // lies over the triangle, holds the body on the side of it that its middle is on. A
+        // point at an edge, or on a face the body is not over, holds it on none: a barrel
+        // rolling off a table's top touches the side's face at the edge, its middle over the
+        // top and behind the side's plane, and was held into the table; a cone sliding
+        // towards the rim touched, from a centimetre over it, the corner of a side's triangle
+        // whose edges all join the side's other triangles, and was held into the table and
+        // pushed back off the rim. `point` is the body's point of the contact, `depth` how
+        // deep it lies.
         static btPersistentManifold* Manifold(btPersistentManifold* bound, const btCollisionObjectWrapper* triangle,
-                                              const btCollisionObjectWrapper* body, const btVector3& normal);
+                                              const btCollisionObjectWrapper* body, const btVector3& normal,
+                                              const btVector3& point, btScalar depth);
         // The side of the triangle's plane that the body of the meeting standing on this
         // thread is held on while it touches that plane: the triangle's normal turned to the
         // side its middle was on when it first touched the plane across it; zero where it
@@ -47,6 +53,10 @@ namespace Veltrane
         // pushed into it however deep: a triangle has no inside, and once the body's middle
         // has passed the plane, the way out Bullet finds is below.
         static btVector3 Held(const btCollisionObjectWrapper* triangle, const btCollisionObjectWrapper* body);
+        // Whether the triangle hangs under a plane of its mesh that the body of the meeting
+        // standing on this thread is held on: it lies wholly on that plane's other side, more
+        // than 45 degrees across it, as a table's sides under its top.
+        static bool Hangs(const btCollisionObjectWrapper* triangle);
 
         // Refreshes the points of the planes' own manifolds once the pair's search is over,
         // as Bullet refreshes its own, and lets go of those left empty.
@@ -98,6 +108,9 @@ namespace Veltrane
         Plane sharedplane{btVector3(0, 0, 0), 0, 0, nullptr};
         btAlignedObjectArray<Plane> own;
 
+        // The planes met, the shared manifold's first.
+        int Count() const { return own.size() + (sharedset ? 1 : 0); }
+        Plane& At(int n) { return sharedset ? (n == 0 ? sharedplane : own[n - 1]) : own[n]; }
         // The plane met that the face lies in, if any.
         Plane* Found(const Face& face, Meeting& meeting);
         // The plane of the face, made where it has none yet.

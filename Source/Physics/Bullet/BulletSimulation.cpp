@@ -84,9 +84,14 @@ namespace Veltrane
         faces = BulletFaces::Function(triangles);
         BulletFaces::Register(*dispatcher, faces);
         round = BulletContacts::RegisterRound(*configuration, *dispatcher);
-        // Bullet has one such call for all its worlds: set once, before any world steps.
+        // Bullet has one such call for all its worlds: set once, before any world steps. So
+        // is the time a group's bodies must all have been slow for before it falls asleep
+        // (see SleepSeconds).
         static std::once_flag contactcall;
-        std::call_once(contactcall, [] { gContactAddedCallback = BulletContacts::ContactAdded; });
+        std::call_once(contactcall, [] {
+            gContactAddedCallback = BulletContacts::ContactAdded;
+            gDeactivationTime = SleepSeconds;
+        });
     }
 
     BulletSimulation::~BulletSimulation()
@@ -134,6 +139,8 @@ namespace Veltrane
         if (world)
         {
             stepgravity = world->gravity;
+            const btVector3 down = BulletConvert::Vector(stepgravity);
+            solver->down = down.fuzzyZero() ? btVector3(0, 0, 0) : down.normalized();
             bool swept = false;
             for (Body* const body : world->bodies)
             {

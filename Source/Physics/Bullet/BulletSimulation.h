@@ -8,7 +8,6 @@
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
-class btConstraintSolver;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btTypedConstraint;
@@ -18,6 +17,7 @@ namespace Veltrane
 {
     class BulletBody;
     class BulletJoint;
+    class BulletSolver;
 
     // One Bullet world per simulation, with Bullet's own gravity 0: the force callback
     // pulls each body by its world's gravity and mass, and a near callback answers
@@ -55,6 +55,13 @@ namespace Veltrane
         // The characters as the step in progress began, for its swept bodies.
         BulletCharacterCylinders characters;
 
+        // How long a group's bodies must all have been slow before it falls asleep. In a
+        // heap of 300 crates one crate or another settles a few degrees further now and then
+        // long after the heap has come to rest, and each time the whole heap stays awake for
+        // this long again: with Bullet's two seconds, a heap of crates of half a metre whose
+        // last crate settled at 9 s slept at 11 s.
+        static constexpr float SleepSeconds = 1;
+
         BulletSimulation();
         ~BulletSimulation() override;
 
@@ -73,7 +80,7 @@ namespace Veltrane
         btDefaultCollisionConfiguration* configuration = nullptr;
         btCollisionDispatcher* dispatcher = nullptr;
         btBroadphaseInterface* broadphase = nullptr;
-        btConstraintSolver* solver = nullptr;
+        BulletSolver* solver = nullptr;
         btCollisionAlgorithmCreateFunc* triangles = nullptr;
         btCollisionAlgorithmCreateFunc* faces = nullptr;
         btCollisionAlgorithmCreateFunc* round = nullptr;

@@ -13,6 +13,7 @@
 namespace Veltrane
 {
     constexpr btScalar BulletSolver::Relaxation;
+    constexpr btScalar BulletSolver::LeaningPush;
 
     namespace
     {
@@ -71,9 +72,15 @@ namespace Veltrane
         // The friction rows of a contact with friction across it both ways: one along the
         // way it slides, one across.
         const int Directions = 2;
+
+        // A contact's normal this near gravity's, within 10 degrees, holds a body up; this
+        // near square to it, within 10 degrees, holds it beside the other.
+        const btScalar Upward = 0.985f;
+        const btScalar Sideways = 0.174f;
     }
 
-    // The hinges of the group ask for their passes before Bullet sets its rows up.
+    // The hinges of the group ask for their passes before Bullet sets its rows up, and
+    // a group whose bodies lean on each other for its passes and its push.
     btScalar BulletSolver::solveGroupCacheFriendlySetup(btCollisionObject** const bodies, const int numBodies,
                                                         btPersistentManifold** const manifolds, const int numManifolds,
                                                         btTypedConstraint** const constraints, const int numConstraints,
@@ -88,8 +95,16 @@ namespace Veltrane
         }
         for (int n = 0; n < numBodies && passes < LoadedPasses; ++n)
             if (Loaded(*bodies[n])) passes = LoadedPasses;
+        btContactSolverInfo group = info;
+        for (int m = 0; m < numManifolds; ++m)
+        {
+            if (!Leaning(*manifolds[m])) continue;
+            passes = std::max(passes, LeaningPasses);
+            group.m_erp2 *= LeaningPush;
+            break;
+        }
         const btScalar residual = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
-            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, drawer);
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, group, drawer);
         // Bullet passes over a group as often as its joints ask.
         m_maxOverrideNumSolverIterations = std::max(m_maxOverrideNumSolverIterations, passes);
         return residual;
@@ -100,6 +115,15 @@ namespace Veltrane
         const btRigidBody* const rigid = btRigidBody::upcast(&body);
         const BulletBody* const owner = rigid ? static_cast<const BulletBody*>(rigid->getUserPointer()) : nullptr;
         return owner && owner->loaded;
+    }
+
+    bool BulletSolver::Leaning(const btPersistentManifold& manifold) const
+    {
+        if (manifold.getNumContacts() == 0 || manifold.getBody0()->isStaticOrKinematicObject() ||
+            manifold.getBody1()->isStaticOrKinematicObject())
+            return false;
+        const btScalar up = btFabs(manifold.getContactPoint(0).m_normalWorldOnB.dot(down));
+        return up < Upward && up > Sideways;
     }
 
     // Bullet's own loop, noting where each resting face's rows and each held body's go.

@@ -30,6 +30,17 @@ namespace Veltrane
     // of crates of 5 kg sank 1.5 cm under a walker of 70 kg, the one under its feet
     // rocking. Thirty pass it on within half a centimetre.
     //
+    // A group in which moving bodies lean on each other, crates fallen into a heap every
+    // which way, gets as many passes. Their weight goes down through contacts that push
+    // sideways as much as up, and in ten passes each crate got only part of its share:
+    // the crates of a heap of 300 slid on each other a few centimetres a second, fell into
+    // the gaps that opened, and the heap flowed on and never slept. With thirty, a column
+    // of crates standing in the heap that its fall had set rocking rocked on for seconds:
+    // each time a crate's edge came down, Bullet pushed it back out of what it had sunk
+    // into by a fifth of the depth a step, the passes met that push in full, and it threw
+    // the crate up again. In such a group the push is half that, and the rocking dies
+    // down within a second or two.
+    //
     // A contact that slides fast and mostly by a body's own spin, a wheel spinning on the
     // ground, has friction along its slide only, as sliding friction has: with friction
     // across it as well, a wheel spinning at full grip held sideways with as much again,
@@ -42,6 +53,13 @@ namespace Veltrane
         static constexpr btScalar Relaxation = 0.8f;
         // The passes of a group with a body that characters stand on.
         static constexpr int LoadedPasses = 30;
+        // The passes of a group whose moving bodies lean on each other.
+        static constexpr int LeaningPasses = 30;
+        // The share of Bullet's push out of a sunk contact that such a group gets.
+        static constexpr btScalar LeaningPush = 0.5f;
+
+        // The way gravity pulls in the step in progress, of unit length; none without it.
+        btVector3 down = btVector3(0, 0, 0);
 
     protected:
         btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
@@ -67,6 +85,9 @@ namespace Veltrane
 
         // Whether characters stand on the body.
         static bool Loaded(const btCollisionObject& body);
+        // Whether the manifold's two bodies both move and lean on each other: their contact
+        // faces neither up nor sideways.
+        bool Leaning(const btPersistentManifold& manifold) const;
         // Whether the manifold's points, three or more, hold a flat face at rest.
         static bool Resting(const btPersistentManifold& manifold);
         // Whether a joint holds either body of the manifold.

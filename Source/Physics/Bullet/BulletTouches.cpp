@@ -162,7 +162,7 @@ namespace Veltrane
         const bool second = IsTriangle(other);
         const btCollisionObjectWrapper* const triangle = second ? other : IsTriangle(first) ? first : nullptr;
         const btCollisionObjectWrapper* const body = second ? first : other;
-        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body, normal);
+        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body, normal, second ? point + normal * depth : point, depth);
         // Towards the body, as the side it is held on.
         const btScalar towards = second ? 1 : -1;
         const btVector3 held = triangle ? BulletPlanes::Held(triangle, body) : btVector3(0, 0, 0);
