@@ -3,14 +3,23 @@
 // World::Update in step mode with no wait between frames, against a Bullet world of the
 // same boxes stepped directly. Each round builds both scenes afresh and times the same
 // number of steps from the same start; the table gives the median milliseconds per step
-// and their ratio.
+// and their ratio. The hand-made worlds read every body's pose back after each step, as
+// the engine hands its bodies' poses to their entities.
 //
 // Then crates on a floor of triangles, as maps' merged brushes make floors, against the
 // same crates on a box floor: 400 crates of 1 m set 3 m apart on squares of two triangles
 // of 2 m, asleep and sliding at 8 m/s, each timed over the same steps from the same start.
+// And the same crates on the same triangles against Bullet stepped by hand, with the
+// engine's friction and bounce, several contacts a pair, and contacts at the mesh's inner
+// edges turned by Bullet's own edge utility, without which Bullet's crates catch on the
+// seams and slide half as far.
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,38 +105,27 @@ namespace
         }
     };
 
-    // The same boxes in a Bullet world of the engine's make-up, with Bullet's gravity.
-    struct RawScene
+    // A Bullet world of the engine's make-up, with Bullet's gravity, stepped by hand; after
+    // each step every body's pose is read back as a matrix, as entities take theirs.
+    struct RawWorld
     {
         btDefaultCollisionConfiguration configuration;
         btCollisionDispatcher dispatcher{&configuration};
         btDbvtBroadphase broadphase;
         btSequentialImpulseConstraintSolver solver;
         btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
-        btBoxShape slab{btVector3(50, 0.5f, 50)};
-        btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
         std::vector<btRigidBody*> bodies;
         std::vector<btDefaultMotionState*> states;
+        std::vector<std::array<btScalar, 16>> poses;
 
-        RawScene()
+        RawWorld()
         {
             dynamics.setGravity(btVector3(0, Gravity, 0));
             // Friction across each contact both ways, as the engine asks of Bullet.
             dynamics.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
-            Add(&slab, 0, btVector3(0, -0.5f, 0));
-            btVector3 inertia;
-            box.calculateLocalInertia(1, inertia);
-            for (int column = 0; column < Columns; ++column)
-            {
-                for (int level = 0; level < Height; ++level)
-                {
-                    const Vec3 p = Place(column, level);
-                    Add(&box, 1, btVector3(p.x, p.y, p.z), inertia);
-                }
-            }
         }
 
-        ~RawScene()
+        ~RawWorld()
         {
             for (btRigidBody* const body : bodies)
             {
@@ -137,18 +135,55 @@ namespace
             for (btDefaultMotionState* const state : states) delete state;
         }
 
-        void Add(btCollisionShape* shape, const float mass, const btVector3& at,
-                 const btVector3& inertia = btVector3(0, 0, 0))
+        btRigidBody* Add(btCollisionShape* shape, const float mass, const btVector3& at)
         {
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0) shape->calculateLocalInertia(mass, inertia);
             states.push_back(new btDefaultMotionState(btTransform(btMatrix3x3::getIdentity(), at)));
             bodies.push_back(new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(mass, states.back(), shape, inertia)));
             dynamics.addRigidBody(bodies.back());
+            poses.resize(bodies.size());
+            return bodies.back();
         }
 
-        void Run()
+        void Step(const int count)
         {
-            for (int step = 0; step < Steps; ++step) dynamics.stepSimulation(1.0f / 60.0f, 0);
+            for (int step = 0; step < count; ++step)
+            {
+                dynamics.stepSimulation(1.0f / 60.0f, 0);
+                for (size_t n = 0; n < states.size(); ++n)
+                {
+                    btTransform pose;
+                    states[n]->getWorldTransform(pose);
+                    pose.getOpenGLMatrix(poses[n].data());
+                }
+            }
         }
+
+        void Run() { Step(Steps); }
+    };
+
+    // The same boxes by hand. The world is the last member: its bodies go before their shapes.
+    struct RawScene
+    {
+        btBoxShape slab{btVector3(50, 0.5f, 50)};
+        btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+        RawWorld world;
+
+        RawScene()
+        {
+            world.Add(&slab, 0, btVector3(0, -0.5f, 0));
+            for (int column = 0; column < Columns; ++column)
+            {
+                for (int level = 0; level < Height; ++level)
+                {
+                    const Vec3 p = Place(column, level);
+                    world.Add(&box, 1, btVector3(p.x, p.y, p.z));
+                }
+            }
+        }
+
+        void Run() { world.Run(); }
     };
 }
 
@@ -163,12 +198,10 @@ namespace
     // Steps for the crates to come to rest and fall asleep on either floor.
     const int Settling = 240;
 
-    // As a shape file holds a map's floor.
-    Shape* TriangleFloor()
+    // A map's floor as its shape file holds it: squares of two triangles.
+    void FloorGrid(std::vector<Vec3>& vertices, std::vector<int>& indices)
     {
         const int cells = static_cast<int>(FloorSize / Cell);
-        std::vector<Vec3> vertices;
-        std::vector<int> indices;
         for (int i = 0; i <= cells; ++i)
             for (int j = 0; j <= cells; ++j) vertices.push_back(Vec3(i * Cell - FloorSize / 2, 0, j * Cell - FloorSize / 2));
         for (int i = 0; i < cells; ++i)
@@ -179,14 +212,36 @@ namespace
                 indices.insert(indices.end(), {a, a + 1, b + 1, a, b + 1, b});
             }
         }
+    }
+
+    Shape* TriangleFloor()
+    {
+        std::vector<Vec3> vertices;
+        std::vector<int> indices;
+        FloorGrid(vertices, indices);
         Shape* const shape = PhysicsDriver::GetCurrent()->CreateShape();
         shape->AddPolyMesh(vertices, indices);
         shape->Finalize();
         return shape;
     }
 
+    // Off the cells' corners, across their seams.
+    Vec3 CratePlace(const int n)
+    {
+        return Vec3((n % CrateRows - CrateRows / 2) * CrateSpacing + 0.7f, 0.5f,
+                    (n / CrateRows - CrateRows / 2) * CrateSpacing + 0.3f);
+    }
+
+    // The force that a single step turns into the slide's speed for a crate of mass 1.
+    const Vec3 Push = Vec3(0.6f, 0, 0.8f) * (SlideSpeed * 60);
+
+    void ReportAwake(const int awake, const char* floor)
+    {
+        if (awake > 0) std::printf("%d crates still awake on the %s\n", awake, floor);
+    }
+
     // Crates at rest on either floor, asleep when made; sliding ones are pushed as the
-    // timing begins. The crates sit off the cells' corners, across their seams.
+    // timing begins.
     template <bool Triangles, bool Sliding>
     struct CrateScene : SteppedWorld
     {
@@ -204,20 +259,87 @@ namespace
                 Pivot* const pivot = Pivot::Create();
                 pivot->SetShape(box);
                 pivot->SetMass(1);
-                const float x = (n % CrateRows - CrateRows / 2) * CrateSpacing + 0.7f;
-                const float z = (n / CrateRows - CrateRows / 2) * CrateSpacing + 0.3f;
-                pivot->SetPosition(x, 0.5f, z, true);
+                const Vec3 p = CratePlace(n);
+                pivot->SetPosition(p.x, p.y, p.z, true);
                 pivots.push_back(pivot);
             }
             box->Release();
             Step(Settling);
             int awake = 0;
             for (Pivot* const pivot : pivots) awake += pivot->body->Awake() ? 1 : 0;
-            if (awake > 0) std::printf("%d crates still awake on the %s floor\n", awake, Triangles ? "triangle" : "box");
+            ReportAwake(awake, Triangles ? "triangle floor" : "box floor");
             if (Sliding)
-                for (size_t n = 1; n < pivots.size(); ++n)
-                    pivots[n]->AddForce(SlideSpeed * 60 * 0.6f, 0, SlideSpeed * 60 * 0.8f, true);
+                for (size_t n = 1; n < pivots.size(); ++n) pivots[n]->AddForce(Push.x, Push.y, Push.z, true);
         }
+    };
+
+    // Bullet's own turn of a contact at an inner edge of a mesh, on either side of its
+    // triangles, as the engine has Bullet turn those of its bodies.
+    bool TurnAtEdges(btManifoldPoint& point, const btCollisionObjectWrapper* body, int, int,
+                     const btCollisionObjectWrapper* triangle, const int part, const int index)
+    {
+        btAdjustInternalEdgeContacts(point, triangle, body, part, index,
+                                     BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
+        return false;
+    }
+
+    // The crates on the same triangles by hand. Bullet has one contact callback for all
+    // its worlds: the engine's is put back when the scene goes.
+    template <bool Sliding>
+    struct RawCrates
+    {
+        btTriangleMesh mesh{true, false};
+        btTriangleInfoMap edges;
+        std::unique_ptr<btBvhTriangleMeshShape> floor;
+        btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+        const ContactAddedCallback engine = gContactAddedCallback;
+        RawWorld world;
+
+        RawCrates()
+        {
+            std::vector<Vec3> vertices;
+            std::vector<int> indices;
+            FloorGrid(vertices, indices);
+            for (const Vec3& v : vertices) mesh.findOrAddVertex(btVector3(v.x, v.y, v.z), false);
+            for (size_t n = 0; n + 2 < indices.size(); n += 3)
+                mesh.addTriangleIndices(indices[n], indices[n + 1], indices[n + 2]);
+            floor.reset(new btBvhTriangleMeshShape(&mesh, true));
+            // Every contact counts as at the edges, as the engine has it.
+            edges.m_edgeDistanceThreshold = BT_LARGE_FLOAT;
+            btGenerateInternalEdgeInfo(floor.get(), &edges);
+            gContactAddedCallback = TurnAtEdges;
+            // Several contacts a pair in one step, as the engine asks. Not Bullet's clipping
+            // of faces, which the engine asks for too but does in its own way: Bullet lists
+            // each triangle's faces afresh at every meeting, and its sliding crates take
+            // many times the engine's whole step.
+            world.configuration.setConvexConvexMultipointIterations(3, 3);
+            btRigidBody* const ground = world.Add(floor.get(), 0, btVector3(0, 0, 0));
+            ground->setCollisionFlags(ground->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+            // Bullet multiplies a pair's friction and bounce: the floor's friction leaves the
+            // crates' own, the engine's 0.2, and each body bounces by the engine's 0.1.
+            ground->setFriction(1);
+            ground->setRestitution(0.1f);
+            for (int n = 0; n < Crates; ++n)
+            {
+                const Vec3 p = CratePlace(n);
+                btRigidBody* const crate = world.Add(&box, 1, btVector3(p.x, p.y, p.z));
+                crate->setFriction(0.2f);
+                crate->setRestitution(0.1f);
+            }
+            world.Step(Settling);
+            int awake = 0;
+            for (size_t n = 1; n < world.bodies.size(); ++n) awake += world.bodies[n]->isActive() ? 1 : 0;
+            ReportAwake(awake, "triangles by hand");
+            for (size_t n = 1; Sliding && n < world.bodies.size(); ++n)
+            {
+                world.bodies[n]->activate();
+                world.bodies[n]->applyCentralForce(btVector3(Push.x, Push.y, Push.z));
+            }
+        }
+
+        ~RawCrates() { gContactAddedCallback = engine; }
+
+        void Run() { world.Run(); }
     };
 }
 
@@ -234,5 +356,9 @@ int main()
         crates + "asleep on triangles", "on a box floor", Rounds, Steps);
     VeltraneBench::StepTimes::Compare<CrateScene<true, true>, CrateScene<false, true>>(
         crates + "sliding on triangles", "on a box floor", Rounds, Steps);
+    VeltraneBench::StepTimes::Compare<CrateScene<true, false>, RawCrates<false>>(
+        crates + "asleep on triangles", "Bullet stepped by hand", Rounds, Steps);
+    VeltraneBench::StepTimes::Compare<CrateScene<true, true>, RawCrates<true>>(
+        crates + "sliding on triangles", "Bullet stepped by hand", Rounds, Steps);
     return 0;
 }
