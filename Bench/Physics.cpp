@@ -12,7 +12,8 @@
 // And the same crates on the same triangles against Bullet stepped by hand, with the
 // engine's friction and bounce, several contacts a pair, and contacts at the mesh's inner
 // edges turned by Bullet's own edge utility, without which Bullet's crates catch on the
-// seams and slide half as far.
+// seams and slide half as far; the sliding crates both with Bullet's usual search for
+// contacts and with its clipping of faces, the way the engine has its contacts made.
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
@@ -285,7 +286,7 @@ namespace
 
     // The crates on the same triangles by hand. Bullet has one contact callback for all
     // its worlds: the engine's is put back when the scene goes.
-    template <bool Sliding>
+    template <bool Sliding, bool Clipping = false>
     struct RawCrates
     {
         btTriangleMesh mesh{true, false};
@@ -308,11 +309,15 @@ namespace
             edges.m_edgeDistanceThreshold = BT_LARGE_FLOAT;
             btGenerateInternalEdgeInfo(floor.get(), &edges);
             gContactAddedCallback = TurnAtEdges;
-            // Several contacts a pair in one step, as the engine asks. Not Bullet's clipping
-            // of faces, which the engine asks for too but does in its own way: Bullet lists
-            // each triangle's faces afresh at every meeting, and its sliding crates take
-            // many times the engine's whole step.
+            // Several contacts a pair in one step, as the engine asks. Bullet's clipping of
+            // faces, which the engine asks for too but does in its own way, only where the
+            // row asks for it: Bullet lists each triangle's faces afresh at every meeting,
+            // and its sliding crates take many times the engine's whole step.
             world.configuration.setConvexConvexMultipointIterations(3, 3);
+            world.dynamics.getDispatchInfo().m_enableSatConvex = Clipping;
+            // Bullet clips only the faces of a shape that has them listed, as the engine
+            // lists its boxes'.
+            if (Clipping) box.initializePolyhedralFeatures();
             btRigidBody* const ground = world.Add(floor.get(), 0, btVector3(0, 0, 0));
             ground->setCollisionFlags(ground->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
             // Bullet multiplies a pair's friction and bounce: the floor's friction leaves the
@@ -360,5 +365,7 @@ int main()
         crates + "asleep on triangles", "Bullet stepped by hand", Rounds, Steps);
     VeltraneBench::StepTimes::Compare<CrateScene<true, true>, RawCrates<true>>(
         crates + "sliding on triangles", "Bullet stepped by hand", Rounds, Steps);
+    VeltraneBench::StepTimes::Compare<CrateScene<true, true>, RawCrates<true, true>>(
+        crates + "sliding on triangles", "Bullet by hand clipping faces", Rounds, Steps);
     return 0;
 }
