@@ -920,6 +920,10 @@ function checks.children(world, list)
                 fail("children", name(child) .. " is child " .. i .. " of " .. name(entity) .. " but its parent is " ..
                     name(child:GetParent()))
             end
+            if child.world ~= entity.world then
+                fail("children", name(child) .. " of " .. name(child.world) .. " is a child of " .. name(entity) .. " of " ..
+                    name(entity.world))
+            end
         end
         local parent = entity:GetParent()
         if parent then
