@@ -1481,10 +1481,16 @@ namespace Veltrane
         for (Entity* const child : children)
         {
             if (child->Released() || target->Released()) continue;
-            // Listeners are never copied: their place stays empty. Each copy joins the
-            // target before its own children are copied into it, so that a deep tree's
-            // copy sets each matrix once instead of once for every level above it.
-            Entity* const duplicate = mode == 1 ? child->Copy(false) : child->Instance(false);
+            // Listeners are never copied: their place stays empty. Each copy is made in
+            // the target's world, whatever a script of the copy made current meanwhile,
+            // and joins the target before its own children are copied into it, so that a
+            // deep tree's copy sets each matrix once instead of once for every level above
+            // it.
+            Entity* duplicate = nullptr;
+            {
+                const World::Joining joining(target->world, World::Joining::Yielding);
+                duplicate = mode == 1 ? child->Copy(false) : child->Instance(false);
+            }
             if (!duplicate) continue;
             treecopy->made.insert(duplicate);
             duplicate->SetParent(target, true);

@@ -56,19 +56,6 @@ namespace Veltrane
         std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
         bool IsFile(const std::string& path) { return FileSystem::GetFileType(path) == FileSystem::File; }
-
-        // Prototypes join no world: the current one is put aside while they are made.
-        class NoWorld
-        {
-        public:
-            NoWorld() : world(World::GetCurrent()) { World::SetCurrent(nullptr); }
-            ~NoWorld() { World::SetCurrent(world); }
-            NoWorld(const NoWorld&) = delete;
-            NoWorld& operator=(const NoWorld&) = delete;
-
-        private:
-            World* const world;
-        };
     }
 
     ModelFactory::ModelFactory() : graphicsdriver(GraphicsDriver::GetCurrent())
@@ -132,7 +119,8 @@ namespace Veltrane
         {
             stream->ReadInt();
             stream->ReadInt();
-            const NoWorld none;
+            // Prototypes join no world.
+            const World::Joining none(nullptr, World::Joining::Restoring);
             Entity::readnesting = 1;
             read = Object::CreateAndDeserialize(stream);
         }
@@ -164,7 +152,8 @@ namespace Veltrane
             return false;
         }
         {
-            const NoWorld none;
+            // Prototypes join no world.
+            const World::Joining none(nullptr, World::Joining::Restoring);
             read = ReadChunk(&root, stream, nullptr, flags);
         }
         if (!read) DeletePrototype();

@@ -96,7 +96,13 @@ namespace Veltrane
         }
         version = file.version;
         if (!ReadLightmaps(bytes.data())) return false;
-        for (size_t i = 0; i < file.records.size(); ++i) ReadObject(file.records[i], nullptr, static_cast<int>(i), 0);
+        // Every record joins the world current as the read begins, whatever a script run
+        // on the way (the making of a placed prefab's instance) makes current.
+        home = World::GetCurrent();
+        {
+            const Keepable::Keep hold(home);
+            for (size_t i = 0; i < file.records.size(); ++i) ReadObject(file.records[i], nullptr, static_cast<int>(i), 0);
+        }
         if (!file.warning.empty()) System::Print(file.warning);
         if (flags & LoadScripts)
         {
@@ -141,19 +147,18 @@ namespace Veltrane
         // A prefab's classes may have released the parent: its children go with it.
         if (parent && parent->Released()) return nullptr;
         Entity* entity = nullptr;
+        {
+            const World::Joining joining(home, World::Joining::Yielding);
+            entity = record.prefab ? ReadPrefab(record, parent, prefabchildindex) : MakeEntity(record, parent, index);
+        }
+        if (!entity) return nullptr;
         if (record.prefab)
         {
-            entity = ReadPrefab(record, parent, prefabchildindex);
-            if (!entity) return nullptr;
             entity->isprefab = true;
             Register(record, entity);
         }
         else
-        {
-            entity = MakeEntity(record, parent, index);
-            if (!entity) return nullptr;
             Apply(record, entity, parent);
-        }
         return ReadChildren(record, entity, index);
     }
 
@@ -532,10 +537,11 @@ namespace Veltrane
         }
         // The merged model belongs to the world the load fills, whatever a script made
         // current meanwhile.
-        World* const current = World::GetCurrent();
-        World::SetCurrent(world);
-        Model* const model = Model::Create(nullptr);
-        World::SetCurrent(current);
+        Model* model = nullptr;
+        {
+            const World::Joining joining(world, World::Joining::Restoring);
+            model = Model::Create(nullptr);
+        }
         model->SetCollisionType(brush->collisiontype);
         model->SetNavigationMode(brush->navigationmode, false);
         model->group = brush->group;
@@ -661,9 +667,9 @@ namespace Veltrane
     }
 
     // A world gives back the reference its entities were made with; what the load made
-    // in no world (none was current, or a script had made none current) has nobody else
-    // to give it back. A child's goes with its parent, and whoever took a reference of
-    // their own (the load's callback) keeps the entity.
+    // in no world (none was current, or a script released the world on the way) has
+    // nobody else to give it back. A child's goes with its parent, and whoever took a
+    // reference of their own (the load's callback) keeps the entity.
     void Map::ReleaseWorldless()
     {
         for (const ObjectLink& link : entities)

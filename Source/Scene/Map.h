@@ -94,6 +94,8 @@ namespace Veltrane
         // The world a load holds: once a script released it, the load calls no further
         // script and returns.
         World* world = nullptr;
+        // The world current as the read began, which every record joins.
+        World* home = nullptr;
 
         bool Halted() const;
         bool ReadLightmaps(const unsigned char* data);

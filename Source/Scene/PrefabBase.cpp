@@ -44,8 +44,6 @@ namespace Veltrane
     // prototype, in no world, never hears "Start": each instance does.
     bool PrefabBase::Reload(const int flags)
     {
-        World* const world = World::GetCurrent();
-        const Keepable::Keep hold(world);
         System::Print("Loading prefab \"" + path + "\"...");
         Stream* const stream = FileSystem::ReadFile(path);
         if (!stream)
@@ -55,9 +53,9 @@ namespace Veltrane
         }
         const std::string key = String::Lower(path);
         reading.insert(key);
-        World::SetCurrent(nullptr);
         bool result = false;
         {
+            const World::Joining none(nullptr, World::Joining::Restoring);
             Prefab reader(path, stream);
             if (reader.Read(flags | Asset::LoadQuiet | Map::DeferStartScriptFunction) && reader.Root())
             {
@@ -67,7 +65,6 @@ namespace Veltrane
                 result = true;
             }
         }
-        World::SetCurrent(world && !world->Released() ? world : nullptr);
         reading.erase(key);
         delete stream;
         return result;

@@ -25,6 +25,9 @@ namespace Veltrane
     namespace
     {
         World* current = nullptr;
+        // How many times a script made a world, or none, current: a joining that yields
+        // sees whether one chose while it lasted. The engine's own joinings count none.
+        unsigned choices = 0;
 
         // Input events reach the scripts of the current world's entities through this.
         [[maybe_unused]] const bool eventseam = (Event::CallEntityScripts = World::CallEntityScripts, true);
@@ -83,7 +86,27 @@ namespace Veltrane
 
     World* World::GetCurrent() { return current; }
 
-    void World::SetCurrent(World* world) { current = world; }
+    void World::SetCurrent(World* world)
+    {
+        current = world;
+        ++choices;
+    }
+
+    namespace
+    {
+        World* Unreleased(World* world) { return world && !world->Released() ? world : nullptr; }
+    }
+
+    World::Joining::Joining(World* world, const Ending ending)
+        : previous(current), keep(previous), chosen(choices), ending(ending)
+    {
+        current = Unreleased(world);
+    }
+
+    World::Joining::~Joining()
+    {
+        if (ending == Restoring || choices == chosen) current = Unreleased(previous);
+    }
 
     std::string World::Debug() { return "{ambientlight=" + ambientlight.Debug() + "}"; }
 

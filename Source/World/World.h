@@ -82,6 +82,35 @@ namespace Veltrane
         static World* GetCurrent();
         static void SetCurrent(World* world);
 
+        // While one lives, the entities made join the given world, or none (a released
+        // world is none). It ends with the world current before it current again, or
+        // none if that one was released meanwhile. One that yields does so only unless a
+        // script made a world current, or none, meanwhile: what one call builds as a
+        // tree (a copy's parts, a scene's records) joins one world, though its scripts
+        // (a component's error handler looked up through a guard on _G) may make another
+        // one current, which then stays current.
+        class Joining
+        {
+        public:
+            enum Ending
+            {
+                Restoring,
+                Yielding
+            };
+            Joining(World* world, Ending ending);
+            ~Joining();
+            Joining(const Joining&) = delete;
+            Joining& operator=(const Joining&) = delete;
+
+        private:
+            World* const previous;
+            // The scripts on the way may release it: kept, it is asked, never reached
+            // after its end.
+            const Keep keep;
+            const unsigned chosen;
+            const Ending ending;
+        };
+
         std::string Debug() override;
         std::string GetClassName() override;
         virtual void UpdateOctree();

@@ -596,20 +596,27 @@ end
 -- whole, for every way a kind copies.
 write("Scripts/Copied.lua", "Script.speed = 3 --float\n")
 -- Gives what `make` gives, made with the error handler behind a guard on _G whose first
--- look-up of it releases the victim, and whether the victim went.
-local function madewhilereleasing(victim, make)
+-- look-up of it runs `meanwhile`, and whether it ran.
+local function madewhile(meanwhile, make)
     local handler = LuaErrorHandler
-    local releasing = victim
+    local pending = meanwhile
     LuaErrorHandler = nil
     setmetatable(_G, {__index = function(_, key)
         if key ~= "LuaErrorHandler" then return nil end
-        if releasing then releasing:Release() releasing = nil end
+        if pending then
+            local run = pending
+            pending = nil
+            run()
+        end
         return handler
     end})
     local made = make()
     setmetatable(_G, nil)
     LuaErrorHandler = handler
-    return made, releasing == nil
+    return made, pending == nil
+end
+local function madewhilereleasing(victim, make)
+    return madewhile(function() victim:Release() end, make)
 end
 do
     local world = World:Create()
@@ -658,6 +665,70 @@ do
     equal(instance:FindChild("part"):GetKeyValue("name"), "part", "the new instance's part")
     instance:Release()
     world:Release()
+end
+
+-- Such a script may make another world current there, a new one or none: every part of
+-- the copy joins the world its root joined, and the world the script chose stays current.
+-- So too for a prefab's instance, and for the records of a map read after a prefab it
+-- places ran the script while its instance was made, a prefab read there for the first
+-- time among them.
+writemap("Prefabs/joined.pfb", {{name = "joined", script = "Scripts/Copied.lua", children = {{name = "part"}}}})
+writemap("Prefabs/fresh.pfb", {{name = "fresh", children = {{name = "inner"}}}})
+writemap("Maps/joined.map", {{name = "top", children = {{prefab = "Prefabs/joined.pfb"},
+    {name = "after", children = {{prefab = "Prefabs/fresh.pfb"}, {name = "below"}}}}}})
+-- A root with a box that has a child, and a pivot attached last, so copied first; the
+-- root or that pivot links the component.
+local function sourcetree(scripted)
+    local root = Pivot:Create()
+    local box = Model:Box()
+    box:SetParent(root)
+    Pivot:Create(box)
+    local first = Pivot:Create(root)
+    testaddcomponent(scripted == "root" and root or first, "Scripts/Copied.lua")
+    return root
+end
+local function partsof(entity, list)
+    list[#list + 1] = entity
+    for i = 0, entity:CountChildren() - 1 do partsof(entity:GetChild(i), list) end
+    return list
+end
+function jointop(entity) if entity:GetKeyValue("name") == "top" then joinedtop = entity end end
+do
+    local other = World:Create()
+    -- Keeps the prefab read, so that each instance links its components as a copy does.
+    local kept = Prefab:Load("Prefabs/joined.pfb")
+    for _, way in ipairs({
+        {"a copy", function() local source = sourcetree("root") return function() return source:Copy(true) end end},
+        {"an instance", function() local source = sourcetree("first") return function() return source:Instance(true) end end},
+        {"a prefab's instance", function() return function() return Prefab:Load("Prefabs/joined.pfb") end end},
+        {"a map placing the prefab", function()
+            return function()
+                joinedtop = nil
+                Map:Load("Maps/joined.map", "jointop")
+                return joinedtop
+            end
+        end},
+    }) do
+        for _, switch in ipairs({
+            {"another world", function() World:SetCurrent(other) return other end},
+            {"a new world", function() return World:Create() end},
+            {"none", function() World:SetCurrent(nil) end},
+        }) do
+            local what = way[1] .. ", " .. switch[1] .. " made current"
+            local home = World:Create()
+            local chosen
+            local made, ran = madewhile(function() chosen = switch[2]() end, way[2]())
+            check(ran, what .. ": the script ran")
+            for i, part in ipairs(partsof(made, {})) do
+                check(part.world == home, what .. ": part " .. i .. " (" .. part:GetClassName() .. ") in the copy's world")
+            end
+            equal(World:GetCurrent(), chosen, what .. ": the world the script chose")
+            if chosen and chosen ~= other then chosen:Release() end
+            home:Release()
+        end
+    end
+    kept:Release()
+    other:Release()
 end
 
 -- A world released inside a call the engine makes ends for scripts at once, as it does

@@ -400,8 +400,15 @@ ops.Entity = {w = 24, receiver = anyentity,
     {"SetParent", run = function(e) e:SetParent(e) end, fatal = "Cannot parent an entity to itself.", w = 0.0005},
 }
 
+-- The parent is drawn from the world current as the action is drawn, but a finalizer
+-- run before the entity is made may make another world current, where the entity is
+-- then made: a tree of two worlds that the seed did not mean, which it takes apart.
 local function create(kind, parent)
-    return adopt(kind[2](parent), true)
+    local made = kind[2](parent)
+    if parent and alive(made) and alive(parent) and made:GetParent() == parent and made.world ~= parent.world then
+        made:SetParent(nil, true)
+    end
+    return adopt(made, true)
 end
 
 ops.Create = {w = 8, receiver = g.const(Entity),
@@ -919,6 +926,10 @@ function checks.children(world, list)
             if child:GetParent() ~= entity then
                 fail("children", name(child) .. " is child " .. i .. " of " .. name(entity) .. " but its parent is " ..
                     name(child:GetParent()))
+            end
+            if child.world ~= entity.world then
+                fail("children", name(child) .. " of " .. name(child.world) .. " is a child of " .. name(entity) .. " of " ..
+                    name(entity.world))
             end
         end
         local parent = entity:GetParent()
