@@ -3,7 +3,9 @@
 // engine as a game's would. A few test-only globals give scripts what no engine entry
 // offers (the log, child processes, streams and throwaway objects):
 //   testlog()             the lines printed since the last call, as a table
-//   testchild(source)     runs the source in a child process; exit status, output
+//   testchild(source[, seconds])  runs the source in a child process; exit status, output.
+//                         A child still running after the seconds (a minute by default)
+//                         is ended: status -1, its output with a last line saying so
 //   teststream(path, "r"|"w")  a file stream from the file system, pushed as Stream
 //   testobject()          a new engine object, not owned by Lua
 //   testowner()           a new engine object with an object member
@@ -125,7 +127,9 @@ namespace
     int TestChild(lua_State* L)
     {
         std::string source = luaL_checkstring(L, 1);
-        const VeltraneTest::Outcome outcome = VeltraneTest::RunInChild([&] { Interpreter::ExecuteString(source); });
+        const int seconds = luaL_optint(L, 2, VeltraneTest::Patience / 1000);
+        const VeltraneTest::Outcome outcome =
+            VeltraneTest::RunInChild([&] { Interpreter::ExecuteString(source); }, {}, seconds * 1000);
         lua_pushnumber(L, outcome.status);
         lua_pushstring(L, outcome.output.c_str());
         return 2;

@@ -197,7 +197,8 @@ function sweep()
 end
 
 check(#classtables() >= 20, "the sweep finds the class tables")
-local status, output = testchild("sweep()")
+-- Its child may take most of the script's allowance under the sanitizers on a busy machine.
+local status, output = testchild("sweep()", 100)
 local summary = output:match("sweep: [^\n]*")
 equal(status, 0, "the sweep's child ends normally (seed " .. seed .. "): " .. output:sub(-300))
 check(summary ~= nil, "the sweep finished (seed " .. seed .. "): " .. output:sub(-300))

@@ -678,21 +678,26 @@ namespace
     {
         TestDebugger debugger;
         ASSERT_TRUE(debugger.Listening());
-        debugger.Start([](TestDebugger& d) {
-            if (!d.AwaitConnection() || !d.AwaitStack()) return;
-            d.Send(ContinueMessage);
-            // The engine ends its process as soon as it goes on: a hang-up now would
-            // find nobody to answer it, whenever it reached the engine too late.
-            d.Drop();
-        });
-        const Outcome outcome = RunInChild([&] {
-            // A state of the child's own, with a client of its own.
-            Interpreter::Reset();
-            if (!Interpreter::Connect("127.0.0.1", debugger.Port(), Patience)) return;
-            Register("fail", Fail);
-            std::string script = "local marker = 42\nfail()\n";
-            Interpreter::ExecuteString(script);
-        });
+        const Outcome outcome = RunInChild(
+            [&] {
+                // A state of the child's own, with a client of its own.
+                Interpreter::Reset();
+                if (!Interpreter::Connect("127.0.0.1", debugger.Port(), Patience)) return;
+                Register("fail", Fail);
+                std::string script = "local marker = 42\nfail()\n";
+                Interpreter::ExecuteString(script);
+            },
+            // The child's connection waits in the listening socket until the debugger's
+            // thread, started only once the child exists, takes it.
+            [&] {
+                debugger.Start([](TestDebugger& d) {
+                    if (!d.AwaitConnection() || !d.AwaitStack()) return;
+                    d.Send(ContinueMessage);
+                    // The engine ends its process as soon as it goes on: a hang-up now would
+                    // find nobody to answer it, whenever it reached the engine too late.
+                    d.Drop();
+                });
+            });
         debugger.Join();
         ExpectCleanSession(debugger);
 
