@@ -67,11 +67,19 @@ namespace Veltrane
         PrefabBase* const base = new PrefabBase;
         base->driver = driver;
         base->path = real;
+        // The instance joins the world current as the call began, whichever one the
+        // prototype's class code made current while it was read.
+        World* const home = World::GetCurrent();
+        const Keepable::Keep hold(home);
         // A base without a prototype would only give null instances: CreateNew keeps none.
         if (base->Reload(flags))
         {
             if (managed && driver) base->Cache(driver, key);
-            Entity* const instance = base->Instance();
+            Entity* instance = nullptr;
+            {
+                const World::Joining joining(home, World::Joining::Yielding);
+                instance = base->Instance();
+            }
             base->Release();
             if (instance)
             {

@@ -40,8 +40,10 @@ namespace Veltrane
     bool PrefabBase::Reading(const std::string& key) { return reading.count(key) != 0; }
 
     // The prototype's class code runs while it is read, and may release the world that
-    // was current, which then stays until the read is over and is current no more. The
-    // prototype, in no world, never hears "Start": each instance does.
+    // was current, which then stays until the read is over and is current no more, or
+    // make another world, or none, current, which then stays current as it would after
+    // any other script. The prototype, in no world, never hears "Start": each instance
+    // does.
     bool PrefabBase::Reload(const int flags)
     {
         System::Print("Loading prefab \"" + path + "\"...");
@@ -55,7 +57,7 @@ namespace Veltrane
         reading.insert(key);
         bool result = false;
         {
-            const World::Joining none(nullptr, World::Joining::Restoring);
+            const World::Joining none(nullptr, World::Joining::Yielding);
             Prefab reader(path, stream);
             if (reader.Read(flags | Asset::LoadQuiet | Map::DeferStartScriptFunction) && reader.Root())
             {

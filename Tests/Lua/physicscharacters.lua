@@ -122,6 +122,68 @@ for _, case in ipairs(crates) do
     end
 end
 
+-- Collision hears the speed at which the two meet along their contact's normal, in m/s,
+-- a character as a body: walls of a box and of triangles moved by SetPosition at 1 and 4
+-- m/s into a crate and into a character at rest, lifts lowered onto them, a character
+-- walking at those speeds into a still wall at 10, 45 and 90 degrees to it and into a
+-- 20 kg crate. The first it hears from what it meets is that speed along the normal.
+write("Scripts/Meeting.lua", [[
+function Script:Collision(other, position, normal, speed)
+    if other == metby and not metspeed then metspeed = speed end
+end
+]])
+local walls = {
+    {"a wall of a box", function(p) return box(p.x, p.y, p.z, 0.6, 2, 12) end},
+    {"a wall of triangles", function(p) return meshbox(0.6, 2, 12, p.x, p.y, p.z, 4) end},
+}
+local lifts = {
+    {"a lift of a box", function(p) return box(p.x, p.y, p.z, 4, 0.6, 4) end},
+    {"a lift of triangles", function(p) return meshbox(4, 0.6, 4, p.x, p.y, p.z, 4) end},
+}
+local function crate() return box(0, 0.5, 0, 1, 1, 1, 10) end
+local function walker() return character(0, 0, 0) end
+for _, speed in ipairs({1, 4}) do
+    local function walking(angle) return function(w) w:SetInput(angle, speed, 0, 0, false, 10) end end
+    -- What meets what: the subject, how, where what it meets is made, and either the way
+    -- that moves or how the subject walks, and the share of the speed along the normal.
+    local meetings = {
+        {"a crate", "hit by", crate, Vec3(-0.9, 1, 0), walls, Vec3(1, 0, 0)},
+        {"a character", "hit by", walker, Vec3(-0.8, 1, 0), walls, Vec3(1, 0, 0)},
+        {"a crate", "under", crate, Vec3(0, 1.4, 0), lifts, Vec3(0, -1, 0)},
+        {"a character", "under", walker, Vec3(0, 2.2, 0), lifts, Vec3(0, -1, 0)},
+        {"a character", "walking at 90 degrees into", walker, Vec3(0.75, 1, 0), walls, walking(90)},
+        {"a character", "walking at 45 degrees into", walker, Vec3(0.75, 1, 0), walls, walking(45), math.sin(math.rad(45))},
+        {"a character", "walking at 10 degrees into", walker, Vec3(0.75, 1, 0), walls, walking(10), math.sin(math.rad(10))},
+        {"a character", "walking into", walker, Vec3(1.05, 0.5, 0),
+            {{"a 20 kg crate", function(p) return box(p.x, p.y, p.z, 1, 1, 1, 20) end}}, walking(90)},
+    }
+    for _, case in ipairs(meetings) do
+        for _, other in ipairs(case[5]) do
+            local what = case[1] .. " " .. case[2] .. " " .. other[1] .. " at " .. speed .. " m/s"
+            scene()
+            local subject = case[3]()
+            testaddcomponent(subject, "Scripts/Meeting.lua")
+            local place = case[4]
+            metby = other[2](place)
+            frames(10)
+            metspeed = nil
+            for i = 1, 30 do
+                if type(case[6]) == "function" then
+                    case[6](subject)
+                else
+                    local p = place + case[6] * (speed * i / 60)
+                    metby:SetPosition(p.x, p.y, p.z)
+                end
+                frames(1)
+            end
+            local expected = speed * (case[7] or 1)
+            check(metspeed and math.abs(metspeed - expected) < 0.03 * expected,
+                what .. ": heard " .. tostring(metspeed) .. ", not " .. expected)
+        end
+    end
+end
+metby = nil
+
 -- A fall ends at its own speed: jumping, walking off a ledge or down stairs with risers
 -- higher than the snap to the ground, the feet come down no faster at the landing than
 -- the fall went the frame before; going down small stairs and ramps the character keeps

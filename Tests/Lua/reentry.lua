@@ -671,11 +671,43 @@ end
 -- the copy joins the world its root joined, and the world the script chose stays current.
 -- So too for a prefab's instance, and for the records of a map read after a prefab it
 -- places ran the script while its instance was made, a prefab read there for the first
--- time among them.
+-- time among them. So too where the script is a component's class code, run as a prefab
+-- is read for the first time, by Prefab:Load or by a map placing it, or as a map's own
+-- record gets its component: what the load's Start makes joins the world chosen.
 writemap("Prefabs/joined.pfb", {{name = "joined", script = "Scripts/Copied.lua", children = {{name = "part"}}}})
 writemap("Prefabs/fresh.pfb", {{name = "fresh", children = {{name = "inner"}}}})
 writemap("Maps/joined.map", {{name = "top", children = {{prefab = "Prefabs/joined.pfb"},
     {name = "after", children = {{prefab = "Prefabs/fresh.pfb"}, {name = "below"}}}}}})
+write("Scripts/Choosing.lua", [[
+if classchoice then classchoice() end
+function Script:Start() startbox = Model:Box() end
+]])
+writemap("Prefabs/choosing.pfb", {{name = "choosing", script = "Scripts/Choosing.lua", children = {{name = "part"}}}})
+writemap("Maps/choosing.map", {{name = "top", children = {{prefab = "Prefabs/choosing.pfb"},
+    {name = "after", children = {{prefab = "Prefabs/fresh.pfb"}, {name = "below"}}}}}})
+writemap("Maps/chooser.map", {{name = "top", script = "Scripts/Choosing.lua", children = {{name = "below"}}}})
+-- Gives what `make` gives, with `meanwhile` run by the class code of Choosing.lua as the
+-- class loads, and whether it ran.
+local function madebyclass(meanwhile, make)
+    local ran = false
+    classchoice = function()
+        classchoice = nil
+        ran = true
+        meanwhile()
+    end
+    local made = make()
+    classchoice = nil
+    return made, ran
+end
+local function mapped(path)
+    return function()
+        return function()
+            joinedtop = nil
+            Map:Load(path, "jointop")
+            return joinedtop
+        end
+    end
+end
 -- A root with a box that has a child, and a pivot attached last, so copied first; the
 -- root or that pivot links the component.
 local function sourcetree(scripted)
@@ -701,13 +733,11 @@ do
         {"a copy", function() local source = sourcetree("root") return function() return source:Copy(true) end end},
         {"an instance", function() local source = sourcetree("first") return function() return source:Instance(true) end end},
         {"a prefab's instance", function() return function() return Prefab:Load("Prefabs/joined.pfb") end end},
-        {"a map placing the prefab", function()
-            return function()
-                joinedtop = nil
-                Map:Load("Maps/joined.map", "jointop")
-                return joinedtop
-            end
-        end},
+        {"a map placing the prefab", mapped("Maps/joined.map")},
+        {"a prefab read by its class code", function() return function() return Prefab:Load("Prefabs/choosing.pfb") end end,
+            made = madebyclass},
+        {"a map placing a prefab read by its class code", mapped("Maps/choosing.map"), made = madebyclass},
+        {"a map's record by its class code", mapped("Maps/chooser.map"), made = madebyclass},
     }) do
         for _, switch in ipairs({
             {"another world", function() World:SetCurrent(other) return other end},
@@ -717,12 +747,17 @@ do
             local what = way[1] .. ", " .. switch[1] .. " made current"
             local home = World:Create()
             local chosen
-            local made, ran = madewhile(function() chosen = switch[2]() end, way[2]())
+            startbox = nil
+            local made, ran = (way.made or madewhile)(function() chosen = switch[2]() end, way[2]())
             check(ran, what .. ": the script ran")
             for i, part in ipairs(partsof(made, {})) do
                 check(part.world == home, what .. ": part " .. i .. " (" .. part:GetClassName() .. ") in the copy's world")
             end
             equal(World:GetCurrent(), chosen, what .. ": the world the script chose")
+            if way.made then
+                check(startbox and startbox.world == chosen, what .. ": Start's box in the world the script chose")
+                if not chosen or chosen == other then startbox:Release() end
+            end
             if chosen and chosen ~= other then chosen:Release() end
             home:Release()
         end

@@ -612,6 +612,7 @@ namespace Veltrane
         const float drawn = follows ? std::max(feet.y - Feet().y, 0.0f) : 0.0f;
         const bool found = probed && AlignToGround(stepheight * 1.05f + drawn);
         if (found) start.y = Feet().y;
+        travel = (Feet() - start) * 60.0f;
         lowercorrection = uppercorrection = Vec3();
         knock = Vec3();
         pushout.Clear();
@@ -1383,7 +1384,10 @@ namespace Veltrane
         // up rests on its head and does not push it about.
         const bool rests = hold == Hold::Held && Overhead(c.face);
         if (response == Collision::Collide && !rests && (c.stands || !leaving)) Push(n, Moves(*body) || inside);
-        GetSimulation()->RecordCollision(entity->body, body, c.point, n, c.depth);
+        // Heard at the speed at which the two meet along the contact's normal, in metres a
+        // second, as bodies hear each other.
+        const float meeting = (PointVelocity(*body, c.point) - travel).Dot(c.normal);
+        GetSimulation()->RecordCollision(entity->body, body, c.point, n, meeting);
     }
 
     // Feet contacts belong to the ground probe; steep faces under the step height let it

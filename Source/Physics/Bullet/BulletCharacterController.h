@@ -86,6 +86,9 @@ namespace Veltrane
         // The velocity of the step's own move, never downward: what it walks or rises
         // into goes along no faster.
         Vec3 going;
+        // The velocity of the step's move, downward too but for the fall that the ground
+        // took back: the speed at which it meets what it touches.
+        Vec3 travel;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
         // It shoves a body in the current step.
