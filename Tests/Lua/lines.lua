@@ -364,3 +364,30 @@ do
     end
     report(failures)
 end
+
+-- Numbers no pixel holds, in a plane turned, scaled, mirrored or flattened, draw lines and
+-- outlines without ending the game, and a line drawn after them is whole.
+do
+    local odd = {0 / 0, 1 / 0, -1 / 0, 1e30, -3e38, 0.5}
+    for _, plane in ipairs({{0, 1, 1}, {30, 1, 1}, {0, 0, 0}, {0, 1e-30, 1e-30}, {0, 1e30, 2}, {0, -1, 1}}) do
+        context:SetRotation(plane[1])
+        context:SetScale(plane[2], plane[3])
+        for _, v in ipairs(odd) do
+            for _, flag in ipairs({false, true}) do
+                context:DrawLine(v, 1, 5, 5, flag)
+                context:DrawLine(1, 1, v, v, flag)
+            end
+            context:DrawRect(v, 1, 5, 5, 1)
+            context:DrawRect(1, 1, v, 5.5, 1)
+            context:DrawRect(1, 1, 5.5, v, 1)
+        end
+    end
+    context:SetRotation(0)
+    context:SetScale(1, 1)
+    local failures = {}
+    cells(32, {{draw = function(self, mx, my) context:DrawLine(mx, my, mx + 10.25, my + 3.5, true) end}}, function(case, pixels)
+        shades(pixels, "a line after them", failures)
+        equal(pixels.count, 11, "a line after them")
+    end)
+    report(failures)
+end

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "App/Window.h"
@@ -374,11 +375,12 @@ namespace Veltrane
         // so that a joint anywhere between pixels goes to one line.
         const double dx = static_cast<double>(x2) - x1;
         const double dy = static_cast<double>(y2) - y1;
-        const OpenGL2PixelRule::Point start = OpenGL2PixelRule::OffTies(WindowPoint(x1, y1, 0, 0));
-        const OpenGL2PixelRule::Point end = OpenGL2PixelRule::OffTies(WindowPoint(x1, y1, dx, dy));
+        OpenGL2PixelRule::Point start = WindowPoint(x1, y1, 0, 0);
+        OpenGL2PixelRule::Point end = WindowPoint(x1, y1, dx, dy);
         OpenGL2PixelRule::Point from{0, 0};
         OpenGL2PixelRule::Point to{dx, dy};
-        const bool moved = CornerOf(x1, y1, start, from) && CornerOf(x1, y1, end, to);
+        const bool moved = OpenGL2PixelRule::OffTies(start) && OpenGL2PixelRule::OffTies(end) &&
+            CornerOf(x1, y1, start, from) && CornerOf(x1, y1, end, to);
         if (!moved)
         {
             from = {0, 0};
@@ -387,14 +389,14 @@ namespace Veltrane
         SendCorners(shader, "position", {static_cast<float>(from.x), static_cast<float>(from.y),
             static_cast<float>(to.x), static_cast<float>(to.y), 0, 0, 0, 0});
         DrawSurface(linesurface);
-        if (endpoint && !moved) DrawPixel(x2, y2);
+        OpenGL2PixelRule::Point place{static_cast<double>(drawmatrix.t.x) + x2 + 0.5,
+            static_cast<double>(drawmatrix.t.y) + y2 + 0.5};
+        if (endpoint && !(moved && OpenGL2PixelRule::OffTies(place))) DrawPixel(x2, y2);
         else if (endpoint)
         {
             // The pixel whose diamond holds the end, where a point there is drawn. An end
             // between the diamonds, near a pixel's corner, has no pixel of its own: the
             // line covers the last one it passed, and a point there would stand beside it.
-            const OpenGL2PixelRule::Point place = OpenGL2PixelRule::OffTies(
-                {static_cast<double>(drawmatrix.t.x) + x2 + 0.5, static_cast<double>(drawmatrix.t.y) + y2 + 0.5});
             const OpenGL2PixelRule::Point pixel = OpenGL2PixelRule::PixelOf(place);
             if (OpenGL2PixelRule::Holds(pixel, place) && !OpenGL2PixelRule::Covers(start, end, pixel))
             {
@@ -419,11 +421,14 @@ namespace Veltrane
     {
         const double determinant = static_cast<double>(drawmatrix.i.x) * drawmatrix.j.y -
             static_cast<double>(drawmatrix.j.x) * drawmatrix.i.y;
+        if (determinant == 0 || !std::isfinite(determinant)) return false;
         const double right = point.x - drawmatrix.t.x - x;
         const double below = point.y - drawmatrix.t.y - y;
         corner = {(right * drawmatrix.j.y - below * drawmatrix.j.x) / determinant - 0.5,
             (below * drawmatrix.i.x - right * drawmatrix.i.y) / determinant - 0.5};
-        return std::isfinite(corner.x) && std::isfinite(corner.y);
+        // A corner the shader's floats cannot hold is no corner.
+        const double largest = std::numeric_limits<float>::max() / 2;
+        return std::fabs(corner.x) < largest && std::fabs(corner.y) < largest;
     }
 
     void OpenGL2GraphicsDriver::DrawRect(const float x, const float y, const float width, const float height,

@@ -58,10 +58,11 @@ namespace Veltrane
         }
     }
 
-    OpenGL2PixelRule::Point OpenGL2PixelRule::OffTies(const Point& point)
+    bool OpenGL2PixelRule::OffTies(Point& point)
     {
-        if (!Movable(point.x) || !Movable(point.y)) return point;
-        return {OffTiesAcross(point.x), OffTiesDown(point.y)};
+        if (!Movable(point.x) || !Movable(point.y)) return false;
+        point = {OffTiesAcross(point.x), OffTiesDown(point.y)};
+        return true;
     }
 
     OpenGL2PixelRule::Point OpenGL2PixelRule::PixelOf(const Point& point)

@@ -20,11 +20,12 @@ namespace Veltrane
             double y;
         };
 
-        // The point moved by at most 3/256 of a pixel (the rasteriser's own step) to
+        // Moves the point by at most 3/256 of a pixel (the rasteriser's own step) to
         // where no tie is left: a point on the edge of a diamond goes inside the diamond
         // of the pixel a point drawn there covers, so that a line starts at the pixel a
-        // point at its start is drawn in. A point too far out to move is returned as is.
-        static Point OffTies(const Point& point);
+        // point at its start is drawn in. False, and the point left, when it lies too far
+        // out for such a step, or is not a number.
+        static bool OffTies(Point& point);
         // The pixel (column, row) a point drawn at the place covers: on an edge between
         // two pixels, the right one and the upper one.
         static Point PixelOf(const Point& point);
