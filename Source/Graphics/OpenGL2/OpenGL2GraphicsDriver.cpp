@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "App/Window.h"
@@ -368,23 +369,66 @@ namespace Veltrane
         Debug::Assert(shader != nullptr, "Assert failed.");
         SendOrigin(shader, x1, y1);
         shader->SetVec2("offset", Vec2(0.5f, 0.5f));
-        // A line covers its start pixel, and its end pixel only when asked, whichever way it
-        // runs and wherever it lies, so that lines joined end to start blend each pixel once.
-        // Drawn from centre to centre exactly, the ends sit on the very edge of the library's
-        // rule for which pixels a line covers, and rounding took or left them by the line's
-        // direction and place. So the line starts a quarter of a step before its first
-        // centre and ends 0.6 of a step past the centre of the last pixel it is to cover:
-        // each end well inside the reach of its own pixel, and short of the next one's.
-        const float dx = x2 - x1;
-        const float dy = y2 - y1;
-        const float step = std::max(std::fabs(dx), std::fabs(dy));
-        const float sx = dx / step;
-        const float sy = dy / step;
-        const float past = endpoint ? 0.6f : -0.4f;
-        SendCorners(shader, "position", {-0.25f * sx, -0.25f * sy, dx + past * sx, dy + past * sy, 0, 0, 0, 0});
+        // The line runs from pixel centre to pixel centre, and OpenGL's rule gives it its
+        // start pixel and leaves its end pixel to the next line or the end flag; its ends
+        // are moved off the rule's ties first, by no more than the rasteriser's own step,
+        // so that a joint anywhere between pixels goes to one line.
+        const double dx = static_cast<double>(x2) - x1;
+        const double dy = static_cast<double>(y2) - y1;
+        OpenGL2PixelRule::Point start = WindowPoint(x1, y1, 0, 0);
+        OpenGL2PixelRule::Point end = WindowPoint(x1, y1, dx, dy);
+        OpenGL2PixelRule::Point from{0, 0};
+        OpenGL2PixelRule::Point to{dx, dy};
+        const bool moved = OpenGL2PixelRule::OffTies(start) && OpenGL2PixelRule::OffTies(end) &&
+            CornerOf(x1, y1, start, from) && CornerOf(x1, y1, end, to);
+        if (!moved)
+        {
+            from = {0, 0};
+            to = {dx, dy};
+        }
+        SendCorners(shader, "position", {static_cast<float>(from.x), static_cast<float>(from.y),
+            static_cast<float>(to.x), static_cast<float>(to.y), 0, 0, 0, 0});
         DrawSurface(linesurface);
+        OpenGL2PixelRule::Point place{static_cast<double>(drawmatrix.t.x) + x2 + 0.5,
+            static_cast<double>(drawmatrix.t.y) + y2 + 0.5};
+        if (endpoint && !(moved && OpenGL2PixelRule::OffTies(place))) DrawPixel(x2, y2);
+        else if (endpoint)
+        {
+            // The pixel whose diamond holds the end, where a point there is drawn. An end
+            // between the diamonds, near a pixel's corner, has no pixel of its own: the
+            // line covers the last one it passed, and a point there would stand beside it.
+            const OpenGL2PixelRule::Point pixel = OpenGL2PixelRule::PixelOf(place);
+            if (OpenGL2PixelRule::Holds(pixel, place) && !OpenGL2PixelRule::Covers(start, end, pixel))
+            {
+                DrawPixel(static_cast<float>(pixel.x - drawmatrix.t.x), static_cast<float>(pixel.y - drawmatrix.t.y));
+            }
+        }
         EndShader(set);
         glCheckError();
+    }
+
+    OpenGL2PixelRule::Point OpenGL2GraphicsDriver::WindowPoint(const float x, const float y, const double cornerx,
+        const double cornery) const
+    {
+        const double across = cornerx + 0.5;
+        const double down = cornery + 0.5;
+        return {across * drawmatrix.i.x + down * drawmatrix.j.x + drawmatrix.t.x + x,
+            across * drawmatrix.i.y + down * drawmatrix.j.y + drawmatrix.t.y + y};
+    }
+
+    bool OpenGL2GraphicsDriver::CornerOf(const float x, const float y, const OpenGL2PixelRule::Point& point,
+        OpenGL2PixelRule::Point& corner) const
+    {
+        const double determinant = static_cast<double>(drawmatrix.i.x) * drawmatrix.j.y -
+            static_cast<double>(drawmatrix.j.x) * drawmatrix.i.y;
+        if (determinant == 0 || !std::isfinite(determinant)) return false;
+        const double right = point.x - drawmatrix.t.x - x;
+        const double below = point.y - drawmatrix.t.y - y;
+        corner = {(right * drawmatrix.j.y - below * drawmatrix.j.x) / determinant - 0.5,
+            (below * drawmatrix.i.x - right * drawmatrix.i.y) / determinant - 0.5};
+        // A corner the shader's floats cannot hold is no corner.
+        const double largest = std::numeric_limits<float>::max() / 2;
+        return std::fabs(corner.x) < largest && std::fabs(corner.y) < largest;
     }
 
     void OpenGL2GraphicsDriver::DrawRect(const float x, const float y, const float width, const float height,
@@ -398,9 +442,25 @@ namespace Veltrane
         // A rectangle one pixel wide or high covers its last pixel too.
         if (width == 1) return DrawLine(x, y, x, y + height - 1, true);
         if (height == 1) return DrawLine(x, y, x + width - 1, y, true);
-        if (style != 1) return DrawFilledRect(x, y, width, height);
-        // Each side leaves the corner it comes to to the next, so that every pixel of the
-        // border is drawn once, half-transparent ones too.
+        if (style != 1) return DrawFilledRect(x, y, 0, 0, width, height);
+        if (drawmatrix.i.x == 1 && drawmatrix.i.y == 0 && drawmatrix.j.x == 0 && drawmatrix.j.y == 1)
+        {
+            // The border of the pixels the filled rectangle covers, wherever it lies: its
+            // first and last rows and columns, drawn as strips on the filled rectangle's
+            // own edges, each strip's inner edge the next one's outer edge, so that the
+            // rasteriser gives each pixel of the border to one strip.
+            const float left = std::min(1.0f, width);
+            const float right = std::max(1.0f, width - 1);
+            const float top = std::min(1.0f, height);
+            DrawFilledRect(x, y, 0, 0, width, top);
+            if (height > 1) DrawFilledRect(x, y, 0, std::max(1.0f, height - 1), width, height);
+            if (height <= 2) return;
+            DrawFilledRect(x, y, 0, 1, left, height - 1);
+            if (width > 1) DrawFilledRect(x, y, right, 1, width, height - 1);
+            return;
+        }
+        // Turned or scaled, the sides are lines; each leaves the corner it comes to to the
+        // next, so that every pixel of the border is drawn once, half-transparent ones too.
         const float right = x + width - 1;
         const float bottom = y + height - 1;
         DrawLine(x, y, right, y, false);
@@ -409,7 +469,8 @@ namespace Veltrane
         DrawLine(x, bottom, x, y, false);
     }
 
-    void OpenGL2GraphicsDriver::DrawFilledRect(const float x, const float y, const float width, const float height)
+    void OpenGL2GraphicsDriver::DrawFilledRect(const float x, const float y, const float left, const float top,
+        const float right, const float bottom)
     {
         bool set = false;
         Shader* const shader = ChooseShader(SHADER_DRAW_PRIMITIVE, set);
@@ -418,7 +479,7 @@ namespace Veltrane
         // Edges on pixel borders: every pixel centre lies clearly inside or outside, and
         // an image drawn at its own size samples its texel centres.
         shader->SetVec2("offset", Vec2(0, 0));
-        SendCorners(shader, "position", {0, 0, width, 0, width, height, 0, height});
+        SendCorners(shader, "position", {left, top, right, top, right, bottom, left, bottom});
         SendCorners(shader, "texcoords", {0, 0, 1, 0, 1, 1, 0, 1});
         if (quadsurface) DrawSurface(quadsurface);
         else System::Print("NULL Draw surface");

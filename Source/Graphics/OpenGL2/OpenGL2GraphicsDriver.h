@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Graphics/GraphicsDriver.h"
+#include "Graphics/OpenGL2/OpenGL2PixelRule.h"
 
 namespace Veltrane
 {
@@ -113,7 +114,16 @@ namespace Veltrane
         // The drawing matrix moved by the primitive's origin, and the corners.
         void SendOrigin(Shader* shader, const float x, const float y);
         void SendCorners(Shader* shader, const char* name, const float (&corners)[8]);
-        void DrawFilledRect(const float x, const float y, const float width, const float height);
+        // A quad from the origin (x, y) over the corners' span.
+        void DrawFilledRect(const float x, const float y, const float left, const float top, const float right,
+            const float bottom);
+        // Where a corner of a primitive at the origin (x, y) lies in the window, offset
+        // included, and the corner that lies at a point of the window: false when the
+        // drawing matrix flattens the plane.
+        OpenGL2PixelRule::Point WindowPoint(const float x, const float y, const double cornerx,
+            const double cornery) const;
+        bool CornerOf(const float x, const float y, const OpenGL2PixelRule::Point& point,
+            OpenGL2PixelRule::Point& corner) const;
         static void DrawSurface(Surface* surface);
     };
 
