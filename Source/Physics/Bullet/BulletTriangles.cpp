@@ -19,6 +19,7 @@
 
 #include "Physics/Bullet/BulletEdges.h"
 #include "Physics/Bullet/BulletPlanes.h"
+#include "Physics/Bullet/BulletTouches.h"
 
 namespace Veltrane
 {
@@ -630,6 +631,8 @@ namespace Veltrane
                 {
                     const BulletPlanes::Meeting meeting(planes, *m_dispatcher, shared);
                     inner->processCollision(first, second, info, result);
+                    // A ball's points wait until every triangle has been met.
+                    if (BulletTouches* const touches = dynamic_cast<BulletTouches*>(result)) touches->Flush();
                 }
                 planes.Refresh(*result);
                 --function.pairs;
@@ -683,8 +686,10 @@ namespace Veltrane
         };
 
         // The bodies whose meetings with triangles are made here (see BulletFaces for the
-        // stand-ins of cylinders and hulls), and the meshes they meet them in.
-        const int Bodies[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE};
+        // stand-ins of cylinders and hulls), balls and ellipsoids among them, and the meshes
+        // they meet them in.
+        const int Bodies[] = {BOX_SHAPE_PROXYTYPE,    CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE,
+                              CONE_SHAPE_PROXYTYPE,   SPHERE_SHAPE_PROXYTYPE,      CUSTOM_CONVEX_SHAPE_TYPE};
         const int Meshes[] = {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE};
     }
 
