@@ -84,10 +84,12 @@ namespace Veltrane
         // world made late in a session would run its whole past at once.
         int count = 0;
         remainder = 0;
+        updatesteps = 1;
         if (!first)
         {
             const int d = static_cast<int>(acc - StepMilliseconds);
             count = static_cast<int>(std::floor(d / StepMilliseconds));
+            updatesteps = count + 1;
             for (int n = 0; n < count; ++n)
             {
                 BeginStep();

@@ -40,6 +40,8 @@ namespace Veltrane
         // "UpdatePhysics", at the rest of that one's.
         int updatecounter = 0;
         bool updating = false;
+        // How many steps the update in progress runs, those the clock still owed with them.
+        int updatesteps = 1;
 
         // The update whose steps a hold asked for now acts at.
         int HoldingUpdate() const { return updating ? updatecounter : updatecounter + 1; }

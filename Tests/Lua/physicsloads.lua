@@ -239,6 +239,54 @@ for l, load in ipairs(loads) do
     end
 end
 
+-- A ball of 1 kg under a block of 1000 kg, and a pebble of 0.05 m under a plank of 3 kg
+-- and under a crate of 50 kg, set down on a floor of triangles, in every order a game
+-- makes them beside it (see Orders), are pressed into it no deeper than into a box floor
+-- 1 m thick in any order, and stay on it: a ball's contacts with a mesh held it on no side,
+-- and once its middle had passed the face, the way out Bullet found was below; the ball
+-- went down through a slab of triangles 1 m thick to its bottom face, and through two
+-- triangles and a plate 0.1 m thick for good. What, the ball's size and mass, the load's
+-- size and mass.
+local pressed = {
+    {"a ball of 1 kg under a block of 1000 kg", 0.5, 1, {1.5, 1, 1.5}, 1000},
+    {"a pebble under a plank of 3 kg", 0.05, 0.05, {1.2, 0.1, 0.3}, 3},
+    {"a pebble under a crate of 50 kg", 0.05, 0.05, {0.8, 0.8, 0.8}, 50},
+}
+local pressfloors = {
+    {"box 1 m thick", function() return physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 24, 1, 24), 0, 0, -0.5, 0) end},
+    {"slab of triangles 1 m thick", function() return meshbox(24, 1, 24, 0, -0.5, 0, 1, false) end},
+    {"plate of triangles 0.1 m thick", function() return meshbox(24, 0.1, 24, 0, -0.05, 0, 4, false) end},
+    {"two triangles", function() return trianglefloor(0, 0, 24, 24, 24, 24) end},
+    {"0.5 m grid", function() return trianglefloor(0, 0, 24, 24, 0.5, 0.5) end},
+}
+-- The deepest each load presses its ball into the box, in any order: under a load a
+-- thousand times its mass, the solver holds a ball up only in part, more or less as the
+-- bodies met.
+local deepest = {}
+for f, floor in ipairs(pressfloors) do
+    for l, load in ipairs(pressed) do
+        if not sanitized or f == 1 or (f + l) % 2 == 0 then
+            local what, size, mass, block, heavy = unpack(load)
+            local world = World:Create()
+            local made = inorders(world, floor[2], function(_, n)
+                local x = n * 3.5 - 12.2
+                local ball = physicsbody(Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size), mass, x, size / 2, 0.3)
+                local over = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, block[1], block[2], block[3]), heavy, x + 0.1,
+                                         size + block[2] / 2 + 0.001, 0.35)
+                return {ball, over}
+            end)
+            runframes(world, 300)
+            for _, order in ipairs(Orders) do
+                local low = made[order][1]:GetPosition(true).y - size / 2
+                if f == 1 then deepest[l] = math.min(deepest[l] or 0, low) end
+                check(low > deepest[l] - 0.03 and low + size > 0, what .. " on a " .. floor[1] .. ", " .. order ..
+                      ": its lowest point at " .. low .. ", on a box 1 m thick at " .. deepest[l] .. " at most")
+            end
+            world:Release()
+        end
+    end
+end
+
 -- A pile of 196 crates, planks, barrels, balls and cones of 3 to 50 kg dropped from up to
 -- 6 m into a pen on a grid of triangles and into a bowl of triangles, each body in
 -- another order beside the floor (see Orders): none ends below the floor. In such piles

@@ -244,6 +244,7 @@ namespace Veltrane
         prevquaternion = quaternion = matrix.GetQuaternion();
         AddToUpdateList();
         matrixdirty = true;
+        spread = !simulation || !simulation->updating;
     }
 
     void BulletBody::SetVelocity(const float x, const float y, const float z)
@@ -583,12 +584,25 @@ namespace Veltrane
         if (!rigid) return;
         const btTransform transform = Pose();
         const btTransform was = rigid->getWorldTransform();
-        const btScalar far = thinnest / 2;
-        const bool put = thinnest >= 0 && (transform.getOrigin() - was.getOrigin()).length2() > far * far;
+        // A static body slides as fast whatever its thickness or shape: a platform of a
+        // box 0.2 m thick moved 6 cm a step was put there at every step, and neither
+        // carried nor pushed what it met, where one 0.4 m thick or of triangles did, and
+        // a mesh put a metre under a crate flung it at 60 m/s. A body Bullet moves is put
+        // once it goes farther than a step carries it unswept.
+        const bool still = rigid->getInvMass() <= 0;
+        const int steps = still && spread ? std::max(simulation->updatesteps, 1) : 1;
+        const btScalar far = still ? GlideSpeed * Simulation::StepSeconds * steps : thinnest / 2;
+        const bool put = far >= 0 && (transform.getOrigin() - was.getOrigin()).length2() > far * far;
         rigid->setWorldTransform(transform);
         // Bullet reads a kinematic body's move for the step from where it was.
-        Glide(!put && rigid->getInvMass() <= 0 && !(transform == was));
+        Glide(!put && still && !(transform == was));
         rigid->setInterpolationWorldTransform(gliding ? was : transform);
+        if (gliding)
+        {
+            glidetarget = transform;
+            rigid->setWorldTransform(was);
+            GlideOn(steps);
+        }
         // A teleport stops the body's travel; a wheel moved elsewhere spins on.
         rigid->setLinearVelocity(btVector3(0, 0, 0));
         btDiscreteDynamicsWorld* const dynamics = GetSimulation()->dynamics;
@@ -623,6 +637,22 @@ namespace Veltrane
             LeaveGliding();
         }
         gliding = on;
+        glidesteps = 0;
+    }
+
+    void BulletBody::GlideOn(const int steps)
+    {
+        const btTransform at = rigid->getWorldTransform();
+        rigid->setInterpolationWorldTransform(at);
+        glidesteps = steps - 1;
+        if (steps <= 1)
+        {
+            rigid->setWorldTransform(glidetarget);
+            return;
+        }
+        const btScalar share = btScalar(1) / btScalar(steps);
+        const btVector3 place = at.getOrigin().lerp(glidetarget.getOrigin(), share);
+        rigid->setWorldTransform(btTransform(at.getRotation().slerp(glidetarget.getRotation(), share), place));
     }
 
     void BulletBody::LeaveGliding()
@@ -633,7 +663,11 @@ namespace Veltrane
 
     void BulletBody::EndGlide()
     {
-        if (lastplacedstep != GetSimulation()->stepcounter) Glide(false);
+        if (lastplacedstep == GetSimulation()->stepcounter) return;
+        if (glidesteps > 0)
+            GlideOn(glidesteps);
+        else
+            Glide(false);
     }
 
     void BulletBody::Pull(const int step)

@@ -22,6 +22,10 @@ namespace Veltrane
         // The most, in radians, that a pull or a turn moves a body that joints hold about
         // them in one step: faster than that, a joint gives way.
         static constexpr float JointTurn = 0.1f;
+        // The fastest, in metres a second, that a static body moved by the script slides,
+        // carrying and pushing what it meets (see gliding); moved faster, it was put where
+        // it is, and what it meets there is pushed out of it, not flung.
+        static constexpr float GlideSpeed = 20;
 
         btRigidBody* rigid = nullptr;
         btCollisionShape* collision = nullptr;
@@ -62,6 +66,14 @@ namespace Veltrane
         // kinematic body, so that what rides on it or stands in its way goes along with it
         // instead of sinking into it. It stops at the first step it is not moved at.
         bool gliding = false;
+        // A move by the script between two updates is spread over the steps of the next,
+        // as many as the clock owes: all at the first, a platform moved at every frame of
+        // thirty a second went twice its speed for a step and stood for the next, and what
+        // rode on it slid off. Where the glide ends, and how many steps it still takes
+        // after the one in progress; a move in an update, from "UpdatePhysics", takes one.
+        btTransform glidetarget = btTransform::getIdentity();
+        int glidesteps = 0;
+        bool spread = false;
         // The entity's character mode, copied before each step: the stepping thread
         // never reads the entity, which the main thread may free meanwhile.
         bool charactermode = false;
@@ -147,7 +159,8 @@ namespace Veltrane
         void TurnToward(const Quat& target, const float strength) override;
 
         void AddToUpdateList();
-        // At a push that did not move a gliding body: it stops.
+        // At a push that did not move a gliding body: it goes on to the next share of its
+        // move, or stops.
         void EndGlide();
         // A push at a point of the body over the next step, turning it as Bullet's
         // applyForce there does.
@@ -201,6 +214,8 @@ namespace Veltrane
         bool Holding(bool& held, const int update);
         void MoveToMatrix();
         void Glide(const bool on);
+        // Puts a gliding body the share of the way to its target that a step of those left takes.
+        void GlideOn(const int steps);
         void LeaveGliding();
         void DestroyRigid();
         void DestroyCollision();

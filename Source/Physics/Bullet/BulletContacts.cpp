@@ -562,6 +562,9 @@ namespace Veltrane
             // Whether the ball comes first in the manifold, and in the result.
             bool first;
             bool ballfirst;
+            // The corners where the triangle lies, and its place.
+            btVector3 local[3];
+            btTransform place;
         };
 
         // A sphere's contact with a box, the normal from the box to the sphere and the
@@ -618,9 +621,13 @@ namespace Veltrane
                     return Add(first, outward, on, deep);
                 }
                 Touch touch{outward, on, depth, {}, m_manifoldPtr, ballfirst ? m_partId1 : m_partId0,
-                            ballfirst ? m_index1 : m_index0, first, ballfirst};
+                            ballfirst ? m_index1 : m_index0, first, ballfirst, {}, other->getWorldTransform()};
                 const btTriangleShape* const triangle = static_cast<const btTriangleShape*>(other->getCollisionShape());
-                for (int n = 0; n < 3; ++n) touch.corners[n] = other->getWorldTransform() * triangle->m_vertices1[n];
+                for (int n = 0; n < 3; ++n)
+                {
+                    touch.local[n] = triangle->m_vertices1[n];
+                    touch.corners[n] = other->getWorldTransform() * triangle->m_vertices1[n];
+                }
                 touches.push_back(touch);
             }
 
@@ -637,7 +644,7 @@ namespace Veltrane
             // pushes it aside. Where no other triangle holds the point, at an edge with
             // nothing beyond (a table's rim, a curb's top), in a valley or a corner, the ball
             // is touched there.
-            void Flush()
+            void Flush() override
             {
                 for (int n = 0; n < touches.size(); ++n)
                 {
@@ -648,13 +655,31 @@ namespace Veltrane
                                  Holds(touches[other].corners, touch.on);
                     if (nearer) continue;
                     setPersistentManifold(touch.manifold);
+                    // The triangle as the search met it, within the mesh it is part of: the
+                    // planes of a meeting with the mesh hold the ball on its side of each, as
+                    // they hold a crate, where a ball pressed into a floor past its middle
+                    // by a load went on through it.
+                    const btCollisionObjectWrapper* const mesh = touch.ballfirst ? m_body1Wrap : m_body0Wrap;
+                    const btTriangleShape shape(touch.local[0], touch.local[1], touch.local[2]);
+                    const btCollisionObjectWrapper triangle(mesh, &shape, mesh->getCollisionObject(), touch.place,
+                                                            touch.part, touch.index);
                     if (touch.ballfirst)
+                    {
+                        setBody1Wrap(&triangle);
                         setShapeIdentifiersB(touch.part, touch.index);
+                    }
                     else
+                    {
+                        setBody0Wrap(&triangle);
                         setShapeIdentifiersA(touch.part, touch.index);
+                    }
                     Add(touch.first, touch.normal, touch.on, touch.depth);
+                    if (touch.ballfirst)
+                        setBody1Wrap(mesh);
+                    else
+                        setBody0Wrap(mesh);
                 }
-                touches.resize(0);
+                touches.resizeNoInitialize(0);
             }
 
         private:

@@ -29,6 +29,10 @@ namespace Veltrane
         using btManifoldResult::btManifoldResult;
 
         void addContactPoint(const btVector3& normal, const btVector3& point, btScalar depth) override;
+        // Hands on what the result holds back until the pair's search has met every
+        // triangle; a body's meeting with a mesh calls it while the meeting stands, so that
+        // the points go to their planes and hold the body on its side.
+        virtual void Flush() {}
 
         // Whether a contact found between two collisions as met (a compound's part, a
         // mesh's triangle, a stand-in) lies on both, within reach and its depth: its point

@@ -19,6 +19,7 @@
 
 #include "Physics/Bullet/BulletEdges.h"
 #include "Physics/Bullet/BulletPlanes.h"
+#include "Physics/Bullet/BulletTouches.h"
 
 namespace Veltrane
 {
@@ -262,7 +263,16 @@ namespace Veltrane
             // contact where two edges meet made.
             bool Find(btVector3& way, btDiscreteCollisionDetectorInterface::Result& result)
             {
-                if (!Faces(a, way) || !Faces(b, way)) return false;
+                // The body's own faces are measured whatever the boxes inside say: Bullet's
+                // box inside a triangle is flat in its plane and as long as its bounds, and
+                // reaches past its edges by up to half its length, so that a crate the width
+                // of a pit of triangles, touching only by its sides the long triangles of the
+                // floor at the pit's rim, had the way across its side passed over, and was
+                // pushed down into the pit's bottom or held on the rim.
+                whole = true;
+                const bool faces = Faces(a, way);
+                whole = false;
+                if (!faces || !Faces(b, way)) return false;
                 int edgea = -1, edgeb = -1;
                 btVector3 witnessa(0, 0, 0), witnessb(0, 0, 0);
                 for (int e0 = 0; e0 < a.edges.size(); ++e0)
@@ -296,6 +306,8 @@ namespace Veltrane
             // From the second's middle to the first's.
             btVector3 apart;
             btScalar least = FLT_MAX;
+            // Whether the way is measured even where the boxes inside pass it over.
+            bool whole = false;
 
             static bool AlmostZero(const btVector3& v)
             {
@@ -348,7 +360,7 @@ namespace Veltrane
                 const btScalar reach = b.Inner(candidate) + a.Inner(candidate);
                 const btScalar d0 = reach + along;
                 const btScalar d1 = reach - along;
-                if ((d0 < d1 ? d0 : d1) > least) return true;
+                if (!whole && (d0 < d1 ? d0 : d1) > least) return true;
                 const Span first(a, candidate);
                 const Span second(b, candidate);
                 if (first.high < second.low || second.high < first.low) return false;
@@ -630,6 +642,8 @@ namespace Veltrane
                 {
                     const BulletPlanes::Meeting meeting(planes, *m_dispatcher, shared);
                     inner->processCollision(first, second, info, result);
+                    // A ball's points wait until every triangle has been met.
+                    if (BulletTouches* const touches = dynamic_cast<BulletTouches*>(result)) touches->Flush();
                 }
                 planes.Refresh(*result);
                 --function.pairs;
@@ -683,8 +697,10 @@ namespace Veltrane
         };
 
         // The bodies whose meetings with triangles are made here (see BulletFaces for the
-        // stand-ins of cylinders and hulls), and the meshes they meet them in.
-        const int Bodies[] = {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE, CONE_SHAPE_PROXYTYPE};
+        // stand-ins of cylinders and hulls), balls and ellipsoids among them, and the meshes
+        // they meet them in.
+        const int Bodies[] = {BOX_SHAPE_PROXYTYPE,    CONVEX_HULL_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE,
+                              CONE_SHAPE_PROXYTYPE,   SPHERE_SHAPE_PROXYTYPE,      CUSTOM_CONVEX_SHAPE_TYPE};
         const int Meshes[] = {TRIANGLE_MESH_SHAPE_PROXYTYPE, SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE};
     }
 

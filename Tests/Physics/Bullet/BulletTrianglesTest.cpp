@@ -136,6 +136,19 @@ namespace
         }
     }
 
+    // Where Bullet passes over a way across a face of the body by the box it takes to lie
+    // inside a long triangle, which reaches past the triangle's edges, and pushes the body
+    // along another: a hull sunk into long thin triangles is pushed down and sideways, into
+    // the floor. Ours push it out of the floor.
+    bool PassedOver(const std::string& what) { return what == "a hull sunk deep of long thin triangles"; }
+
+    void ExpectOut(const std::vector<Point>& ours, const btVector3& up, const std::string& what)
+    {
+        ASSERT_GT(ours.size(), 0u) << what;
+        for (size_t n = 0; n < ours.size(); ++n)
+            EXPECT_GT(btFabs(ours[n].normal.dot(up)), 0.99f) << what << ", point " << n;
+    }
+
     // The body's contacts with the ground, ours and Bullet's, with and without the turn at
     // the edges; the number of ours.
     size_t Compare(btCollisionShape& ground, const btTransform& groundpose, btCollisionShape& body,
@@ -147,7 +160,10 @@ namespace
             const std::string how = what + (turned ? ", turned at the edges" : "");
             const std::vector<Point> ours = Meet(ground, groundpose, body, bodypose, true, turned);
             const std::vector<Point> bullets = Meet(ground, groundpose, body, bodypose, false, turned);
-            ExpectSame(ours, bullets, how);
+            if (PassedOver(what))
+                ExpectOut(ours, groundpose.getBasis().getColumn(1), how);
+            else
+                ExpectSame(ours, bullets, how);
             count = ours.size();
         }
         return count;
