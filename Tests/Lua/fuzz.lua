@@ -10,7 +10,7 @@ dofile("Data/fuzzer.lua")
 -- unexpected Lua error, a failed check) fails it, and its seed and actions are printed.
 --
 --   VELTRANE_FUZZ_SEEDS=first-last  the seeds to run (default: the fixed set below)
---   VELTRANE_FUZZ_SLICE=k/n         the k-th of n slices of the fixed set (CTest runs two)
+--   VELTRANE_FUZZ_SLICE=k/n         the k-th of n slices of the fixed set (CTest runs four)
 --   VELTRANE_FUZZ_SECONDS=n         go on with further seeds until n seconds have passed
 --   VELTRANE_FUZZ_CHECKS=a,b        the checks made, "all" (the default) or "none"
 --   VELTRANE_FUZZ_TRACE=1           copies each action to standard error as it is made
@@ -18,7 +18,7 @@ dofile("Data/fuzzer.lua")
 -- scripts/fuzz-scripts.sh runs it for longer.
 
 -- The fixed set: as many seeds as about two minutes of a 2-core machine allow under the
--- sanitizers, its two slices side by side.
+-- sanitizers, its four slices side by side.
 local first, last = 1, 30
 local slice = os.getenv("VELTRANE_FUZZ_SLICE")
 if slice then

@@ -539,17 +539,20 @@ TEST_F(SoundDriverTest, APausedSoundGoesOnFromWhereItHadGotToHeardOrNot)
         source->Resume();
         const Clock::time_point afterresume = Clock::now();
         EXPECT_EQ(source->channel != nullptr, c.resumed == Hearing::Heard);
+        // The update that gives an unheard sound its channel starts it where it has got
+        // to as that update begins, which a busy machine may hold back well before it ends.
+        Clock::time_point beforeheard = afterresume;
         if (c.resumed != Hearing::Heard)
         {
             ASSERT_TRUE(UpdateUntil([&] { return Seconds(afterresume, Clock::now()) > 0.2; }));
+            beforeheard = Clock::now();
             place(Hearing::Heard);
         }
-        const Clock::time_point heardat = Clock::now();
         ASSERT_NE(source->channel, nullptr);
         const float resumed = source->GetTime();
         const Clock::time_point afterheard = Clock::now();
         // Unheard, it went on from the resume; heard, its channel did.
-        const double unheard = c.resumed == Hearing::Heard ? 0.0 : Seconds(afterresume, heardat);
+        const double unheard = Seconds(afterresume, beforeheard);
         EXPECT_TRUE(Reachable(resumed, paused + unheard, paused + Seconds(beforeresume, afterheard), sound->GetLength(), c.loop))
             << "paused at " << paused << " s, heard from " << resumed << " s";
         source->Release();
