@@ -495,16 +495,16 @@ local rows = {
         end
     end},
     -- A plank of 4 m and 10 kg on a hinge 1 m up, a 1 kg crate 0.3 m out on it: its low end
-    -- comes down to the floor.
-    {"a see-saw tipping under a light crate, after 4 s, its low end under 0.1 m", 240, goes = function(triangles)
+    -- comes down to the floor, where it stopped halfway.
+    {"a see-saw tipping under a light crate, after 4 s, how far its low end came down", 240, goes = function(triangles)
         longfloor(triangles, 0)
         local stand = boxbody(0.2, 0.2, 0.2, 0, 0, 0.1, 3)
         local plank = boxbody(4, 0.1, 0.6, 10, 0, 1, 0)
         Joint:Hinge(0, 1, 0, 0, 0, 1, plank, stand)
         boxbody(0.3, 0.3, 0.3, 1, 0.3, 1.2, 0)
         return plank, function(entity)
-            return -math.min(Transform:Point(2, 0, 0, entity, nil).y, Transform:Point(-2, 0, 0, entity, nil).y)
-        end, -0.1
+            return 1 - math.min(Transform:Point(2, 0, 0, entity, nil).y, Transform:Point(-2, 0, 0, entity, nil).y)
+        end, 0.9
     end},
     -- Set exactly on each other, they settle at once and sleep after their second.
     {"a tower of ten crates", 90, low = 0.4, rests = function(triangles)
@@ -513,13 +513,20 @@ local rows = {
         for i = 1, 10 do list[i] = boxbody(1, 1, 1, 1, 0.3, i - 0.5, 0.7) end
         return list
     end},
-    -- Bullet meets a cylinder's end at points it finds afresh about the rim, and an upright
-    -- barrel rocks on them a little.
-    {"upright barrels and a cone", 90, low = 0.2, rests = function(triangles)
+    -- Bullet meets a cylinder's end and a cone's base at points it finds afresh about the
+    -- rim, and an upright barrel rocks on them a little; a cone tipped onto its side rolled
+    -- round itself for good over the seams of the triangles. (On a box such a cone rolls
+    -- on round itself, faster and faster, whatever counts as still.)
+    {"upright barrels and cones", 150, low = 0.1, rests = function(triangles)
         longfloor(triangles, 0)
-        return {physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.6, 0.9, 0.6), 40, 0.3, 0.451, 0.7),
-                physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.3, 1, 0.3), 5, 2.3, 0.501, 0.7),
-                physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, 4.3, 0.301, 0.7)}
+        local list = {physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.6, 0.9, 0.6), 40, 0.3, 0.451, 0.7),
+                      physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.3, 1, 0.3), 5, 2.3, 0.501, 0.7),
+                      physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, 4.3, 0.301, 0.7)}
+        if triangles then
+            list[4] = physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, 6.3, 0.3, 0.7)
+            list[4]:SetRotation(0, 0, 80)
+        end
+        return list
     end},
     {"a wall of crates laid in eight courses", 90, low = 0.4, rests = function(triangles)
         local list = {}

@@ -2,7 +2,6 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
-#include <BulletCollision/CollisionShapes/btConeShape.h>
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
@@ -83,8 +82,8 @@ namespace Veltrane
         // near square to it, within 10 degrees, holds it beside the other.
         const btScalar Upward = 0.985f;
         const btScalar Sideways = 0.174f;
-        // A contact's normal this near a cylinder's or a cone's axis, within 10 degrees,
-        // meets it on an end.
+        // A contact's normal this near a cylinder's axis, within 10 degrees, meets it on an
+        // end.
         const btScalar Endwise = 0.985f;
     }
 
@@ -148,13 +147,14 @@ namespace Veltrane
             for (btRigidBody* const rigid : {first, second})
             {
                 if (!rigid || rigid->isStaticOrKinematicObject() || rigid->getNumConstraintRefs() > 0) continue;
-                if (moving || OnEnd(*rigid, normal)) rigid->setSleepingThresholds(JostlingSpeed, JostlingTurn);
+                if (moving || OnRim(*rigid, normal)) rigid->setSleepingThresholds(JostlingSpeed, JostlingTurn);
             }
         }
     }
 
+    // A cone rests on the rim of its base whichever way it lies, on its base or its side.
     // A shape turned or set off from its body's middle is the one part of a compound.
-    bool BulletSolver::OnEnd(const btRigidBody& rigid, const btVector3& normal)
+    bool BulletSolver::OnRim(const btRigidBody& rigid, const btVector3& normal)
     {
         const btCollisionShape* shape = rigid.getCollisionShape();
         btMatrix3x3 turn = rigid.getWorldTransform().getBasis();
@@ -164,13 +164,9 @@ namespace Veltrane
             turn = turn * compound.getChildTransform(0).getBasis();
             shape = compound.getChildShape(0);
         }
-        int axis;
-        if (shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE)
-            axis = static_cast<const btCylinderShape*>(shape)->getUpAxis();
-        else if (shape->getShapeType() == CONE_SHAPE_PROXYTYPE)
-            axis = static_cast<const btConeShape*>(shape)->getConeUpIndex();
-        else
-            return false;
+        if (shape->getShapeType() == CONE_SHAPE_PROXYTYPE) return true;
+        if (shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
+        const int axis = static_cast<const btCylinderShape*>(shape)->getUpAxis();
         return btFabs(turn.getColumn(axis).dot(normal)) > Endwise;
     }
 

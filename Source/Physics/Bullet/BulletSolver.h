@@ -51,13 +51,14 @@ namespace Veltrane
     // 0.8 m/s and 1 rad/s froze whatever went slower for a second: a ball rolling at
     // 0.43 m/s, a pendulum let go at 5 degrees, a see-saw tipping under a light crate. A
     // body is still under 5 cm/s and 8 degrees a second, unless it touches another moving
-    // body that no joint holds it to, or stands on the round end of a cylinder or a cone:
+    // body that no joint holds it to, or rests on the rim of a cylinder's end or a cone's:
     // crates resting on crates, in a heap, a wall or a stack, go on jostling at a few
     // tenths of a metre a second where they lie, each push of their weight shared out
     // among them in a few passes, and a heap of 300 held to the finer measure shook on
-    // for good; an upright barrel rocks a little on the points Bullet finds afresh about
-    // its rim. They keep Bullet's. A see-saw or a pendulum, held by its joint, moves its
-    // load with it.
+    // for good; an upright barrel, or a cone on its side, rocks a little on the points
+    // Bullet finds afresh about the rim, and a cone rolled on round itself over the seams
+    // of a floor of triangles. They keep Bullet's. A see-saw or a pendulum, held by its
+    // joint, moves its load with it.
     class BulletSolver : public btSequentialImpulseConstraintSolver
     {
     public:
@@ -104,8 +105,9 @@ namespace Veltrane
 
         // Whether characters stand on the body.
         static bool Loaded(const btCollisionObject& body);
-        // Whether the body is a cylinder or a cone that the contact's normal meets on an end.
-        static bool OnEnd(const btRigidBody& rigid, const btVector3& normal);
+        // Whether the body rests on a round rim, a cylinder's end that the contact's normal
+        // meets or a cone.
+        static bool OnRim(const btRigidBody& rigid, const btVector3& normal);
         // Tells each body of the group how slow counts as still (see above).
         static void Stillness(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                               int numManifolds);
