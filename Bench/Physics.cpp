@@ -14,11 +14,15 @@
 // edges turned by Bullet's own edge utility, without which Bullet's crates catch on the
 // seams and slide half as far; the sliding crates both with Bullet's usual search for
 // contacts and with its clipping of faces, the way the engine has its contacts made.
+//
+// Last, heaps of 500 and 2000 crates and of barrels dropped into a pit on a box and on a
+// floor of triangles, awake as they pile up, against the same heaps by hand.
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,6 +32,7 @@
 
 #include "Entities/Pivot.h"
 #include "Foundation/Time.h"
+#include "Math/Quat.h"
 #include "Physics/Body.h"
 #include "Physics/Bullet/BulletPhysicsDriver.h"
 #include "Physics/PhysicsDriver.h"
@@ -39,6 +44,8 @@ using namespace Veltrane;
 namespace
 {
     const int Rounds = 5;
+    // Heaps take seconds a round to make.
+    const int HeapRounds = 3;
     const int Steps = 60;
     const int Columns = 300;
     const int Height = 10;
@@ -199,12 +206,12 @@ namespace
     // Steps for the crates to come to rest and fall asleep on either floor.
     const int Settling = 240;
 
-    // A map's floor as its shape file holds it: squares of two triangles.
-    void FloorGrid(std::vector<Vec3>& vertices, std::vector<int>& indices)
+    // A map's floor as its shape file holds it: squares of two triangles, `size` across.
+    void FloorGrid(const float size, const float cell, std::vector<Vec3>& vertices, std::vector<int>& indices)
     {
-        const int cells = static_cast<int>(FloorSize / Cell);
+        const int cells = static_cast<int>(size / cell);
         for (int i = 0; i <= cells; ++i)
-            for (int j = 0; j <= cells; ++j) vertices.push_back(Vec3(i * Cell - FloorSize / 2, 0, j * Cell - FloorSize / 2));
+            for (int j = 0; j <= cells; ++j) vertices.push_back(Vec3(i * cell - size / 2, 0, j * cell - size / 2));
         for (int i = 0; i < cells; ++i)
         {
             for (int j = 0; j < cells; ++j)
@@ -215,16 +222,38 @@ namespace
         }
     }
 
-    Shape* TriangleFloor()
+    Shape* TriangleFloor(const float size, const float cell)
     {
         std::vector<Vec3> vertices;
         std::vector<int> indices;
-        FloorGrid(vertices, indices);
+        FloorGrid(size, cell, vertices, indices);
         Shape* const shape = PhysicsDriver::GetCurrent()->CreateShape();
         shape->AddPolyMesh(vertices, indices);
         shape->Finalize();
         return shape;
     }
+
+    // The same floor for Bullet by hand, with its inner edges listed for Bullet's turn of
+    // contacts there; every contact counts as at the edges, as the engine has it.
+    struct RawTriangles
+    {
+        btTriangleMesh mesh{true, false};
+        btTriangleInfoMap edges;
+        std::unique_ptr<btBvhTriangleMeshShape> shape;
+
+        RawTriangles(const float size, const float cell)
+        {
+            std::vector<Vec3> vertices;
+            std::vector<int> indices;
+            FloorGrid(size, cell, vertices, indices);
+            for (const Vec3& v : vertices) mesh.findOrAddVertex(btVector3(v.x, v.y, v.z), false);
+            for (size_t n = 0; n + 2 < indices.size(); n += 3)
+                mesh.addTriangleIndices(indices[n], indices[n + 1], indices[n + 2]);
+            shape.reset(new btBvhTriangleMeshShape(&mesh, true));
+            edges.m_edgeDistanceThreshold = BT_LARGE_FLOAT;
+            btGenerateInternalEdgeInfo(shape.get(), &edges);
+        }
+    };
 
     // Off the cells' corners, across their seams.
     Vec3 CratePlace(const int n)
@@ -248,7 +277,7 @@ namespace
     {
         CrateScene()
         {
-            Shape* const shape = Triangles ? TriangleFloor() : Shape::Box(0, 0, 0, 0, 0, 0, FloorSize, 1, FloorSize);
+            Shape* const shape = Triangles ? TriangleFloor(FloorSize, Cell) : Shape::Box(0, 0, 0, 0, 0, 0, FloorSize, 1, FloorSize);
             Pivot* const floor = Pivot::Create();
             floor->SetShape(shape);
             if (!Triangles) floor->SetPosition(0, -0.5f, 0, true);
@@ -289,25 +318,13 @@ namespace
     template <bool Sliding, bool Clipping = false>
     struct RawCrates
     {
-        btTriangleMesh mesh{true, false};
-        btTriangleInfoMap edges;
-        std::unique_ptr<btBvhTriangleMeshShape> floor;
+        RawTriangles floor{FloorSize, Cell};
         btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
         const ContactAddedCallback engine = gContactAddedCallback;
         RawWorld world;
 
         RawCrates()
         {
-            std::vector<Vec3> vertices;
-            std::vector<int> indices;
-            FloorGrid(vertices, indices);
-            for (const Vec3& v : vertices) mesh.findOrAddVertex(btVector3(v.x, v.y, v.z), false);
-            for (size_t n = 0; n + 2 < indices.size(); n += 3)
-                mesh.addTriangleIndices(indices[n], indices[n + 1], indices[n + 2]);
-            floor.reset(new btBvhTriangleMeshShape(&mesh, true));
-            // Every contact counts as at the edges, as the engine has it.
-            edges.m_edgeDistanceThreshold = BT_LARGE_FLOAT;
-            btGenerateInternalEdgeInfo(floor.get(), &edges);
             gContactAddedCallback = TurnAtEdges;
             // Several contacts a pair in one step, as the engine asks. Bullet's clipping of
             // faces, which the engine asks for too but does in its own way, only where the
@@ -318,7 +335,7 @@ namespace
             // Bullet clips only the faces of a shape that has them listed, as the engine
             // lists its boxes'.
             if (Clipping) box.initializePolyhedralFeatures();
-            btRigidBody* const ground = world.Add(floor.get(), 0, btVector3(0, 0, 0));
+            btRigidBody* const ground = world.Add(floor.shape.get(), 0, btVector3(0, 0, 0));
             ground->setCollisionFlags(ground->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
             // Bullet multiplies a pair's friction and bounce: the floor's friction leaves the
             // crates' own, the engine's 0.2, and each body bounces by the engine's 0.1.
@@ -348,6 +365,144 @@ namespace
     };
 }
 
+namespace
+{
+    // Heaps: crates of half a metre and 10 kg, or barrels 0.6 m across and 0.9 m long of
+    // 40 kg lying on their side, dropped in layers turned every which way into a walled pit
+    // on a box or on a floor of 1 m squares of two triangles; timed once the first layers
+    // have landed and the heap is forming, all of it awake.
+    const float HeapSpacing = 0.8f;
+    const int HeapLanding = 60;
+
+    // Places across a layer and the pit's width for a heap of so many.
+    int HeapAcross(const int count) { return count > 500 ? 16 : 10; }
+    float HeapPit(const int count) { return HeapAcross(count) * HeapSpacing + 0.4f; }
+
+    Vec3 HeapPlace(const int count, const int n)
+    {
+        const int across = HeapAcross(count), layer = n / (across * across), place = n % (across * across);
+        const float from = -(across - 1) * HeapSpacing / 2;
+        return Vec3(from + place % across * HeapSpacing, 0.5f + layer * HeapSpacing, from + place / across * HeapSpacing);
+    }
+
+    // The same turn for the same body every round, each a different one.
+    Vec3 HeapTurn(const int n) { return Vec3(n * 37 % 40 - 20.0f, n * 53 % 180, n * 71 % 40 - 20.0f); }
+
+    // The floor's width, of whole metres, 2 m wider than the pit at least.
+    float HeapFloorSize(const int count) { return std::ceil(HeapPit(count)) + 2; }
+
+    // The middle and size of each of the pit's four walls, 20 m high.
+    std::array<std::array<Vec3, 2>, 4> HeapWalls(const int count)
+    {
+        const float pit = HeapPit(count), half = pit / 2 + 0.5f, across = pit + 2;
+        return {{{Vec3(half, 10, 0), Vec3(1, 20, across)}, {Vec3(-half, 10, 0), Vec3(1, 20, across)},
+                 {Vec3(0, 10, half), Vec3(across, 20, 1)}, {Vec3(0, 10, -half), Vec3(across, 20, 1)}}};
+    }
+
+    template <int Count, bool Barrels, bool Triangles>
+    struct HeapScene : SteppedWorld
+    {
+        HeapScene()
+        {
+            const float size = HeapFloorSize(Count);
+            Add(Triangles ? TriangleFloor(size, 1) : Shape::Box(0, 0, 0, 0, 0, 0, size, 1, size), 0,
+                Vec3(0, Triangles ? 0 : -0.5f, 0), Vec3());
+            for (const std::array<Vec3, 2>& wall : HeapWalls(Count))
+                Add(Shape::Box(0, 0, 0, 0, 0, 0, wall[1].x, wall[1].y, wall[1].z), 0, wall[0], Vec3());
+            Shape* const shape = Barrels ? Shape::Cylinder(0, 0, 0, 0, 0, 90, 0.6f, 0.9f, 0.6f)
+                                         : Shape::Box(0, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f);
+            for (int n = 0; n < Count; ++n)
+            {
+                shape->AddRef();
+                Add(shape, Barrels ? 40 : 10, HeapPlace(Count, n), HeapTurn(n));
+            }
+            shape->Release();
+            Step(HeapLanding);
+        }
+
+        // Takes the shape's reference.
+        void Add(Shape* const shape, const float mass, const Vec3& at, const Vec3& turn)
+        {
+            Pivot* const pivot = Pivot::Create();
+            pivot->SetShape(shape);
+            shape->Release();
+            pivot->SetMass(mass);
+            pivot->SetFriction(0.6f, 0.6f);
+            pivot->SetPosition(at.x, at.y, at.z, true);
+            pivot->SetRotation(turn.x, turn.y, turn.z, true);
+            pivots.push_back(pivot);
+        }
+    };
+
+    // The same heap by hand, with several contacts a pair and Bullet's turn of contacts at
+    // the mesh's inner edges, as the engine has it. Bullet multiplies a pair's friction: the
+    // static bodies' 1 leaves a body's 0.6 against them.
+    template <int Count, bool Barrels, bool Triangles>
+    struct RawHeap
+    {
+        std::unique_ptr<RawTriangles> triangles;
+        std::unique_ptr<btBoxShape> slab;
+        std::vector<std::unique_ptr<btBoxShape>> walls;
+        std::unique_ptr<btCollisionShape> shape;
+        const ContactAddedCallback engine = gContactAddedCallback;
+        RawWorld world;
+
+        RawHeap()
+        {
+            world.configuration.setConvexConvexMultipointIterations(3, 3);
+            const float size = HeapFloorSize(Count);
+            btRigidBody* ground;
+            if (Triangles)
+            {
+                triangles.reset(new RawTriangles(size, 1));
+                gContactAddedCallback = TurnAtEdges;
+                ground = world.Add(triangles->shape.get(), 0, btVector3(0, 0, 0));
+                ground->setCollisionFlags(ground->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+            }
+            else
+            {
+                slab.reset(new btBoxShape(btVector3(size / 2, 0.5f, size / 2)));
+                ground = world.Add(slab.get(), 0, btVector3(0, -0.5f, 0));
+            }
+            ground->setFriction(1);
+            for (const std::array<Vec3, 2>& wall : HeapWalls(Count))
+            {
+                walls.emplace_back(new btBoxShape(btVector3(wall[1].x, wall[1].y, wall[1].z) / 2));
+                world.Add(walls.back().get(), 0, btVector3(wall[0].x, wall[0].y, wall[0].z))->setFriction(1);
+            }
+            if (Barrels)
+                shape.reset(new btCylinderShapeX(btVector3(0.45f, 0.3f, 0.3f)));
+            else
+                shape.reset(new btBoxShape(btVector3(0.25f, 0.25f, 0.25f)));
+            for (int n = 0; n < Count; ++n)
+            {
+                const Vec3 at = HeapPlace(Count, n);
+                btRigidBody* const body = world.Add(shape.get(), Barrels ? 40 : 10, btVector3(at.x, at.y, at.z));
+                const Quat turn(HeapTurn(n));
+                btTransform pose(btQuaternion(turn.x, turn.y, turn.z, turn.w), btVector3(at.x, at.y, at.z));
+                body->setWorldTransform(pose);
+                body->getMotionState()->setWorldTransform(pose);
+                body->setFriction(0.6f);
+                body->setRestitution(0.1f);
+            }
+            world.Step(HeapLanding);
+        }
+
+        ~RawHeap() { gContactAddedCallback = engine; }
+
+        void Run() { world.Run(); }
+    };
+
+    template <int Count, bool Barrels, bool Triangles>
+    void CompareHeap()
+    {
+        const std::string measure = "a heap of " + std::to_string(Count) + (Barrels ? " barrels" : " crates") +
+                                    (Triangles ? " on triangles" : " on a box") + ", awake";
+        VeltraneBench::StepTimes::Compare<HeapScene<Count, Barrels, Triangles>, RawHeap<Count, Barrels, Triangles>>(
+            measure, "Bullet stepped by hand", HeapRounds, Steps);
+    }
+}
+
 int main()
 {
     BulletPhysicsDriver::Install();
@@ -367,5 +522,13 @@ int main()
         crates + "sliding on triangles", "Bullet stepped by hand", Rounds, Steps);
     VeltraneBench::StepTimes::Compare<CrateScene<true, true>, RawCrates<true, true>>(
         crates + "sliding on triangles", "Bullet by hand clipping faces", Rounds, Steps);
+    CompareHeap<500, false, false>();
+    CompareHeap<500, false, true>();
+    CompareHeap<500, true, false>();
+    CompareHeap<500, true, true>();
+    CompareHeap<2000, false, false>();
+    CompareHeap<2000, false, true>();
+    CompareHeap<2000, true, false>();
+    CompareHeap<2000, true, true>();
     return 0;
 }

@@ -332,6 +332,15 @@ for _, roll in ipairs(rolls) do
     end
 end
 
+-- What comes to rest and what goes on, on a floor of a box and of triangles: heaps, walls,
+-- pyramids and stacks of crates sleep within their time, and slow motions go on until
+-- friction, gravity or a joint stops them. A body counted as still for a second under
+-- 0.8 m/s and 1 rad/s falls asleep as Bullet has it, and a ball let go on a 2 degree ramp
+-- stopped after 0.3 m, a pendulum let go at 5 degrees froze tilted, a see-saw under a light
+-- crate froze halfway down, a ball rolling at 0.43 m/s and a crate drifting without gravity
+-- stopped dead. Crates resting on crates jostle where they lie at a few tenths of a metre a
+-- second, and held to a finer measure a heap never slept.
+--
 -- A heap of 300 crates dropped into a walled pit settles on the floor: within ten seconds
 -- every crate sleeps, on a box and on a floor of triangles, whichever order each crate is
 -- made in beside the floor. Crates rocking in the heap slide a few
@@ -341,22 +350,16 @@ end
 -- a 1 m grid and two big triangles, slid on each other a few centimetres a second, fell
 -- into the gaps that opened, and never slept; given more passes, columns of them standing
 -- in the heap rocked on for seconds. Under the sanitizers (VELTRANE_HEAPS=light) those
--- heaps are played on the box alone.
+-- heaps, and the barrels', are played on the box alone.
 -- Crates of a size and mass in a pit of a width, laid 7 by 7 a layer, `step` apart from
--- `from` on.
-local suite = {size = 1, mass = 1, pit = 10, step = 1.4667, from = -4.4}
-local halves = {size = 0.5, mass = 10, pit = 6, step = 6 / 7, from = 3 / 7 - 3}
+-- `from` on; barrels lie on their side.
+local suite = {size = 1, mass = 1, pit = 10, step = 1.4667, from = -4.4, count = 300}
+local halves = {size = 0.5, mass = 10, pit = 6, step = 6 / 7, from = 3 / 7 - 3, count = 300}
+local barrels = {size = 0.6, length = 0.9, mass = 40, pit = 8, step = 8 / 7, from = 4 / 7 - 4, count = 200, barrel = true}
 local function boxfloor(heap) pivot(Shape:Box(0, 0, 0, 0, 0, 0, heap.pit, 1, heap.pit), 0, -0.5, 0) end
 local function gridfloor(heap) trianglefloor(0, 0, heap.pit + 2, heap.pit + 2, 1, 1) end
 local function twotriangles(heap) trianglefloor(0, 0, heap.pit + 2, heap.pit + 2, heap.pit + 2, heap.pit + 2) end
 local light = os.getenv("VELTRANE_HEAPS") == "light"
--- The crates, the floor, the draw of the turns.
-local heaps = {
-    {suite, "a box", boxfloor, 5}, {suite, "a box", boxfloor, 2}, {suite, "a box", boxfloor, 20},
-    {suite, "triangles", gridfloor, 16}, {suite, "triangles", gridfloor, 21},
-    {halves, "a box", boxfloor, 20}, {halves, "a 1 m grid", gridfloor, 1, full = true},
-    {halves, "two triangles", twotriangles, 8, full = true},
-}
 -- The crates of a heap dropped in turns of the draw into a pit on the floor, each in
 -- another order beside the floor (see Orders), and its world.
 local function dropheap(heap, floor, draw)
@@ -371,12 +374,13 @@ local function dropheap(heap, floor, draw)
     end
     math.randomseed(draw)
     local turns = {}
-    for i = 1, 300 do turns[i] = {(math.random() - 0.5) * 20, math.random() * 90, (math.random() - 0.5) * 20} end
-    local crate = Shape:Box(0, 0, 0, 0, 0, 0, heap.size, heap.size, heap.size)
+    for i = 1, heap.count do turns[i] = {(math.random() - 0.5) * 20, math.random() * 90, (math.random() - 0.5) * 20} end
+    local crate = heap.barrel and Shape:Cylinder(0, 0, 0, 0, 0, 90, heap.size, heap.length, heap.size) or
+                  Shape:Box(0, 0, 0, 0, 0, 0, heap.size, heap.size, heap.size)
     local crates = {}
     inorders(made, pit, function(_, k)
         local list = {}
-        for i = k - 1, 299, #Orders do
+        for i = k - 1, heap.count - 1, #Orders do
             local layer, place = math.floor(i / 49), i % 49
             local entity = Pivot:Create()
             entity:SetShape(crate)
@@ -394,24 +398,206 @@ local function dropheap(heap, floor, draw)
     return crates, made
 end
 
-for _, case in ipairs(heaps) do
-    local heap, floor, draw = case[1], case[3], case[4]
-    if not (light and case.full) then
-        local crates, made = dropheap(heap, floor, draw)
-        local awake = #crates
-        for _ = 1, 20 do
-            runframes(made, 30)
-            awake = 0
-            for _, entity in ipairs(crates) do
-                if entity:GetVelocity():Length() > 0 then awake = awake + 1 end
+-- A floor of a box or of 2 m squares of triangles, 200 m along x and 20 m across, its top
+-- through the origin, sloped up towards +x by `angle` degrees; with ice's friction where given.
+local function longfloor(triangles, angle, friction)
+    local floor
+    if triangles then
+        floor = trianglefloor(0, 0, 200, 20, 2, 2, angle)
+    else
+        local r = math.rad(angle)
+        floor = pivot(Shape:Box(0, 0, 0, 0, 0, 0, 200, 1, 20), 0.5 * math.sin(r), -0.5 * math.cos(r), 0)
+        floor:SetRotation(0, 0, angle)
+    end
+    if friction then floor:SetFriction(friction, friction) end
+end
+local function boxbody(w, h, d, mass, x, y, z) return physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, w, h, d), mass, x, y, z) end
+local function ball(size, mass, x, y, z) return physicsbody(Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size), mass, x, y, z) end
+-- Sends the body along x at the speed by one step's force, rolling about z where it is
+-- round of that radius, its inertia that share of m r^2 (2/5 for a ball, 1/2 for a barrel);
+-- the torque in degrees.
+local function send(entity, speed, radius, share)
+    entity:AddForce(speed * entity:GetMass() * 60, 0, 0, true)
+    if radius then
+        entity:AddTorque(0, 0, -speed / radius * (share or 0.4) * entity:GetMass() * radius * radius * 60 * 180 / math.pi, true)
+    end
+end
+local function moved(from) return function(entity) return entity:GetPosition(true):DistanceToPoint(from) end end
+-- A crate sent sliding over ice at the speed, which must go at least so far.
+local function onice(triangles, speed, least)
+    longfloor(triangles, 0, 0.01)
+    local crate = boxbody(1, 1, 1, 10, 0, 0.5, 0)
+    crate:SetFriction(0.01, 0.01)
+    return crate, moved(Vec3(0, 0.5, 0)), least, nil, nil, function() send(crate, speed) end
+end
+
+-- Each row makes its bodies on the floor given (true: of triangles) in a new world and
+-- gives them and the world; the frames it runs; and either the time by which every body
+-- sleeps (`rests`) or what must hold at the end (`goes`: the entity measured, what is
+-- measured, the least it may be).
+local rows = {
+    {"a 2 m ball let go on a 2 degree ramp, after 6 s", 360, goes = function(triangles)
+        longfloor(triangles, 2)
+        local r = math.rad(2)
+        local start = Vec3(80 * math.cos(r) - math.sin(r), 80 * math.sin(r) + math.cos(r), 0)
+        local rolling = ball(2, 10, start.x, start.y + 0.001, start.z)
+        -- 5/7 g sin 2 degrees, 0.5 m/s^2: 9 m in 6 s, at 3 m/s.
+        return rolling, moved(start), 8.5, function(entity) return entity:GetVelocity():Length() end, 2.8
+    end},
+    {"a 2 m boulder rolling at 0.71 m/s, after 4 s", 240, goes = function(triangles)
+        longfloor(triangles, 0)
+        local boulder = ball(2, 100, 0, 1, 0)
+        return boulder, moved(Vec3(0, 1, 0)), 2.7, function(entity) return entity:GetVelocity():Length() end, 0.7,
+               function() send(boulder, 0.71, 1) end
+    end},
+    {"a 1 m ball rolling at 0.43 m/s, after 4 s", 240, goes = function(triangles)
+        longfloor(triangles, 0)
+        local rolling = ball(1, 5, 0, 0.5, 0)
+        return rolling, moved(Vec3(0, 0.5, 0)), 1.6, function(entity) return entity:GetVelocity():Length() end, 0.42,
+               function() send(rolling, 0.43, 0.5) end
+    end},
+    {"a 1 m barrel rolling on its side at 0.43 m/s, after 4 s", 240, goes = function(triangles)
+        longfloor(triangles, 0)
+        local barrel = physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 1, 1.2, 1), 10, 0, 0.5, 0)
+        barrel:SetRotation(90, 0, 0)
+        return barrel, moved(Vec3(0, 0.5, 0)), 1.6, function(entity) return entity:GetVelocity():Length() end, 0.42,
+               function() send(barrel, 0.43, 0.5, 0.5) end
+    end},
+    -- Friction 0.01 stops them after v^2 / 2 g mu: 1.52 m and 0.225 m.
+    {"a crate sliding on ice at 0.78 m/s", 300, goes = function(triangles) return onice(triangles, 0.78, 1.45) end},
+    {"a crate sliding on ice at 0.3 m/s", 180, goes = function(triangles) return onice(triangles, 0.3, 0.214) end},
+    -- g (sin 10 - 0.15 cos 10), 0.52 m/s^2: 2.3 m in 3 s.
+    {"an icy crate let go on a 10 degree slope, after 3 s", 180, goes = function(triangles)
+        longfloor(triangles, 10, 0.15)
+        local r = math.rad(10)
+        local start = Vec3(10 * math.cos(r) - 0.501 * math.sin(r), 10 * math.sin(r) + 0.501 * math.cos(r), 0)
+        local crate = boxbody(1, 1, 1, 10, start.x, start.y, start.z)
+        crate:SetRotation(0, 0, 10)
+        crate:SetFriction(0.15, 0.15)
+        return crate, moved(start), 2.1
+    end},
+    {"a crate drifting at 0.1 m/s without gravity, after 4 s", 240, goes = function(triangles)
+        longfloor(triangles, 0)
+        local crate = boxbody(1, 1, 1, 10, 0, 5, 0)
+        crate:SetGravityMode(false)
+        return crate, moved(Vec3(0, 5, 0)), 0.38, nil, nil, function() send(crate, 0.1) end
+    end},
+    -- Its bob goes through the bottom at 0.55 m/s once a second.
+    {"a 2 m pendulum let go at 5 degrees, over its sixth second", 360, goes = function(triangles)
+        longfloor(triangles, 0)
+        local top = boxbody(0.1, 0.1, 0.1, 0, 0, 5, 0)
+        local r = math.rad(5)
+        local bob = ball(0.3, 1, 2 * math.sin(r), 5 - 2 * math.cos(r), 0)
+        Joint:Ball(0, 5, 0, bob, top)
+        local fastest = 0
+        return bob, function(entity) return fastest end, 0.5, nil, nil, nil, function(frame, entity)
+            if frame > 300 then fastest = math.max(fastest, entity:GetVelocity():Length()) end
+        end
+    end},
+    -- A plank of 4 m and 10 kg on a hinge 1 m up, a 1 kg crate 0.3 m out on it: its low end
+    -- comes down to the floor, where it stopped halfway.
+    {"a see-saw tipping under a light crate, after 4 s, how far its low end came down", 240, goes = function(triangles)
+        longfloor(triangles, 0)
+        local stand = boxbody(0.2, 0.2, 0.2, 0, 0, 0.1, 3)
+        local plank = boxbody(4, 0.1, 0.6, 10, 0, 1, 0)
+        Joint:Hinge(0, 1, 0, 0, 0, 1, plank, stand)
+        boxbody(0.3, 0.3, 0.3, 1, 0.3, 1.2, 0)
+        return plank, function(entity)
+            return 1 - math.min(Transform:Point(2, 0, 0, entity, nil).y, Transform:Point(-2, 0, 0, entity, nil).y)
+        end, 0.9
+    end},
+    -- Set exactly on each other, they settle at once and sleep after their second.
+    {"a tower of ten crates", 90, low = 0.4, rests = function(triangles)
+        local list = {}
+        longfloor(triangles, 0)
+        for i = 1, 10 do list[i] = boxbody(1, 1, 1, 1, 0.3, i - 0.5, 0.7) end
+        return list
+    end},
+    -- Bullet meets a cylinder's end and a cone's base at points it finds afresh about the
+    -- rim, and an upright barrel rocks on them a little; a cone tipped onto its side rolled
+    -- round itself for good over the seams of the triangles. (On a box such a cone rolls
+    -- on round itself, faster and faster, whatever counts as still.)
+    {"upright barrels and cones", 150, low = 0.1, rests = function(triangles)
+        longfloor(triangles, 0)
+        local list = {physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.6, 0.9, 0.6), 40, 0.3, 0.451, 0.7),
+                      physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.3, 1, 0.3), 5, 2.3, 0.501, 0.7),
+                      physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, 4.3, 0.301, 0.7)}
+        if triangles then
+            list[4] = physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, 6.3, 0.3, 0.7)
+            list[4]:SetRotation(0, 0, 80)
+        end
+        return list
+    end},
+    {"a wall of crates laid in eight courses", 90, low = 0.4, rests = function(triangles)
+        local list = {}
+        longfloor(triangles, 0)
+        for course = 0, 7 do
+            for i = 0, 9 - course % 2 do list[#list + 1] = boxbody(1, 1, 1, 1, i - 4.7 + course % 2 * 0.5, course + 0.5, 0.3) end
+        end
+        return list
+    end},
+    {"a pyramid of crates six wide", 90, low = 0.4, rests = function(triangles)
+        local list = {}
+        longfloor(triangles, 0)
+        for layer = 0, 5 do
+            for i = 0, 5 - layer do
+                for j = 0, 5 - layer do
+                    list[#list + 1] = boxbody(1, 1, 1, 1, i - 2.2 + layer * 0.5, layer + 0.5, j - 2.9 + layer * 0.5)
+                end
             end
-            if awake == 0 then break end
         end
-        local what = "crates of " .. heap.size .. " m of the heap on " .. case[2] .. " drawn " .. draw
-        for i, entity in ipairs(crates) do
-            check(entity:GetPosition(true).y > heap.size * 0.4, what .. ": crate " .. i .. " at " .. entity:GetPosition(true):ToString())
+        return list
+    end},
+}
+-- The heaps: the crates, the floor, the draw of the turns.
+for _, heap in ipairs({
+    {suite, "a box", boxfloor, 5}, {suite, "a box", boxfloor, 2}, {suite, "a box", boxfloor, 20},
+    {suite, "triangles", gridfloor, 16}, {suite, "triangles", gridfloor, 21},
+    {halves, "a box", boxfloor, 20}, {halves, "a 1 m grid", gridfloor, 1, full = true},
+    {halves, "two triangles", twotriangles, 8, full = true},
+    {barrels, "a box", boxfloor, 3, full = true}, {barrels, "a 1 m grid", gridfloor, 4, full = true},
+}) do
+    if not (light and heap.full) then
+        rows[#rows + 1] = {string.format("a heap of %d %s of %g m on %s drawn %d", heap[1].count,
+                                         heap[1].barrel and "barrels" or "crates", heap[1].size, heap[2], heap[4]),
+                           600, low = heap[1].size * 0.4, heap = function() return dropheap(heap[1], heap[3], heap[4]) end}
+    end
+end
+
+for _, row in ipairs(rows) do
+    for _, triangles in ipairs(row.heap and {false} or {false, true}) do
+        local what = row[1] .. (row.heap and "" or triangles and " on triangles" or " on a box")
+        local made = not row.heap and World:Create()
+        if row.goes then
+            local entity, measure, least, second, leastsecond, start, watch = row.goes(triangles)
+            runframes(made, 5)
+            if start then start() end
+            for frame = 1, row[2] do
+                runframes(made, 1)
+                if watch then watch(frame, entity) end
+            end
+            local value = measure(entity)
+            check(value > least, what .. ": " .. value .. ", at least " .. least)
+            if second then check(second(entity) > leastsecond, what .. ": going at " .. second(entity)) end
+        else
+            local bodies
+            if row.heap then bodies, made = row.heap() else bodies = row.rests(triangles) end
+            -- A heap is looked at every half second for ten seconds, the rest after their time.
+            local awake
+            runframes(made, row.heap and 0 or row[2] - 30)
+            for _ = 1, row.heap and 20 or 1 do
+                runframes(made, 30)
+                awake = 0
+                for _, entity in ipairs(bodies) do
+                    if entity:GetVelocity():Length() > 0 then awake = awake + 1 end
+                end
+                if awake == 0 then break end
+            end
+            for i, entity in ipairs(bodies) do
+                check(entity:GetPosition(true).y > row.low, what .. ": body " .. i .. " at " .. entity:GetPosition(true):ToString())
+            end
+            equal(awake, 0, what .. ": awake after " .. (row.heap and "ten seconds" or row[2] / 60 .. " s"))
         end
-        equal(awake, 0, what .. " awake after ten seconds")
         made:Release()
     end
 end

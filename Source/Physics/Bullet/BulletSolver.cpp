@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -14,6 +15,10 @@ namespace Veltrane
 {
     constexpr btScalar BulletSolver::Relaxation;
     constexpr btScalar BulletSolver::LeaningPush;
+    constexpr btScalar BulletSolver::StillSpeed;
+    constexpr btScalar BulletSolver::StillTurn;
+    constexpr btScalar BulletSolver::JostlingSpeed;
+    constexpr btScalar BulletSolver::JostlingTurn;
 
     namespace
     {
@@ -77,6 +82,9 @@ namespace Veltrane
         // near square to it, within 10 degrees, holds it beside the other.
         const btScalar Upward = 0.985f;
         const btScalar Sideways = 0.174f;
+        // A contact's normal this near a cylinder's axis, within 10 degrees, meets it on an
+        // end.
+        const btScalar Endwise = 0.985f;
     }
 
     // The hinges of the group ask for their passes before Bullet sets its rows up, and
@@ -103,6 +111,7 @@ namespace Veltrane
             group.m_erp2 *= LeaningPush;
             break;
         }
+        Stillness(bodies, numBodies, manifolds, numManifolds);
         const btScalar residual = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
             bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, group, drawer);
         // Bullet passes over a group as often as its joints ask.
@@ -115,6 +124,50 @@ namespace Veltrane
         const btRigidBody* const rigid = btRigidBody::upcast(&body);
         const BulletBody* const owner = rigid ? static_cast<const BulletBody*>(rigid->getUserPointer()) : nullptr;
         return owner && owner->loaded;
+    }
+
+    // Bullet weighs a body's speeds against these once the group is solved, in the same step.
+    void BulletSolver::Stillness(btCollisionObject** const bodies, const int numBodies,
+                                 btPersistentManifold** const manifolds, const int numManifolds)
+    {
+        for (int n = 0; n < numBodies; ++n)
+        {
+            btRigidBody* const rigid = btRigidBody::upcast(bodies[n]);
+            if (rigid) rigid->setSleepingThresholds(StillSpeed, StillTurn);
+        }
+        for (int m = 0; m < numManifolds; ++m)
+        {
+            const btPersistentManifold& manifold = *manifolds[m];
+            if (manifold.getNumContacts() == 0) continue;
+            btRigidBody* const first = btRigidBody::upcast(const_cast<btCollisionObject*>(manifold.getBody0()));
+            btRigidBody* const second = btRigidBody::upcast(const_cast<btCollisionObject*>(manifold.getBody1()));
+            const bool moving = first && second && !first->isStaticOrKinematicObject() &&
+                                !second->isStaticOrKinematicObject();
+            const btVector3& normal = manifold.getContactPoint(0).m_normalWorldOnB;
+            for (btRigidBody* const rigid : {first, second})
+            {
+                if (!rigid || rigid->isStaticOrKinematicObject() || rigid->getNumConstraintRefs() > 0) continue;
+                if (moving || OnRim(*rigid, normal)) rigid->setSleepingThresholds(JostlingSpeed, JostlingTurn);
+            }
+        }
+    }
+
+    // A cone rests on the rim of its base whichever way it lies, on its base or its side.
+    // A shape turned or set off from its body's middle is the one part of a compound.
+    bool BulletSolver::OnRim(const btRigidBody& rigid, const btVector3& normal)
+    {
+        const btCollisionShape* shape = rigid.getCollisionShape();
+        btMatrix3x3 turn = rigid.getWorldTransform().getBasis();
+        if (shape->isCompound() && static_cast<const btCompoundShape*>(shape)->getNumChildShapes() == 1)
+        {
+            const btCompoundShape& compound = *static_cast<const btCompoundShape*>(shape);
+            turn = turn * compound.getChildTransform(0).getBasis();
+            shape = compound.getChildShape(0);
+        }
+        if (shape->getShapeType() == CONE_SHAPE_PROXYTYPE) return true;
+        if (shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
+        const int axis = static_cast<const btCylinderShape*>(shape)->getUpAxis();
+        return btFabs(turn.getColumn(axis).dot(normal)) > Endwise;
     }
 
     bool BulletSolver::Leaning(const btPersistentManifold& manifold) const

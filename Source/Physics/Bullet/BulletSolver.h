@@ -46,6 +46,19 @@ namespace Veltrane
     // across it as well, a wheel spinning at full grip held sideways with as much again,
     // and a car spinning its wheels cornered on that grip and turned round. Crates rocking
     // slowly in a heap keep their grip both ways.
+    //
+    // Each group's bodies are told how slow counts as still for Bullet's sleep. Bullet's own
+    // 0.8 m/s and 1 rad/s froze whatever went slower for a second: a ball rolling at
+    // 0.43 m/s, a pendulum let go at 5 degrees, a see-saw tipping under a light crate. A
+    // body is still under 5 cm/s and 8 degrees a second, unless it touches another moving
+    // body that no joint holds it to, or rests on the rim of a cylinder's end or a cone's:
+    // crates resting on crates, in a heap, a wall or a stack, go on jostling at a few
+    // tenths of a metre a second where they lie, each push of their weight shared out
+    // among them in a few passes, and a heap of 300 held to the finer measure shook on
+    // for good; an upright barrel, or a cone on its side, rocks a little on the points
+    // Bullet finds afresh about the rim, and a cone rolled on round itself over the seams
+    // of a floor of triangles. They keep Bullet's. A see-saw or a pendulum, held by its
+    // joint, moves its load with it.
     class BulletSolver : public btSequentialImpulseConstraintSolver
     {
     public:
@@ -57,6 +70,13 @@ namespace Veltrane
         static constexpr int LeaningPasses = 30;
         // The share of Bullet's push out of a sunk contact that such a group gets.
         static constexpr btScalar LeaningPush = 0.5f;
+
+        // How slow a body goes that counts as still, in m/s and rad/s.
+        static constexpr btScalar StillSpeed = 0.05f;
+        static constexpr btScalar StillTurn = 0.14f;
+        // The same for a body that touches another moving body: Bullet's own.
+        static constexpr btScalar JostlingSpeed = 0.8f;
+        static constexpr btScalar JostlingTurn = 1;
 
         // The way gravity pulls in the step in progress, of unit length; none without it.
         btVector3 down = btVector3(0, 0, 0);
@@ -85,6 +105,12 @@ namespace Veltrane
 
         // Whether characters stand on the body.
         static bool Loaded(const btCollisionObject& body);
+        // Whether the body rests on a round rim, a cylinder's end that the contact's normal
+        // meets or a cone.
+        static bool OnRim(const btRigidBody& rigid, const btVector3& normal);
+        // Tells each body of the group how slow counts as still (see above).
+        static void Stillness(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                              int numManifolds);
         // Whether the manifold's two bodies both move and lean on each other: their contact
         // faces neither up nor sideways.
         bool Leaning(const btPersistentManifold& manifold) const;
