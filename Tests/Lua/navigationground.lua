@@ -85,3 +85,51 @@ for _, ground in ipairs(Grounds) do
         end
     end
 end
+
+-- A walker's speed is counted on the level, as the crowd steers it: sent at 1.4 m/s up or
+-- down a slope, it covers the slope faster, 1.4 over the slope's cosine along it, as the
+-- README says.
+local X = 9
+for _, degrees in ipairs({20, 36}) do
+    for _, way in ipairs({"up", "down"}) do
+        local what = way .. " a slope of " .. degrees .. " degrees"
+        local world = World:Create()
+        -- A ramp 6 wide along x from 0 to 12 between flat floors 8 long, all of it in tile
+        -- (16, 16), which covers x and z from 0 to 32.
+        local top = 12 * math.tan(math.rad(degrees))
+        local surface = Surface:Create()
+        for _, p in ipairs({{-8, 0}, {0, 0}, {12, top}, {20, top}}) do
+            surface:AddVertex(p[1], p[2], -3)
+            surface:AddVertex(p[1], p[2], 3)
+        end
+        gridtriangles(surface, 0, 3, 1)
+        local ramp = Pivot:Create()
+        local shape = Shape:PolyMesh(surface)
+        ramp:SetShape(shape)
+        shape:Release()
+        surface:Release()
+        ramp:SetPosition(X, 0, 16)
+        ramp:SetNavigationMode(true)
+        local from, to = -5, 17
+        if way == "down" then from, to = to, from end
+        local function height(x) return math.max(0, math.min(top, top * x / 12)) end
+        local walker = character(X + from, height(from), 16)
+        framesuntil(world, function() return walker:GoToPoint(X + to, height(to), 16, 1.4, 1) end,
+            what .. ": the far floor never became walkable")
+        -- The times at which it passes 2 m and 10 m along the ramp.
+        local passed, frame = {}, 0
+        while not passed[10] and frame < 60 * 30 do
+            runframes(world, 1)
+            frame = frame + 1
+            local along = walker:GetPosition(true).x - X
+            if way == "down" then along = 12 - along end
+            for _, mark in ipairs({2, 10}) do
+                if not passed[mark] and along >= mark then passed[mark] = frame / 60 end
+            end
+        end
+        check(passed[10], what .. ": the walker never got across")
+        local level = 8 / (passed[10] - passed[2])
+        check(math.abs(level - 1.4) < 0.05, what .. ": " .. level .. " m/s on the level")
+        world:Release()
+    end
+end
