@@ -5,9 +5,18 @@ dofile("testlib.lua")
 -- they stand against the tiles: inside a tile, on the side between two, or where four
 -- meet. Where four met, a walker stopped before the doorway and one sent up stairs whose
 -- head touched the corner stood on the ground below it. The walls and steps are boxes or
--- triangles, turned about y; each scene is a world of its own.
+-- triangles, turned about y; each scene is a world of its own. VELTRANE_TILES_EVERY plays
+-- only every so many rows of the doorway and stair tables (the sanitizer build plays fewer).
 
 testclock()
+local every = tonumber(os.getenv("VELTRANE_TILES_EVERY") or "") or 1
+local row = 0
+
+-- Whether the next row of a table is played.
+local function played()
+    row = row + 1
+    return row % every == 0
+end
 
 -- Places a scene is centred on: the middle of a tile, a side between two tiles, and a
 -- corner where four meet.
@@ -26,13 +35,15 @@ for _, place in ipairs(Places) do
                 for _, width in ipairs(turn % 90 == 0 and {0.9, 1.2} or {1.2}) do
                     local what = "a doorway " .. width .. " wide " .. place[1] .. " at " .. place[2] .. ", " .. place[3] ..
                                      ", " .. shift .. " along a wall of " .. walls .. " turned " .. turn
-                    -- Walls from side to side of the floor: the walker goes through the
-                    -- doorway or nowhere.
-                    local ended = throughdoorway(walls == "triangles", place[2], place[3], turn, width, shift, 22)
-                    if width >= 1.2 then
-                        check(ended > 2.9, what .. ": the walker stopped at " .. ended)
-                    else
-                        check(ended < 0, what .. ": the walker went on to " .. ended)
+                    if played() then
+                        -- Walls from side to side of the floor: the walker goes through the
+                        -- doorway or nowhere.
+                        local ended = throughdoorway(walls == "triangles", place[2], place[3], turn, width, shift, 22)
+                        if width >= 1.2 then
+                            check(ended > 2.9, what .. ": the walker stopped at " .. ended)
+                        else
+                            check(ended < 0, what .. ": the walker went on to " .. ended)
+                        end
                     end
                 end
             end
@@ -83,9 +94,11 @@ for _, place in ipairs(Places) do
                 local what = "stairs of " .. head.riser .. " risers of " .. steps .. " turned " .. turn .. " whose head's " ..
                                  (head.side == 0 and "middle" or "end " .. head.side) .. " is " .. place[1] .. " at " ..
                                  place[2] .. ", " .. place[3]
-                local up, down, top = climb(steps == "triangles", place[2], place[3], head.riser, turn, head.side)
-                check(math.abs(up - top) < 0.05, what .. ": the walker stopped on the way up at " .. up)
-                check(math.abs(down) < 0.05, what .. ": the walker stopped on the way down at " .. down)
+                if played() then
+                    local up, down, top = climb(steps == "triangles", place[2], place[3], head.riser, turn, head.side)
+                    check(math.abs(up - top) < 0.05, what .. ": the walker stopped on the way up at " .. up)
+                    check(math.abs(down) < 0.05, what .. ": the walker stopped on the way down at " .. down)
+                end
             end
         end
     end
