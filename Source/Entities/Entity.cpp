@@ -738,7 +738,7 @@ namespace Veltrane
         UpdateAABB(GlobalAABB);
         InvalidateRecursiveAABB();
         UpdateOctreeNode(false);
-        if (body) body->SetMatrix(mat);
+        if (body && !followingbody) body->SetMatrix(mat);
         UpdateNavigation();
         PlaceCharacter();
         // A matrix set at once is a move too: the voices must not stay behind.
@@ -1521,12 +1521,19 @@ namespace Veltrane
     void Entity::SetShape(Shape* s)
     {
         SetHeld(shape, s);
-        if (body) body->SetShape(s, Mat4());
+        SetBodyShape(s, Mat4());
     }
 
-    void Entity::SetShape(Shape* s, const Mat4& offset)
+    void Entity::SetShape(Shape* s, const Mat4& offset) { SetBodyShape(s, offset); }
+
+    // The global box takes in the shape where it lies from the moment it is set: navigation
+    // and the world's box queries find the entity by that box, and an entity that is never
+    // moved would otherwise be known only by its origin.
+    void Entity::SetBodyShape(Shape* s, const Mat4& offset)
     {
-        if (body) body->SetShape(s, offset);
+        if (!body) return;
+        body->SetShape(s, offset);
+        UpdateAABB(GlobalAABB);
     }
 
     Shape* Entity::GetShape() { return shape; }
@@ -1704,11 +1711,11 @@ namespace Veltrane
         // The matrix is global: so is the scale it keeps. The local one would be divided
         // by a scaled parent's at every step.
         m.MakeTransRotScale(p, quaternion, mat.GetScale());
-        // The body is where the step put it: the entity follows without moving it back.
-        Body* const kept = body;
-        body = nullptr;
+        // The body is where the step put it: the entity follows without moving it back,
+        // its box still taking in the body's shape.
+        followingbody = true;
         SetMatrix(m, true);
-        body = kept;
+        followingbody = false;
     }
 
     void Entity::UpdatePhysics() {}

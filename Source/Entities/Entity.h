@@ -478,6 +478,8 @@ namespace Veltrane
         // Expires when the entity dies: a walk over its components stops there. Made by
         // the first walk that needs it.
         std::shared_ptr<const bool> life;
+        // The matrix being set is the one the body's step gave: the body is not moved.
+        bool followingbody = false;
 
         // The frame's position and orientation, the frame known to be in the sequence.
         Vec3 KeyPosition(const std::vector<float>& keys, const int frame) const;
@@ -497,6 +499,8 @@ namespace Veltrane
         void ForEachChild(const bool recursive, const std::function<void(Entity*)>& step);
         // Puts the entity back on the update-world or update-physics list of its world.
         void RejoinWorkList(const int hook);
+        // Hands the shape to the body and widens the global box to it.
+        void SetBodyShape(Shape* shape, const Mat4& offset);
         // The entity's field named `key` refers to the component's instance table, and
         // the instance's field "entity" to the entity.
         void LinkComponent(Component* component, const std::string& key);

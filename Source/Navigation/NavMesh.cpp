@@ -89,7 +89,14 @@ namespace Veltrane
         config->mergeRegionArea = cells(5) * cells(5);
         config->maxVertsPerPoly = 6;
         config->tileSize = mesh->tilesize;
-        config->borderSize = config->walkableRadius + 1;
+        // The border's outermost cells stand at a drop for Recast's ledge filter, and the
+        // erosion eats the radius in from them: with one cell more than that, the cells
+        // next to the tile are walkable wherever the neighbour's own are, and Recast knows
+        // the floor goes on across the tile's side. With one cell fewer they were walls to
+        // it: the half of a doorway a cell wide along the side was simplified away, and
+        // the part of a landing in a tile, smaller than a region and touching no border,
+        // was dropped.
+        config->borderSize = config->walkableRadius + 2;
         config->width = config->tileSize + 2 * config->borderSize;
         config->height = config->width;
         // As coarse as with quarter-unit cells: finer detail only costs the build time.

@@ -3,6 +3,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
+#include <RecastAlloc.h>
 #include <RecastDebugDraw.h>
 
 #include <algorithm>
@@ -168,6 +169,110 @@ namespace Veltrane
             out[0] = v.x;
             out[1] = v.y;
             out[2] = v.z;
+        }
+
+        // A span of a cell in a corner of a tile: the cell's place in the tile, the span's
+        // index in the compact heightfield.
+        struct CornerCell
+        {
+            int x, z, span;
+        };
+
+        // The walkable spans of the tile's corner cells whose region is that cell alone, while
+        // the cells across both of the tile's edges there are walkable. Recast's directions:
+        // 0 towards -x, 1 towards +z, 2 towards +x, 3 towards -z.
+        std::vector<CornerCell> LoneCornerCells(const rcCompactHeightfield& chf, const int border, const int size)
+        {
+            struct Corner
+            {
+                int x, z, across[2], inward[2];
+            };
+            const Corner corners[4] = {{0, 0, {0, 3}, {2, 1}},
+                                       {size - 1, 0, {2, 3}, {0, 1}},
+                                       {0, size - 1, {0, 1}, {2, 3}},
+                                       {size - 1, size - 1, {2, 1}, {0, 3}}};
+            std::vector<CornerCell> found;
+            for (const Corner& corner : corners)
+            {
+                const int x = corner.x + border, z = corner.z + border;
+                const rcCompactCell& cell = chf.cells[x + z * chf.width];
+                for (unsigned int i = cell.index; i < cell.index + static_cast<unsigned int>(cell.count); ++i)
+                {
+                    const rcCompactSpan& span = chf.spans[i];
+                    if (chf.areas[i] == RC_NULL_AREA || !span.reg) continue;
+                    // The span joined in that direction, or -1.
+                    const auto joined = [&](const int dir) {
+                        if (rcGetCon(span, dir) == RC_NOT_CONNECTED) return -1;
+                        const rcCompactCell& next = chf.cells[x + rcGetDirOffsetX(dir) + (z + rcGetDirOffsetY(dir)) * chf.width];
+                        return static_cast<int>(next.index) + rcGetCon(span, dir);
+                    };
+                    bool lone = true, reached = true;
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        const int in = joined(corner.inward[k]), out = joined(corner.across[k]);
+                        if (in >= 0 && chf.spans[in].reg == span.reg) lone = false;
+                        if (out < 0 || chf.areas[out] == RC_NULL_AREA) reached = false;
+                    }
+                    if (lone && reached) found.push_back({corner.x, corner.z, static_cast<int>(i)});
+                }
+            }
+            return found;
+        }
+
+        // Recast's mark of a polygon side along one of the tile's edges, a portal to the
+        // neighbour there; none for a side within the tile.
+        unsigned short PortalOf(const int* a, const int* b, const int size)
+        {
+            if (a[0] == 0 && b[0] == 0) return 0x8000 | 0;
+            if (a[1] == size && b[1] == size) return 0x8000 | 1;
+            if (a[0] == size && b[0] == size) return 0x8000 | 2;
+            if (a[1] == 0 && b[1] == 0) return 0x8000 | 3;
+            return RC_MESH_NULL_IDX;
+        }
+
+        // The array, of `count` elements, made `size` long in Recast's memory.
+        template <typename T>
+        void Grow(T*& array, const int count, const int size)
+        {
+            T* const grown = static_cast<T*>(rcAlloc(sizeof(T) * static_cast<size_t>(size), RC_ALLOC_PERM));
+            if (array && count) std::memcpy(grown, array, sizeof(T) * static_cast<size_t>(count));
+            rcFree(array);
+            array = grown;
+        }
+
+        // A square polygon for each cell, at its span's height, after the mesh's own.
+        void AddSquares(rcPolyMesh& mesh, const rcCompactHeightfield& chf, const std::vector<CornerCell>& cells,
+                        const int size)
+        {
+            const int nvp = mesh.nvp, count = static_cast<int>(cells.size());
+            const int polys = mesh.npolys + count;
+            Grow(mesh.verts, 3 * mesh.nverts, 3 * (mesh.nverts + 4 * count));
+            Grow(mesh.polys, 2 * nvp * mesh.npolys, 2 * nvp * polys);
+            Grow(mesh.regs, mesh.npolys, polys);
+            Grow(mesh.flags, mesh.npolys, polys);
+            Grow(mesh.areas, mesh.npolys, polys);
+            for (const CornerCell& cell : cells)
+            {
+                // Clockwise seen from above, as Recast winds its polygons.
+                const int square[4][2] = {{cell.x, cell.z + 1}, {cell.x + 1, cell.z + 1}, {cell.x + 1, cell.z}, {cell.x, cell.z}};
+                unsigned short* const polygon = &mesh.polys[2 * nvp * mesh.npolys];
+                std::fill(polygon, polygon + 2 * nvp, RC_MESH_NULL_IDX);
+                for (int k = 0; k < 4; ++k)
+                {
+                    unsigned short* const v = &mesh.verts[3 * (mesh.nverts + k)];
+                    v[0] = static_cast<unsigned short>(square[k][0]);
+                    v[1] = chf.spans[cell.span].y;
+                    v[2] = static_cast<unsigned short>(square[k][1]);
+                    polygon[k] = static_cast<unsigned short>(mesh.nverts + k);
+                    polygon[nvp + k] = PortalOf(square[k], square[(k + 1) % 4], size);
+                }
+                mesh.nverts += 4;
+                mesh.regs[mesh.npolys] = chf.spans[cell.span].reg;
+                mesh.flags[mesh.npolys] = 0;
+                mesh.areas[mesh.npolys] = chf.areas[cell.span];
+                ++mesh.npolys;
+            }
+            mesh.maxpolys = mesh.npolys;
         }
     }
 
@@ -540,10 +645,37 @@ namespace Veltrane
             return false;
         if (contourset->nconts > 0 && !rcBuildPolyMesh(context, *contourset, config->maxVertsPerPoly, *polymesh))
             return false;
+        KeepCornerCells();
         for (int n = 0; n < polymesh->npolys; ++n)
             if (polymesh->areas[n] == RC_WALKABLE_AREA) polymesh->flags[n] = WalkableFlag;
         return rcBuildPolyMeshDetail(context, *polymesh, *compactheightfield, config->detailSampleDist,
                                      config->detailSampleMaxError, *detailmesh);
+    }
+
+    // A way that turns from one neighbouring tile into the other across a corner of this
+    // one, a doorway in a wall turned off the axes whose middle lies near where four tiles
+    // meet, may cross this tile on the one cell in its corner. Recast makes no contour of a
+    // region of a single cell, and Detour links tiles only along their sides: without a
+    // polygon of its own there, the two tiles meet in a point and the way is cut. Such a
+    // cell, walkable across both of the tile's edges but on neither side inside it, gets a
+    // square polygon whose two sides on the edges link it to both neighbours.
+    void NavTile::KeepCornerCells()
+    {
+        const std::vector<CornerCell> cells = LoneCornerCells(*compactheightfield, config->borderSize, config->tileSize);
+        if (cells.empty()) return;
+        rcPolyMesh& mesh = *polymesh;
+        if (mesh.nvp == 0)
+        {
+            // Nothing else in the tile made a polygon.
+            rcVcopy(mesh.bmin, contourset->bmin);
+            rcVcopy(mesh.bmax, contourset->bmax);
+            mesh.cs = contourset->cs;
+            mesh.ch = contourset->ch;
+            mesh.borderSize = contourset->borderSize;
+            mesh.maxEdgeError = contourset->maxError;
+            mesh.nvp = config->maxVertsPerPoly;
+        }
+        AddSquares(mesh, *compactheightfield, cells, config->tileSize);
     }
 
     // Detour places a tile's vertices from the floor of the tile's box, Recast from the

@@ -152,6 +152,7 @@ namespace Veltrane
         void FreeRecastObjects();
         bool Rasterize();
         bool BuildPolygons();
+        void KeepCornerCells();
         void CreateNavData();
     };
 }

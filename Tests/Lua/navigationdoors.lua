@@ -10,48 +10,13 @@ local C = 16
 
 testclock()
 
--- A wall through the middle along the direction `turn` degrees off z, its doorway of the
--- width given with its middle `shift` along the wall from the middle; the walker comes from
--- 3 before the wall. Gives where it ends, across the wall from where it came (negative:
--- before the wall).
-local function through(triangles, turn, width, shift)
-    local world = World:Create()
-    navigationbox(false, C, -0.5, C, 28, 1, 28)
-    local a = math.rad(turn)
-    local function along(d) return C + d * math.sin(a), C + d * math.cos(a) end
-    local low, high = shift - width / 2, shift + width / 2
-    local x, z = along((low - 10) / 2)
-    navigationbox(triangles, x, 1.5, z, 0.6, 3, low + 10, turn)
-    x, z = along((high + 10) / 2)
-    navigationbox(triangles, x, 1.5, z, 0.6, 3, 10 - high, turn)
-    local dx, dz = along(shift)
-    local nx, nz = math.cos(a), -math.sin(a)
-    local walker = character(dx - 3 * nx, 0, dz - 3 * nz)
-    await(function() return walker:GoToPoint(dx + 3 * nx, 0, dz + 3 * nz) end, "the far side never became walkable",
-        function() runframes(world, 1) end)
-    local across = function()
-        local p = walker:GetPosition(true)
-        return (p.x - dx) * nx + (p.z - dz) * nz
-    end
-    -- On through, or still for a second where the mesh ends.
-    local last = across()
-    for _ = 1, 8 do
-        runframes(world, 60)
-        local now = across()
-        if now > 2.9 or math.abs(now - last) < 0.001 then break end
-        last = now
-    end
-    local ended = across()
-    world:Release()
-    return ended
-end
-
 for _, walls in ipairs({"boxes", "triangles"}) do
     for _, turn in ipairs({0, 45}) do
         for _, width in ipairs({0.9, 1.2, 1.5}) do
             for _, shift in ipairs({0, 0.05, 0.1, 0.15}) do
                 local what = "a doorway " .. width .. " wide " .. shift .. " along a wall of " .. walls .. " turned " .. turn
-                local ended = through(walls == "triangles", turn, width, shift)
+                -- Walls 10 long from the middle, round whose ends the walker may go.
+                local ended = throughdoorway(walls == "triangles", C, C, turn, width, shift, 10)
                 if width >= 1.2 then
                     check(ended > 2.9, what .. ": the walker stopped at " .. ended)
                 else

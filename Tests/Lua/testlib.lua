@@ -229,6 +229,52 @@ function navigationstairs(triangles, x, z, riser, first, width, turn)
     return place, landing, count * riser
 end
 
+-- Runs frames until every navigation tile a scene of up to eleven tiles queued is built:
+-- each frame takes in the tile built before it and starts the next.
+function buildtiles(world)
+    for _ = 1, 12 do
+        check(testawaittiles(world), "the navigation tiles never finished building")
+        runframes(world, 1)
+    end
+end
+
+-- A world of a floor 28 square about (x, z) and a wall 0.6 thick and 3 high through (x, z)
+-- along the direction `turn` degrees off z, reaching `reach` from (x, z) either way, of
+-- boxes or triangles, with a doorway of the width given whose middle is `shift` along the
+-- wall from (x, z). A walker sent from 3 before the doorway to 3 past it once the tiles are
+-- built: gives where it ends across the wall from the doorway's middle (negative: before
+-- it), once it is through or has stood still for a second where the mesh ends.
+function throughdoorway(triangles, x, z, turn, width, shift, reach)
+    local world = World:Create()
+    navigationbox(false, x, -0.5, z, 28, 1, 28)
+    local a = math.rad(turn)
+    local function along(d) return x + d * math.sin(a), z + d * math.cos(a) end
+    local low, high = shift - width / 2, shift + width / 2
+    local wx, wz = along((low - reach) / 2)
+    navigationbox(triangles, wx, 1.5, wz, 0.6, 3, low + reach, turn)
+    wx, wz = along((high + reach) / 2)
+    navigationbox(triangles, wx, 1.5, wz, 0.6, 3, reach - high, turn)
+    local dx, dz = along(shift)
+    local nx, nz = math.cos(a), -math.sin(a)
+    local walker = character(dx - 3 * nx, 0, dz - 3 * nz)
+    buildtiles(world)
+    check(walker:GoToPoint(dx + 3 * nx, 0, dz + 3 * nz), "the far side is not walkable")
+    local function across()
+        local p = walker:GetPosition(true)
+        return (p.x - dx) * nx + (p.z - dz) * nz
+    end
+    local last = across()
+    for _ = 1, 8 do
+        runframes(world, 60)
+        local now = across()
+        if now > 2.9 or math.abs(now - last) < 0.001 then break end
+        last = now
+    end
+    local ended = across()
+    world:Release()
+    return ended
+end
+
 -- The orders a game makes bodies in beside the floor they rest on, each of which Bullet
 -- meets differently, as the two reached its world: with the floor in one frame, either
 -- first; after the floor has stepped, or the bodies have; made with it at half their mass

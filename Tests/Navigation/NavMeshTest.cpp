@@ -69,9 +69,9 @@ TEST(NavMeshCreateTest, AnySizeGivesThe1024CubeAroundTheCentreWithTheBuildConfig
     EXPECT_EQ(config.mergeRegionArea, 37 * 37);
     EXPECT_EQ(config.maxVertsPerPoly, 6);
     EXPECT_EQ(config.tileSize, 240);
-    EXPECT_EQ(config.borderSize, 4);
-    EXPECT_EQ(config.width, 248);
-    EXPECT_EQ(config.height, 248);
+    EXPECT_EQ(config.borderSize, 5);
+    EXPECT_EQ(config.width, 250);
+    EXPECT_EQ(config.height, 250);
     EXPECT_EQ(config.detailSampleDist, 1.5f);
     EXPECT_EQ(config.detailSampleMaxError, 0.25f);
     EXPECT_EQ(mesh->tiles.size(), 1024u);
