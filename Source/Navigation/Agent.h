@@ -61,6 +61,12 @@ namespace Veltrane
         // the floor, on its way still: its walker was held back by what the mesh does not
         // know, and the crowd must steer from where the walker is.
         void KeepWithin(const Vec3& place, const float reach);
+        // For the coming crowd step of the time given: a top speed it can still stop from on
+        // its target.
+        void Brake(const float step);
+        // How far it is along the corners the crowd steers it by, and whether the last of
+        // them is the end of its way.
+        float CornersLeft(bool& end) const;
 
     private:
         void Join(const float* place);

@@ -248,19 +248,21 @@ namespace Veltrane
         return gathering;
     }
 
-    // Over the last of its way the crowd slows it onto its point, and its avoidance of
-    // those standing beside the point, which knows nothing of the slowing, would hold it
-    // short of the point for good. Separation yields over the whole of its reach for one
-    // alone at its point, and over the slowing for the first of several coming to one.
-    void Gathering::Arrive()
+    // Each brakes in time for its target first. Over the last of its way the crowd slows it
+    // onto its point, and its avoidance of those standing beside the point, which knows
+    // nothing of the slowing, would hold it short of the point for good. Separation yields
+    // over the whole of its reach for one alone at its point, and over the slowing for the
+    // first of several coming to one.
+    void Gathering::Arrive(const float step)
     {
         for (Agent* const agent : mesh.agents)
         {
             if (!Active(mesh, *agent)) continue;
+            agent->Brake(step);
             dtCrowdAgent& member = Member(mesh, *agent);
             const dtCrowdAgentParams& own = agent->parameters;
             const float reach = member.params.collisionQueryRange, slowing = 2 * member.params.radius;
-            const float left = agent->moving ? WayLeft(member, reach) : reach;
+            const float left = agent->moving ? WayLeft(*agent, reach) : reach;
             const Company company = left < reach ? Among(*agent) : Others;
             const float yields = company == Alone ? reach : company == First && left < slowing ? slowing : 0;
             member.params.separationWeight = left < yields ? own.separationWeight * left / yields : own.separationWeight;
@@ -271,18 +273,11 @@ namespace Veltrane
 
     // Along the corners the crowd steers by, when the last of them is the way's end; as
     // far as the reach given when the end lies beyond them or farther.
-    float Gathering::WayLeft(const dtCrowdAgent& member, const float reach) const
+    float Gathering::WayLeft(const Agent& agent, const float reach) const
     {
-        const int count = member.ncorners;
-        if (count < 1 || !(member.cornerFlags[count - 1] & DT_STRAIGHTPATH_END)) return reach;
-        float left = 0;
-        const float* from = member.npos;
-        for (int n = 0; n < count && left < reach; ++n)
-        {
-            left += std::sqrt(dtVdist2DSqr(from, &member.cornerVerts[n * 3]));
-            from = &member.cornerVerts[n * 3];
-        }
-        return std::min(left, reach);
+        bool end = false;
+        const float left = agent.CornersLeft(end);
+        return end ? std::min(left, reach) : reach;
     }
 
     // Two coming to one place at once, each held off it by the other's avoidance, would
