@@ -169,6 +169,11 @@ namespace Veltrane
         // It gives way: out of the crowd's step, and stopped.
         void StandAside(Agent& yielder);
         void KeepFiles();
+        // Where the way takes one at a time, those sent beyond a point there go in before
+        // the one sent to it.
+        void KeepOrder();
+        bool Waits(Agent& agent);
+        static float Along(const dtCrowdAgent& member, const float* at, float& across, float& length);
         bool Follows(const Agent& behind, const Agent& ahead) const;
         bool Abreast(const Agent& yielder, const Agent& walker) const;
         // Walkers meeting others coming the other way in a corridor keep to their right.
