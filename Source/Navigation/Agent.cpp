@@ -3,6 +3,7 @@
 #include <DetourCommon.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,10 @@ namespace Veltrane
         // avoidance.
         constexpr unsigned char UpdateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION |
                                               DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+        // The share of its acceleration an agent brakes with onto its target: the crowd
+        // bends its way onto the target as it slows (walkers kept apart on the way close in
+        // on points side by side), and the turn takes the rest, three fifths at right angles.
+        const float BrakeShare = 0.8f;
     }
 
     Agent::Agent(NavMesh* mesh, const Vec3& place) : mesh(mesh)
@@ -65,6 +70,8 @@ namespace Veltrane
         held = 0;
         yielding = false;
         backing = false;
+        ordered = false;
+        lanepolygon = 0;
         // Without a slot there is no crowd agent to steer.
         if (!mesh || index < 0) return false;
         dtQueryFilter filter;
@@ -113,6 +120,54 @@ namespace Veltrane
         if (index < 0) return;
         SetDestination(position.x, position.y, position.z);
         moving = false;
+    }
+
+    // The crowd slows an agent onto its target over two of its radii only, however slowly it
+    // gains or loses speed: one that runs faster than it can brake from over them runs past
+    // its target and swings back. So its top speed for a step is no more than it can still
+    // brake from over the way left, in steps of the time given that each go on at the speed
+    // they end with; within the crowd's own slowing, which scales the top speed by the share
+    // of it left, no more than that over the share.
+    void Agent::Brake(const float step)
+    {
+        if (!mesh || index < 0) return;
+        dtCrowdAgent& member = *mesh->crowd->getEditableAgent(index);
+        const float speed = parameters.maxSpeed, braking = BrakeShare * parameters.maxAcceleration;
+        member.params.maxSpeed = speed;
+        // One the crowd's own slowing stops in time at its whole acceleration walks as the
+        // crowd walks it.
+        const float slowing = 2 * member.params.radius;
+        if (member.targetState == DT_CROWDAGENT_TARGET_NONE || member.targetState == DT_CROWDAGENT_TARGET_VELOCITY ||
+            !(braking > 0) || !(speed * speed > 2 * parameters.maxAcceleration * slowing))
+            return;
+        bool end = false;
+        float left = CornersLeft(end);
+        // Beyond the corners the way goes on at least as far as the target lies.
+        if (!end) left = std::max(left, std::sqrt(dtVdist2DSqr(member.npos, member.targetPos)));
+        float share = 1;
+        if (end)
+        {
+            const float* const last = &member.cornerVerts[(member.ncorners - 1) * 3];
+            share = std::min(std::sqrt(dtVdist2DSqr(member.npos, last)), slowing) / slowing;
+        }
+        const float half = braking * step / 2;
+        const float most = std::sqrt(half * half + 2 * braking * left) - half;
+        if (most < speed * share) member.params.maxSpeed = most / share;
+    }
+
+    float Agent::CornersLeft(bool& end) const
+    {
+        const dtCrowdAgent& member = *mesh->crowd->getAgent(index);
+        const int count = member.ncorners;
+        end = count > 0 && (member.cornerFlags[count - 1] & DT_STRAIGHTPATH_END);
+        float left = 0;
+        const float* from = member.npos;
+        for (int n = 0; n < count; ++n)
+        {
+            left += std::sqrt(dtVdist2DSqr(from, &member.cornerVerts[n * 3]));
+            from = &member.cornerVerts[n * 3];
+        }
+        return left;
     }
 
     void Agent::KeepWithin(const Vec3& place, const float reach)

@@ -47,6 +47,12 @@ namespace Veltrane
         bool yielding = false;
         // Giving way where two cannot pass abreast: its file gives way with it.
         bool backing = false;
+        // Waiting to go into a stretch that takes one at a time until those sent beyond its
+        // point have passed; and whether its point lies in such a stretch, as found for its
+        // destination on the polygon given (0: not yet).
+        bool ordered = false;
+        unsigned int lanepolygon = 0;
+        bool lane = false;
 
         Agent(NavMesh* mesh, const Vec3& position);
         virtual ~Agent();
@@ -61,6 +67,12 @@ namespace Veltrane
         // the floor, on its way still: its walker was held back by what the mesh does not
         // know, and the crowd must steer from where the walker is.
         void KeepWithin(const Vec3& place, const float reach);
+        // For the coming crowd step of the time given: a top speed it can still stop from on
+        // its target.
+        void Brake(const float step);
+        // How far it is along the corners the crowd steers it by, and whether the last of
+        // them is the end of its way.
+        float CornersLeft(bool& end) const;
 
     private:
         void Join(const float* place);

@@ -248,19 +248,21 @@ namespace Veltrane
         return gathering;
     }
 
-    // Over the last of its way the crowd slows it onto its point, and its avoidance of
-    // those standing beside the point, which knows nothing of the slowing, would hold it
-    // short of the point for good. Separation yields over the whole of its reach for one
-    // alone at its point, and over the slowing for the first of several coming to one.
-    void Gathering::Arrive()
+    // Each brakes in time for its target first. Over the last of its way the crowd slows it
+    // onto its point, and its avoidance of those standing beside the point, which knows
+    // nothing of the slowing, would hold it short of the point for good. Separation yields
+    // over the whole of its reach for one alone at its point, and over the slowing for the
+    // first of several coming to one.
+    void Gathering::Arrive(const float step)
     {
         for (Agent* const agent : mesh.agents)
         {
             if (!Active(mesh, *agent)) continue;
+            agent->Brake(step);
             dtCrowdAgent& member = Member(mesh, *agent);
             const dtCrowdAgentParams& own = agent->parameters;
             const float reach = member.params.collisionQueryRange, slowing = 2 * member.params.radius;
-            const float left = agent->moving ? WayLeft(member, reach) : reach;
+            const float left = agent->moving ? WayLeft(*agent, reach) : reach;
             const Company company = left < reach ? Among(*agent) : Others;
             const float yields = company == Alone ? reach : company == First && left < slowing ? slowing : 0;
             member.params.separationWeight = left < yields ? own.separationWeight * left / yields : own.separationWeight;
@@ -271,18 +273,11 @@ namespace Veltrane
 
     // Along the corners the crowd steers by, when the last of them is the way's end; as
     // far as the reach given when the end lies beyond them or farther.
-    float Gathering::WayLeft(const dtCrowdAgent& member, const float reach) const
+    float Gathering::WayLeft(const Agent& agent, const float reach) const
     {
-        const int count = member.ncorners;
-        if (count < 1 || !(member.cornerFlags[count - 1] & DT_STRAIGHTPATH_END)) return reach;
-        float left = 0;
-        const float* from = member.npos;
-        for (int n = 0; n < count && left < reach; ++n)
-        {
-            left += std::sqrt(dtVdist2DSqr(from, &member.cornerVerts[n * 3]));
-            from = &member.cornerVerts[n * 3];
-        }
-        return std::min(left, reach);
+        bool end = false;
+        const float left = agent.CornersLeft(end);
+        return end ? std::min(left, reach) : reach;
     }
 
     // Two coming to one place at once, each held off it by the other's avoidance, would
@@ -982,6 +977,102 @@ namespace Veltrane
             }
         }
         KeepFiles();
+        KeepOrder();
+    }
+
+    // Where the way takes one walker at a time, nobody gets by one standing on its point: a
+    // walker sent to a point in such a stretch (a corridor too narrow for two abreast) that
+    // came into it before those of its way sent beyond its point would hold them short of
+    // theirs for good, or, made to go back before them, be carried past their points and
+    // then hold them up on its way back. So one whose point lies there waits where two pass
+    // abreast while others of its way near it still have to pass its point, and goes in after
+    // them.
+    void Gathering::KeepOrder()
+    {
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            Agent& agent = *walkers[n];
+            if (agent.arrived || agent.aiming || (agent.yielding && !agent.ordered) || OnItsPoint(agent)) continue;
+            const bool waits = Waits(agent);
+            if (waits && !agent.yielding) StandAside(agent);
+            if (waits)
+                agent.ordered = true;
+            else if (agent.ordered)
+            {
+                // Still giving way to a file coming at it, it goes on waiting for that.
+                agent.ordered = false;
+                agent.yielding = waiting[n] != 0;
+            }
+        }
+    }
+
+    // Its point lies where two do not pass abreast, another of its way near it, not well ahead
+    // of it, still has to pass the point, and it stands out of that one's way. Those giving
+    // way or waiting their own turn count too: they go on again after.
+    bool Gathering::Waits(Agent& agent)
+    {
+        const dtCrowdAgent& member = Member(mesh, agent);
+        const float point[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
+        const float needed = AbreastShare * 2 * member.params.radius;
+        const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
+        // The mesh about a point changes only with its polygon.
+        if (agent.lanepolygon != agent.targetpolygon)
+        {
+            agent.lanepolygon = agent.targetpolygon;
+            agent.lane = Width(agent.targetpolygon, point, needed, filter) < needed;
+        }
+        if (!agent.lane) return false;
+        const float range = member.params.collisionQueryRange;
+        float across = 0, own = 0;
+        Along(member, point, across, own);
+        for (const Agent* const other : walkers)
+        {
+            if (other == &agent || other->arrived || SameDestination(agent, *other) || OnItsPoint(*other) ||
+                !Bound(agent, *other))
+                continue;
+            const dtCrowdAgent& next = Member(mesh, *other);
+            const float touching = member.params.radius + next.params.radius;
+            if (!OneLevel(member, next) || dtVdist2DSqr(member.npos, next.npos) > range * range) continue;
+            float length = 0;
+            const float along = Along(next, point, across, length);
+            // The other's point lies on past its own, if only a metre on; and the other is not
+            // well ahead of it, and goes on before it anyway.
+            if (across > touching * touching || length - along <= touching / 2 || along < own - touching) continue;
+            // It waits where it stands out of the other's way: where two pass abreast, or in
+            // the stretch off the other's way to its point.
+            Along(next, member.npos, across, length);
+            return across > touching * touching ||
+                   Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed;
+        }
+        return false;
+    }
+
+    // How far along the member's way lies the point of it nearest the place, the square of
+    // how far across from it the place lies, and how long the way is. Past the corners the
+    // crowd steers by, the way is taken as going straight on to its target.
+    float Gathering::Along(const dtCrowdAgent& member, const float* at, float& across, float& length)
+    {
+        const int count = member.ncorners;
+        const bool end = count > 0 && (member.cornerFlags[count - 1] & DT_STRAIGHTPATH_END);
+        const float* from = member.npos;
+        float along = 0;
+        across = dtVdist2DSqr(at, from);
+        length = 0;
+        for (int n = 0; n < count + (end ? 0 : 1); ++n)
+        {
+            const float* const to = n < count ? &member.cornerVerts[n * 3] : member.targetPos;
+            float t = 0;
+            const float distance = dtDistancePtSegSqr2D(at, from, to, t);
+            const float stretch = std::sqrt(dtVdist2DSqr(from, to));
+            if (distance < across)
+            {
+                across = distance;
+                along = length + t * stretch;
+            }
+            length += stretch;
+            from = to;
+        }
+        return along;
     }
 
     // Walkers standing on their points a metre or two apart hold one that has to come by

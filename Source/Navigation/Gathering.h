@@ -30,10 +30,11 @@ namespace Veltrane
         // walking elsewhere, so that it is not held up by them for ever; it pushes them
         // aside instead.
         void Hide();
-        // Before each crowd step: the crowd's separation from others yields to the pull of
-        // its point as one nears it, where nobody else is sent or it is the first to come,
-        // or it would hold the agent off its point as long as others stand within reach.
-        void Arrive();
+        // Before each crowd step of the time given: each brakes in time to stop on its
+        // target, and the crowd's separation from others yields to the pull of its point as
+        // one nears it, where nobody else is sent or it is the first to come, or it would
+        // hold the agent off its point as long as others stand within reach.
+        void Arrive(const float step);
         // After each crowd step of the time given.
         void Update(const float step);
 
@@ -98,7 +99,7 @@ namespace Veltrane
         std::vector<std::pair<float, const Agent*>> meeting;
 
         bool Shown(const Agent& standing) const;
-        float WayLeft(const dtCrowdAgent& member, const float reach) const;
+        float WayLeft(const Agent& agent, const float reach) const;
         // Of those sent to the agent's place: nobody else, others farther from it than the
         // agent, or others nearer.
         enum Company
@@ -168,6 +169,11 @@ namespace Veltrane
         // It gives way: out of the crowd's step, and stopped.
         void StandAside(Agent& yielder);
         void KeepFiles();
+        // Where the way takes one at a time, those sent beyond a point there go in before
+        // the one sent to it.
+        void KeepOrder();
+        bool Waits(Agent& agent);
+        static float Along(const dtCrowdAgent& member, const float* at, float& across, float& length);
         bool Follows(const Agent& behind, const Agent& ahead) const;
         bool Abreast(const Agent& yielder, const Agent& walker) const;
         // Walkers meeting others coming the other way in a corridor keep to their right.

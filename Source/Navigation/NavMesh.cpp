@@ -335,7 +335,7 @@ namespace Veltrane
                 agent->SetDestination(agent->destination.x, agent->destination.y, agent->destination.z);
         }
         gathering->Hide();
-        gathering->Arrive();
+        gathering->Arrive(step);
         crowd->update(step, nullptr);
         gathering->Update(step);
         for (Agent* const agent : agents)

@@ -17,14 +17,14 @@ local function across(entity, point)
 end
 
 -- Walkers from the starts sent to the points at the speed, gaining a speed of 1 or of the
--- speed in a second, whichever is more (so that a run stops where it is going); the tile
--- builds on a thread, so each is sent once its point is walkable.
-local function send(world, starts, points, speed)
+-- speed in a second, whichever is more, or at the acceleration given; the tile builds on a
+-- thread, so each is sent once its point is walkable.
+local function send(world, starts, points, speed, acceleration)
     local walkers = {}
     for n, start in ipairs(starts) do
         local w = character(C + start[1], start[2], C + start[3])
         local p = points[n]
-        await(function() return w:GoToPoint(C + p[1], p[2], C + p[3], speed, math.max(1, speed)) end,
+        await(function() return w:GoToPoint(C + p[1], p[2], C + p[3], speed, acceleration or math.max(1, speed)) end,
             "a point never became walkable",
             function() runframes(world, 1) end)
         walkers[n] = w
@@ -225,4 +225,79 @@ for _, width in ipairs({0, 1.6}) do
     end
     for n = 1, 2 do check(reached[n] >= 3, what .. ": guard " .. n .. " reached " .. reached[n] .. " corners in 120 s") end
     world:Release()
+end
+
+-- Walkers at a run that gain and lose speed slowly brake in time to stop on their points:
+-- once within 5 cm of its point a walker never goes farther from it, and it is on it (3 cm)
+-- no later than its walk there, braking at four fifths of its acceleration, and a second,
+-- and the 4 s a turn back round the end of a wall may cost it.
+-- The crowd slowed them over the last metre only: 3 m/s at 1 m/s² ran 3.5 past its point
+-- and stood on it at 21 s against a 9.5 s walk; 2 at 1 ran 1 past. Alone on the open floor,
+-- round the end of a wall, down stairs, following a pivot, sent again every second, and
+-- pairs whose points lie 1 and 2 apart, whom the crowd keeps apart on the way and who
+-- close in on their points as they slow. Each row: the scene, the starts, the points, the
+-- speed, the acceleration, how far the way is, how it is sent there and what a turn costs.
+local function wallend() box(-5, 1.5, 0, 30, 3, 0.4) end
+local function flight() navigationstairs(false, C - 6, C, 0.2, 0, 3) end
+local function brakes(what, scene, starts, points, speed, acceleration, length, how, turn)
+    local world = World:Create()
+    box(0, -0.5, 0, 40, 1, 40)
+    if scene then scene() end
+    local walkers, target = {}, nil
+    if how == "Follow" then
+        target = Pivot:Create()
+        target:SetPosition(C + points[1][1], points[1][2], C + points[1][3])
+        local w = character(C + starts[1][1], starts[1][2], C + starts[1][3])
+        await(function() return w:Follow(target, speed, acceleration) end, "a point never became walkable",
+            function() runframes(world, 1) end)
+        walkers[1] = w
+    else
+        walkers = send(world, starts, points, speed, acceleration)
+    end
+    local bound = length / speed + speed / (2 * acceleration) + speed / (1.6 * acceleration) + 1 + (turn or 0)
+    local near, farthest, on = {}, {}, {}
+    for frame = 1, math.ceil(bound + 3) * 60 do
+        if how == "again" and frame % 60 == 0 then
+            local p = points[1]
+            walkers[1]:GoToPoint(C + p[1], p[2], C + p[3], speed, acceleration)
+        end
+        runframes(world, 1)
+        for n, w in ipairs(walkers) do
+            local off = across(w, points[n])
+            near[n] = near[n] or off < 0.05
+            if near[n] then farthest[n] = math.max(farthest[n] or 0, off) end
+            on[n] = off < 0.03 and (on[n] or frame / 60) or nil
+        end
+    end
+    for n = 1, #walkers do
+        check((farthest[n] or math.huge) < 0.05, what .. ": walker " .. n .. " went " .. tostring(farthest[n]) ..
+            " from its point after coming within 5 cm of it")
+        check((on[n] or math.huge) <= bound, what .. ": walker " .. n .. " stood on its point at " .. tostring(on[n]) ..
+            " s, allowed " .. bound .. " s")
+    end
+    world:Release()
+end
+local alone = {{-12, 0, 0}}
+local run = {
+    {"alone", nil, alone, {{12, 0, 0}}, 3, 1, 24},
+    {"alone", nil, alone, {{12, 0, 0}}, 4, 2, 24},
+    {"alone", nil, alone, {{12, 0, 0}}, 5, 4, 24},
+    {"alone", nil, alone, {{12, 0, 0}}, 6, 6, 24},
+    {"alone", nil, alone, {{12, 0, 0}}, 2, 1, 24},
+    {"alone", nil, alone, {{12, 0, 0}}, 6, 1, 24},
+    {"alone", nil, alone, {{12, 0, 0}}, 3, 10, 24},
+    {"alone", nil, alone, {{12, 0, 0}}, 6, 10, 24},
+    {"round the end of a wall", wallend, {{4, 0, -3}}, {{4, 0, 3}}, 6, 1, 14, nil, 4},
+    {"round the end of a wall", wallend, {{-4, 0, -3}}, {{-4, 0, 3}}, 4, 2, 30, nil, 4},
+    {"down stairs", flight, {{-0.5, 2, 0}}, {{-14, 0, 0}}, 5, 1, 14},
+    {"following a pivot", nil, alone, {{8, 0, 0}}, 5, 1, 20, "Follow"},
+    {"sent again every second", nil, alone, {{8, 0, 0}}, 4, 1, 20, "again"},
+    {"a pair 1 apart", nil, {{-12, 0, -0.5}, {-12, 0, 0.5}}, {{8, 0, -0.5}, {8, 0, 0.5}}, 6, 1, 20},
+    {"a pair 1 apart", nil, {{-12, 0, -0.5}, {-12, 0, 0.5}}, {{8, 0, -0.5}, {8, 0, 0.5}}, 3, 1, 20},
+    {"a pair 2 apart", nil, {{-12, 0, -1}, {-12, 0, 1}}, {{8, 0, -1}, {8, 0, 1}}, 5, 2, 20},
+}
+for _, row in ipairs(run) do
+    local what, scene, starts, points, speed, acceleration, length, how, turn = unpack(row)
+    brakes(what .. " at " .. speed .. " m/s and " .. acceleration .. " m/s²", scene, starts, points, speed, acceleration,
+        length, how, turn)
 end
