@@ -14,6 +14,7 @@
 #include "Math/Transform.h"
 #include "Navigation/Agent.h"
 #include "Physics/Bullet/BulletBody.h"
+#include "Physics/Bullet/BulletContacts.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSimulation.h"
@@ -549,6 +550,7 @@ namespace Veltrane
             Wake();
         }
         forced = Vec3();
+        carried = airborne ? Vec3() : groundvelocity;
         prevmatrix = matrix;
         prevrotation = rotation;
         // Let up under a ceiling, it stays crouched until it has room to stand.
@@ -824,21 +826,71 @@ namespace Veltrane
         return deepest;
     }
 
+    // What it holds up on its head goes up with its head, where there is room for it up
+    // there: a crate on the head no longer keeps it crouched for good.
     bool BulletCharacterController::RoomToStand()
     {
-        const bool room = Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0), false) == 0;
+        Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0), false);
+        bool room = true;
+        const BulletBody* raised = nullptr;
         pressers.clear();
         pressersknown = true;
         for (const Contact& c : contacts)
         {
-            if (!Overhead(c.face)) continue;
             // A body freed this frame stays in Bullet's world until the next pull.
             Entity* const over = c.body ? c.body->entity : nullptr;
+            // Bullet's way out of a small crate deep in the cylinder may lead down or aside.
+            const bool load = over && Known::Among(held, over);
+            if (!load && !Overhead(c.face)) continue;
+            if (load && (c.body == raised || Raisable(*c.body)))
+            {
+                raised = c.body;
+                continue;
+            }
+            room = false;
             pressersknown = pressersknown && over;
             const auto same = [over](const Known& p) { return p.entity == over; };
             if (over && std::none_of(pressers.begin(), pressers.end(), same)) pressers.push_back({over, over->Life()});
         }
         return room;
+    }
+
+    // Raised by what standing up adds to the character, the body overlaps no static body
+    // it collides with.
+    bool BulletCharacterController::Raisable(const BulletBody& body)
+    {
+        if (!body.rigid) return false;
+        btCollisionObject raised;
+        raised.setCollisionShape(body.rigid->getCollisionShape());
+        btTransform place = body.rigid->getWorldTransform();
+        place.getOrigin() += btVector3(0, height - crouchheight, 0);
+        raised.setWorldTransform(place);
+        struct Over : public btCollisionWorld::ContactResultCallback
+        {
+            const BulletBody& body;
+            bool met = false;
+
+            explicit Over(const BulletBody& b) : body(b) {}
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                const BulletBody* const other = BodyOf(object);
+                return ContactResultCallback::needsCollision(proxy) && object != body.rigid &&
+                       object->isStaticObject() && other && other->entity &&
+                       other->entity->physicsdriver->GetCollisionResponse(body.collisiontype, other->collisiontype) ==
+                           Collision::Collide;
+            }
+
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override
+            {
+                met = met || point.getDistance() < -Beyond;
+                return 0;
+            }
+        } over(body);
+        queries->contactTest(&raised, over);
+        return !over.met;
     }
 
     // Known by their lives: one freed may leave its block to another entity at once.
@@ -1032,6 +1084,7 @@ namespace Veltrane
         passing.clear();
         came.swap(coming);
         coming.clear();
+        wereheld.swap(held);
         held.clear();
         leftstill = false;
         for (Entity* const other : adjacent)
@@ -1454,6 +1507,8 @@ namespace Veltrane
         }
         if (into == Vec3() || body.rigid->getInvMass() <= 0) return false;
         const Vec3 way = into.Normalize();
+        const float mass = entity->GetMass(), most = mass * 10.0f * points;
+        const bool bears = Bears(body, way, most);
         const Vec3 at = Pressed(body, way);
         const Vec3 coming = body.Coming(at);
         const float closing = (coming - going).Dot(way);
@@ -1463,11 +1518,10 @@ namespace Veltrane
         // weight brings in again at every step, stays.
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
         const float bounce = elasticity * std::max(0.0f, -(PointVelocity(body, at) - going).Dot(way));
-        const float heft = body.MassAt(at, way), mass = entity->GetMass();
-        const float most = mass * 10.0f * points;
+        const float heft = body.MassAt(at, way);
         float push = (bounce - gap) * 60.0f * heft;
         pushing = true;
-        hold = (bounce - std::min(closing, 0.0f)) * 60.0f * heft > most ? Hold::Overpowered : Hold::Held;
+        hold = bears || (bounce - std::min(closing, 0.0f)) * 60.0f * heft <= most ? Hold::Held : Hold::Overpowered;
         if (Comes(body, way, coming) && mass > 0)
         {
             // What comes into the character across the floor meets it as a body of its mass:
@@ -1475,24 +1529,89 @@ namespace Veltrane
             push *= mass / (heft + mass);
             knock -= way * (push / 60.0f / mass);
         }
-        else if (hold == Hold::Held && over == points && Settled(closing))
+        else if (hold == Hold::Held && over == points && !Thrown(sunk) && Settled(closing))
         {
             Bear(body, elasticity);
             return false;
         }
-        else
+        else if (!bears)
         {
             push = std::min(push, most);
         }
         body.Touch(way * push, at);
+        if (Overhead(-way)) Steady(body, push / 60.0f);
         return false;
     }
 
-    // A fifth of the way out at each step, as a floor lifts a body sunk into it, a
-    // millimetre short of it.
+    bool BulletCharacterController::Over(const BulletBody& body) const
+    {
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition()), feet = Feet();
+        return Vec3(centre.x - feet.x, 0, centre.z - feet.z).Length() <= radius;
+    }
+
+    // What rests on the head goes where what carries the character takes it, as the
+    // character does, at once: a crate on the head of a character riding a platform stayed
+    // behind and fell. Across the head it goes along with the character as on a crate: its
+    // slip is stopped as far as the pair's friction lets the `impulse` that holds it up in
+    // the step, at its centre, which neither tips nor rolls it on the character's flat top;
+    // while that centre lies over the top: tipping off past the edge of the head of a
+    // walker, a crate dragged along so went into its back and shoved it on.
+    void BulletCharacterController::Steady(BulletBody& body, const float impulse) const
+    {
+        if (!Over(body)) return;
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        if (Known::Among(wereheld, body.entity))
+        {
+            const Vec3 change = groundvelocity - carried;
+            body.Touch(Vec3(change.x, 0, change.z) * (60.0f / body.rigid->getInvMass()), centre);
+        }
+        Vec3 slip = body.Coming(centre) - going;
+        slip.y = 0;
+        const float speed = slip.Length();
+        if (speed <= 0 || impulse <= 0) return;
+        const BulletBody& own = *static_cast<const BulletBody*>(entity->body);
+        const float friction = speed < BulletContacts::SlipSpeed ? std::min(body.staticfriction, own.staticfriction)
+                                                                 : std::min(body.kineticfriction, own.kineticfriction);
+        const float stop = std::min(speed / body.rigid->getInvMass(), friction * impulse);
+        body.Touch(slip * (-stop / speed * 60.0f), centre);
+    }
+
+    // What lies on the head, no heavier there than the character holds up and left to
+    // itself, the character bears: it lands there however fast it comes and stays, the
+    // character standing on the ground under it as a crate would. Its coming down is no
+    // push the character gives way to: judged by how fast it came, a crate dropped on the
+    // head from a few decimetres passed down through the character as a lift does. What
+    // the script moves, a lift, and what outweighs it, it cannot bear.
+    bool BulletCharacterController::Bears(const BulletBody& body, const Vec3& way, const float most) const
+    {
+        const float weight = body.gravitymode ? world->gravity.Length() : 0.0f;
+        return Overhead(-way) && !body.pulling && !body.turning && weight <= most * body.rigid->getInvMass();
+    }
+
+    // A fifth of the way at each step to a millimetre in, as a floor lifts a body sunk into
+    // it: one less deep at its deepest point, on one edge, sinks in until it rests on its
+    // face. And out no faster than its weight brings it to a stop there, on the head, as
+    // the steps take it: deep in it, as under a crate when the character stands up, a fifth
+    // of the way was a throw, and the crate flew half a metre over the head.
     float BulletCharacterController::Lift(const float depth) const
     {
-        return std::max(0.0f, depth - Resting) * 0.2f / Simulation::StepSeconds;
+        const float out = depth - Resting, lift = out * 0.2f / Simulation::StepSeconds;
+        return out > 0 ? std::min(lift, Throw(out)) : lift;
+    }
+
+    float BulletCharacterController::Throw(const float height) const
+    {
+        const float fall = world->gravity.Length(), slowed = fall * Simulation::StepSeconds;
+        return fall > 0 ? (std::sqrt(slowed * slowed + 8 * fall * height) - slowed) / 2 : FLT_MAX;
+    }
+
+    // So deep in the head that it is thrown out, not lifted a fifth of the way: held at
+    // every point, the points Bullet finds deep in the character, each at its own depth,
+    // would spin it as it goes.
+    bool BulletCharacterController::Thrown(const float depth) const
+    {
+        const float out = depth - Resting;
+        return out > 0 && Throw(out) < out * 0.2f / Simulation::StepSeconds;
     }
 
     // Standing, with what lies on its head come down no faster than its weight brings it in
@@ -1539,7 +1658,7 @@ namespace Veltrane
         {
             const bool on = !c.stands && Overhead(c.face);
             const float bounce = on ? elasticity * std::max(0.0f, -(PointVelocity(body, c.point) - going).Dot(up)) : 0;
-            borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + Lift(c.depth), 0.0f});
+            borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + std::max(0.0f, Lift(c.depth)), 0.0f});
         }
         for (int pass = 0; pass < BearingPasses; ++pass)
         {
@@ -1554,6 +1673,9 @@ namespace Veltrane
                 b.impulse = total;
             }
         }
+        float impulse = 0;
+        for (const Bearing& b : borne) impulse += b.impulse;
+        Steady(body, impulse);
     }
 
     // Across the floor, into the side of the character over its feet, faster than the

@@ -215,6 +215,9 @@ namespace Veltrane
         std::vector<Known> came;
         // The bodies the character holds up on its head in the current step.
         std::vector<Known> held;
+        std::vector<Known> wereheld;
+        // The velocity of the ground that carried the character at its step before.
+        Vec3 carried;
         // The way out of the static bodies the character was put into, once found in the
         // current step.
         Contact stillway;
@@ -254,12 +257,23 @@ namespace Veltrane
         bool Treads(const BulletBody& body, const Contact& c) const;
         // Holds up the body lying on its head at each point; see the source.
         void Bear(BulletBody& body, const float elasticity);
+        // Whether the body's centre lies over the character's top.
+        bool Over(const BulletBody& body) const;
+        // Friction on the head: see the source.
+        void Steady(BulletBody& body, const float impulse) const;
+        // Whether the character bears the body pressing on it along `way`, where it holds
+        // up `most`; see the source.
+        bool Bears(const BulletBody& body, const Vec3& way, const float most) const;
         // Whether what lies on its head, coming in at `closing`, has come to rest over an area
         // of its top; see the source.
         bool Settled(const float closing) const;
         // The speed at which a body `depth` into the character is lifted out of it; see the
         // source.
         float Lift(const float depth) const;
+        // The speed that throws a body up by the height as the steps take it and its weight
+        // brings it to a stop there.
+        float Throw(const float height) const;
+        bool Thrown(const float depth) const;
         // Whether the body, going at `coming`, comes into the character across the floor.
         bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
         // Where a shove along the way presses on the body: see the source.
@@ -333,6 +347,8 @@ namespace Veltrane
         // Nothing above the crouching cylinder presses down where the standing one would be.
         // Notes what does, for a character at rest to watch.
         bool RoomToStand();
+        // Whether the body has room to go up as the character stands up; see the source.
+        bool Raisable(const BulletBody& body);
         // What held the character down when it last looked for room to stand went,
         // changed or moves, or was not all known.
         bool PressersStirred();
