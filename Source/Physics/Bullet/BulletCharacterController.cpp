@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "Entities/Entity.h"
 #include "Math/Math.h"
@@ -438,6 +439,35 @@ namespace Veltrane
             }
         };
 
+        // The first object, of those `takes` accepts, that a contact test of the object
+        // `tested` finds deeper in it than `deeper`.
+        struct FirstMet : public btCollisionWorld::ContactResultCallback
+        {
+            const btCollisionObject* const tested;
+            const btScalar deeper;
+            const std::function<bool(const btCollisionObject*)> takes;
+            const btCollisionObject* met = nullptr;
+
+            FirstMet(const btCollisionObject* t, const btScalar d, std::function<bool(const btCollisionObject*)> k)
+                : tested(t), deeper(d), takes(std::move(k))
+            {
+            }
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return ContactResultCallback::needsCollision(proxy) &&
+                       takes(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                                     const btCollisionObjectWrapper* b, int, int) override
+            {
+                if (!met && point.getDistance() < -deeper)
+                    met = (a->getCollisionObject() == tested ? b : a)->getCollisionObject();
+                return 0;
+            }
+        };
+
         struct Candidates : public btBroadphaseAabbCallback
         {
             std::vector<Entity*>& entities;
@@ -608,11 +638,15 @@ namespace Veltrane
         // A walker's move takes it half-way down to a step's fall under its agent, a sixth
         // of a metre below the tread it stands on, and farther where the mesh lies below
         // the tread: it steps up as far over where it stood as one walking by input does,
-        // or, slow on stairs of high risers, it would never reach the next tread.
+        // or, slow on stairs of high risers, it would never reach the next tread. Put into a
+        // body that may move, it steps up onto nothing while it parts from it: put into a
+        // column of two crates half a metre high, it was lifted onto the lower one and the
+        // next step onto the top of the column.
         probed = velocity.y <= 0;
         probedepth = flying && !follows ? 0.0f : GroundDepth;
         const float drawn = follows ? std::max(feet.y - Feet().y, 0.0f) : 0.0f;
-        const bool found = probed && AlignToGround(stepheight * 1.05f + drawn);
+        parting = ((placed || parting) && InMovable()) || PartsFromMovable();
+        const bool found = probed && AlignToGround(parting ? FeetMargin : stepheight * 1.05f + drawn);
         if (found) start.y = Feet().y;
         lowercorrection = uppercorrection = Vec3();
         knock = Vec3();
@@ -656,9 +690,12 @@ namespace Veltrane
         ended = Feet();
         // It rests only on still ground, and not where a trigger would stop hearing it, nor
         // while it holds up a body, which would fall through it while it rests, nor while it
-        // parts from a body it was put into.
+        // parts from a body it was put into, nor at a step that moved it, though not by its
+        // speed: put into stairs, the snap onto the tread its feet were in, or the way out of
+        // the steps over them, left its toes in a step's riser, where it rested for good,
+        // though the next step's probe lifts it onto that step.
         settling = free && !airborne && !intrigger && !pushing && insides.empty() && velocity.Length() < RestSpeed &&
-                   input == Vec3() && Still(ground);
+                   input == Vec3() && Still(ground) && (Feet() - feet).Length() <= Lifted;
         if (settling) Sleep();
         adjacent.clear();
         // The crowd keeps the agent with a character that walks by input.
@@ -865,30 +902,12 @@ namespace Veltrane
         btTransform place = body.rigid->getWorldTransform();
         place.getOrigin() += btVector3(0, height - crouchheight, 0);
         raised.setWorldTransform(place);
-        struct Over : public btCollisionWorld::ContactResultCallback
-        {
-            const BulletBody& body;
-            bool met = false;
-
-            explicit Over(const BulletBody& b) : body(b) {}
-
-            bool needsCollision(btBroadphaseProxy* proxy) const override
-            {
-                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                const BulletBody* const other = BodyOf(object);
-                return ContactResultCallback::needsCollision(proxy) && object != body.rigid &&
-                       object->isStaticObject() && other && other->entity &&
-                       other->entity->physicsdriver->GetCollisionResponse(body.collisiontype, other->collisiontype) ==
-                           Collision::Collide;
-            }
-
-            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                                     const btCollisionObjectWrapper*, int, int) override
-            {
-                met = met || point.getDistance() < -Beyond;
-                return 0;
-            }
-        } over(body);
+        FirstMet over(&raised, Beyond, [&body](const btCollisionObject* object) {
+            const BulletBody* const other = BodyOf(object);
+            return object != body.rigid && object->isStaticObject() && other && other->entity &&
+                   other->entity->physicsdriver->GetCollisionResponse(body.collisiontype, other->collisiontype) ==
+                       Collision::Collide;
+        });
         queries->contactTest(&raised, over);
         return !over.met;
     }
@@ -1149,7 +1168,7 @@ namespace Veltrane
         {
             Orient(centre, contact);
             if ((contact.stands || contact.feet) && Onrushing(*body, contact.point)) contact.stands = contact.feet = false;
-            if (through) contact.stands = false;
+            if (through || (parting && shoves && contact.feet)) contact.stands = false;
         }
         const bool stopped = through && body->rigid->getLinearVelocity().y() >= -RestSpeed && Deep();
         if (response == Collision::Collide && ((Known::Among(wereinside, other) && (shoves || Deep())) || stopped ||
@@ -1226,15 +1245,19 @@ namespace Veltrane
             }
         }
         if (!found) return;
-        if (gives)
-        {
-            const float own = Vec3(going.x, 0, going.z).Dot(out.normal) / 60.0f;
-            const float most = std::max(PartingPace / 60.0f - own, PointVelocity(body, out.point).Length() / 60.0f);
-            out.depth = std::min(out.depth, std::max(0.0f, most));
-        }
+        if (gives) out.depth = std::min(out.depth, PartingStep(body, out.normal, out.point));
         // A mesh's contacts do not tell, at the next step, that the character is still in it.
         if (gives || body.rigid->getCollisionShape()->isConcave()) insides.push_back({other, other->Life()});
         contacts.push_back(out);
+    }
+
+    // How far a step parts the character along the way from a body that may move, met at
+    // the point: at its own walk, or at a slow walk while it stands or walks back in, or as
+    // fast as the body comes.
+    float BulletCharacterController::PartingStep(const BulletBody& body, const Vec3& way, const Vec3& point) const
+    {
+        const float own = Vec3(going.x, 0, going.z).Dot(way) / 60.0f;
+        return std::max(0.0f, std::max(PartingPace / 60.0f - own, PointVelocity(body, point).Length() / 60.0f));
     }
 
     // The shortest of eight ways, each found by sweeping the cylinder over the feet back in
@@ -1288,40 +1311,60 @@ namespace Veltrane
         matrix.t = Vec4(feet, 1);
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
         PlaceQuery(rest, feet + Vec3(0, stepheight + FeetMargin, 0));
-        struct Walls : public btCollisionWorld::ContactResultCallback
-        {
-            const BulletCharacterController& controller;
-            const btCollisionObject* const leaving;
-            const btCollisionObject* met = nullptr;
-
-            Walls(const BulletCharacterController& c, const btCollisionObject* l) : controller(c), leaving(l) {}
-
-            bool needsCollision(btBroadphaseProxy* proxy) const override
-            {
-                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                return ContactResultCallback::needsCollision(proxy) && object != leaving && object->isStaticObject() &&
-                       controller.Probes(object);
-            }
-
-            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
-                                     const btCollisionObjectWrapper* b, int, int) override
-            {
-                if (!met && point.getDistance() < -Beyond)
-                    met = (a->getCollisionObject() == controller.query ? b : a)->getCollisionObject();
-                return 0;
-            }
-        } walls(*this, &leaving);
+        FirstMet walls(query, Beyond, [this, &leaving](const btCollisionObject* object) {
+            return object != &leaving && object->isStaticObject() && Probes(object);
+        });
         queries->contactTest(query, walls);
         query->setCollisionShape(crouched ? crouching : standing);
         matrix.t = Vec4(at, 1);
         return walls.met;
     }
 
+    // Bullet's way out of the body met: the push of its deepest contact.
+    Vec3 BulletCharacterController::Out() const
+    {
+        const Contact* deepest = nullptr;
+        for (const Contact& c : contacts)
+            if (c.depth > 0 && !Underfoot(c) && (!deepest || c.depth > deepest->depth)) deepest = &c;
+        return deepest ? deepest->normal * deepest->depth : Vec3();
+    }
+
+    // The cylinder, where the character stands, is inside a body that may move, farther than
+    // a body's step could have taken it: over the feet, where it was put there; once parting,
+    // anywhere, for the feet part from the lower crate of a column once out of the upper.
+    bool BulletCharacterController::InMovable()
+    {
+        FirstMet movables(query, PutInto,
+                          [this](const btCollisionObject* object) { return !object->isStaticObject() && Probes(object); });
+        PlaceQuery(crouched ? crouchingrest : standingrest, Feet() + Vec3(0, stepheight + FeetMargin, 0));
+        queries->contactTest(query, movables);
+        if (parting && !movables.met)
+        {
+            PlaceQuery(feet, Feet());
+            queries->contactTest(query, movables);
+        }
+        query->setCollisionShape(crouched ? crouching : standing);
+        return movables.met != nullptr;
+    }
+
+    bool BulletCharacterController::PartsFromMovable() const
+    {
+        const auto movable = [](const Known& k) {
+            const BulletBody* const body = k.life.expired() ? nullptr : static_cast<const BulletBody*>(k.entity->body);
+            return body && body->rigid && body->rigid->getInvMass() > 0;
+        };
+        return std::any_of(insides.begin(), insides.end(), movable);
+    }
+
     // Deeper in the body met than its own step across the floor took it: it was put there.
+    // Not by a face it may stand on within the height of a step, the next tread of stairs
+    // it was put into, onto which it steps: it was led 2.7 m out of the stairs, and fell.
     bool BulletCharacterController::Deep() const
     {
         const float step = Vec3(going.x, 0, going.z).Length() / 60.0f + PutInto;
-        const auto in = [this, step](const Contact& c) { return c.depth > step && !Underfoot(c); };
+        const auto in = [this, step](const Contact& c) {
+            return c.depth > step && !Underfoot(c) && !(c.feet && c.stands);
+        };
         return std::any_of(contacts.begin(), contacts.end(), in);
     }
 
@@ -1348,20 +1391,32 @@ namespace Veltrane
     // a wall of triangles thinner than itself, a character meets both its faces, whose pushes
     // cancel, and put into a table of triangles, its faces press on it from above, where
     // Bullet's way out of a box lifts it over the box. Put deep into two walls of boxes at
-    // their corner, Bullet's way out of each led into the other. Put into a static body, it
-    // leaves it across the floor by the shortest way, unless the body lies over it as a
-    // ceiling it was set down under, the shortest way out of it down.
+    // their corner, Bullet's way out of each led into the other; into a block of a box wider
+    // than it is high, up through its top, which the character refused; into the landing of
+    // stairs of boxes, into the steps. Put into a static body, it leaves it across the floor
+    // by the shortest way, unless the body lies over it as a ceiling it was set down under,
+    // the shortest way out of it down.
     bool BulletCharacterController::PutIntoStatic(const BulletBody& body)
     {
         const btCollisionObject& object = *body.rigid;
         // A body moved a little at every step, a door or a lift, is not put anywhere.
         const bool put = body.lastplacedstep == GetSimulation()->stepcounter && !body.gliding;
         if ((!placed && !put) || !Deep()) return false;
-        // Bullet's way out of one solid is the way out, but for where it leads into another.
-        if (!object.getCollisionShape()->isConcave() && !Within(object, Feet())) return false;
+        // Bullet's way out of one solid is the way out, but for where it is in another, where
+        // that way leads into another, as from the landing of stairs of boxes into the steps,
+        // and where it leads up or down, out of the top of a block wider than it is high.
+        if (!object.getCollisionShape()->isConcave() && !Within(object, Feet()))
+        {
+            const Vec3 out = Out();
+            const Vec3 across(out.x, 0, out.z);
+            if (across.Length() >= std::fabs(out.y) && !Within(object, Feet() + across)) return false;
+        }
+        // Reaching down as far as the cylinder over the feet goes, as a block on the floor
+        // does, the body lies around the character, not over it: put into the middle of a
+        // block 4 m across, it stayed inside for good.
         Vec3 point;
         const float down = Back(object, Vec3(0, -1, 0), point, Feet());
-        if (down <= 0) return true;
+        if (down <= 0 || down >= GetHeight() - stepheight - FeetMargin) return true;
         const float up = Back(object, Vec3(0, 1, 0), point, Feet());
         Contact across = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
         return (up > 0 && up < down) || (WayAcross(object, across) && across.depth < down);
@@ -1431,6 +1486,20 @@ namespace Veltrane
         n *= c.depth;
         const bool inside = other->GetMass() > 0 && Known::Among(insides, other);
         if (!inside) n = Squeezed(*body, c.point, n);
+        // Put into bodies that may move, it parts from each of them no faster than from the
+        // one it was put into: a column of two crates a metre high put it out 0.8 m in a
+        // step, the crate over it pushing as a wall.
+        const Vec3 across(n.x, 0, n.z);
+        if (parting && other->GetMass() > 0 && across != Vec3())
+        {
+            const Vec3 way = across.Normalize();
+            const float most = PartingStep(*body, way, c.point);
+            if (across.Length() > most)
+            {
+                n.x = way.x * most;
+                n.z = way.z * most;
+            }
+        }
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back. What the character holds
         // up rests on its head and does not push it about.

@@ -218,6 +218,9 @@ namespace Veltrane
         std::vector<Known> wereheld;
         // The velocity of the ground that carried the character at its step before.
         Vec3 carried;
+        // Put into a body that may move, or parting from one, in the current step: it steps
+        // up onto nothing.
+        bool parting = false;
         // The way out of the static bodies the character was put into, once found in the
         // current step.
         Contact stillway;
@@ -313,6 +316,9 @@ namespace Veltrane
         // The contacts with the body become one: the way out across the floor, as far as the
         // character parts from it in a step where the body `gives`.
         void LeaveAcross(Entity* other, const BulletBody& body, const bool gives);
+        // How far a step parts the character along the way from a body that may move; see the
+        // source.
+        float PartingStep(const BulletBody& body, const Vec3& way, const Vec3& point) const;
         // The shortest way out of the body across the floor, and out of the static bodies it
         // leads into, into the contact; false when the cylinder over the feet is not inside it.
         bool WayAcross(const btCollisionObject& object, Contact& out);
@@ -328,6 +334,12 @@ namespace Veltrane
         // Whether a contact of the step reaches deeper into the character than its own step
         // across the floor took it.
         bool Deep() const;
+        // Bullet's way out of the body met; see the source.
+        Vec3 Out() const;
+        // Whether it stands in a body that may move, and whether it parts from one it was put
+        // into; see the source.
+        bool InMovable();
+        bool PartsFromMovable() const;
         // The farthest a push by another character moves it across the floor in a step: no
         // farther than it walks, or than a slow walk.
         float Parting() const;
