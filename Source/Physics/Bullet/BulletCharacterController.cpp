@@ -74,8 +74,10 @@ namespace Veltrane
         // How far in from the cylinder's side its rim is rounded, and more: ground found
         // farther out may slip from under it.
         const float RimWidth = 0.05f;
-        // How far from the edge Bullet's contact point at an edge of a triangle lies.
+        // How far from the edge Bullet's contact point at an edge of a triangle lies, and how
+        // far in from a rim and over it a look at the triangle goes.
         const btScalar EdgeReach = 0.001f;
+        const btScalar Inset = 0.01f;
         // Normals this close, within a degree, are of one face, and faces this far apart
         // along it are level.
         const float SameFace = 0.9998f;
@@ -241,11 +243,34 @@ namespace Veltrane
             return at > 1;
         }
 
+        // Whether the way from the character's axis to just inside the triangle at the point
+        // of its rim, a centimetre over it, passes through the mesh: a face rises from the rim
+        // between the character and the triangle, which is the underside of what that face
+        // stands on, as the bottom of a gate is to a character in front of it.
+        bool Covered(const btCollisionObject* object, const btVector3* corners, const btVector3& point,
+                     const Vec3& axis)
+        {
+            const btVector3 middle = (corners[0] + corners[1] + corners[2]) / 3;
+            if ((middle - point).length2() < SIMD_EPSILON) return false;
+            const btVector3 to = point + (middle - point).normalized() * Inset + btVector3(0, Inset, 0);
+            const btVector3 from(axis.x, to.y(), axis.z);
+            if ((to - from).length2() < SIMD_EPSILON) return false;
+            btCollisionWorld::ClosestRayResultCallback ray(from, to);
+            btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                            btTransform(btMatrix3x3::getIdentity(), to),
+                                            const_cast<btCollisionObject*>(object), object->getCollisionShape(),
+                                            object->getWorldTransform(), ray);
+            return ray.hasHit();
+        }
+
         // The ground a sweep met in a mesh triangle: the face, so that a seam between two
         // triangles of a floor holds the character as the floor does; at the rim, as at a
         // box's edge, the steeper of the face and Bullet's normal there, which lets the
-        // character off a ledge it only grazes and never makes a wall a floor.
-        btVector3 GroundNormal(const btCollisionWorld::LocalConvexResult& result, const btVector3& met)
+        // character off a ledge it only grazes and never makes a wall a floor; and none
+        // where the rim is covered (see Covered): a triangle has two sides, and a gate of
+        // triangles raised past a character walking into it lifted it by its bottom.
+        btVector3 GroundNormal(const btCollisionWorld::LocalConvexResult& result, const btVector3& met,
+                               const Vec3& axis)
         {
             const btCollisionObject* const object = result.m_hitCollisionObject;
             btVector3 corners[3];
@@ -253,6 +278,7 @@ namespace Veltrane
                 return met;
             const btVector3 face = BulletGeometry::FaceNormal(corners, met);
             if (!AtRim(object, *result.m_localShapeInfo, corners, result.m_hitPointLocal)) return face;
+            if (Covered(object, corners, result.m_hitPointLocal, axis)) return btVector3(0, 0, 0);
             return met.y() < face.y() ? met : face;
         }
 
@@ -276,7 +302,8 @@ namespace Veltrane
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool inworld) override
             {
                 const btCollisionObject* const object = result.m_hitCollisionObject;
-                const btVector3 normal = GroundNormal(result, WorldNormal(object, result.m_hitNormalLocal, inworld));
+                const btVector3 normal =
+                    GroundNormal(result, WorldNormal(object, result.m_hitNormalLocal, inworld), from);
                 const BulletCharacterController::GroundHit hit = {BulletConvert::Vector(result.m_hitPointLocal),
                                                                   BulletConvert::Vector(normal), object,
                                                                   result.m_hitFraction};
@@ -388,6 +415,24 @@ namespace Veltrane
                 return face;
             }
 
+            // A level triangle over the part, under the character's middle, that the mesh
+            // covers from the character (see Covered): the underside of a gate of triangles
+            // raised past its feet, which the whole character, its middle over it, took for a
+            // floor under its feet and stood up on.
+            bool Hidden(const btCollisionObjectWrapper* part, const btCollisionObjectWrapper* triangle,
+                        const btVector3& at) const
+            {
+                const Vec3 feet = controller.matrix.GetTranslation();
+                if (at.y() <= feet.y + FeetMargin || at.y() >= feet.y + controller.height / 2) return false;
+                const btVector3 facing = Facing(triangle, part->getWorldTransform().getOrigin());
+                if (facing.y() >= 0 || facing.y() * facing.y() <= facing.x() * facing.x() + facing.z() * facing.z())
+                    return false;
+                const btVector3* const local = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+                const btTransform& place = triangle->getWorldTransform();
+                const btVector3 corners[] = {place * local[0], place * local[1], place * local[2]};
+                return Covered(triangle->getCollisionObject(), corners, at, feet);
+            }
+
             btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
                                      const btCollisionObjectWrapper* b, const int part, const int index) override
             {
@@ -403,6 +448,7 @@ namespace Veltrane
                 const btScalar side = first ? 1 : -1;
                 const btCollisionObjectWrapper* const other = first ? b : a;
                 const bool triangle = other->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
+                if (triangle && first && Hidden(a, b, at)) return 0;
                 contacts.push_back({BulletConvert::Vector(at), BulletConvert::Vector(point.m_normalWorldOnB * side),
                                     BulletConvert::Vector(face * side), static_cast<float>(-point.getDistance()),
                                     feet, triangle, BodyOf(other->getCollisionObject()), 0, false});
