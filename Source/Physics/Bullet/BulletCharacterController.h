@@ -213,7 +213,8 @@ namespace Veltrane
         // current step and in the step before.
         std::vector<Known> coming;
         std::vector<Known> came;
-        // The bodies the character holds up on its head in the current step.
+        // The bodies the character holds up on its head in the current step, and in the step
+        // before.
         std::vector<Known> held;
         std::vector<Known> wereheld;
         // The velocity of the ground that carried the character at its step before.
@@ -276,6 +277,7 @@ namespace Veltrane
         // The speed that throws a body up by the height as the steps take it and its weight
         // brings it to a stop there.
         float Throw(const float height) const;
+        // Whether a body that deep is thrown out rather than lifted; see the source.
         bool Thrown(const float depth) const;
         // Whether the body, going at `coming`, comes into the character across the floor.
         bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
