@@ -8,7 +8,8 @@
 // let up from a crouch under a slab that leaves it no room to stand, against the same
 // standing at rest beside their slabs, the game giving each its input at every step. Two
 // more time the 64 standing idle on bodies that carry their weight, platforms of 100 kg and
-// pairs of light crates of 5 kg, against the same bodies without them.
+// pairs of light crates of 5 kg, against the same bodies without them, and a last the 64
+// holding up a crate of 5 kg on the head, against the crates on the floor beside them.
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -164,10 +165,38 @@ namespace
         StandingScene() : RestingScene(false) {}
     };
 
+    // The 64 standing idle beside the bodies given them, the game giving each its input at
+    // every step.
+    struct IdleScene : Characters64
+    {
+        void Body(const Vec3& p, const float width, const float height, const float mass)
+        {
+            Pivot* const body = Pivot::Create();
+            Shape* const shape = Shape::Box(0, 0, 0, 0, 0, 0, width, height, width);
+            body->SetShape(shape);
+            shape->Release();
+            body->SetPosition(p.x, p.y, p.z, true);
+            body->SetMass(mass);
+            pivots.push_back(body);
+        }
+
+        void Step()
+        {
+            for (int n = 1; n <= Characters; ++n) pivots[n]->SetInput(0, 0);
+            Time::Step();
+            world->Update();
+        }
+
+        void Run()
+        {
+            for (int step = 1; step <= Steps; ++step) Step();
+        }
+    };
+
     // The 64, or none, each standing idle on what its start carries: a platform, or two light
     // crates side by side under its feet.
     template <bool Loaded, bool Crates>
-    struct CarriedScene : Characters64
+    struct CarriedScene : IdleScene
     {
         CarriedScene()
         {
@@ -192,28 +221,18 @@ namespace
             }
             for (int step = 0; step < 60; ++step) Step();
         }
+    };
 
-        void Body(const Vec3& p, const float width, const float height, const float mass)
+    // The 64 standing idle, each with a crate of 5 kg set on its head, or beside it on the
+    // floor.
+    template <bool Loaded>
+    struct HeadScene : IdleScene
+    {
+        HeadScene()
         {
-            Pivot* const body = Pivot::Create();
-            Shape* const shape = Shape::Box(0, 0, 0, 0, 0, 0, width, height, width);
-            body->SetShape(shape);
-            shape->Release();
-            body->SetPosition(p.x, p.y, p.z, true);
-            body->SetMass(mass);
-            pivots.push_back(body);
-        }
-
-        void Step()
-        {
-            for (int n = 1; n <= Characters; ++n) pivots[n]->SetInput(0, 0);
-            Time::Step();
-            world->Update();
-        }
-
-        void Run()
-        {
-            for (int step = 1; step <= Steps; ++step) Step();
+            for (int n = 0; n < Characters; ++n)
+                Body(Start(n) + (Loaded ? Vec3(0, 1.81f + 0.4f, 0) : Vec3(1.5f, 0.4f, 0)), 0.8f, 0.8f, 5);
+            for (int step = 0; step < 60; ++step) Step();
         }
     };
 
@@ -349,5 +368,8 @@ int main()
     VeltraneBench::StepTimes::Compare<CarriedScene<true, true>, CarriedScene<false, true>>(
         std::to_string(Characters) + " characters standing idle on two crates of 5 kg each", "the crates alone", Rounds,
         Steps);
+    VeltraneBench::StepTimes::Compare<HeadScene<true>, HeadScene<false>>(
+        std::to_string(Characters) + " characters standing idle with a crate of 5 kg on the head",
+        "the crates on the floor beside them", Rounds, Steps);
     return 0;
 }

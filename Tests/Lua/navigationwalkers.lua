@@ -214,6 +214,30 @@ local function gated(list, how, what)
     end
     release({gate, crate})
 end
+-- The same gate standing on the floor across their way, raised by SetPosition at 0.5 or 2
+-- m/s to 2.5 m while four walkers of 60 kg, sent through it by GoToPoint or walking at it
+-- by SetInput, press on its face: none is lifted, and each passes under it within half a
+-- second of its underside rising past their heads, where a gate of triangles carried a
+-- walker up by its bottom to 2.25 m, or held it 0.7 m up against its face.
+local function raised(list, how, what)
+    local gate = solid(how.triangles, centre.x, 1.5, centre.z, 8, 3, 0.3)
+    local under, clear, highest = 0, nil, 0
+    walk(list, 60, how.send, how.speed, centre.z + 4)
+    local far = walk(list, 2.5 / how.rise * 60 + 60, how.send, how.speed, centre.z + 4, function(f)
+        under = math.min(2.5, under + how.rise / 60)
+        gate:SetPosition(centre.x, under + 1.5, centre.z)
+        if not clear and under > 1.85 then clear = f end
+        for _, w in ipairs(list) do highest = math.max(highest, w:GetPosition(true).y) end
+    end)
+    check(far < how.speed / 60 + 0.01, what .. ": went " .. far .. " in a frame")
+    check(highest < 0.02, what .. ": a walker was lifted to " .. highest)
+    for i, w in ipairs(list) do
+        local p = w:GetPosition(true)
+        check(p.z > centre.z + 0.55 + how.speed * (2.5 / how.rise - clear / 60 - 0.5),
+            what .. ": walker " .. i .. " ends at " .. p.z - centre.z .. ", held back")
+    end
+    release({gate})
+end
 local function crates(list, how, what)
     local made = {}
     for i = -3, 3 do
@@ -242,6 +266,14 @@ local pressing = {
         {send = "GoToPoint", speed = 2, first = centre.z - 3, triangles = true}},
     {"a gate of triangles lowered onto them", gated, 4, 60,
         {send = "SetInput", speed = 2, first = centre.z - 3, triangles = true}},
+    {"a gate raised at 0.5 m/s before them", raised, 4, 60, {send = "GoToPoint", speed = 2, first = centre.z - 3, rise = 0.5}},
+    {"a gate of triangles raised at 0.5 m/s before them", raised, 4, 60,
+        {send = "GoToPoint", speed = 2, first = centre.z - 3, rise = 0.5, triangles = true}},
+    {"a gate of triangles raised at 2 m/s before them", raised, 4, 60,
+        {send = "SetInput", speed = 2, first = centre.z - 3, rise = 2, triangles = true}},
+    {"a gate of triangles raised at 1 m/s before them", raised, 4, 60,
+        {send = "GoToPoint", speed = 2, first = centre.z - 3, rise = 1, triangles = true}},
+    {"a gate raised at 1 m/s before them", raised, 4, 60, {send = "SetInput", speed = 2, first = centre.z - 3, rise = 1}},
     {"crates in their way", crates, 8, 70, {send = "GoToPoint", speed = 3, first = centre.z - 3}},
     {"crates in their way", crates, 8, 70, {send = "SetInput", speed = 3, first = centre.z - 3}},
 }

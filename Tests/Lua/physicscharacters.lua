@@ -393,13 +393,20 @@ end
 -- A character of 80 kg put into static bodies of boxes or of triangles leaves them across
 -- the floor at once, as the 80 kg crate of its size (0.8 x 1.8 x 0.8) put there is pushed
 -- out of them: into a wall 0.4 thick 0.1 m off its middle, into the corner of two such walls,
--- and with its middle in both or in one of them, into a table 1 m up; put into a crate of
--- 20 kg standing against such a wall, 0.1 m off the crate's middle towards the wall, it
--- parts from the crate at a slow walk. Put into triangles, it stayed inside, and with its
--- middle in the walls of boxes at their corner, each pushed it into the other, and it
--- stayed there. It ends standing on the floor. The case, what is built
--- (gives the crate, if any), where it is put, whether the character is out of it where it
--- is, within how many frames it is out, and whether the crate is out of it.
+-- and with its middle in both or in one of them, into a table 1 m up, into the side of a
+-- block 2.5 m high 0.1 m off its middle, deep into a ledge 1.5 m high or a block 2.5 m high,
+-- each 4 m across; put into a crate of 20 kg standing against such a wall, 0.1 m off the
+-- crate's middle towards the wall, or into a column of two crates, it parts from them at a
+-- slow walk; put into stairs of 0.3 m risers (of boxes, or one mesh), its feet under a
+-- tread, it stands on the next. Put into triangles, it stayed inside, and with its middle in
+-- the walls of boxes at their corner, each pushed it into the other, and it stayed there;
+-- put deep into a block of a box, it stayed inside; put into stairs, it rested with its toes
+-- in the next step, or hung between two treads of a mesh; put into a column of crates half
+-- a metre high, it stepped onto its top. It ends standing on the floor, or the tread. The
+-- case, what is built (gives the crate, if any, the lower of a column), where it is put,
+-- whether the character is out of it where it is, within how many frames it is out,
+-- whether the crate is out of it, and the height its feet end at; how far across the floor
+-- the character is out of the crate.
 local function walls(block, x, z) block(0.4, 3, 4, x, 1.5, z) end
 -- Two walls 0.4 thick meeting at a corner about the origin, one along z and one along x, and
 -- whether a body standing at the point is clear of both.
@@ -413,6 +420,49 @@ local function clear(p)
     end
     return off(-0.2, 0.2, -0.2, 4) > 0.39 and off(0.2, 4, -0.2, 0.2) > 0.39
 end
+-- Six steps 0.5 m deep of the riser given along +x from x = 0, each a block of the kind
+-- reaching down to the floor, or all one mesh of treads and risers; then a landing.
+local function stairs(riser, mesh)
+    return function(block)
+        if not mesh then
+            for k = 1, 6 do block(0.5, k * riser, 3, (k - 0.5) * 0.5, k * riser / 2, 0) end
+            return
+        end
+        local surface = Surface:Create()
+        local profile = {{0, 0}}
+        for k = 1, 6 do
+            profile[#profile + 1] = {(k - 1) * 0.5, k * riser}
+            profile[#profile + 1] = {k * 0.5, k * riser}
+        end
+        profile[#profile + 1] = {6, 6 * riser}
+        for _, p in ipairs(profile) do
+            surface:AddVertex(p[1], p[2], -1.5)
+            surface:AddVertex(p[1], p[2], 1.5)
+        end
+        gridtriangles(surface, 0, #profile - 1, 1)
+        local entity = Pivot:Create()
+        entity:SetShape(Shape:PolyMesh(surface))
+        surface:Release()
+    end
+end
+-- Whether a body 0.8 wide with its bottom at the height given, at the point, is clear of
+-- those stairs of 0.3 m risers, standing on a tread or beside them.
+local function clearofstairs(bottom)
+    return function(p)
+        for k = 1, 6 do
+            local over = math.min(p.x + 0.4, k * 0.5) - math.max(p.x - 0.4, (k - 1) * 0.5)
+            if over > 0.02 and p.y - bottom < k * 0.3 - 0.02 and math.abs(p.z) < 1.88 then return false end
+        end
+        return true
+    end
+end
+local function outside(half) return function(p) return math.max(math.abs(p.x), math.abs(p.z)) > half + 0.39 end end
+local function column(size)
+    return function()
+        box(0, size * 1.5, 0, size, size, size, 20)
+        return box(0, size / 2, 0, size, size, size, 20)
+    end
+end
 local putinto = {
     {"a wall", function(block) walls(block, 0, 0) end, 0.1, 0, function(p) return math.abs(p.x) > 0.59 end},
     {"the corner of two walls", corner, 0.25, 0.25, function(p) return p.x > 0.59 and p.z > 0.59 end, 2},
@@ -425,6 +475,17 @@ local putinto = {
         walls(block, -0.5, 0)
         return box(0.1, 0.4, 0, 0.8, 0.8, 0.8, 20)
     end, 0, 0, nil, 90},
+    {"the side of a block 2.5 m high", function(block) block(4, 2.5, 4, 0, 1.25, 0) end, 1.9, 0, outside(2), 2, false},
+    {"a ledge 1.5 m high", function(block) block(4, 1.5, 4, 0, 0.75, 0) end, 0.3, 0.1, outside(2), 2, false},
+    -- Put into the hollow of a closed mesh, touching none of its faces, a character is in
+    -- a room.
+    {"a block 2.5 m high", function(block) block(4, 2.5, 4, 0, 1.25, 0) end, 0.3, 0.1, outside(2), 2, false,
+        only = "boxes"},
+    {"stairs, its feet in the 0.9 m tread", stairs(0.3), 1.3, 0, clearofstairs(0), 3, clearofstairs(0.9), 1.2},
+    {"stairs of one mesh, its feet in the 0.9 m tread", stairs(0.3, true), 1.4, 0, clearofstairs(0), 3, false, 1.2,
+        only = "triangles"},
+    {"a column of two 20 kg crates half a metre high", column(0.5), 0, 0, nil, 60, false, only = "boxes", apart = 0.64},
+    {"a column of two 20 kg crates a metre high", column(1), 0.1, 0, nil, 60, false, only = "boxes", apart = 0.89},
 }
 local builds = {
     {"boxes", function(w, h, d, x, y, z) box(x, y, z, w, h, d) end},
@@ -432,30 +493,37 @@ local builds = {
 }
 for _, build in ipairs(builds) do
     for _, case in ipairs(putinto) do
-        local what = string.format("a character put into %s of %s", case[1], build[1])
-        local ends = {}
-        for k, put in ipairs({character, function(x, y, z) return box(x, y + 0.9, z, 0.8, 1.8, 0.8, 80) end}) do
-            scene()
-            local crate = case[2](build[2])
-            frames(5)
-            local entity = put(case[3], 0, case[4])
-            entity:SetMass(80)
-            local function out()
-                local p = entity:GetPosition(true)
-                if crate then
-                    local q = crate:GetPosition(true)
-                    return math.max(math.abs(p.x - q.x), math.abs(p.z - q.z)) > 0.79
+        if not case.only or case.only == build[1] then
+            local what = string.format("a character put into %s of %s", case[1], build[1])
+            local ends = {}
+            for k, put in ipairs({character, function(x, y, z) return box(x, y + 0.9, z, 0.8, 1.8, 0.8, 80) end}) do
+                scene()
+                local crate = case[2](build[2])
+                frames(5)
+                local entity = put(case[3], case[8] and case[8] - 0.6 or 0, case[4])
+                entity:SetMass(80)
+                local function out()
+                    local p = entity:GetPosition(true)
+                    if crate then
+                        local q = crate:GetPosition(true)
+                        return math.max(math.abs(p.x - q.x), math.abs(p.z - q.z)) > (case.apart or 0.79)
+                    end
+                    return ((k == 2 and case[7]) or case[5])(p)
                 end
-                return (k == 2 and case[7] or case[5])(p)
+                for f = 1, 120 do
+                    frames(1)
+                    if not ends[k] and out() then ends[k] = f end
+                end
+                if k == 1 then stands(entity, case[8] or 0, what) end
             end
-            for f = 1, 120 do
-                frames(1)
-                if not ends[k] and out() then ends[k] = f end
-            end
-            if k == 1 then stands(entity, 0, what) end
+            -- The crate is no measure for blocks, columns and stairs of one mesh: Bullet lifts it
+            -- out of a block of a box by its split impulse, which takes longer than two seconds,
+            -- and onto the lower crate of a column, whose upper one it throws aside, and pushes
+            -- it into the hollow of a block or stairs of triangles, to the nearer side of each
+            -- triangle.
+            check(ends[2] or case[7] == false, what .. ": the crate put there stays inside")
+            check(ends[1] and ends[1] <= (case[6] or 2), what .. ": out at frame " .. tostring(ends[1]))
         end
-        check(ends[2], what .. ": the crate put there stays inside")
-        check(ends[1] and ends[1] <= (case[6] or 2), what .. ": out at frame " .. tostring(ends[1]))
     end
 end
 

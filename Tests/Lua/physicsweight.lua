@@ -8,14 +8,8 @@ testclock()
 
 local world
 
-local function box(width, height, depth, mass, x, y, z)
-    return physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, width, height, depth), mass, x, y, z)
-end
-
-local floors = {
-    {"a box", function() return box(40, 1, 40, 0, 0, -0.5, 0) end},
-    {"triangles", function() return trianglefloor(0, 0, 40, 40, 2, 2) end},
-}
+local box = boxbody
+local floors = characterfloors()
 -- The see-saws on stands, balls and lifts play on a box floor only under the sanitizers (see
 -- CMakeLists.txt).
 local lightfloors = os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and {floors[1]} or floors
@@ -265,14 +259,7 @@ end
 local balls = {{0.6, 50, 4, true}, {0.6, 100, 4, true}, {0.6, 50, 8}, {0.4, 50, 4}, {0.4, 50, 8}, {0.4, 20, 6, true}}
 local function rolled(floor, case, crate)
     scene(floor)
-    local load
-    if crate then
-        load = box(0.8, 1.8, 0.8, 80, 0, 0.9, 0)
-        load:SetFriction(1, 1)
-    else
-        load = character(0, 0, 0)
-        load:SetMass(80)
-    end
+    local load = characterorcrate(crate, 0, 0, 0)
     local function crouch() if not crate then load:SetInput(0, 0, 0, 0, case[4] or false) end end
     crouch()
     local size = case[1]

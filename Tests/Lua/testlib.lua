@@ -109,6 +109,34 @@ function physicsbody(shape, mass, x, y, z)
     return entity
 end
 
+-- A box body of the size and mass, its middle at the point.
+function boxbody(width, height, depth, mass, x, y, z)
+    return physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, width, height, depth), mass, x, y, z)
+end
+
+-- A character of 80 kg with its feet at the point, or, for `crate`, the 80 kg crate of its
+-- size in its place, held by friction: 0.8 wide and as high as given (1.8 standing).
+function characterorcrate(crate, x, y, z, height)
+    local entity
+    if crate then
+        entity = boxbody(0.8, height or 1.8, 0.8, 80, x, y + (height or 1.8) / 2, z)
+        entity:SetFriction(1, 1)
+    else
+        entity = character(x, y, z)
+        entity:SetMass(80)
+    end
+    return entity
+end
+
+-- The floors characters are played on, 40 m across, their top at y = 0: a box, and a
+-- grid of triangles 2 m apart.
+function characterfloors()
+    return {
+        {"a box", function() return boxbody(40, 1, 40, 0, 0, -0.5, 0) end},
+        {"triangles", function() return trianglefloor(0, 0, 40, 40, 2, 2) end},
+    }
+end
+
 -- Two triangles for each cell of a grid of vertices added to the surface from `first` on,
 -- rows of along + 1 of them, across + 1 rows; wound the other way where `inward`.
 function gridtriangles(surface, first, across, along, inward)

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "Entities/Entity.h"
 #include "Math/Math.h"
 #include "Math/Transform.h"
 #include "Navigation/Agent.h"
 #include "Physics/Bullet/BulletBody.h"
+#include "Physics/Bullet/BulletContacts.h"
 #include "Physics/Bullet/BulletConvert.h"
 #include "Physics/Bullet/BulletGeometry.h"
 #include "Physics/Bullet/BulletSimulation.h"
@@ -72,8 +74,10 @@ namespace Veltrane
         // How far in from the cylinder's side its rim is rounded, and more: ground found
         // farther out may slip from under it.
         const float RimWidth = 0.05f;
-        // How far from the edge Bullet's contact point at an edge of a triangle lies.
+        // How far from the edge Bullet's contact point at an edge of a triangle lies, and how
+        // far in from a rim and over it a look at the triangle goes.
         const btScalar EdgeReach = 0.001f;
+        const btScalar Inset = 0.01f;
         // Normals this close, within a degree, are of one face, and faces this far apart
         // along it are level.
         const float SameFace = 0.9998f;
@@ -239,11 +243,34 @@ namespace Veltrane
             return at > 1;
         }
 
+        // Whether the way from the character's axis to just inside the triangle at the point
+        // of its rim, a centimetre over it, passes through the mesh: a face rises from the rim
+        // between the character and the triangle, which is the underside of what that face
+        // stands on, as the bottom of a gate is to a character in front of it.
+        bool Covered(const btCollisionObject* object, const btVector3* corners, const btVector3& point,
+                     const Vec3& axis)
+        {
+            const btVector3 middle = (corners[0] + corners[1] + corners[2]) / 3;
+            if ((middle - point).length2() < SIMD_EPSILON) return false;
+            const btVector3 to = point + (middle - point).normalized() * Inset + btVector3(0, Inset, 0);
+            const btVector3 from(axis.x, to.y(), axis.z);
+            if ((to - from).length2() < SIMD_EPSILON) return false;
+            btCollisionWorld::ClosestRayResultCallback ray(from, to);
+            btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                            btTransform(btMatrix3x3::getIdentity(), to),
+                                            const_cast<btCollisionObject*>(object), object->getCollisionShape(),
+                                            object->getWorldTransform(), ray);
+            return ray.hasHit();
+        }
+
         // The ground a sweep met in a mesh triangle: the face, so that a seam between two
         // triangles of a floor holds the character as the floor does; at the rim, as at a
         // box's edge, the steeper of the face and Bullet's normal there, which lets the
-        // character off a ledge it only grazes and never makes a wall a floor.
-        btVector3 GroundNormal(const btCollisionWorld::LocalConvexResult& result, const btVector3& met)
+        // character off a ledge it only grazes and never makes a wall a floor; and none
+        // where the rim is covered (see Covered): a triangle has two sides, and a gate of
+        // triangles raised past a character walking into it lifted it by its bottom.
+        btVector3 GroundNormal(const btCollisionWorld::LocalConvexResult& result, const btVector3& met,
+                               const Vec3& axis)
         {
             const btCollisionObject* const object = result.m_hitCollisionObject;
             btVector3 corners[3];
@@ -251,6 +278,7 @@ namespace Veltrane
                 return met;
             const btVector3 face = BulletGeometry::FaceNormal(corners, met);
             if (!AtRim(object, *result.m_localShapeInfo, corners, result.m_hitPointLocal)) return face;
+            if (Covered(object, corners, result.m_hitPointLocal, axis)) return btVector3(0, 0, 0);
             return met.y() < face.y() ? met : face;
         }
 
@@ -274,7 +302,8 @@ namespace Veltrane
             btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool inworld) override
             {
                 const btCollisionObject* const object = result.m_hitCollisionObject;
-                const btVector3 normal = GroundNormal(result, WorldNormal(object, result.m_hitNormalLocal, inworld));
+                const btVector3 normal =
+                    GroundNormal(result, WorldNormal(object, result.m_hitNormalLocal, inworld), from);
                 const BulletCharacterController::GroundHit hit = {BulletConvert::Vector(result.m_hitPointLocal),
                                                                   BulletConvert::Vector(normal), object,
                                                                   result.m_hitFraction};
@@ -386,6 +415,24 @@ namespace Veltrane
                 return face;
             }
 
+            // A level triangle over the part, under the character's middle, that the mesh
+            // covers from the character (see Covered): the underside of a gate of triangles
+            // raised past its feet, which the whole character, its middle over it, took for a
+            // floor under its feet and stood up on.
+            bool Hidden(const btCollisionObjectWrapper* part, const btCollisionObjectWrapper* triangle,
+                        const btVector3& at) const
+            {
+                const Vec3 feet = controller.matrix.GetTranslation();
+                if (at.y() <= feet.y + FeetMargin || at.y() >= feet.y + controller.height / 2) return false;
+                const btVector3 facing = Facing(triangle, part->getWorldTransform().getOrigin());
+                if (facing.y() >= 0 || facing.y() * facing.y() <= facing.x() * facing.x() + facing.z() * facing.z())
+                    return false;
+                const btVector3* const local = static_cast<const btTriangleShape*>(triangle->getCollisionShape())->m_vertices1;
+                const btTransform& place = triangle->getWorldTransform();
+                const btVector3 corners[] = {place * local[0], place * local[1], place * local[2]};
+                return Covered(triangle->getCollisionObject(), corners, at, feet);
+            }
+
             btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
                                      const btCollisionObjectWrapper* b, const int part, const int index) override
             {
@@ -401,6 +448,7 @@ namespace Veltrane
                 const btScalar side = first ? 1 : -1;
                 const btCollisionObjectWrapper* const other = first ? b : a;
                 const bool triangle = other->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
+                if (triangle && first && Hidden(a, b, at)) return 0;
                 contacts.push_back({BulletConvert::Vector(at), BulletConvert::Vector(point.m_normalWorldOnB * side),
                                     BulletConvert::Vector(face * side), static_cast<float>(-point.getDistance()),
                                     feet, triangle, BodyOf(other->getCollisionObject()), 0, false});
@@ -434,6 +482,35 @@ namespace Veltrane
             {
                 stirred = stirred || controller.Stirs(static_cast<const btCollisionObject*>(proxy->m_clientObject));
                 return true;
+            }
+        };
+
+        // The first object, of those `takes` accepts, that a contact test of the object
+        // `tested` finds deeper in it than `deeper`.
+        struct FirstMet : public btCollisionWorld::ContactResultCallback
+        {
+            const btCollisionObject* const tested;
+            const btScalar deeper;
+            const std::function<bool(const btCollisionObject*)> takes;
+            const btCollisionObject* met = nullptr;
+
+            FirstMet(const btCollisionObject* t, const btScalar d, std::function<bool(const btCollisionObject*)> k)
+                : tested(t), deeper(d), takes(std::move(k))
+            {
+            }
+
+            bool needsCollision(btBroadphaseProxy* proxy) const override
+            {
+                return ContactResultCallback::needsCollision(proxy) &&
+                       takes(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            }
+
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                                     const btCollisionObjectWrapper* b, int, int) override
+            {
+                if (!met && point.getDistance() < -deeper)
+                    met = (a->getCollisionObject() == tested ? b : a)->getCollisionObject();
+                return 0;
             }
         };
 
@@ -549,6 +626,7 @@ namespace Veltrane
             Wake();
         }
         forced = Vec3();
+        carried = airborne ? Vec3() : groundvelocity;
         prevmatrix = matrix;
         prevrotation = rotation;
         // Let up under a ceiling, it stays crouched until it has room to stand.
@@ -606,11 +684,15 @@ namespace Veltrane
         // A walker's move takes it half-way down to a step's fall under its agent, a sixth
         // of a metre below the tread it stands on, and farther where the mesh lies below
         // the tread: it steps up as far over where it stood as one walking by input does,
-        // or, slow on stairs of high risers, it would never reach the next tread.
+        // or, slow on stairs of high risers, it would never reach the next tread. Put into a
+        // body that may move, it steps up onto nothing while it parts from it: put into a
+        // column of two crates half a metre high, it was lifted onto the lower one and the
+        // next step onto the top of the column.
         probed = velocity.y <= 0;
         probedepth = flying && !follows ? 0.0f : GroundDepth;
         const float drawn = follows ? std::max(feet.y - Feet().y, 0.0f) : 0.0f;
-        const bool found = probed && AlignToGround(stepheight * 1.05f + drawn);
+        parting = ((placed || parting) && InMovable()) || PartsFromMovable();
+        const bool found = probed && AlignToGround(parting ? FeetMargin : stepheight * 1.05f + drawn);
         if (found) start.y = Feet().y;
         travel = (Feet() - start) * 60.0f;
         lowercorrection = uppercorrection = Vec3();
@@ -655,9 +737,12 @@ namespace Veltrane
         ended = Feet();
         // It rests only on still ground, and not where a trigger would stop hearing it, nor
         // while it holds up a body, which would fall through it while it rests, nor while it
-        // parts from a body it was put into.
+        // parts from a body it was put into, nor at a step that moved it, though not by its
+        // speed: put into stairs, the snap onto the tread its feet were in, or the way out of
+        // the steps over them, left its toes in a step's riser, where it rested for good,
+        // though the next step's probe lifts it onto that step.
         settling = free && !airborne && !intrigger && !pushing && insides.empty() && velocity.Length() < RestSpeed &&
-                   input == Vec3() && Still(ground);
+                   input == Vec3() && Still(ground) && (Feet() - feet).Length() <= Lifted;
         if (settling) Sleep();
         adjacent.clear();
         // The crowd keeps the agent with a character that walks by input.
@@ -825,21 +910,53 @@ namespace Veltrane
         return deepest;
     }
 
+    // What it holds up on its head goes up with its head, where there is room for it up
+    // there: a crate on the head no longer keeps it crouched for good.
     bool BulletCharacterController::RoomToStand()
     {
-        const bool room = Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0), false) == 0;
+        Pressure(standingtop, Feet() + Vec3(0, crouchheight, 0), false);
+        bool room = true;
+        const BulletBody* raised = nullptr;
         pressers.clear();
         pressersknown = true;
         for (const Contact& c : contacts)
         {
-            if (!Overhead(c.face)) continue;
             // A body freed this frame stays in Bullet's world until the next pull.
             Entity* const over = c.body ? c.body->entity : nullptr;
+            // Bullet's way out of a small crate deep in the cylinder may lead down or aside.
+            const bool load = over && Known::Among(held, over);
+            if (!load && !Overhead(c.face)) continue;
+            if (load && (c.body == raised || Raisable(*c.body)))
+            {
+                raised = c.body;
+                continue;
+            }
+            room = false;
             pressersknown = pressersknown && over;
             const auto same = [over](const Known& p) { return p.entity == over; };
             if (over && std::none_of(pressers.begin(), pressers.end(), same)) pressers.push_back({over, over->Life()});
         }
         return room;
+    }
+
+    // Raised by what standing up adds to the character, the body overlaps no static body
+    // it collides with.
+    bool BulletCharacterController::Raisable(const BulletBody& body)
+    {
+        if (!body.rigid) return false;
+        btCollisionObject raised;
+        raised.setCollisionShape(body.rigid->getCollisionShape());
+        btTransform place = body.rigid->getWorldTransform();
+        place.getOrigin() += btVector3(0, height - crouchheight, 0);
+        raised.setWorldTransform(place);
+        FirstMet over(&raised, Beyond, [&body](const btCollisionObject* object) {
+            const BulletBody* const other = BodyOf(object);
+            return object != body.rigid && object->isStaticObject() && other && other->entity &&
+                   other->entity->physicsdriver->GetCollisionResponse(body.collisiontype, other->collisiontype) ==
+                       Collision::Collide;
+        });
+        queries->contactTest(&raised, over);
+        return !over.met;
     }
 
     // Known by their lives: one freed may leave its block to another entity at once.
@@ -1033,6 +1150,7 @@ namespace Veltrane
         passing.clear();
         came.swap(coming);
         coming.clear();
+        wereheld.swap(held);
         held.clear();
         leftstill = false;
         for (Entity* const other : adjacent)
@@ -1097,7 +1215,7 @@ namespace Veltrane
         {
             Orient(centre, contact);
             if ((contact.stands || contact.feet) && Onrushing(*body, contact.point)) contact.stands = contact.feet = false;
-            if (through) contact.stands = false;
+            if (through || (parting && shoves && contact.feet)) contact.stands = false;
         }
         const bool stopped = through && body->rigid->getLinearVelocity().y() >= -RestSpeed && Deep();
         if (response == Collision::Collide && ((Known::Among(wereinside, other) && (shoves || Deep())) || stopped ||
@@ -1174,15 +1292,19 @@ namespace Veltrane
             }
         }
         if (!found) return;
-        if (gives)
-        {
-            const float own = Vec3(going.x, 0, going.z).Dot(out.normal) / 60.0f;
-            const float most = std::max(PartingPace / 60.0f - own, PointVelocity(body, out.point).Length() / 60.0f);
-            out.depth = std::min(out.depth, std::max(0.0f, most));
-        }
+        if (gives) out.depth = std::min(out.depth, PartingStep(body, out.normal, out.point));
         // A mesh's contacts do not tell, at the next step, that the character is still in it.
         if (gives || body.rigid->getCollisionShape()->isConcave()) insides.push_back({other, other->Life()});
         contacts.push_back(out);
+    }
+
+    // How far a step parts the character along the way from a body that may move, met at
+    // the point: at its own walk, or at a slow walk while it stands or walks back in, or as
+    // fast as the body comes.
+    float BulletCharacterController::PartingStep(const BulletBody& body, const Vec3& way, const Vec3& point) const
+    {
+        const float own = Vec3(going.x, 0, going.z).Dot(way) / 60.0f;
+        return std::max(0.0f, std::max(PartingPace / 60.0f - own, PointVelocity(body, point).Length() / 60.0f));
     }
 
     // The shortest of eight ways, each found by sweeping the cylinder over the feet back in
@@ -1236,40 +1358,60 @@ namespace Veltrane
         matrix.t = Vec4(feet, 1);
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
         PlaceQuery(rest, feet + Vec3(0, stepheight + FeetMargin, 0));
-        struct Walls : public btCollisionWorld::ContactResultCallback
-        {
-            const BulletCharacterController& controller;
-            const btCollisionObject* const leaving;
-            const btCollisionObject* met = nullptr;
-
-            Walls(const BulletCharacterController& c, const btCollisionObject* l) : controller(c), leaving(l) {}
-
-            bool needsCollision(btBroadphaseProxy* proxy) const override
-            {
-                const btCollisionObject* const object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                return ContactResultCallback::needsCollision(proxy) && object != leaving && object->isStaticObject() &&
-                       controller.Probes(object);
-            }
-
-            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
-                                     const btCollisionObjectWrapper* b, int, int) override
-            {
-                if (!met && point.getDistance() < -Beyond)
-                    met = (a->getCollisionObject() == controller.query ? b : a)->getCollisionObject();
-                return 0;
-            }
-        } walls(*this, &leaving);
+        FirstMet walls(query, Beyond, [this, &leaving](const btCollisionObject* object) {
+            return object != &leaving && object->isStaticObject() && Probes(object);
+        });
         queries->contactTest(query, walls);
         query->setCollisionShape(crouched ? crouching : standing);
         matrix.t = Vec4(at, 1);
         return walls.met;
     }
 
+    // Bullet's way out of the body met: the push of its deepest contact.
+    Vec3 BulletCharacterController::Out() const
+    {
+        const Contact* deepest = nullptr;
+        for (const Contact& c : contacts)
+            if (c.depth > 0 && !Underfoot(c) && (!deepest || c.depth > deepest->depth)) deepest = &c;
+        return deepest ? deepest->normal * deepest->depth : Vec3();
+    }
+
+    // The cylinder, where the character stands, is inside a body that may move, farther than
+    // a body's step could have taken it: over the feet, where it was put there; once parting,
+    // anywhere, for the feet part from the lower crate of a column once out of the upper.
+    bool BulletCharacterController::InMovable()
+    {
+        FirstMet movables(query, PutInto,
+                          [this](const btCollisionObject* object) { return !object->isStaticObject() && Probes(object); });
+        PlaceQuery(crouched ? crouchingrest : standingrest, Feet() + Vec3(0, stepheight + FeetMargin, 0));
+        queries->contactTest(query, movables);
+        if (parting && !movables.met)
+        {
+            PlaceQuery(feet, Feet());
+            queries->contactTest(query, movables);
+        }
+        query->setCollisionShape(crouched ? crouching : standing);
+        return movables.met != nullptr;
+    }
+
+    bool BulletCharacterController::PartsFromMovable() const
+    {
+        const auto movable = [](const Known& k) {
+            const BulletBody* const body = k.life.expired() ? nullptr : static_cast<const BulletBody*>(k.entity->body);
+            return body && body->rigid && body->rigid->getInvMass() > 0;
+        };
+        return std::any_of(insides.begin(), insides.end(), movable);
+    }
+
     // Deeper in the body met than its own step across the floor took it: it was put there.
+    // Not by a face it may stand on within the height of a step, the next tread of stairs
+    // it was put into, onto which it steps: it was led 2.7 m out of the stairs, and fell.
     bool BulletCharacterController::Deep() const
     {
         const float step = Vec3(going.x, 0, going.z).Length() / 60.0f + PutInto;
-        const auto in = [this, step](const Contact& c) { return c.depth > step && !Underfoot(c); };
+        const auto in = [this, step](const Contact& c) {
+            return c.depth > step && !Underfoot(c) && !(c.feet && c.stands);
+        };
         return std::any_of(contacts.begin(), contacts.end(), in);
     }
 
@@ -1296,20 +1438,32 @@ namespace Veltrane
     // a wall of triangles thinner than itself, a character meets both its faces, whose pushes
     // cancel, and put into a table of triangles, its faces press on it from above, where
     // Bullet's way out of a box lifts it over the box. Put deep into two walls of boxes at
-    // their corner, Bullet's way out of each led into the other. Put into a static body, it
-    // leaves it across the floor by the shortest way, unless the body lies over it as a
-    // ceiling it was set down under, the shortest way out of it down.
+    // their corner, Bullet's way out of each led into the other; into a block of a box wider
+    // than it is high, up through its top, which the character refused; into the landing of
+    // stairs of boxes, into the steps. Put into a static body, it leaves it across the floor
+    // by the shortest way, unless the body lies over it as a ceiling it was set down under,
+    // the shortest way out of it down.
     bool BulletCharacterController::PutIntoStatic(const BulletBody& body)
     {
         const btCollisionObject& object = *body.rigid;
         // A body moved a little at every step, a door or a lift, is not put anywhere.
         const bool put = body.lastplacedstep == GetSimulation()->stepcounter && !body.gliding;
         if ((!placed && !put) || !Deep()) return false;
-        // Bullet's way out of one solid is the way out, but for where it leads into another.
-        if (!object.getCollisionShape()->isConcave() && !Within(object, Feet())) return false;
+        // Bullet's way out of one solid is the way out, but for where it is in another, where
+        // that way leads into another, as from the landing of stairs of boxes into the steps,
+        // and where it leads up or down, out of the top of a block wider than it is high.
+        if (!object.getCollisionShape()->isConcave() && !Within(object, Feet()))
+        {
+            const Vec3 out = Out();
+            const Vec3 across(out.x, 0, out.z);
+            if (across.Length() >= std::fabs(out.y) && !Within(object, Feet() + across)) return false;
+        }
+        // Reaching down as far as the cylinder over the feet goes, as a block on the floor
+        // does, the body lies around the character, not over it: put into the middle of a
+        // block 4 m across, it stayed inside for good.
         Vec3 point;
         const float down = Back(object, Vec3(0, -1, 0), point, Feet());
-        if (down <= 0) return true;
+        if (down <= 0 || down >= GetHeight() - stepheight - FeetMargin) return true;
         const float up = Back(object, Vec3(0, 1, 0), point, Feet());
         Contact across = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
         return (up > 0 && up < down) || (WayAcross(object, across) && across.depth < down);
@@ -1379,6 +1533,20 @@ namespace Veltrane
         n *= c.depth;
         const bool inside = other->GetMass() > 0 && Known::Among(insides, other);
         if (!inside) n = Squeezed(*body, c.point, n);
+        // Put into bodies that may move, it parts from each of them no faster than from the
+        // one it was put into: a column of two crates a metre high put it out 0.8 m in a
+        // step, the crate over it pushing as a wall.
+        const Vec3 across(n.x, 0, n.z);
+        if (parting && other->GetMass() > 0 && across != Vec3())
+        {
+            const Vec3 way = across.Normalize();
+            const float most = PartingStep(*body, way, c.point);
+            if (across.Length() > most)
+            {
+                n.x = way.x * most;
+                n.z = way.z * most;
+            }
+        }
         // What goes away from the character faster than it comes after leaves it where it
         // is: a ball thrown from inside it does not shove it back. What the character holds
         // up rests on its head and does not push it about.
@@ -1458,6 +1626,8 @@ namespace Veltrane
         }
         if (into == Vec3() || body.rigid->getInvMass() <= 0) return false;
         const Vec3 way = into.Normalize();
+        const float mass = entity->GetMass(), most = mass * 10.0f * points;
+        const bool bears = Bears(body, way, most);
         const Vec3 at = Pressed(body, way);
         const Vec3 coming = body.Coming(at);
         const float closing = (coming - going).Dot(way);
@@ -1467,11 +1637,10 @@ namespace Veltrane
         // weight brings in again at every step, stays.
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
         const float bounce = elasticity * std::max(0.0f, -(PointVelocity(body, at) - going).Dot(way));
-        const float heft = body.MassAt(at, way), mass = entity->GetMass();
-        const float most = mass * 10.0f * points;
+        const float heft = body.MassAt(at, way);
         float push = (bounce - gap) * 60.0f * heft;
         pushing = true;
-        hold = (bounce - std::min(closing, 0.0f)) * 60.0f * heft > most ? Hold::Overpowered : Hold::Held;
+        hold = bears || (bounce - std::min(closing, 0.0f)) * 60.0f * heft <= most ? Hold::Held : Hold::Overpowered;
         if (Comes(body, way, coming) && mass > 0)
         {
             // What comes into the character across the floor meets it as a body of its mass:
@@ -1479,24 +1648,89 @@ namespace Veltrane
             push *= mass / (heft + mass);
             knock -= way * (push / 60.0f / mass);
         }
-        else if (hold == Hold::Held && over == points && Settled(closing))
+        else if (hold == Hold::Held && over == points && !Thrown(sunk) && Settled(closing))
         {
             Bear(body, elasticity);
             return false;
         }
-        else
+        else if (!bears)
         {
             push = std::min(push, most);
         }
         body.Touch(way * push, at);
+        if (Overhead(-way)) Steady(body, push / 60.0f);
         return false;
     }
 
-    // A fifth of the way out at each step, as a floor lifts a body sunk into it, a
-    // millimetre short of it.
+    bool BulletCharacterController::Over(const BulletBody& body) const
+    {
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition()), feet = Feet();
+        return Vec3(centre.x - feet.x, 0, centre.z - feet.z).Length() <= radius;
+    }
+
+    // What rests on the head goes where what carries the character takes it, as the
+    // character does, at once: a crate on the head of a character riding a platform stayed
+    // behind and fell. Across the head it goes along with the character as on a crate: its
+    // slip is stopped as far as the pair's friction lets the `impulse` that holds it up in
+    // the step, at its centre, which neither tips nor rolls it on the character's flat top;
+    // while that centre lies over the top: tipping off past the edge of the head of a
+    // walker, a crate dragged along so went into its back and shoved it on.
+    void BulletCharacterController::Steady(BulletBody& body, const float impulse) const
+    {
+        if (!Over(body)) return;
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        if (Known::Among(wereheld, body.entity))
+        {
+            const Vec3 change = groundvelocity - carried;
+            body.Touch(Vec3(change.x, 0, change.z) * (60.0f / body.rigid->getInvMass()), centre);
+        }
+        Vec3 slip = body.Coming(centre) - going;
+        slip.y = 0;
+        const float speed = slip.Length();
+        if (speed <= 0 || impulse <= 0) return;
+        const BulletBody& own = *static_cast<const BulletBody*>(entity->body);
+        const float friction = speed < BulletContacts::SlipSpeed ? std::min(body.staticfriction, own.staticfriction)
+                                                                 : std::min(body.kineticfriction, own.kineticfriction);
+        const float stop = std::min(speed / body.rigid->getInvMass(), friction * impulse);
+        body.Touch(slip * (-stop / speed * 60.0f), centre);
+    }
+
+    // What lies on the head, no heavier there than the character holds up and left to
+    // itself, the character bears: it lands there however fast it comes and stays, the
+    // character standing on the ground under it as a crate would. Its coming down is no
+    // push the character gives way to: judged by how fast it came, a crate dropped on the
+    // head from a few decimetres passed down through the character as a lift does. What
+    // the script moves, a lift, and what outweighs it, it cannot bear.
+    bool BulletCharacterController::Bears(const BulletBody& body, const Vec3& way, const float most) const
+    {
+        const float weight = body.gravitymode ? world->gravity.Length() : 0.0f;
+        return Overhead(-way) && !body.pulling && !body.turning && weight <= most * body.rigid->getInvMass();
+    }
+
+    // A fifth of the way at each step to a millimetre in, as a floor lifts a body sunk into
+    // it: one less deep at its deepest point, on one edge, sinks in until it rests on its
+    // face. And out no faster than its weight brings it to a stop there, on the head, as
+    // the steps take it: deep in it, as under a crate when the character stands up, a fifth
+    // of the way was a throw, and the crate flew half a metre over the head.
     float BulletCharacterController::Lift(const float depth) const
     {
-        return std::max(0.0f, depth - Resting) * 0.2f / Simulation::StepSeconds;
+        const float out = depth - Resting, lift = out * 0.2f / Simulation::StepSeconds;
+        return out > 0 ? std::min(lift, Throw(out)) : lift;
+    }
+
+    float BulletCharacterController::Throw(const float height) const
+    {
+        const float fall = world->gravity.Length(), slowed = fall * Simulation::StepSeconds;
+        return fall > 0 ? (std::sqrt(slowed * slowed + 8 * fall * height) - slowed) / 2 : FLT_MAX;
+    }
+
+    // So deep in the head that it is thrown out, not lifted a fifth of the way: held at
+    // every point, the points Bullet finds deep in the character, each at its own depth,
+    // would spin it as it goes.
+    bool BulletCharacterController::Thrown(const float depth) const
+    {
+        const float out = depth - Resting;
+        return out > 0 && Throw(out) < out * 0.2f / Simulation::StepSeconds;
     }
 
     // Standing, with what lies on its head come down no faster than its weight brings it in
@@ -1543,7 +1777,7 @@ namespace Veltrane
         {
             const bool on = !c.stands && Overhead(c.face);
             const float bounce = on ? elasticity * std::max(0.0f, -(PointVelocity(body, c.point) - going).Dot(up)) : 0;
-            borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + Lift(c.depth), 0.0f});
+            borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + std::max(0.0f, Lift(c.depth)), 0.0f});
         }
         for (int pass = 0; pass < BearingPasses; ++pass)
         {
@@ -1558,6 +1792,9 @@ namespace Veltrane
                 b.impulse = total;
             }
         }
+        float impulse = 0;
+        for (const Bearing& b : borne) impulse += b.impulse;
+        Steady(body, impulse);
     }
 
     // Across the floor, into the side of the character over its feet, faster than the

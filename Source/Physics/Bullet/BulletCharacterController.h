@@ -216,8 +216,15 @@ namespace Veltrane
         // current step and in the step before.
         std::vector<Known> coming;
         std::vector<Known> came;
-        // The bodies the character holds up on its head in the current step.
+        // The bodies the character holds up on its head in the current step, and in the step
+        // before.
         std::vector<Known> held;
+        std::vector<Known> wereheld;
+        // The velocity of the ground that carried the character at its step before.
+        Vec3 carried;
+        // Put into a body that may move, or parting from one, in the current step: it steps
+        // up onto nothing.
+        bool parting = false;
         // The way out of the static bodies the character was put into, once found in the
         // current step.
         Contact stillway;
@@ -257,12 +264,24 @@ namespace Veltrane
         bool Treads(const BulletBody& body, const Contact& c) const;
         // Holds up the body lying on its head at each point; see the source.
         void Bear(BulletBody& body, const float elasticity);
+        // Whether the body's centre lies over the character's top.
+        bool Over(const BulletBody& body) const;
+        // Friction on the head: see the source.
+        void Steady(BulletBody& body, const float impulse) const;
+        // Whether the character bears the body pressing on it along `way`, where it holds
+        // up `most`; see the source.
+        bool Bears(const BulletBody& body, const Vec3& way, const float most) const;
         // Whether what lies on its head, coming in at `closing`, has come to rest over an area
         // of its top; see the source.
         bool Settled(const float closing) const;
         // The speed at which a body `depth` into the character is lifted out of it; see the
         // source.
         float Lift(const float depth) const;
+        // The speed that throws a body up by the height as the steps take it and its weight
+        // brings it to a stop there.
+        float Throw(const float height) const;
+        // Whether a body that deep is thrown out rather than lifted; see the source.
+        bool Thrown(const float depth) const;
         // Whether the body, going at `coming`, comes into the character across the floor.
         bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
         // Where a shove along the way presses on the body: see the source.
@@ -302,6 +321,9 @@ namespace Veltrane
         // The contacts with the body become one: the way out across the floor, as far as the
         // character parts from it in a step where the body `gives`.
         void LeaveAcross(Entity* other, const BulletBody& body, const bool gives);
+        // How far a step parts the character along the way from a body that may move; see the
+        // source.
+        float PartingStep(const BulletBody& body, const Vec3& way, const Vec3& point) const;
         // The shortest way out of the body across the floor, and out of the static bodies it
         // leads into, into the contact; false when the cylinder over the feet is not inside it.
         bool WayAcross(const btCollisionObject& object, Contact& out);
@@ -317,6 +339,12 @@ namespace Veltrane
         // Whether a contact of the step reaches deeper into the character than its own step
         // across the floor took it.
         bool Deep() const;
+        // Bullet's way out of the body met; see the source.
+        Vec3 Out() const;
+        // Whether it stands in a body that may move, and whether it parts from one it was put
+        // into; see the source.
+        bool InMovable();
+        bool PartsFromMovable() const;
         // The farthest a push by another character moves it across the floor in a step: no
         // farther than it walks, or than a slow walk.
         float Parting() const;
@@ -336,6 +364,8 @@ namespace Veltrane
         // Nothing above the crouching cylinder presses down where the standing one would be.
         // Notes what does, for a character at rest to watch.
         bool RoomToStand();
+        // Whether the body has room to go up as the character stands up; see the source.
+        bool Raisable(const BulletBody& body);
         // What held the character down when it last looked for room to stand went,
         // changed or moves, or was not all known.
         bool PressersStirred();
