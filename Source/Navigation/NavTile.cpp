@@ -123,8 +123,8 @@ namespace Veltrane
             return Math::Max(c[0][axis], Math::Max(c[1][axis], c[2][axis]));
         }
 
-        // The y of the unit normal cross(c2 - c1, c0 - c1); 0 for a degenerate triangle.
-        float NormalY(const Corners& c)
+        // The unit normal cross(c2 - c1, c0 - c1); zero for a degenerate triangle.
+        void UnitNormal(const Corners& c, float* out)
         {
             const float a[3] = {c[2][0] - c[1][0], c[2][1] - c[1][1], c[2][2] - c[1][2]};
             const float b[3] = {c[0][0] - c[1][0], c[0][1] - c[1][1], c[0][2] - c[1][2]};
@@ -133,7 +133,10 @@ namespace Veltrane
             const float z = a[0] * b[1] - a[1] * b[0];
             // The float root equals the double one rounded to float.
             const float length = std::sqrt(x * x + y * y + z * z);
-            return length == 0 ? 0 : y / length;
+            const float scale = length == 0 ? 0 : 1 / length;
+            out[0] = x * scale;
+            out[1] = length == 0 ? 0 : y / length;
+            out[2] = z * scale;
         }
 
         // The least normal y whose slope, Math::ACos(y) in degrees, lies below the maximum:
@@ -355,9 +358,10 @@ namespace Veltrane
     // The per-triangle work stays in plain floats and locals: a terrain tile places tens of
     // thousands of triangles. Each vertex is placed in world space once, however many
     // triangles share it, and Recast reads the kept triangles' corners through their
-    // indices. The tests are those of the tile's box against the triangle's box grown in x
-    // and z, and of the slope of cross(c2 - c1, c0 - c1). The triangles kept go to Recast
-    // corners in the order 0, 2, 1, in the order they come.
+    // indices; a face too steep to walk on that faces across the floor has corners of its
+    // own (see below). The tests are those of the tile's box against the triangle's box
+    // grown in x and z, and of the slope of cross(c2 - c1, c0 - c1). The triangles kept go
+    // to Recast corners in the order 0, 2, 1, in the order they come.
     void NavTile::AddSurface(const NavGeom& piece)
     {
         placed.emplace_back();
@@ -373,6 +377,9 @@ namespace Veltrane
         const float highx = box.max.x, highy = box.max.y, highz = box.max.z;
         const int* const triangles = piece.triangles.data();
         const size_t trianglecount = piece.triangles.size() / 3;
+        // The corners of the steep faces, each face's own, after the surface's.
+        std::vector<float> inward;
+        const float shift = config->cs / 100;
         for (size_t t = 0; t < trianglecount; ++t)
         {
             const int* const corner = triangles + 3 * t;
@@ -383,11 +390,31 @@ namespace Veltrane
                 continue;
             lowest = Math::Min(lowest, bottom);
             highest = Math::Max(highest, top);
-            const float y = NormalY(c);
+            float normal[3];
+            UnitNormal(c, normal);
             // Exactly the maximum is not walkable, nor is a face turned down.
-            out.areas.push_back(y >= least && y <= 1 ? RC_WALKABLE_AREA : RC_NULL_AREA);
-            out.triangles.insert(out.triangles.end(), {corner[0], corner[2], corner[1]});
+            const bool walkable = normal[1] >= least && normal[1] <= 1;
+            out.areas.push_back(walkable ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            if (walkable || (normal[0] == 0 && normal[2] == 0))
+            {
+                out.triangles.insert(out.triangles.end(), {corner[0], corner[2], corner[1]});
+                continue;
+            }
+            // Recast tells the row of cells a face starts in by one reckoning and clips the
+            // faces at the lines between rows by another, and the two part by a rounding at
+            // a line: a riser lying on one, facing +x or +z, filled the row in front of its
+            // step as a wall as high as the step, while the tread, clipped at the line, left
+            // that row no floor, and no walker got onto stairs rising towards -x or -z there.
+            // Moved a hundredth of a cell away from the way it faces, into what it bounds, a
+            // wall or a riser falls in a row of its own body wherever the two part, and
+            // nowhere else a whole row farther: Recast's roundings at the mesh's far corners
+            // are some tenths of a millimetre.
+            const int first = static_cast<int>(vertices + inward.size() / 3);
+            for (const int k : {0, 2, 1})
+                inward.insert(inward.end(), {c[k][0] - normal[0] * shift, c[k][1], c[k][2] - normal[2] * shift});
+            out.triangles.insert(out.triangles.end(), {first, first + 1, first + 2});
         }
+        out.vertices.insert(out.vertices.end(), inward.begin(), inward.end());
     }
 
     // Recast keeps span heights in 13 bits, too few for the mesh's whole height in its

@@ -25,6 +25,27 @@ namespace
         if (down) return {a, c, b, c, d, b};
         return {a, b, c, c, b, d};
     }
+
+    // The faces of a block from (x0, 0, z0) to (x1, top, z1), each a quad of two triangles
+    // facing out of it, as a box's shape gives them.
+    std::vector<Vec3> Block(const float x0, const float z0, const float x1, const float z1, const float top)
+    {
+        const Vec3 middle((x0 + x1) / 2, top / 2, (z0 + z1) / 2);
+        const auto corner = [&](const int n) { return Vec3(n & 1 ? x1 : x0, n & 2 ? top : 0, n & 4 ? z1 : z0); };
+        const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+        std::vector<Vec3> corners;
+        for (const auto& face : faces)
+        {
+            const Vec3 a = corner(face[0]), b = corner(face[1]), c = corner(face[2]), d = corner(face[3]);
+            // Wound so that cross(c2 - c1, c0 - c1) points away from the middle.
+            const Vec3 normal = (c - b).Cross(a - b);
+            if (normal.Dot((a + c) * 0.5f - middle) > 0)
+                corners.insert(corners.end(), {a, b, c, a, c, d});
+            else
+                corners.insert(corners.end(), {a, c, b, a, d, c});
+        }
+        return corners;
+    }
 }
 
 TEST_F(NavigationTest, WalkableBelow45DegreesOnlyAndNeverFacingDown)
@@ -208,4 +229,47 @@ TEST_F(NavigationTest, TheDrawerKeepsTrianglesAndSplitQuadsButNoPointsOrLines)
     EXPECT_EQ(quads->GetVertexTexCoords(1).x, 0.0f);
     drawer.Clear();
     EXPECT_TRUE(drawer.surfaces.empty());
+}
+
+// A step's riser that lies on the line between two rows of cells, where Recast's count of
+// the row a face starts in and its clipping of the faces beside it part by a rounding, is
+// climbed from the floor in front of it, whichever way it faces: one facing +x or +z filled
+// the row in front of it as a wall as high as the step, and walkers stood at the foot of
+// stairs rising towards -x or -z.
+TEST_F(NavigationTest, AStepWhoseRiserLiesOnALineOfCellsIsClimbedFromEverySide)
+{
+    struct Way
+    {
+        const char* name;
+        bool alongx;
+        float sign;
+    };
+    for (const Way& way : {Way{"+x", true, 1}, Way{"-x", true, -1}, Way{"+z", false, 1}, Way{"-z", false, -1}})
+        for (const float line : {17.2f, 14.8f, 6.0f, 26.0f})
+            for (const float riser : {0.3f, 0.45f, 0.5f})
+            {
+                // A point `along` the way from the riser and `across` it.
+                const auto at = [&](const float along, const float across) {
+                    const float u = line + way.sign * along, v = 16 + across;
+                    return way.alongx ? Vec3(u, 0, v) : Vec3(v, 0, u);
+                };
+                // The step 4 deep beyond the riser, across the whole floor: no way round it.
+                const Vec3 a = at(0, -15), b = at(4, 15);
+                Surface* const step = Triangles(
+                    Block(std::min(a.x, b.x), std::min(a.z, b.z), std::max(a.x, b.x), std::max(a.z, b.z), riser));
+                Surface* const floor = Floor(1, 1, 31, 31);
+                // Recast takes the floor after the step, or before it.
+                for (const bool floorfirst : {false, true})
+                {
+                    ASSERT_TRUE(BuildTile(mesh->GetTile(16, 16), floorfirst ? std::vector<Surface*>{step, floor}
+                                                                            : std::vector<Surface*>{floor, step}));
+                    const Vec3 to = at(1.5f, 0);
+                    NavPath* const path = mesh->FindPath(at(-3, 0), Vec3(to.x, riser, to.z));
+                    EXPECT_NE(path, nullptr) << "up " << way.name << " onto a step " << riser << " high whose riser is at "
+                                             << line << (floorfirst ? ", the floor first" : ", the step first");
+                    if (!path) continue;
+                    EXPECT_NEAR(path->points.back().y - 1, riser, 0.1f) << way.name << " " << line << " " << riser;
+                    delete path;
+                }
+            }
 }
