@@ -1,16 +1,17 @@
 dofile("testlib.lua")
 
 -- Bodies set down on floors, long bodies thrown at them, planks, balls and small boxes
--- pressed into them by loads far heavier than themselves, and a pile of mixed bodies
--- dropped into a pen, on box floors and on floors of triangles, each made in every order a
--- game makes bodies beside their floor: a thrown body falls until it touches the floor and
--- lands at its speed, and nothing goes through a floor under any load, a floor of
--- triangles or a box plate as a thick box floor.
+-- pressed into them by loads far heavier than themselves, planks pressed into the foot of
+-- a pit's walls, and a pile of mixed bodies dropped into a pen, on box floors and on floors
+-- of triangles, each made in every order a game makes bodies beside their floor: a thrown
+-- body falls until it touches the floor and lands at its speed, and nothing goes through a
+-- floor under any load, a floor of triangles or a box plate as a thick box floor.
 testclock()
 
 -- Under the sanitizers (scripts/test.sh gives them their options) bodies are set down and
 -- thrown onto three of the floors, the heaviest crate alone presses planks into three,
--- half the loads press bodies into the floors, and the pile falls into the bowl alone.
+-- half the loads press bodies into the floors, the lighter crates alone press planks
+-- into the pit of one mesh, and the pile falls into the bowl alone.
 local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
 
 -- A floor made once and kept: each one after is a pivot of its shape where the first
@@ -301,6 +302,62 @@ for f, floor in ipairs(pressfloors) do
             world:Release()
         end
     end
+end
+
+-- Planks of 3 kg laid along the walls of a pit 5 m wide and 2 m deep, square to a wall or
+-- turned 10 and 30 degrees, touching it or a millimetre or a centimetre off, with crates of
+-- 300 and 1000 kg dropped onto them from up to 0.6 m, in every order a game makes them
+-- beside the pit (see Orders): in a floor of one mesh, as in one of boxes, each ends on the
+-- pit's floor, pressed in by no more than its own thickness, and none ever goes below it.
+-- Pressed into the foot of a wall of triangles, sunk into the floor, a plank was met by the
+-- wall's bottom edge, whose way out alone is down, and Bullet turned the contacts at the
+-- fold of the wall and the floor each into the other: planks went through the wall and the
+-- floor onto the slab's bottom face, where walls of boxes, which reach below the floor,
+-- push them back out. The pit's floor, whether of boxes, and the crates' mass.
+local Pit, Deep = 5, 2
+local pits = {{"one mesh", false, 300}, {"one mesh", false, 1000}, {"boxes", true, 300}, {"boxes", true, 1000}}
+for _, each in ipairs(sanitized and {pits[1]} or pits) do
+    local name, boxes, mass = unpack(each)
+    local world = World:Create()
+    local planks = {}
+    inorders(world, function()
+        for n = 1, #Orders do
+            for _, entity in ipairs(pitfloor(n * 12, 12, Pit, Deep, not boxes and 1 or nil)) do entity:SetFriction(0.6, 0.6) end
+        end
+    end, function(order, n)
+        local list = {}
+        for side = 0, 3 do
+            for y, yaw in ipairs({0, 10, 30}) do
+                local k = side * 3 + y
+                local gap = ({0, 0.001, 0.01})[(k + n) % 3 + 1]
+                -- Along the wall, and how far from the pit's middle across it; turned
+                -- to the wall's side.
+                local along, across = (y - 2) * 1.5, Pit / 2 - 0.15 - gap - 0.6 * math.sin(math.rad(yaw))
+                local a = math.rad(side * 90)
+                local x, z = along * math.cos(a) - across * math.sin(a), -along * math.sin(a) - across * math.cos(a)
+                local plank = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.2, 0.1, 0.3), 3, n * 12 + x, -Deep + 0.05, z)
+                plank:SetRotation(0, side * 90 + yaw, 0)
+                plank:SetFriction(0.6, 0.6)
+                local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.6, 0.6, 0.6), mass, n * 12 + x,
+                                          -Deep + 0.4 + 0.3 * (k % 3), z)
+                crate:SetFriction(0.6, 0.6)
+                list[#list + 1], list[#list + 2] = plank, crate
+                planks[#planks + 1] = {plank, string.format("turned %d off wall %d and %g m off it, %s", yaw, side + 1, gap, order)}
+            end
+        end
+        return list
+    end)
+    local least = {}
+    for _ = 1, 300 do
+        runframes(world, 1)
+        for i, each in ipairs(planks) do least[i] = math.min(least[i] or 0, each[1]:GetPosition(true).y) end
+    end
+    for i, each in ipairs(planks) do
+        local y = each[1]:GetPosition(true).y
+        check(y > -Deep - 0.05 and least[i] > -Deep - 0.3, "a plank under a crate of " .. mass .. " kg in a pit of " ..
+              name .. ", " .. each[2] .. ": its middle ends at " .. y .. ", " .. least[i] .. " at the lowest")
+    end
+    world:Release()
 end
 
 -- A pile of 196 crates, planks, barrels, balls and cones of 3 to 50 kg dropped from up to

@@ -171,9 +171,11 @@ namespace Veltrane
         const btCollisionObjectWrapper* const body = ground == first ? other : first;
         // Towards the body, as the side it is held on.
         const btScalar towards = ground == other ? 1 : -1;
+        // A contact at a wall's foot pushing the body down into its floor is the wall's own.
+        const bool foot = triangle && BulletPlanes::Foot(triangle, body, normal * towards);
         const btVector3 held = triangle ? BulletPlanes::Held(triangle, body)
                                         : ground ? Pressed(ground, normal * towards) : btVector3(0, 0, 0);
-        if (held.dot(normal) * towards < -Across && !held.isZero() && body->getCollisionShape()->isConvex())
+        if ((foot || held.dot(normal) * towards < -Across) && !held.isZero() && body->getCollisionShape()->isConvex())
         {
             // The body's point deepest past the face, pushed back out to the held side.
             const btTransform& place = body->getWorldTransform();
