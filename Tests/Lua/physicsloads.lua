@@ -1,15 +1,17 @@
 dofile("testlib.lua")
 
--- Bodies set down on floors, long bodies thrown at them, planks pressed into them by
--- crates far heavier than themselves, and a pile of mixed bodies dropped into a pen, on a
--- box floor and on floors of triangles, each made in every order a game makes bodies
--- beside their floor: a thrown body falls until it touches the floor and lands at its
--- speed, and nothing goes through a floor of triangles under any load, as on a box floor.
+-- Bodies set down on floors, long bodies thrown at them, planks, balls and small boxes
+-- pressed into them by loads far heavier than themselves, planks pressed into the foot of
+-- a pit's walls, and a pile of mixed bodies dropped into a pen, on box floors and on floors
+-- of triangles, each made in every order a game makes bodies beside their floor: a thrown
+-- body falls until it touches the floor and lands at its speed, and nothing goes through a
+-- floor under any load, a floor of triangles or a box plate as a thick box floor.
 testclock()
 
 -- Under the sanitizers (scripts/test.sh gives them their options) bodies are set down and
--- thrown onto three of the floors, the heaviest crate alone presses planks into three, and
--- the pile falls into the bowl alone.
+-- thrown onto three of the floors, the heaviest crate alone presses planks into three,
+-- half the loads press bodies into the floors, the lighter crates alone press planks
+-- into the pit of one mesh, and the pile falls into the bowl alone.
 local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
 
 -- A floor made once and kept: each one after is a pivot of its shape where the first
@@ -239,52 +241,123 @@ for l, load in ipairs(loads) do
     end
 end
 
--- A ball of 1 kg under a block of 1000 kg, and a pebble of 0.05 m under a plank of 3 kg
--- and under a crate of 50 kg, set down on a floor of triangles, in every order a game
--- makes them beside it (see Orders), are pressed into it no deeper than into a box floor
--- 1 m thick in any order, and stay on it: a ball's contacts with a mesh held it on no side,
--- and once its middle had passed the face, the way out Bullet found was below; the ball
--- went down through a slab of triangles 1 m thick to its bottom face, and through two
--- triangles and a plate 0.1 m thick for good. What, the ball's size and mass, the load's
+-- Balls and small boxes of 0.05 to 1 kg under loads of 3 to 1000 kg, set down on a floor
+-- of triangles or a box plate 0.1 m thick, in every order a game makes them beside it (see
+-- Orders), are pressed into it no deeper than into a box floor 1 m thick in any order, and
+-- stay on it. A ball's contacts with a mesh held it on no side, and once its middle had
+-- passed the face, the way out Bullet found was below: a ball of 1 kg under a block of
+-- 1000 kg went down through a slab of triangles 1 m thick to its bottom face, and through
+-- two triangles and a plate 0.1 m thick for good. So it went through the box plate, where
+-- the way out of a box is the face nearest the middle, and a ball under a crate of 500 kg
+-- and a box of 1 kg under the block with it. What, its shape, size and mass, the load's
 -- size and mass.
+local function ball(size) return Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size) end
+local function cube(size) return Shape:Box(0, 0, 0, 0, 0, 0, size, size, size) end
 local pressed = {
-    {"a ball of 1 kg under a block of 1000 kg", 0.5, 1, {1.5, 1, 1.5}, 1000},
-    {"a pebble under a plank of 3 kg", 0.05, 0.05, {1.2, 0.1, 0.3}, 3},
-    {"a pebble under a crate of 50 kg", 0.05, 0.05, {0.8, 0.8, 0.8}, 50},
+    {"a ball of 1 kg under a block of 1000 kg", ball, 0.5, 1, {1.5, 1, 1.5}, 1000},
+    {"a ball of 0.2 m and 0.5 kg under a crate of 500 kg", ball, 0.2, 0.5, {0.8, 0.8, 0.8}, 500},
+    {"a box of 0.3 m and 1 kg under a block of 1000 kg", cube, 0.3, 1, {1.5, 1, 1.5}, 1000},
+    {"a pebble under a plank of 3 kg", ball, 0.05, 0.05, {1.2, 0.1, 0.3}, 3},
+    {"a pebble under a crate of 50 kg", ball, 0.05, 0.05, {0.8, 0.8, 0.8}, 50},
+    {"a pebble under a crate of 300 kg", ball, 0.05, 0.05, {0.8, 0.8, 0.8}, 300},
 }
 local pressfloors = {
     {"box 1 m thick", function() return physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 24, 1, 24), 0, 0, -0.5, 0) end},
+    {"box plate 0.1 m thick", function() return physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 24, 0.1, 24), 0, 0, -0.05, 0) end},
     {"slab of triangles 1 m thick", function() return meshbox(24, 1, 24, 0, -0.5, 0, 1, false) end},
     {"plate of triangles 0.1 m thick", function() return meshbox(24, 0.1, 24, 0, -0.05, 0, 4, false) end},
     {"two triangles", function() return trianglefloor(0, 0, 24, 24, 24, 24) end},
     {"0.5 m grid", function() return trianglefloor(0, 0, 24, 24, 0.5, 0.5) end},
 }
--- The deepest each load presses its ball into the box, in any order: under a load a
--- thousand times its mass, the solver holds a ball up only in part, more or less as the
--- bodies met.
+-- The deepest each load presses its body into the box 1 m thick at any frame, in any
+-- order: under a load a thousand times its mass, the solver holds a body up only in part,
+-- more or less as the bodies met, and a ball of 1 kg under the block ends up to 0.45 m in.
 local deepest = {}
+local function low(entity, shape, size)
+    return shape == ball and entity:GetPosition(true).y - size / 2 or lowest(entity, {size, size, size})
+end
 for f, floor in ipairs(pressfloors) do
     for l, load in ipairs(pressed) do
         if not sanitized or f == 1 or (f + l) % 2 == 0 then
-            local what, size, mass, block, heavy = unpack(load)
+            local what, shape, size, mass, block, heavy = unpack(load)
             local world = World:Create()
             local made = inorders(world, floor[2], function(_, n)
                 local x = n * 3.5 - 12.2
-                local ball = physicsbody(Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size), mass, x, size / 2, 0.3)
+                local body = physicsbody(shape(size), mass, x, size / 2, 0.3)
                 local over = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, block[1], block[2], block[3]), heavy, x + 0.1,
                                          size + block[2] / 2 + 0.001, 0.35)
-                return {ball, over}
+                return {body, over}
             end)
-            runframes(world, 300)
+            for _ = 1, 300 do
+                runframes(world, 1)
+                for _, order in ipairs(f == 1 and Orders or {}) do
+                    deepest[l] = math.min(deepest[l] or 0, low(made[order][1], shape, size))
+                end
+            end
             for _, order in ipairs(Orders) do
-                local low = made[order][1]:GetPosition(true).y - size / 2
-                if f == 1 then deepest[l] = math.min(deepest[l] or 0, low) end
-                check(low > deepest[l] - 0.03 and low + size > 0, what .. " on a " .. floor[1] .. ", " .. order ..
-                      ": its lowest point at " .. low .. ", on a box 1 m thick at " .. deepest[l] .. " at most")
+                local bottom = low(made[order][1], shape, size)
+                check(bottom > deepest[l] - 0.03 and bottom + size > 0, what .. " on a " .. floor[1] .. ", " .. order ..
+                      ": its lowest point at " .. bottom .. ", on a box 1 m thick at " .. deepest[l] .. " at most")
             end
             world:Release()
         end
     end
+end
+
+-- Planks of 3 kg laid along the walls of a pit 5 m wide and 2 m deep, square to a wall or
+-- turned 10 and 30 degrees, touching it or a millimetre or a centimetre off, with crates of
+-- 300 and 1000 kg dropped onto them from up to 0.6 m, in every order a game makes them
+-- beside the pit (see Orders): in a floor of one mesh, as in one of boxes, each ends on the
+-- pit's floor, pressed in by no more than its own thickness, and none ever goes below it.
+-- Pressed into the foot of a wall of triangles, sunk into the floor, a plank was met by the
+-- wall's bottom edge, whose way out alone is down, and Bullet turned the contacts at the
+-- fold of the wall and the floor each into the other: planks went through the wall and the
+-- floor onto the slab's bottom face, where walls of boxes, which reach below the floor,
+-- push them back out. The pit's floor, whether of boxes, and the crates' mass.
+local Pit, Deep = 5, 2
+local pits = {{"one mesh", false, 300}, {"one mesh", false, 1000}, {"boxes", true, 300}, {"boxes", true, 1000}}
+for _, each in ipairs(sanitized and {pits[1]} or pits) do
+    local name, boxes, mass = unpack(each)
+    local world = World:Create()
+    local planks = {}
+    inorders(world, function()
+        for n = 1, #Orders do
+            for _, entity in ipairs(pitfloor(n * 12, 12, Pit, Deep, not boxes and 1 or nil)) do entity:SetFriction(0.6, 0.6) end
+        end
+    end, function(order, n)
+        local list = {}
+        for side = 0, 3 do
+            for y, yaw in ipairs({0, 10, 30}) do
+                local k = side * 3 + y
+                local gap = ({0, 0.001, 0.01})[(k + n) % 3 + 1]
+                -- Along the wall, and how far from the pit's middle across it; turned
+                -- to the wall's side.
+                local along, across = (y - 2) * 1.5, Pit / 2 - 0.15 - gap - 0.6 * math.sin(math.rad(yaw))
+                local a = math.rad(side * 90)
+                local x, z = along * math.cos(a) - across * math.sin(a), -along * math.sin(a) - across * math.cos(a)
+                local plank = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1.2, 0.1, 0.3), 3, n * 12 + x, -Deep + 0.05, z)
+                plank:SetRotation(0, side * 90 + yaw, 0)
+                plank:SetFriction(0.6, 0.6)
+                local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.6, 0.6, 0.6), mass, n * 12 + x,
+                                          -Deep + 0.4 + 0.3 * (k % 3), z)
+                crate:SetFriction(0.6, 0.6)
+                list[#list + 1], list[#list + 2] = plank, crate
+                planks[#planks + 1] = {plank, string.format("turned %d off wall %d and %g m off it, %s", yaw, side + 1, gap, order)}
+            end
+        end
+        return list
+    end)
+    local least = {}
+    for _ = 1, 300 do
+        runframes(world, 1)
+        for i, each in ipairs(planks) do least[i] = math.min(least[i] or 0, each[1]:GetPosition(true).y) end
+    end
+    for i, each in ipairs(planks) do
+        local y = each[1]:GetPosition(true).y
+        check(y > -Deep - 0.05 and least[i] > -Deep - 0.3, "a plank under a crate of " .. mass .. " kg in a pit of " ..
+              name .. ", " .. each[2] .. ": its middle ends at " .. y .. ", " .. least[i] .. " at the lowest")
+    end
+    world:Release()
 end
 
 -- A pile of 196 crates, planks, barrels, balls and cones of 3 to 50 kg dropped from up to

@@ -304,59 +304,12 @@ end
 -- kept it moving for good. The floor: how many metres across, and how many cells a face.
 local pitfloors = {{"boxes", 6}, {"one mesh", 6, 1}, {"one mesh", 20, 1}, {"one mesh", 20, 4}}
 
--- A grid of cells x cells squares of two triangles from the corner along u and v, facing
--- along v x u.
-local function cells(surface, corner, u, v, count)
-    local first = surface:CountVertices()
-    for i = 0, count do
-        for j = 0, count do
-            surface:AddVertex(corner[1] + (u[1] * i + v[1] * j) / count, corner[2] + (u[2] * i + v[2] * j) / count,
-                              corner[3] + (u[3] * i + v[3] * j) / count)
-        end
-    end
-    gridtriangles(surface, first, count, count)
-end
-
--- A floor `size` across with its top at 0 and a square pit `width` across and `depth`
--- deep in its middle at (x, 0), of boxes or of one mesh of `count` cells a face.
-local function pit(size, width, depth, count, x)
-    local a, h = width / 2, size / 2
-    if not count then
-        local side = h - a
-        for _, b in ipairs({{-a - side / 2, 0, side, size}, {a + side / 2, 0, side, size}, {0, -a - side / 2, width, side},
-                            {0, a + side / 2, width, side}}) do
-            physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, b[3], 1, b[4]), 0, x + b[1], -0.5, b[2])
-        end
-        physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, width, 1, width), 0, x, -depth - 0.5, 0)
-        return
-    end
-    local surface = Surface:Create()
-    local edges = {-h, -a, a, h}
-    for i = 1, 3 do
-        for j = 1, 3 do
-            if i ~= 2 or j ~= 2 then
-                local x0, x1, z0, z1 = edges[i], edges[i + 1], edges[j], edges[j + 1]
-                cells(surface, {x0, 0, z0}, {x1 - x0, 0, 0}, {0, 0, z1 - z0}, count)
-            end
-        end
-    end
-    cells(surface, {-a, -depth, -a}, {width, 0, 0}, {0, 0, width}, count)
-    cells(surface, {-a, -depth, -a}, {0, 0, width}, {0, depth, 0}, count)
-    cells(surface, {a, -depth, -a}, {0, depth, 0}, {0, 0, width}, count)
-    cells(surface, {-a, -depth, -a}, {0, depth, 0}, {width, 0, 0}, count)
-    cells(surface, {-a, -depth, a}, {width, 0, 0}, {0, depth, 0}, count)
-    local floor = Pivot:Create()
-    floor:SetShape(Shape:PolyMesh(surface))
-    surface:Release()
-    floor:SetPosition(x, 0, 0)
-end
-
 for _, floor in ipairs(sanitized and {pitfloors[1], pitfloors[4]} or pitfloors) do
     for _, width in ipairs({0.5, 0.505}) do
         local world = World:Create()
         local size, count = floor[2], floor[3]
         local made = inorders(world, function()
-            for n = 1, #Orders do pit(size, width, 0.3, count, n * size) end
+            for n = 1, #Orders do pitfloor(n * size, size, width, 0.3, count) end
         end, function(_, n) return {physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 10, n * size, 0.6, 0)} end)
         runframes(world, 240)
         for n, order in ipairs(Orders) do

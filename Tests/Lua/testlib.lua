@@ -209,6 +209,58 @@ function meshbox(w, h, d, x, y, z, cells, inward, angle)
     return entity
 end
 
+-- A grid of count x count squares of two triangles added to the surface, from the corner
+-- along u and v, facing along v x u.
+function cellgrid(surface, corner, u, v, count)
+    local first = surface:CountVertices()
+    for i = 0, count do
+        for j = 0, count do
+            surface:AddVertex(corner[1] + (u[1] * i + v[1] * j) / count, corner[2] + (u[2] * i + v[2] * j) / count,
+                              corner[3] + (u[3] * i + v[3] * j) / count)
+        end
+    end
+    gridtriangles(surface, first, count, count)
+end
+
+-- A floor `size` across with its top at 0 and a square pit `width` across and `depth` deep
+-- in its middle at (x, 0), whose own floor is 1 m thick: of boxes, the walls reaching as
+-- deep as the pit's floor, or given `count`, of one mesh of `count` x `count` cells a face,
+-- closed by a face 1 m under the pit. Gives its entities.
+function pitfloor(x, size, width, depth, count)
+    local a, h = width / 2, size / 2
+    if not count then
+        local side, thick = h - a, depth + 1
+        local list = {}
+        for _, b in ipairs({{-a - side / 2, 0, side, size}, {a + side / 2, 0, side, size}, {0, -a - side / 2, width, side},
+                            {0, a + side / 2, width, side}}) do
+            list[#list + 1] = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, b[3], thick, b[4]), 0, x + b[1], -thick / 2, b[2])
+        end
+        list[#list + 1] = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, width, 1, width), 0, x, -depth - 0.5, 0)
+        return list
+    end
+    local surface = Surface:Create()
+    local edges = {-h, -a, a, h}
+    for i = 1, 3 do
+        for j = 1, 3 do
+            if i ~= 2 or j ~= 2 then
+                local x0, x1, z0, z1 = edges[i], edges[i + 1], edges[j], edges[j + 1]
+                cellgrid(surface, {x0, 0, z0}, {x1 - x0, 0, 0}, {0, 0, z1 - z0}, count)
+            end
+        end
+    end
+    cellgrid(surface, {-a, -depth, -a}, {width, 0, 0}, {0, 0, width}, count)
+    cellgrid(surface, {-a, -depth, -a}, {0, 0, width}, {0, depth, 0}, count)
+    cellgrid(surface, {a, -depth, -a}, {0, depth, 0}, {0, 0, width}, count)
+    cellgrid(surface, {-a, -depth, -a}, {0, depth, 0}, {width, 0, 0}, count)
+    cellgrid(surface, {-a, -depth, a}, {width, 0, 0}, {0, depth, 0}, count)
+    cellgrid(surface, {-h, -depth - 1, -h}, {0, 0, size}, {size, 0, 0}, count)
+    local floor = Pivot:Create()
+    floor:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+    floor:SetPosition(x, 0, 0)
+    return {floor}
+end
+
 -- A pivot of the navigation mesh whose shape is a box sx x sy x sz, as a box or as its
 -- twelve triangles, with its middle at the point, turned by `turn` degrees about y.
 function navigationbox(triangles, x, y, z, sx, sy, sz, turn)

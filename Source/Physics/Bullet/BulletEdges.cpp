@@ -136,9 +136,13 @@ namespace Veltrane
         // Bullet turns a contact onto the face on the side its normal leans to, and a
         // contact at an edge, its normal along the face, may lean either way: one leaning
         // below a floor that a body lies on turns down, and pulls the body through it. It
-        // goes to the side the body is held on.
+        // goes to the side the body is held on. So does one at the fold of two planes the
+        // body is held on, a wall and the floor it rises from, that Bullet turns into the
+        // other (see BulletPlanes::Foot): a plank sunk by a crate into the foot of a pit's
+        // wall was pushed by the wall down into the floor and by the floor into the wall.
+        const bool foot = BulletPlanes::Foot(triangle, body, point.m_normalWorldOnB);
         const btVector3 side = BulletPlanes::Held(triangle, body);
-        if (side.dot(point.m_normalWorldOnB) < -Along) Face(point, side, place);
+        if (side.dot(point.m_normalWorldOnB) < -Along || (foot && !side.isZero())) Face(point, side, place);
         // A triangle hanging under a face the body is held on, the side of a table under
         // the top the body lies on, meets the body only at that face's rim, where the faces'
         // own normals bound the contact's, and none pushes the body back across the

@@ -169,12 +169,45 @@ namespace Veltrane
         {
             const Plane& plane = planes.At(n);
             if (plane.side == 0 || btFabs(plane.normal.dot(normal)) >= Same * normal.length()) continue;
-            bool under = true;
-            for (int c = 0; c < 3 && under; ++c)
-                under = (plane.normal.dot(corners[c]) - plane.place) * btScalar(plane.side) <= Within;
-            if (under) return true;
+            if (Beside(plane, corners) == Behind) return true;
         }
         return false;
+    }
+
+    bool BulletPlanes::Foot(const btCollisionObjectWrapper* const triangle, const btCollisionObjectWrapper* const body,
+                            const btVector3& way)
+    {
+        Face face;
+        if (!meeting || !triangle || !face.Of(triangle, body, *meeting)) return false;
+        if (btFabs(face.world.dot(way)) >= Same * way.length()) return false;
+        BulletPlanes& planes = meeting->planes;
+        const btVector3 local = way * triangle->getWorldTransform().getBasis();
+        for (int n = 0; n < planes.Count(); ++n)
+        {
+            const Plane& plane = planes.At(n);
+            if (plane.side == 0 || btFabs(plane.normal.dot(face.normal)) >= Same ||
+                plane.normal.dot(local) * btScalar(plane.side) > -Same * local.length() ||
+                Beside(plane, face.corners) != Standing)
+                continue;
+            Plane* const own = planes.Found(face, *meeting);
+            if (!own) return false;
+            if (own->side == 0) own->side = face.Over(own->normal) < 0 ? -1 : 1;
+            return true;
+        }
+        return false;
+    }
+
+    BulletPlanes::Lying BulletPlanes::Beside(const Plane& plane, const btVector3* const corners)
+    {
+        bool on = false, behind = true, before = true;
+        for (int c = 0; c < 3; ++c)
+        {
+            const btScalar over = (plane.normal.dot(corners[c]) - plane.place) * btScalar(plane.side);
+            on = on || btFabs(over) <= Within;
+            behind = behind && over <= Within;
+            before = before && over >= -Within;
+        }
+        return behind ? Behind : before && on ? Standing : Apart;
     }
 
     // Two faces alike in direction lie in one plane where the body's middle lies as high

@@ -57,6 +57,19 @@ namespace Veltrane
         // standing on this thread is held on: it lies wholly on that plane's other side, more
         // than 45 degrees across it, as a table's sides under its top.
         static bool Hangs(const btCollisionObjectWrapper* triangle);
+        // Whether a contact of the triangle pushing the body along `way` pushes it into a
+        // plane of its mesh that the body of the meeting standing on this thread is held
+        // on, more than 45 degrees against the side held and as far off the triangle's own
+        // normal, where the triangle stands on that plane: wholly on its held side, more than
+        // 45 degrees across it, a corner on it, as a wall on the floor it rises from. A body
+        // pressed into the foot of such a wall, sunk into the floor by a load, is met by the
+        // wall's bottom edge, and the way out of the wall alone is down, into the floor: a
+        // plank pressed by a crate into the corner of a pit of triangles was pushed down
+        // and through the wall, where a wall of boxes pushes it back out. Such a contact
+        // pushes the body out of the wall's plane, to the side it is held on, which the
+        // body's middle gives where it is held on none yet.
+        static bool Foot(const btCollisionObjectWrapper* triangle, const btCollisionObjectWrapper* body,
+                         const btVector3& way);
 
         // Refreshes the points of the planes' own manifolds once the pair's search is over,
         // as Bullet refreshes its own, and lets go of those left empty.
@@ -100,6 +113,10 @@ namespace Veltrane
         };
         // A triangle's plane as a body meets it (see Face in the source).
         struct Face;
+        // Where a triangle lies beside a plane held: wholly behind it (a table's side under
+        // its top), wholly before it with a corner on it (a wall on its floor), or else.
+        enum Lying { Behind, Standing, Apart };
+        static Lying Beside(const Plane& plane, const btVector3* corners);
 
         btDispatcher* dispatcher = nullptr;
         btPersistentManifold* shared = nullptr;

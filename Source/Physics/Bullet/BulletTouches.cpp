@@ -19,6 +19,9 @@ namespace Veltrane
         // How near a point must be to a triangle's edge, or to a corner of a body, to lie on it.
         const btScalar Seam = 0.001f;
 
+        // How far off a face a point of it may lie.
+        const btScalar OnFace = 0.001f;
+
         // How deep a point on a seam may lie and still be left to the triangles on either
         // side: a face lying on the floor across a seam lies no deeper, and where a body has
         // sunk deeper at the seam, a crate's corner pressed into a grid's crossing, the
@@ -161,20 +164,25 @@ namespace Veltrane
         const btCollisionObjectWrapper* const other = Second();
         const bool second = IsTriangle(other);
         const btCollisionObjectWrapper* const triangle = second ? other : IsTriangle(first) ? first : nullptr;
-        const btCollisionObjectWrapper* const body = second ? first : other;
-        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, body, normal, second ? point + normal * depth : point, depth);
+        m_manifoldPtr = BulletPlanes::Manifold(bound, triangle, second ? first : other, normal,
+                                               second ? point + normal * depth : point, depth);
+        // What holds the body up: a mesh's triangle, or a static body's box.
+        const btCollisionObjectWrapper* const ground = triangle ? triangle : Ground(first, other);
+        const btCollisionObjectWrapper* const body = ground == first ? other : first;
         // Towards the body, as the side it is held on.
-        const btScalar towards = second ? 1 : -1;
-        const btVector3 held = triangle ? BulletPlanes::Held(triangle, body) : btVector3(0, 0, 0);
-        if (held.dot(normal) * towards < -Across && body->getCollisionShape()->isConvex())
+        const btScalar towards = ground == other ? 1 : -1;
+        // A contact at a wall's foot pushing the body down into its floor is the wall's own.
+        const bool foot = triangle && BulletPlanes::Foot(triangle, body, normal * towards);
+        const btVector3 held = triangle ? BulletPlanes::Held(triangle, body)
+                                        : ground ? Pressed(ground, normal * towards) : btVector3(0, 0, 0);
+        if ((foot || held.dot(normal) * towards < -Across) && !held.isZero() && body->getCollisionShape()->isConvex())
         {
-            // The body's point deepest past the plane, pushed back out to the held side.
+            // The body's point deepest past the face, pushed back out to the held side.
             const btTransform& place = body->getWorldTransform();
             const btVector3 deepest =
                 place * static_cast<const btConvexShape*>(body->getCollisionShape())->localGetSupportingVertex(-held * place.getBasis());
-            const btVector3 corner = triangle->getWorldTransform() * Corners(triangle)[0];
-            const btScalar under = held.dot(deepest - corner);
-            if (second)
+            const btScalar under = held.dot(deepest - Surface(ground, held));
+            if (ground == other)
                 Keep(held, deepest - held * under, under);
             else
                 Keep(-held, deepest, under);
@@ -184,6 +192,52 @@ namespace Veltrane
             Keep(normal, point, depth);
         }
         m_manifoldPtr = bound;
+    }
+
+    const btCollisionObjectWrapper* BulletTouches::Ground(const btCollisionObjectWrapper* first,
+                                                          const btCollisionObjectWrapper* second)
+    {
+        for (const btCollisionObjectWrapper* const ground : {second, first})
+        {
+            const btCollisionObjectWrapper* const body = ground == first ? second : first;
+            if (ground->getCollisionObject()->isStaticOrKinematicObject() &&
+                ground->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+                !body->getCollisionObject()->isStaticOrKinematicObject())
+                return ground;
+        }
+        return nullptr;
+    }
+
+    btVector3 BulletTouches::Pressed(const btCollisionObjectWrapper* ground, const btVector3& way) const
+    {
+        const btPersistentManifold& manifold = *m_manifoldPtr;
+        const bool groundfirst = manifold.getBody0() == ground->getCollisionObject();
+        // The part of a compound the contact is with, as the manifold's points name theirs.
+        const int part = ground == m_body0Wrap ? m_partId0 : m_partId1;
+        const int index = ground == m_body0Wrap ? m_index0 : m_index1;
+        for (int n = 0; n < manifold.getNumContacts(); ++n)
+        {
+            const btManifoldPoint& held = manifold.getContactPoint(n);
+            if ((groundfirst ? held.m_partId0 : held.m_partId1) != part ||
+                (groundfirst ? held.m_index0 : held.m_index1) != index)
+                continue;
+            const btVector3 side = groundfirst ? -held.m_normalWorldOnB : held.m_normalWorldOnB;
+            if (side.dot(way) >= -Across * way.length()) continue;
+            // Only a point on the face it pushes out of: Bullet's search now and then gives a
+            // stray point among a step's, and one pushing a cone resting on a box down, on the
+            // box's top, would have the cone held under the box.
+            const btVector3 on = groundfirst ? held.getPositionWorldOnA() : held.getPositionWorldOnB();
+            if (btFabs(side.dot(on - Surface(ground, side))) <= OnFace) return side;
+        }
+        return btVector3(0, 0, 0);
+    }
+
+    btVector3 BulletTouches::Surface(const btCollisionObjectWrapper* ground, const btVector3& way)
+    {
+        const btTransform& place = ground->getWorldTransform();
+        if (IsTriangle(ground)) return place * Corners(ground)[0];
+        return place *
+               static_cast<const btConvexShape*>(ground->getCollisionShape())->localGetSupportingVertex(way * place.getBasis());
     }
 
     void BulletTouches::Keep(const btVector3& normal, const btVector3& point, const btScalar depth)

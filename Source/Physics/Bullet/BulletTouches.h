@@ -52,6 +52,19 @@ namespace Veltrane
         // which puts a mesh first where it reached the world before the body.
         const btCollisionObjectWrapper* First() const;
         const btCollisionObjectWrapper* Second() const;
+        // The box of a static body that a moving body meets, if either is one.
+        static const btCollisionObjectWrapper* Ground(const btCollisionObjectWrapper* first,
+                                                      const btCollisionObjectWrapper* second);
+        // The way the manifold's points with the same part of the ground push the body, where
+        // one of them, on the face it pushes out of, pushes it more than 135 degrees against
+        // `way`; else zero. A body pressed into a static box by a load far heavier than
+        // itself, its middle past the box's own, was pushed out of the far face: a ball of
+        // 1 kg under a block of 1000 kg went down through a plate 0.1 m thick, where a floor
+        // 1 m thick held it. It is held on the side it came from for as long as it touches
+        // the box, as on a mesh (see BulletPlanes::Held).
+        btVector3 Pressed(const btCollisionObjectWrapper* ground, const btVector3& way) const;
+        // A point of the ground's face whose outward normal is `way`, in world space.
+        static btVector3 Surface(const btCollisionObjectWrapper* ground, const btVector3& way);
         // The point, into the manifold the result is bound for, where it is one to keep.
         void Keep(const btVector3& normal, const btVector3& point, btScalar depth);
         // Bullet makes room for a new point among four by keeping the widest four, and a
