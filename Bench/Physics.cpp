@@ -503,8 +503,10 @@ namespace
     }
 }
 
-int main()
+// Given a word, times only the measures whose name holds it ("a heap of 2000 barrels").
+int main(const int count, char** const words)
 {
+    if (count > 1) VeltraneBench::StepTimes::Only() = words[1];
     BulletPhysicsDriver::Install();
     // Time::Step sleeps out nothing: the steps follow each other at once (a paused
     // clock would step nothing).

@@ -27,12 +27,21 @@ namespace VeltraneBench
             processor.push_back((ProcessSeconds() - start) / steps);
         }
 
+        // The measures a run times: those whose name holds this, all when empty. Builds
+        // timed against each other in turn on one core time one measure at a time.
+        static std::string& Only()
+        {
+            static std::string only;
+            return only;
+        }
+
         // Rounds of the engine's scene and the hand-made one in turn, each made fresh for
         // its round, then the table row of their step times.
         template <typename EngineScene, typename RawScene>
         static void Compare(const std::string& measure, const std::string& reference, const int rounds,
                             const int steps)
         {
+            if (measure.find(Only()) == std::string::npos) return;
             StepTimes engine, raw;
             for (int round = 0; round < rounds; ++round)
             {
