@@ -174,6 +174,14 @@ namespace Veltrane
         void KeepOrder();
         bool Waits(Agent& agent);
         static float Along(const dtCrowdAgent& member, const float* at, float& across, float& length);
+        void ClearWays(const float step);
+        void KeepTurns();
+        bool Narrow(const size_t walker);
+        // Per walker this step: whether the mesh across its way is narrow (-1: not yet
+        // found), and whether it waits its turn to go into a narrow stretch.
+        std::vector<char> narrow, turns;
+        static bool OnWay(const dtCrowdAgent& member, const dtCrowdAgent& other);
+        static float Ahead(const dtCrowdAgent& member, const float* at, const float reach, float* nearest, float* way);
         bool Follows(const Agent& behind, const Agent& ahead) const;
         bool Abreast(const Agent& yielder, const Agent& walker) const;
         // Walkers meeting others coming the other way in a corridor keep to their right.
