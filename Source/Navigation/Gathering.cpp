@@ -995,6 +995,16 @@ namespace Veltrane
     {
         narrow.assign(walkers.size(), -1);
         turns.assign(walkers.size(), 0);
+        // Those that may come at another, with where they are and their way, side by side:
+        // every walker looks over all of them each step.
+        comers.clear();
+        for (size_t b = 0; b < walkers.size(); ++b)
+        {
+            const Agent& other = *walkers[b];
+            const dtCrowdAgent& coming = Member(mesh, other);
+            if (Aside(other) || other.aiming || !Walks(coming)) continue;
+            comers.push_back({b, coming.npos[0], coming.npos[2], coming.dvel[0], coming.dvel[2]});
+        }
         for (size_t a = 0; a < walkers.size(); ++a)
         {
             Agent& agent = *walkers[a];
@@ -1002,13 +1012,18 @@ namespace Veltrane
             const dtCrowdAgent& member = Member(mesh, agent);
             if (!Walks(member)) continue;
             const float range = member.params.pathOptimizationRange;
-            for (size_t b = 0; b < walkers.size(); ++b)
+            for (const Comer& comer : comers)
             {
-                const Agent& other = *walkers[b];
-                if (b == a || Aside(other) || other.aiming || SameDestination(agent, other) || Bound(agent, other)) continue;
-                const dtCrowdAgent& coming = Member(mesh, other);
-                if (!Walks(coming) || !OneLevel(member, coming) || !Toward(member, coming.npos, range) ||
-                    !Toward(coming, member.npos, range))
+                // Facing each other and near first: the rest is dearer, and seldom reached.
+                const float x = comer.x - member.npos[0], z = comer.z - member.npos[2];
+                if (comer.walker == a || x * member.dvel[0] + z * member.dvel[2] <= 0 ||
+                    x * comer.dx + z * comer.dz >= 0 || x * x + z * z > range * range)
+                    continue;
+                const size_t b = comer.walker;
+                const dtCrowdAgent& coming = Member(mesh, *walkers[b]);
+                // One that began to give way in this pass no longer comes at it.
+                if (Aside(*walkers[b]) || SameDestination(agent, *walkers[b]) || Bound(agent, *walkers[b]) ||
+                    !OneLevel(member, coming))
                     continue;
                 if (!OnWay(member, coming) || !OnWay(coming, member)) continue;
                 if (!Narrow(b) || Narrow(a)) continue;

@@ -180,6 +180,12 @@ namespace Veltrane
         // Per walker this step: whether the mesh across its way is narrow (-1: not yet
         // found), and whether it waits its turn to go into a narrow stretch.
         std::vector<char> narrow, turns;
+        struct Comer
+        {
+            size_t walker;
+            float x, z, dx, dz;
+        };
+        std::vector<Comer> comers;
         static bool OnWay(const dtCrowdAgent& member, const dtCrowdAgent& other);
         static float Ahead(const dtCrowdAgent& member, const float* at, const float reach, float* nearest, float* way);
         bool Follows(const Agent& behind, const Agent& ahead) const;
