@@ -180,6 +180,8 @@ namespace Veltrane
         // Per walker this step: whether the mesh across its way is narrow (-1: not yet
         // found), and whether it waits its turn to go into a narrow stretch.
         std::vector<char> narrow, turns;
+        // One that may come at a walker about to go into a narrow stretch: which walker,
+        // where it stands and its way.
         struct Comer
         {
             size_t walker;
