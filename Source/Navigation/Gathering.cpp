@@ -73,6 +73,9 @@ namespace Veltrane
         // Two pass abreast where the mesh leaves this share of touching distance between
         // their middles: the crowd's avoidance takes them by each other no nearer a wall.
         const float AbreastShare = 1.2f;
+        // How far along the ways of others one giving way looks for them: about a file of
+        // eight, so that it is off the way before the file's head comes to it.
+        const float ClearReach = 6.0f;
         // One walks another's way, and has it ahead, within this cosine of its way.
         const float FileCone = 0.5f;
         // Where the mesh is narrower across its way than this share of touching distance,
@@ -304,6 +307,7 @@ namespace Veltrane
         Place();
         Apply();
         GiveWay(step);
+        ClearWays(step);
         KeepSides(step);
         Separate();
     }
@@ -910,7 +914,9 @@ namespace Veltrane
             dtVmad(to, walker.npos, side, -lacking);
             MoveAlongMesh(walker, to);
         }
-        if (backs)
+        // Once the walker keeping to the other side is beside it, one going back before it
+        // would only be carried along by the rest of its file.
+        if (backs && (ahead > 0 || !keeps))
         {
             ahead = Across(standing, walker, way, side);
             const float before = std::sqrt(std::max(0.0f, reach * reach - dtVlenSqr(side)));
@@ -976,8 +982,88 @@ namespace Veltrane
                 }
             }
         }
+        KeepTurns();
         KeepFiles();
         KeepOrder();
+    }
+
+    // Squads meeting at a door in a stretch where two do not pass abreast held each other
+    // there, whole files standing, the heads of both pressed into its mouth: one about to
+    // go into such a stretch, while another of a different way is in it and coming at it
+    // along its path, waits aside for its turn, and its file with it, as one giving way.
+    void Gathering::KeepTurns()
+    {
+        narrow.assign(walkers.size(), -1);
+        turns.assign(walkers.size(), 0);
+        // Those that may come at another, with where they are and their way, side by side:
+        // every walker looks over all of them each step.
+        comers.clear();
+        for (size_t b = 0; b < walkers.size(); ++b)
+        {
+            const Agent& other = *walkers[b];
+            const dtCrowdAgent& coming = Member(mesh, other);
+            if (Aside(other) || other.aiming || !Walks(coming)) continue;
+            comers.push_back({b, coming.npos[0], coming.npos[2], coming.dvel[0], coming.dvel[2]});
+        }
+        for (size_t a = 0; a < walkers.size(); ++a)
+        {
+            Agent& agent = *walkers[a];
+            if (agent.arrived || agent.aiming || agent.ordered || (agent.yielding && !agent.backing)) continue;
+            const dtCrowdAgent& member = Member(mesh, agent);
+            if (!Walks(member)) continue;
+            const float range = member.params.pathOptimizationRange;
+            for (const Comer& comer : comers)
+            {
+                // Facing each other and near first: the rest is dearer, and seldom reached.
+                const float x = comer.x - member.npos[0], z = comer.z - member.npos[2];
+                if (comer.walker == a || x * member.dvel[0] + z * member.dvel[2] <= 0 ||
+                    x * comer.dx + z * comer.dz >= 0 || x * x + z * z > range * range)
+                    continue;
+                const size_t b = comer.walker;
+                const dtCrowdAgent& coming = Member(mesh, *walkers[b]);
+                // One that began to give way in this pass no longer comes at it.
+                if (Aside(*walkers[b]) || SameDestination(agent, *walkers[b]) || Bound(agent, *walkers[b]) ||
+                    !OneLevel(member, coming))
+                    continue;
+                if (!OnWay(member, coming) || !OnWay(coming, member)) continue;
+                if (!Narrow(b) || Narrow(a)) continue;
+                turns[a] = 1;
+                if (!agent.yielding)
+                {
+                    StandAside(agent);
+                    agent.backing = true;
+                }
+                break;
+            }
+        }
+    }
+
+    // The other is on a polygon of its path.
+    bool Gathering::OnWay(const dtCrowdAgent& member, const dtCrowdAgent& other)
+    {
+        const dtPolyRef polygon = other.corridor.getFirstPoly();
+        const dtPolyRef* const path = member.corridor.getPath();
+        return std::find(path, path + member.corridor.getPathCount(), polygon) != path + member.corridor.getPathCount();
+    }
+
+    // The mesh across its way is too narrow for two abreast; found once a step.
+    bool Gathering::Narrow(const size_t walker)
+    {
+        if (narrow[walker] < 0)
+        {
+            const dtCrowdAgent& member = Member(mesh, *walkers[walker]);
+            float way[3];
+            dtVset(way, member.dvel[0], 0, member.dvel[2]);
+            dtVnormalize(way);
+            const float right[3] = {way[2], 0, -way[0]};
+            const float needed = AbreastShare * 2 * member.params.radius;
+            const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
+            const dtPolyRef polygon = member.corridor.getFirstPoly();
+            const float width =
+                Span(polygon, member.npos, right, needed, filter) + Span(polygon, member.npos, right, -needed, filter);
+            narrow[walker] = width < needed ? 1 : 0;
+        }
+        return narrow[walker] == 1;
     }
 
     // Where the way takes one walker at a time, nobody gets by one standing on its point: a
@@ -1075,6 +1161,102 @@ namespace Veltrane
         return along;
     }
 
+    // Those waiting only moved when pushed on contact, half the overlap each, so that a
+    // squad giving way stood packed in the door's mouth with the head of the other pressed
+    // into it: one giving way steps off the ways of those walking by, as far as its speed
+    // takes it in a step, before they come to it.
+    void Gathering::ClearWays(const float step)
+    {
+        for (Agent* const yielder : walkers)
+        {
+            if (!yielder->yielding || yielder->ordered || yielder->arrived) continue;
+            dtCrowdAgent& member = Member(mesh, *yielder);
+            float left = yielder->parameters.maxSpeed * step;
+            for (const Agent* const agent : walkers)
+            {
+                if (left <= 0) break;
+                if (agent == yielder || Aside(*agent) || SameDestination(*agent, *yielder) || Bound(*agent, *yielder))
+                    continue;
+                const dtCrowdAgent& other = Member(mesh, *agent);
+                if (!Walks(other) || !OneLevel(member, other)) continue;
+                const float reach = ClearReach;
+                if (dtVdist2DSqr(member.npos, other.npos) > reach * reach) continue;
+                const float needed = member.params.radius + other.params.radius + StopGap;
+                float nearest[3], way[3];
+                if (Ahead(other, member.npos, reach, nearest, way) >= needed * needed) continue;
+                float side[3];
+                dtVset(side, member.npos[0] - nearest[0], 0, member.npos[2] - nearest[2]);
+                const float distance = dtVlen(side);
+                if (distance > 0.0001f)
+                    dtVscale(side, side, 1 / distance);
+                else
+                    dtVset(side, -way[2], 0, way[0]);
+                const float aside = std::min(needed - distance, left);
+                float to[3], from[3];
+                dtVcopy(from, member.npos);
+                dtVmad(to, member.npos, side, aside);
+                MoveAlongMesh(member, to);
+                left -= std::sqrt(dtVdist2DSqr(from, member.npos));
+                if (left <= 0) continue;
+                // Where the mesh keeps it from stepping far enough aside, and the walker
+                // has no room on the other side of its way to pass it, it goes back before it.
+                float offset[3];
+                dtVset(offset, member.npos[0] - nearest[0], 0, member.npos[2] - nearest[2]);
+                const float now = dtVlen(offset);
+                const float touching = member.params.radius + other.params.radius;
+                if (now >= touching) continue;
+                const dtQueryFilter* const filter = mesh.crowd->getFilter(other.params.queryFilterType);
+                dtPolyRef polygon = 0;
+                const float extents[3] = {other.params.radius, other.params.height, other.params.radius};
+                float onmesh[3];
+                if (dtStatusFailed(mesh.query->findNearestPoly(nearest, extents, filter, &polygon, onmesh)) || !polygon)
+                    continue;
+                float away[3];
+                dtVscale(away, side, -1);
+                const float room = Span(polygon, onmesh, away, touching, filter);
+                if (now + room >= touching) continue;
+                dtVmad(to, member.npos, way, left);
+                MoveAlongMesh(member, to);
+                left = 0;
+            }
+        }
+    }
+
+    // The square of the distance from the point to the walker's way over its next reach
+    // of path, and where on it and in which direction that nearest point lies.
+    float Gathering::Ahead(const dtCrowdAgent& member, const float* at, const float reach, float* nearest, float* way)
+    {
+        const int count = member.ncorners;
+        const bool end = count > 0 && (member.cornerFlags[count - 1] & DT_STRAIGHTPATH_END);
+        const float* from = member.npos;
+        float closest = -1, length = 0;
+        dtVcopy(nearest, from);
+        dtVset(way, member.dvel[0], 0, member.dvel[2]);
+        dtVnormalize(way);
+        for (int n = 0; n < count + (end ? 0 : 1) && length < reach; ++n)
+        {
+            const float* const to = n < count ? &member.cornerVerts[n * 3] : member.targetPos;
+            float stretch = std::sqrt(dtVdist2DSqr(from, to));
+            if (stretch < 0.0001f) continue;
+            float direction[3];
+            dtVset(direction, (to[0] - from[0]) / stretch, 0, (to[2] - from[2]) / stretch);
+            stretch = std::min(stretch, reach - length);
+            float end2[3];
+            dtVmad(end2, from, direction, stretch);
+            float t = 0;
+            const float distance = dtDistancePtSegSqr2D(at, from, end2, t);
+            if (closest < 0 || distance < closest)
+            {
+                closest = distance;
+                dtVlerp(nearest, from, end2, t);
+                dtVcopy(way, direction);
+            }
+            length += stretch;
+            from = to;
+        }
+        return closest < 0 ? dtVdist2DSqr(at, from) : closest;
+    }
+
     // Walkers standing on their points a metre or two apart hold one that has to come by
     // short of them for good: the crowd's avoidance finds no way between them. Those on
     // its way step aside as it comes, as those standing round a point do, and back onto
@@ -1115,7 +1297,7 @@ namespace Veltrane
         {
             if (!walkers[n]->yielding) continue;
             const bool met = Oncoming(*walkers[n]);
-            if (!met && !Behind(*walkers[n])) continue;
+            if (!turns[n] && !met && !Behind(*walkers[n])) continue;
             waiting[n] = 1;
             if (met && walkers[n]->backing) queue.push_back(n);
         }
@@ -1348,7 +1530,11 @@ namespace Veltrane
         const dtCrowdAgent& first = Member(mesh, a);
         const dtCrowdAgent& second = Member(mesh, b);
         const float reach = first.params.radius + second.params.radius + StopGap;
-        return OneLevel(first, second) && dtVdist2DSqr(first.npos, second.npos) <= reach * reach && !Abreast(a, b);
+        if (!OneLevel(first, second)) return false;
+        // Two held face to face a step apart in a doorway never touch: they met as well.
+        const float face = FaceShare * (first.params.radius + second.params.radius);
+        if (Toward(first, second.npos, face) && Toward(second, first.npos, face)) return true;
+        return dtVdist2DSqr(first.npos, second.npos) <= reach * reach && !Abreast(a, b);
     }
 
     // Each lies ahead of the other on its way, on one level and near, and they go different

@@ -174,6 +174,22 @@ namespace Veltrane
         void KeepOrder();
         bool Waits(Agent& agent);
         static float Along(const dtCrowdAgent& member, const float* at, float& across, float& length);
+        void ClearWays(const float step);
+        void KeepTurns();
+        bool Narrow(const size_t walker);
+        // Per walker this step: whether the mesh across its way is narrow (-1: not yet
+        // found), and whether it waits its turn to go into a narrow stretch.
+        std::vector<char> narrow, turns;
+        // One that may come at a walker about to go into a narrow stretch: which walker,
+        // where it stands and its way.
+        struct Comer
+        {
+            size_t walker;
+            float x, z, dx, dz;
+        };
+        std::vector<Comer> comers;
+        static bool OnWay(const dtCrowdAgent& member, const dtCrowdAgent& other);
+        static float Ahead(const dtCrowdAgent& member, const float* at, const float reach, float* nearest, float* way);
         bool Follows(const Agent& behind, const Agent& ahead) const;
         bool Abreast(const Agent& yielder, const Agent& walker) const;
         // Walkers meeting others coming the other way in a corridor keep to their right.

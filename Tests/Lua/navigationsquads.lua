@@ -210,3 +210,55 @@ for _, row in ipairs({{1.7, {east}}, {2.5, {east}}, {2.5, {east, west}}}) do
     end
     settled(what, off, moved)
 end
+
+-- Three squads of eight at once through a door 1.2 wide at the end of a corridor 10 long of
+-- the width given, where two do not pass abreast: one from the room at the corridor's other
+-- end, two from the big room beyond the door (mirrored, the scene turned round). Each
+-- stands on its points within its walk alone, the passage of the other squads along the
+-- corridor and through its door (from the first of a squad going into it to the last
+-- leaving it) and the backing. Squads giving way stood packed in the door's mouth, the
+-- head of another pressed into it, whole files standing for tens of seconds, or for good.
+-- VELTRANE_SQUADS_EVERY plays only every so many rows (the sanitizer build plays fewer).
+local every = tonumber(os.getenv("VELTRANE_SQUADS_EVERY") or "") or 1
+local function doorway(width, mirror)
+    return function()
+        box(0, -0.5, 0, 44, 1, 44)
+        box(mirror * -3, 1.5, width / 2 + 10, 10, 3, 20)
+        box(mirror * -3, 1.5, -width / 2 - 10, 10, 3, 20)
+        wall(mirror * 2.2, "z")
+    end
+end
+local rows = {{2, 1}, {1.7, -1}, {2, -1}, {1.7, 1}}
+for n = 1, #rows, every do
+    local width, mirror = unpack(rows[n])
+    local what = "three squads at a door " .. (mirror > 0 and "" or "mirrored ") .. "after a corridor " .. width .. " wide"
+    local function block(x, z, dx)
+        local list = {}
+        for k = 0, 7 do list[k + 1] = {mirror * (x + math.floor(k / 4) * dx), 0, z + (k % 4) * 1.2} end
+        return list
+    end
+    local squads = {
+        {block(-10, -1.8, -1.2), block(12, -1.8, 1.2)},
+        {block(6, -4, 1.2), block(-16, -4, -1.2)},
+        {block(6, 2, 1.2), block(-16, 2, -1.2)},
+    }
+    local function through(x0, _, x1)
+        return (x0 - mirror * 2.2) * (x1 - mirror * 2.2) < 0 or (x0 + mirror * 8) * (x1 + mirror * 8) < 0
+    end
+    local scene = doorway(width, mirror)
+    local alone, passage = {}, {}
+    for k, squad in ipairs(squads) do
+        local came, first, last = play(scene, {squad}, 90, through)
+        alone[k], passage[k] = came[1], last[1] - first[1]
+    end
+    local came, _, _, off, moved = play(scene, squads, 150)
+    for k = 1, #squads do
+        local allowed = alone[k] + Backing
+        for j = 1, #squads do
+            if j ~= k then allowed = allowed + passage[j] end
+        end
+        check(came[k] <= allowed, what .. ": squad " .. k .. " stood on its points at " .. came[k] .. " s, allowed " ..
+            allowed .. " s")
+    end
+    settled(what, off, moved)
+end
