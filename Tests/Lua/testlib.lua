@@ -408,6 +408,51 @@ function runframes(world, count)
     end
 end
 
+-- The rates a game steps its clock at, Time:Step(ups): at 30 a frame holds two physics steps
+-- of 1/60 s (one and two by turns, the fractions carried), at 60 and above one, while
+-- Time:GetCurrent() moves on by 1000 / ups ms a frame. A scene plays alike at each: bodies,
+-- characters and walkers go by the physics steps, whatever the frame. `Clocks` are the stepped
+-- clocks of a game run faster than real time, one step a frame at each.
+Rates = {30, 60, 144}
+Clocks = {60, 600, 6000}
+
+-- Plays `row(rate)` once at each rate of the list (`Rates` by default) and gives what each
+-- returned, by its ups. A row runs its frames by `rate.frames(world, count)` or a span of game
+-- time by `rate.run(world, seconds)`; `rate.seconds` is the game time a frame stands for (a
+-- door moved at v m/s goes v * rate.seconds a frame), `rate.ups` the rate and `rate.what`
+-- ("at 30 updates a second") names it in messages.
+function atrates(row, rates)
+    local results = {}
+    for _, ups in ipairs(rates or Rates) do
+        local rate = {ups = ups, seconds = 1 / math.min(ups, 60), what = "at " .. ups .. " updates a second"}
+        function rate.frames(world, count)
+            for _ = 1, count do
+                Time:Step(ups)
+                world:Update()
+            end
+        end
+        function rate.run(world, seconds) rate.frames(world, math.floor(seconds / rate.seconds + 0.5)) end
+        results[ups] = row(rate)
+    end
+    return results
+end
+
+-- Checks that what `atrates` gave at each rate, a number or a list of numbers, lies within
+-- `tolerance` of what it gave at the first rate of the list (60 where it was played).
+function alike(results, tolerance, what, rates)
+    rates = rates or Rates
+    local base = results[60] ~= nil and 60 or rates[1]
+    local function each(value) return type(value) == "table" and value or {value} end
+    for _, ups in ipairs(rates) do
+        local a, b = each(results[ups]), each(results[base])
+        equal(#a, #b, what .. ": the count of figures at " .. ups .. " updates a second")
+        for i = 1, #b do
+            check(math.abs(a[i] - b[i]) <= tolerance, string.format("%s: figure %d is %.4g at %d updates a second and %.4g at %d",
+                  what, i, a[i], ups, b[i], base))
+        end
+    end
+end
+
 -- The same, rendering the world after each update.
 function renderframes(world, count)
     for _ = 1, count do
