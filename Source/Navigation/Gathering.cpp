@@ -70,9 +70,13 @@ namespace Veltrane
         // share of touching distance, are stuck there: one gives way.
         const int HeldSteps = 60;
         const float FaceShare = 3;
-        // Two pass abreast where the mesh leaves this share of touching distance between
-        // their middles: the crowd's avoidance takes them by each other no nearer a wall.
-        const float AbreastShare = 1.2f;
+        // Two pass abreast where the mesh leaves touching distance between their middles, as
+        // it does in a corridor 2 wide: the crowd's avoidance takes them by each other there,
+        // each by its wall.
+        const float AbreastShare = 1;
+        // One walks by one standing where the mesh reaches this share of touching distance
+        // beyond the one standing on a side of it: the crowd's avoidance takes it by no nearer.
+        const float LaneShare = 1.2f;
         // How far along the ways of others one giving way looks for them: about a file of
         // eight, so that it is off the way before the file's head comes to it.
         const float ClearReach = 6.0f;
@@ -253,9 +257,8 @@ namespace Veltrane
 
     // Each brakes in time for its target first. Over the last of its way the crowd slows it
     // onto its point, and its avoidance of those standing beside the point, which knows
-    // nothing of the slowing, would hold it short of the point for good. Separation yields
-    // over the whole of its reach for one alone at its point, and over the slowing for the
-    // first of several coming to one.
+    // nothing of the slowing, would hold it short of the point for good: over that stretch
+    // it is off for one alone at its point and for the first of several coming to one.
     void Gathering::Arrive(const float step)
     {
         for (Agent* const agent : mesh.agents)
@@ -263,14 +266,11 @@ namespace Veltrane
             if (!Active(mesh, *agent)) continue;
             agent->Brake(step);
             dtCrowdAgent& member = Member(mesh, *agent);
-            const dtCrowdAgentParams& own = agent->parameters;
-            const float reach = member.params.collisionQueryRange, slowing = 2 * member.params.radius;
-            const float left = agent->moving ? WayLeft(*agent, reach) : reach;
-            const Company company = left < reach ? Among(*agent) : Others;
-            const float yields = company == Alone ? reach : company == First && left < slowing ? slowing : 0;
-            member.params.separationWeight = left < yields ? own.separationWeight * left / yields : own.separationWeight;
-            member.params.updateFlags =
-                yields > 0 && left <= slowing ? own.updateFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE : own.updateFlags;
+            const float slowing = 2 * member.params.radius;
+            const bool arriving =
+                agent->moving && WayLeft(*agent, member.params.collisionQueryRange) <= slowing && Among(*agent) != Others;
+            const unsigned char flags = agent->parameters.updateFlags;
+            member.params.updateFlags = arriving ? flags & ~DT_CROWD_OBSTACLE_AVOIDANCE : flags;
         }
     }
 
@@ -399,9 +399,41 @@ namespace Veltrane
             present.push_back(agent);
             members.push_back(&Member(mesh, *agent));
             indexed[static_cast<size_t>(agent->index)] = agent;
-            if (agent->moving) walkers.push_back(agent);
+            if (agent->moving) ranked.emplace_back(Left(*agent), agent);
         }
-        std::sort(walkers.begin(), walkers.end(), [this](const Agent* a, const Agent* b) { return Left(*a) < Left(*b); });
+        std::sort(ranked.begin(), ranked.end(),
+                  [](const std::pair<float, Agent*>& a, const std::pair<float, Agent*>& b) { return a.first < b.first; });
+        tracks.clear();
+        for (const auto& rank : ranked)
+        {
+            walkers.push_back(rank.second);
+            tracks.push_back(TrackOf(*rank.second));
+        }
+        ranked.clear();
+    }
+
+    Gathering::Track Gathering::TrackOf(const Agent& agent) const
+    {
+        const dtCrowdAgent& member = Member(mesh, agent);
+        Track track = {member.npos[0], member.npos[2], 0, 0, member.npos[0], member.npos[2], member.npos[0], member.npos[2]};
+        float away[3] = {agent.destination.x - member.npos[0], 0, agent.destination.z - member.npos[2]};
+        const float length = dtVlen(away);
+        if (length > 0)
+        {
+            track.ux = away[0] / length;
+            track.uz = away[2] / length;
+        }
+        const int count = member.ncorners;
+        const bool end = count > 0 && (member.cornerFlags[count - 1] & DT_STRAIGHTPATH_END);
+        for (int n = 0; n < count + (end ? 0 : 1); ++n)
+        {
+            const float* const to = n < count ? &member.cornerVerts[n * 3] : member.targetPos;
+            track.minx = std::min(track.minx, to[0]);
+            track.minz = std::min(track.minz, to[2]);
+            track.maxx = std::max(track.maxx, to[0]);
+            track.maxz = std::max(track.maxz, to[2]);
+        }
+        return track;
     }
 
     // The agent nearest the point walks on to it alone, and stands there once others stand
@@ -1066,20 +1098,24 @@ namespace Veltrane
         return narrow[walker] == 1;
     }
 
-    // Where the way takes one walker at a time, nobody gets by one standing on its point: a
-    // walker sent to a point in such a stretch (a corridor too narrow for two abreast) that
-    // came into it before those of its way sent beyond its point would hold them short of
-    // theirs for good, or, made to go back before them, be carried past their points and
-    // then hold them up on its way back. So one whose point lies there waits where two pass
-    // abreast while others of its way near it still have to pass its point, and goes in after
-    // them.
+    // Nobody gets by one standing on its point where the mesh leaves no room for a walker on
+    // either side of it (in a corridor too narrow for two abreast, or in the middle of one up
+    // to some 3 wide) but as it steps aside or goes back before the walker: a walker sent to a
+    // point there that came to it before those of its way sent beyond it would hold them short
+    // of theirs for good, or have each of them press past it in turn, or, made to go back
+    // before them, be carried past their points and then hold them up on its way back (a squad
+    // leaving a room for points along the middle of a corridor 3 wide stood on them at 30 s,
+    // where one 2 wide took 17). So one whose point lies there waits, where it stands out of
+    // their way, while others of its way beside it still have to pass its point, and goes in
+    // after them; before those behind it it keeps its pace (a walker at 0.8 m/s with one at
+    // 3 m/s 1.3 behind it crawled at 0.3 in a corridor 1.5 wide).
     void Gathering::KeepOrder()
     {
         for (size_t n = 0; n < walkers.size(); ++n)
         {
             Agent& agent = *walkers[n];
             if (agent.arrived || agent.aiming || (agent.yielding && !agent.ordered) || OnItsPoint(agent)) continue;
-            const bool waits = Waits(agent);
+            const bool waits = Waits(n);
             if (waits && !agent.yielding) StandAside(agent);
             if (waits)
                 agent.ordered = true;
@@ -1092,43 +1128,63 @@ namespace Veltrane
         }
     }
 
-    // Its point lies where two do not pass abreast, another of its way near it, not well ahead
-    // of it, still has to pass the point, and it stands out of that one's way. Those giving
-    // way or waiting their own turn count too: they go on again after.
-    bool Gathering::Waits(Agent& agent)
+    // Its point lies where nobody gets by one standing on it; another of its way beside it
+    // still has to pass the point; and it stands out of that one's way. Those giving way or
+    // waiting their own turn count too: they go on again after.
+    bool Gathering::Waits(const size_t walker)
     {
+        Agent& agent = *walkers[walker];
+        const Track& own = tracks[walker];
         const dtCrowdAgent& member = Member(mesh, agent);
         const float point[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
-        const float needed = AbreastShare * 2 * member.params.radius;
         const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
         // The mesh about a point changes only with its polygon.
         if (agent.lanepolygon != agent.targetpolygon)
         {
             agent.lanepolygon = agent.targetpolygon;
-            agent.lane = Width(agent.targetpolygon, point, needed, filter) < needed;
+            const float passing = LaneShare * 2 * member.params.radius;
+            float room = 0;
+            Width(agent.targetpolygon, point, passing, filter, &room);
+            agent.lane = room < passing;
         }
         if (!agent.lane) return false;
-        const float range = member.params.collisionQueryRange;
-        float across = 0, own = 0;
-        Along(member, point, across, own);
-        for (const Agent* const other : walkers)
+        const float range = member.params.collisionQueryRange, near = 2 * mesh.agentradius;
+        float across = 0, ownway = 0;
+        bool alongfound = false;
+        for (size_t n = 0; n < walkers.size(); ++n)
         {
-            if (other == &agent || other->arrived || SameDestination(agent, *other) || OnItsPoint(*other) ||
-                !Bound(agent, *other))
+            // Near it, bound its way and with the point by its way: the rest is dearer.
+            const Track& track = tracks[n];
+            const float dx = track.x - own.x, dz = track.z - own.z;
+            if (n == walker || dx * dx + dz * dz > range * range || own.ux * track.ux + own.uz * track.uz <= FileCone ||
+                point[0] < track.minx - near || point[0] > track.maxx + near || point[2] < track.minz - near ||
+                point[2] > track.maxz + near)
                 continue;
+            const Agent* const other = walkers[n];
             const dtCrowdAgent& next = Member(mesh, *other);
+            if (other->arrived || other->parameters.maxSpeed > agent.parameters.maxSpeed || !OneLevel(member, next) ||
+                SameDestination(agent, *other) || OnItsPoint(*other))
+                continue;
+            if (!alongfound)
+            {
+                Along(member, point, across, ownway);
+                alongfound = true;
+            }
             const float touching = member.params.radius + next.params.radius;
-            if (!OneLevel(member, next) || dtVdist2DSqr(member.npos, next.npos) > range * range) continue;
             float length = 0;
             const float along = Along(next, point, across, length);
-            // The other's point lies on past its own, if only a metre on; and the other is not
-            // well ahead of it, and goes on before it anyway.
-            if (across > touching * touching || length - along <= touching / 2 || along < own - touching) continue;
+            // The other's point lies on past its own, if only a metre on; and the other is beside
+            // it, not well ahead of it, going on before it anyway, nor well behind it, where it
+            // trails it: one keeps its pace before those behind it, whatever their speed, and
+            // they get by it on its point after.
+            if (across > touching * touching || length - along <= touching / 2 || along < ownway - touching ||
+                along > ownway + touching)
+                continue;
             // It waits where it stands out of the other's way: where two pass abreast, or in
             // the stretch off the other's way to its point.
             Along(next, member.npos, across, length);
-            return across > touching * touching ||
-                   Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed;
+            const float needed = AbreastShare * 2 * member.params.radius;
+            return across > touching * touching || Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed;
         }
         return false;
     }
@@ -1345,8 +1401,8 @@ namespace Veltrane
                (!through || Width(polygon, middle, needed, filter) >= needed);
     }
 
-    // Two files meeting where two pass abreast are each spread across the way by the crowd's
-    // separation, and weave through each other: one caught between two of the other file is
+    // Two files meeting where two pass abreast spread across the way as each of them steers
+    // round those coming, and weave through each other: one caught between two of the other file is
     // carried back before them. So where the mesh hems them in, one walking towards another
     // coming the other way keeps to its right of it, touching distance and a gap apart across
     // its way, each of the two taking half of what they lack, and to its own half of the way,
@@ -1438,18 +1494,22 @@ namespace Veltrane
     }
 
     // The narrowest the mesh is through the place on the polygon, across the room
-    // directions of one half turn, as far as the reach each way.
-    float Gathering::Width(const dtPolyRef polygon, const float* at, const float reach,
-                           const dtQueryFilter* filter) const
+    // directions of one half turn, as far as the reach each way; and how far it goes on the
+    // roomier side of the place across that narrowest way.
+    float Gathering::Width(const dtPolyRef polygon, const float* at, const float reach, const dtQueryFilter* filter,
+                           float* room) const
     {
         float narrowest = 2 * reach;
         for (int k = 0; k < RoomDirections / 2; ++k)
         {
-            float side[3], width = 0;
+            float side[3];
             Around(k, side);
-            for (const float sign : {1.0f, -1.0f}) width += Span(polygon, at, side, sign * reach, filter);
-            narrowest = std::min(narrowest, width);
+            const float one = Span(polygon, at, side, reach, filter), other = Span(polygon, at, side, -reach, filter);
+            if (one + other >= narrowest) continue;
+            narrowest = one + other;
+            if (room) *room = std::max(one, other);
         }
+        if (room && narrowest >= 2 * reach) *room = reach;
         return narrowest;
     }
 

@@ -31,9 +31,8 @@ namespace Veltrane
         // aside instead.
         void Hide();
         // Before each crowd step of the time given: each brakes in time to stop on its
-        // target, and the crowd's separation from others yields to the pull of its point as
-        // one nears it, where nobody else is sent or it is the first to come, or it would
-        // hold the agent off its point as long as others stand within reach.
+        // target, and walks onto its point over the last of its way where nobody else is
+        // sent or it is the first to come, its avoidance of those beside the point off.
         void Arrive(const float step);
         // After each crowd step of the time given.
         void Update(const float step);
@@ -65,6 +64,16 @@ namespace Veltrane
         std::vector<Agent*> present;
         std::vector<dtCrowdAgent*> members;
         std::vector<Agent*> walkers;
+        std::vector<std::pair<float, Agent*>> ranked;
+        // Per walker: where it stands across the floor, the way to its destination as the
+        // crow flies (none on it), and the box of its way over the corners the crowd steers it
+        // by and on to its target. Nearly all pairs of walkers lie far apart, or go different
+        // ways, and these tell so without reaching into two crowd members each.
+        struct Track
+        {
+            float x, z, ux, uz, minx, minz, maxx, maxz;
+        };
+        std::vector<Track> tracks;
         // The present agents by their crowd index, null for the others.
         std::vector<const Agent*> indexed;
         // Per walker: walking on, on its point or standing.
@@ -111,6 +120,7 @@ namespace Veltrane
         Company Among(const Agent& agent) const;
         void FindRests();
         void FindAgents();
+        Track TrackOf(const Agent& agent) const;
         void Place();
         // The square of the agent's distance across the floor to its destination.
         float Left(const Agent& agent) const;
@@ -172,7 +182,7 @@ namespace Veltrane
         // Where the way takes one at a time, those sent beyond a point there go in before
         // the one sent to it.
         void KeepOrder();
-        bool Waits(Agent& agent);
+        bool Waits(const size_t walker);
         static float Along(const dtCrowdAgent& member, const float* at, float& across, float& length);
         void ClearWays(const float step);
         void KeepTurns();
@@ -199,7 +209,8 @@ namespace Veltrane
         static bool Hemmed(const float rightward, const float leftward, const float reach, const float touching);
         bool HemmedBetween(const dtCrowdAgent& member, const dtCrowdAgent& other, const float* right,
                            const float reach) const;
-        float Width(const unsigned int polygon, const float* at, const float reach, const dtQueryFilter* filter) const;
+        float Width(const unsigned int polygon, const float* at, const float reach, const dtQueryFilter* filter,
+                    float* room = nullptr) const;
         // The reach's sign gives the way along the direction.
         float Span(const unsigned int polygon, const float* at, const float* direction, const float reach,
                    const dtQueryFilter* filter) const;
