@@ -186,6 +186,16 @@ namespace Veltrane
             return 0;
         }
 
+        const float HalfPi = 1.57079633f;
+
+        // The angle given, turned into a half turn either way.
+        float Turned(float angle)
+        {
+            while (angle > 2 * HalfPi) angle -= 4 * HalfPi;
+            while (angle <= -2 * HalfPi) angle += 4 * HalfPi;
+            return angle;
+        }
+
         // The unit direction across the floor of the given one of the room directions.
         void Around(const int direction, float* out)
         {
@@ -442,6 +452,7 @@ namespace Veltrane
     void Gathering::Place()
     {
         places.assign(walkers.size(), Walking);
+        placed = 0;
         for (bool changed = true; changed;)
         {
             changed = false;
@@ -453,7 +464,9 @@ namespace Veltrane
                     places[n] = Standing;
                 else if (onpoint)
                     places[n] = OnPoint;
-                changed = changed || places[n] != Walking;
+                if (places[n] == Walking) continue;
+                changed = true;
+                ++placed;
             }
         }
         for (size_t n = 0; n < walkers.size(); ++n)
@@ -744,21 +757,29 @@ namespace Veltrane
 
     bool Gathering::Touches(const size_t walker, const char least) const
     {
+        // Nobody placed yet, nobody resting: nearly every step of a crowd on its way.
+        if (least > Walking && !placed && rests.empty()) return false;
         const Agent& agent = *walkers[walker];
         const dtCrowdAgent& member = Member(mesh, agent);
-        const bool slow = HeldUp(agent);
+        char slow = -1;
         const auto within = [&](const float* at, const float height, const float radius) {
+            if (slow < 0) slow = HeldUp(agent) ? 1 : 0;
             const float touching = agent.parameters.radius + radius;
             const float reach = slow ? 2 * touching : touching + StopGap;
             return OneLevel(member.npos[1], member.params.height, at[1], height) &&
                    dtVdist2DSqr(member.npos, at) <= reach * reach;
         };
-        for (size_t n = 0; n < walkers.size(); ++n)
+        // No farther than two touching distances of agents of the mesh's radius.
+        const float farthest = 4 * mesh.agentradius;
+        const Track& own = tracks[walker];
+        for (size_t n = 0; n < walkers.size() && (least == Walking || placed); ++n)
         {
+            const float dx = tracks[n].x - own.x, dz = tracks[n].z - own.z;
+            if (n == walker || places[n] < least || dx * dx + dz * dz > farthest * farthest ||
+                !SameDestination(agent, *walkers[n]))
+                continue;
             const dtCrowdAgent& other = Member(mesh, *walkers[n]);
-            if (n != walker && places[n] >= least && SameDestination(agent, *walkers[n]) &&
-                within(other.npos, other.params.height, other.params.radius))
-                return true;
+            if (within(other.npos, other.params.height, other.params.radius)) return true;
         }
         // A character resting where the walker was sent stands there as one standing would.
         for (const Rest& rest : rests)
@@ -827,18 +848,38 @@ namespace Veltrane
     // knot never comes apart, and it leaves agents without speed that stand exactly on
     // each other where they are. The pairs kept here are pushed fully apart instead.
     // Only a push moves an agent here, and only the agents it pushes: their footprints are
-    // marked again after it.
+    // marked again after it. Each pass finds those near each agent across x among the
+    // footprints in the order of their x, as far as a touching distance and the most a pass
+    // of pushes moves one, and takes the pairs in the order of the agents as ever.
     void Gathering::Separate()
     {
         footprints.resize(present.size());
-        for (size_t n = 0; n < present.size(); ++n) Mark(n);
+        float widest = 0;
+        for (size_t n = 0; n < present.size(); ++n)
+        {
+            Mark(n);
+            widest = std::max(widest, footprints[n].radius);
+        }
+        const float window = 4 * widest;
         bool pushed = true;
         for (int pass = 0; pass < SeparationPasses && pushed; ++pass)
         {
             pushed = false;
+            byx.resize(present.size());
+            for (size_t n = 0; n < present.size(); ++n) byx[n] = {footprints[n].x, n};
+            std::sort(byx.begin(), byx.end());
+            rank.resize(present.size());
+            for (size_t k = 0; k < byx.size(); ++k) rank[byx[k].second] = k;
             for (size_t a = 0; a < present.size(); ++a)
             {
-                for (size_t b = a + 1; b < present.size(); ++b)
+                nearby.clear();
+                const float x = byx[rank[a]].first;
+                for (size_t k = rank[a] + 1; k < byx.size() && byx[k].first - x < window; ++k)
+                    if (byx[k].second > a) nearby.push_back(byx[k].second);
+                for (size_t k = rank[a]; k-- > 0 && x - byx[k].first < window;)
+                    if (byx[k].second > a) nearby.push_back(byx[k].second);
+                std::sort(nearby.begin(), nearby.end());
+                for (const size_t b : nearby)
                 {
                     if (Apart(a, b) || !PushApart(a, b)) continue;
                     pushed = true;
@@ -1027,31 +1068,49 @@ namespace Veltrane
     {
         narrow.assign(walkers.size(), -1);
         turns.assign(walkers.size(), 0);
-        // Those that may come at another, with where they are and their way, side by side:
-        // every walker looks over all of them each step.
+        // Those that may come at another, with where they are, their way and its heading, in
+        // the order of their headings: a walker looks only at those heading more than a right
+        // angle off its own way, which lie on one arc of that order, before the dearer checks.
         comers.clear();
         for (size_t b = 0; b < walkers.size(); ++b)
         {
             const Agent& other = *walkers[b];
             const dtCrowdAgent& coming = Member(mesh, other);
             if (Aside(other) || other.aiming || !Walks(coming)) continue;
-            comers.push_back({b, coming.npos[0], coming.npos[2], coming.dvel[0], coming.dvel[2]});
+            comers.walker.push_back(b);
+            comers.x.push_back(coming.npos[0]);
+            comers.z.push_back(coming.npos[2]);
+            comers.dx.push_back(coming.dvel[0]);
+            comers.dz.push_back(coming.dvel[2]);
+            comers.heading.push_back(std::atan2(coming.dvel[2], coming.dvel[0]));
         }
-        for (size_t a = 0; a < walkers.size(); ++a)
+        const size_t count = comers.walker.size();
+        comers.order.resize(count);
+        for (size_t c = 0; c < count; ++c) comers.order[c] = c;
+        std::sort(comers.order.begin(), comers.order.end(),
+                  [this](const size_t a, const size_t b) { return comers.heading[a] < comers.heading[b]; });
+        comers.sorted.resize(count);
+        for (size_t k = 0; k < count; ++k) comers.sorted[k] = comers.heading[comers.order[k]];
+        for (size_t a = 0; a < walkers.size() && count; ++a)
         {
             Agent& agent = *walkers[a];
             if (agent.arrived || agent.aiming || agent.ordered || (agent.yielding && !agent.backing)) continue;
             const dtCrowdAgent& member = Member(mesh, agent);
             if (!Walks(member)) continue;
             const float range = member.params.pathOptimizationRange;
-            for (const Comer& comer : comers)
+            const float heading = std::atan2(member.dvel[2], member.dvel[0]);
+            size_t k = static_cast<size_t>(std::lower_bound(comers.sorted.begin(), comers.sorted.end(),
+                                                             Turned(heading + HalfPi)) - comers.sorted.begin());
+            for (size_t looked = 0; looked < count; ++looked, ++k)
             {
-                // Facing each other and near first: the rest is dearer, and seldom reached.
-                const float x = comer.x - member.npos[0], z = comer.z - member.npos[2];
-                if (comer.walker == a || x * member.dvel[0] + z * member.dvel[2] <= 0 ||
-                    x * comer.dx + z * comer.dz >= 0 || x * x + z * z > range * range)
+                const size_t c = comers.order[k % count];
+                if (std::fabs(Turned(comers.heading[c] - heading)) <= HalfPi) break;
+                // Facing each other and near.
+                const float x = comers.x[c] - member.npos[0], z = comers.z[c] - member.npos[2];
+                if (x * member.dvel[0] + z * member.dvel[2] <= 0 || x * comers.dx[c] + z * comers.dz[c] >= 0 ||
+                    x * x + z * z > range * range)
                     continue;
-                const size_t b = comer.walker;
+                const size_t b = comers.walker[c];
                 const dtCrowdAgent& coming = Member(mesh, *walkers[b]);
                 // One that began to give way in this pass no longer comes at it.
                 if (Aside(*walkers[b]) || SameDestination(agent, *walkers[b]) || Bound(agent, *walkers[b]) ||

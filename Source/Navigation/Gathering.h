@@ -76,8 +76,9 @@ namespace Veltrane
         std::vector<Track> tracks;
         // The present agents by their crowd index, null for the others.
         std::vector<const Agent*> indexed;
-        // Per walker: walking on, on its point or standing.
+        // Per walker: walking on, on its point or standing; and how many are not walking on.
         std::vector<char> places;
+        size_t placed = 0;
         std::vector<Rest> rests;
         // The agents of the resting characters, in address order: the rest stands for them.
         std::vector<const Agent*> restagents;
@@ -99,6 +100,10 @@ namespace Veltrane
             float x, z, radius;
         };
         std::vector<Footprint> footprints;
+        // Per pass of the push-out: the footprints' x with their agents in the order of x, each
+        // agent's place in that order, and the agents near the one pushed out.
+        std::vector<std::pair<float, size_t>> byx;
+        std::vector<size_t> rank, nearby;
         // Per walker, whether it waits for those coming at its file; and those found to,
         // in the order found.
         std::vector<char> waiting;
@@ -190,14 +195,27 @@ namespace Veltrane
         // Per walker this step: whether the mesh across its way is narrow (-1: not yet
         // found), and whether it waits its turn to go into a narrow stretch.
         std::vector<char> narrow, turns;
-        // One that may come at a walker about to go into a narrow stretch: which walker,
-        // where it stands and its way.
-        struct Comer
+        // Those that may come at a walker about to go into a narrow stretch: which walkers,
+        // where they stand, their ways and the headings of those; and the order of the
+        // headings, with the headings in that order.
+        struct Comers
         {
-            size_t walker;
-            float x, z, dx, dz;
+            std::vector<size_t> walker;
+            std::vector<float> x, z, dx, dz, heading;
+            std::vector<size_t> order;
+            std::vector<float> sorted;
+
+            void clear()
+            {
+                walker.clear();
+                x.clear();
+                z.clear();
+                dx.clear();
+                dz.clear();
+                heading.clear();
+            }
         };
-        std::vector<Comer> comers;
+        Comers comers;
         static bool OnWay(const dtCrowdAgent& member, const dtCrowdAgent& other);
         static float Ahead(const dtCrowdAgent& member, const float* at, const float reach, float* nearest, float* way);
         bool Follows(const Agent& behind, const Agent& ahead) const;
