@@ -75,7 +75,6 @@ namespace Veltrane
         yielding = false;
         backing = false;
         ordered = false;
-        lanepolygon = 0;
         // Without a slot there is no crowd agent to steer.
         if (!mesh || index < 0) return false;
         dtQueryFilter filter;

@@ -74,9 +74,9 @@ namespace Veltrane
         // it does in a corridor 2 wide: the crowd's avoidance takes them by each other there,
         // each by its wall.
         const float AbreastShare = 1;
-        // One walks by one standing where the mesh reaches this share of touching distance
-        // beyond the one standing on a side of it: the crowd's avoidance takes it by no nearer.
-        const float LaneShare = 1.2f;
+        // How near another of its way has to be to a walker to be beside it, as two of a squad
+        // are.
+        const float OrderReach = 3;
         // How far along the ways of others one giving way looks for them: about a file of
         // eight, so that it is off the way before the file's head comes to it.
         const float ClearReach = 6.0f;
@@ -186,14 +186,13 @@ namespace Veltrane
             return 0;
         }
 
-        const float HalfPi = 1.57079633f;
-
-        // The angle given, turned into a half turn either way.
-        float Turned(float angle)
+        // The heading of a way across the floor as a number from 0 to 4 that grows with its
+        // angle as the angle does, by a right angle from one axis to the next: the way the
+        // other way round lies 2 on, and it takes no trigonometry.
+        float Heading(const float x, const float z)
         {
-            while (angle > 2 * HalfPi) angle -= 4 * HalfPi;
-            while (angle <= -2 * HalfPi) angle += 4 * HalfPi;
-            return angle;
+            if (z >= 0) return x >= 0 ? z / (x + z) : 1 - x / (z - x);
+            return x < 0 ? 2 - z / (-x - z) : 3 + x / (x - z);
         }
 
         // The unit direction across the floor of the given one of the room directions.
@@ -414,8 +413,10 @@ namespace Veltrane
         std::sort(ranked.begin(), ranked.end(),
                   [](const std::pair<float, Agent*>& a, const std::pair<float, Agent*>& b) { return a.first < b.first; });
         tracks.clear();
+        walkerof.assign(indexed.size(), -1);
         for (const auto& rank : ranked)
         {
+            walkerof[static_cast<size_t>(rank.second->index)] = static_cast<int>(walkers.size());
             walkers.push_back(rank.second);
             tracks.push_back(TrackOf(*rank.second));
         }
@@ -1082,7 +1083,7 @@ namespace Veltrane
             comers.z.push_back(coming.npos[2]);
             comers.dx.push_back(coming.dvel[0]);
             comers.dz.push_back(coming.dvel[2]);
-            comers.heading.push_back(std::atan2(coming.dvel[2], coming.dvel[0]));
+            comers.heading.push_back(Heading(coming.dvel[0], coming.dvel[2]));
         }
         const size_t count = comers.walker.size();
         comers.order.resize(count);
@@ -1098,13 +1099,26 @@ namespace Veltrane
             const dtCrowdAgent& member = Member(mesh, agent);
             if (!Walks(member)) continue;
             const float range = member.params.pathOptimizationRange;
-            const float heading = std::atan2(member.dvel[2], member.dvel[0]);
-            size_t k = static_cast<size_t>(std::lower_bound(comers.sorted.begin(), comers.sorted.end(),
-                                                             Turned(heading + HalfPi)) - comers.sorted.begin());
-            for (size_t looked = 0; looked < count; ++looked, ++k)
+            // Those heading the other way lie about the heading 2 on, as far either way as they
+            // head more than a right angle off its way.
+            const float opposite = std::fmod(Heading(member.dvel[0], member.dvel[2]) + 2, 4.0f);
+            const size_t from = static_cast<size_t>(
+                std::lower_bound(comers.sorted.begin(), comers.sorted.end(), opposite) - comers.sorted.begin());
+            facing.clear();
+            for (size_t k = from; facing.size() < count; ++k)
             {
                 const size_t c = comers.order[k % count];
-                if (std::fabs(Turned(comers.heading[c] - heading)) <= HalfPi) break;
+                if (comers.dx[c] * member.dvel[0] + comers.dz[c] * member.dvel[2] >= 0) break;
+                facing.push_back(c);
+            }
+            for (size_t k = from + count - 1; facing.size() < count; --k)
+            {
+                const size_t c = comers.order[k % count];
+                if (comers.dx[c] * member.dvel[0] + comers.dz[c] * member.dvel[2] >= 0) break;
+                facing.push_back(c);
+            }
+            for (const size_t c : facing)
+            {
                 // Facing each other and near.
                 const float x = comers.x[c] - member.npos[0], z = comers.z[c] - member.npos[2];
                 if (x * member.dvel[0] + z * member.dvel[2] <= 0 || x * comers.dx[c] + z * comers.dz[c] >= 0 ||
@@ -1157,19 +1171,23 @@ namespace Veltrane
         return narrow[walker] == 1;
     }
 
-    // Nobody gets by one standing on its point where the mesh leaves no room for a walker on
-    // either side of it (in a corridor too narrow for two abreast, or in the middle of one up
-    // to some 3 wide) but as it steps aside or goes back before the walker: a walker sent to a
-    // point there that came to it before those of its way sent beyond it would hold them short
-    // of theirs for good, or have each of them press past it in turn, or, made to go back
-    // before them, be carried past their points and then hold them up on its way back (a squad
-    // leaving a room for points along the middle of a corridor 3 wide stood on them at 30 s,
-    // where one 2 wide took 17). So one whose point lies there waits, where it stands out of
-    // their way, while others of its way beside it still have to pass its point, and goes in
-    // after them; before those behind it it keeps its pace (a walker at 0.8 m/s with one at
+    // Nobody gets by one standing on its point where the way takes one walker at a time, and
+    // elsewhere only as it steps aside or the crowd's avoidance takes one round it, slowly
+    // where others stand beside it: a walker sent to a point that came to it before those of
+    // its way sent beyond it would hold them short of theirs for good, or have each of them
+    // press past it in turn, or, made to go back before them, be carried past their points and
+    // then hold them up on its way back (a squad leaving a room for points along a corridor 3
+    // wide stood on them at 30 s, where one 2 wide took 17). So one waits, where it stands out
+    // of their way, while others of its way beside it still have to pass its point, and goes
+    // on after them; before those behind it it keeps its pace (a walker at 0.8 m/s with one at
     // 3 m/s 1.3 behind it crawled at 0.3 in a corridor 1.5 wide).
     void Gathering::KeepOrder()
     {
+        asides.clear();
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            if (Aside(*walkers[n])) asides.push_back(n);
+        }
         for (size_t n = 0; n < walkers.size(); ++n)
         {
             Agent& agent = *walkers[n];
@@ -1187,9 +1205,8 @@ namespace Veltrane
         }
     }
 
-    // Its point lies where nobody gets by one standing on it; another of its way beside it
-    // still has to pass the point; and it stands out of that one's way. Those giving way or
-    // waiting their own turn count too: they go on again after.
+    // Another of its way beside it still has to pass its point, and it stands out of that
+    // one's way. Those giving way or waiting their own turn count too: they go on again after.
     bool Gathering::Waits(const size_t walker)
     {
         Agent& agent = *walkers[walker];
@@ -1197,27 +1214,25 @@ namespace Veltrane
         const dtCrowdAgent& member = Member(mesh, agent);
         const float point[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
         const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
-        // The mesh about a point changes only with its polygon.
-        if (agent.lanepolygon != agent.targetpolygon)
-        {
-            agent.lanepolygon = agent.targetpolygon;
-            const float passing = LaneShare * 2 * member.params.radius;
-            float room = 0;
-            Width(agent.targetpolygon, point, passing, filter, &room);
-            agent.lane = room < passing;
-        }
-        if (!agent.lane) return false;
-        const float range = member.params.collisionQueryRange, near = 2 * mesh.agentradius;
+        const float near = 2 * mesh.agentradius;
         float across = 0, ownway = 0;
         bool alongfound = false;
-        for (size_t n = 0; n < walkers.size(); ++n)
+        // Of those the crowd found near it, as many as it steers it by, and those out of its
+        // step, giving way or waiting: the rest are not beside it.
+        nearby.assign(asides.begin(), asides.end());
+        for (int k = 0; k < member.nneis; ++k)
+        {
+            const int n = walkerof[static_cast<size_t>(member.neis[k].idx)];
+            if (n >= 0) nearby.push_back(static_cast<size_t>(n));
+        }
+        for (const size_t n : nearby)
         {
             // Near it, bound its way and with the point by its way: the rest is dearer.
             const Track& track = tracks[n];
             const float dx = track.x - own.x, dz = track.z - own.z;
-            if (n == walker || dx * dx + dz * dz > range * range || own.ux * track.ux + own.uz * track.uz <= FileCone ||
-                point[0] < track.minx - near || point[0] > track.maxx + near || point[2] < track.minz - near ||
-                point[2] > track.maxz + near)
+            if (n == walker || dx * dx + dz * dz > OrderReach * OrderReach ||
+                own.ux * track.ux + own.uz * track.uz <= FileCone || point[0] < track.minx - near ||
+                point[0] > track.maxx + near || point[2] < track.minz - near || point[2] > track.maxz + near)
                 continue;
             const Agent* const other = walkers[n];
             const dtCrowdAgent& next = Member(mesh, *other);
@@ -1230,6 +1245,10 @@ namespace Veltrane
                 alongfound = true;
             }
             const float touching = member.params.radius + next.params.radius;
+            // Its way to the point is no shorter than the way there as the crow flies, less
+            // touching distance across: farther than that, it is behind it on any way.
+            const float sx = point[0] - track.x, sz = point[2] - track.z, behind = ownway + 2 * touching;
+            if (sx * sx + sz * sz > behind * behind) continue;
             float length = 0;
             const float along = Along(next, point, across, length);
             // The other's point lies on past its own, if only a metre on; and the other is beside
@@ -1553,22 +1572,18 @@ namespace Veltrane
     }
 
     // The narrowest the mesh is through the place on the polygon, across the room
-    // directions of one half turn, as far as the reach each way; and how far it goes on the
-    // roomier side of the place across that narrowest way.
-    float Gathering::Width(const dtPolyRef polygon, const float* at, const float reach, const dtQueryFilter* filter,
-                           float* room) const
+    // directions of one half turn, as far as the reach each way.
+    float Gathering::Width(const dtPolyRef polygon, const float* at, const float reach,
+                           const dtQueryFilter* filter) const
     {
         float narrowest = 2 * reach;
         for (int k = 0; k < RoomDirections / 2; ++k)
         {
-            float side[3];
+            float side[3], width = 0;
             Around(k, side);
-            const float one = Span(polygon, at, side, reach, filter), other = Span(polygon, at, side, -reach, filter);
-            if (one + other >= narrowest) continue;
-            narrowest = one + other;
-            if (room) *room = std::max(one, other);
+            for (const float sign : {1.0f, -1.0f}) width += Span(polygon, at, side, sign * reach, filter);
+            narrowest = std::min(narrowest, width);
         }
-        if (room && narrowest >= 2 * reach) *room = reach;
         return narrowest;
     }
 

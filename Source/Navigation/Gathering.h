@@ -74,6 +74,10 @@ namespace Veltrane
             float x, z, ux, uz, minx, minz, maxx, maxz;
         };
         std::vector<Track> tracks;
+        // Per crowd index, the walker of that agent (-1 for none); and the walkers out of the
+        // crowd's step, which it finds near nobody.
+        std::vector<int> walkerof;
+        std::vector<size_t> asides;
         // The present agents by their crowd index, null for the others.
         std::vector<const Agent*> indexed;
         // Per walker: walking on, on its point or standing; and how many are not walking on.
@@ -184,8 +188,7 @@ namespace Veltrane
         // It gives way: out of the crowd's step, and stopped.
         void StandAside(Agent& yielder);
         void KeepFiles();
-        // Where the way takes one at a time, those sent beyond a point there go in before
-        // the one sent to it.
+        // Those of one way sent beyond a point go by it before the one sent to it.
         void KeepOrder();
         bool Waits(const size_t walker);
         static float Along(const dtCrowdAgent& member, const float* at, float& across, float& length);
@@ -197,7 +200,8 @@ namespace Veltrane
         std::vector<char> narrow, turns;
         // Those that may come at a walker about to go into a narrow stretch: which walkers,
         // where they stand, their ways and the headings of those; and the order of the
-        // headings, with the headings in that order.
+        // headings, with the headings in that order; and those of them heading more than a
+        // right angle off the walker's way.
         struct Comers
         {
             std::vector<size_t> walker;
@@ -216,6 +220,7 @@ namespace Veltrane
             }
         };
         Comers comers;
+        std::vector<size_t> facing;
         static bool OnWay(const dtCrowdAgent& member, const dtCrowdAgent& other);
         static float Ahead(const dtCrowdAgent& member, const float* at, const float reach, float* nearest, float* way);
         bool Follows(const Agent& behind, const Agent& ahead) const;
@@ -227,8 +232,7 @@ namespace Veltrane
         static bool Hemmed(const float rightward, const float leftward, const float reach, const float touching);
         bool HemmedBetween(const dtCrowdAgent& member, const dtCrowdAgent& other, const float* right,
                            const float reach) const;
-        float Width(const unsigned int polygon, const float* at, const float reach, const dtQueryFilter* filter,
-                    float* room = nullptr) const;
+        float Width(const unsigned int polygon, const float* at, const float reach, const dtQueryFilter* filter) const;
         // The reach's sign gives the way along the direction.
         float Span(const unsigned int polygon, const float* at, const float* direction, const float reach,
                    const dtQueryFilter* filter) const;
