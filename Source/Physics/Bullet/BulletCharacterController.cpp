@@ -594,6 +594,7 @@ namespace Veltrane
     {
         velocity -= forced;
         forced = Vec3();
+        jumpgiven = 0;
     }
 
     Vec3 BulletCharacterController::GetVelocity() { return velocity; }
@@ -626,6 +627,7 @@ namespace Veltrane
             Wake();
         }
         forced = Vec3();
+        arrived = velocity;
         carried = airborne ? Vec3() : groundvelocity;
         prevmatrix = matrix;
         prevrotation = rotation;
@@ -637,7 +639,7 @@ namespace Veltrane
         const Vec3 feet = Feet();
         Vec3 target = led ? Vec3(agent->position.x - feet.x, 0, agent->position.z - feet.z) * (60 * 0.2f)
                           : Heading(input);
-        if (input.y > 0) velocity.y += input.y;
+        velocity.y += TakeJump();
         if (airborne)
         {
             groundvelocity = Vec3();
@@ -663,6 +665,7 @@ namespace Veltrane
         const Vec3 fall = world->gravity / 60.0f;
         velocity += fall;
         const bool flying = airborne;
+        const Vec3 moving = velocity;
         const float falling = flying ? std::max(0.0f, -velocity.y) : 0.0f;
         // A character found elsewhere than its last step left it was put there.
         if (feet != ended) footed = false;
@@ -724,6 +727,7 @@ namespace Veltrane
         LimitSpeed(moved);
         velocity += knock;
         SqueezeOut(feet);
+        if (flying && !airborne) Land(moving);
         BearDown(falling);
         // A walker held back keeps its agent with it: the crowd steers from where it is,
         // and keeps the others from walking into it.
@@ -1031,8 +1035,9 @@ namespace Veltrane
         const Vec3 target = Heading(input) + (airborne ? Vec3() : groundvelocity);
         Vec3 stride(Math::Inc(target.x, velocity.x, maxacceleration), velocity.y,
                     Math::Inc(target.z, velocity.z, maxacceleration));
-        if (input.y > 0) stride.y += input.y;
-        if (airborne || input.y > 0) stride.y += world->gravity.y / 60.0f;
+        const float jump = NextJump();
+        stride.y += jump;
+        if (airborne || jump > 0) stride.y += world->gravity.y / 60.0f;
         return stride;
     }
 
@@ -1152,6 +1157,8 @@ namespace Veltrane
         coming.clear();
         wereheld.swap(held);
         held.clear();
+        touched.swap(touching);
+        touching.clear();
         leftstill = false;
         for (Entity* const other : adjacent)
         {
@@ -1553,9 +1560,29 @@ namespace Veltrane
         const bool rests = hold == Hold::Held && Overhead(c.face);
         if (response == Collision::Collide && !rests && (c.stands || !leaving)) Push(n, Moves(*body) || inside);
         // Heard at the speed at which the two meet along the contact's normal, in metres a
-        // second, as bodies hear each other.
-        const float meeting = (PointVelocity(*body, c.point) - travel).Dot(c.normal);
+        // second, as bodies hear each other: what the character touched at its step before
+        // already stopped it there, and it leans on it at the speed it came with, not at
+        // what its input adds at every step. Held against a wall by its walk, it heard the
+        // wall at every frame at its input's speed.
+        const bool leaning = Known::Among(touched, other);
+        const float meeting = (PointVelocity(*body, c.point) - (leaning ? arrived : travel)).Dot(c.normal);
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, meeting);
+        if (!Known::Among(touching, other)) touching.push_back({other, other->Life()});
+    }
+
+    // The probe that sets the feet on the ground makes no contact, and a landing was heard
+    // by nobody: it is heard once, at the speed at which the two meet along the ground's
+    // normal, as a crate landing is. What the step met as a contact already was heard.
+    void BulletCharacterController::Land(const Vec3& coming)
+    {
+        if (!ground || Known::Among(touching, ground)) return;
+        BulletBody* const body = static_cast<BulletBody*>(ground->body);
+        if (!body || !body->rigid) return;
+        const bool picked = groundpick.entity == ground;
+        const Vec3 point = picked ? groundpick.position : Feet();
+        const Vec3 normal = picked ? groundpick.normal : Vec3(0, 1, 0);
+        const float meeting = (PointVelocity(*body, point) - coming).Dot(normal);
+        GetSimulation()->RecordCollision(entity->body, body, point, normal, meeting);
     }
 
     // Feet contacts belong to the ground probe; steep faces under the step height let it

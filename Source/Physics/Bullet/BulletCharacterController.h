@@ -87,8 +87,12 @@ namespace Veltrane
         // into goes along no faster.
         Vec3 going;
         // The velocity of the step's move, downward too but for the fall that the ground
-        // took back: the speed at which it meets what it touches.
+        // took back: the speed at which it meets what it comes to touch.
         Vec3 travel;
+        // The velocity the character came into the step with, as its step before left it:
+        // the speed at which it meets what it touched at that step already, and so leans
+        // on, as a body pressed against another by a steady force meets it at no speed.
+        Vec3 arrived;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
         // It shoves a body in the current step.
@@ -220,6 +224,10 @@ namespace Veltrane
         // before.
         std::vector<Known> held;
         std::vector<Known> wereheld;
+        // The bodies the character was pushed out of in the current step, and in the step
+        // before.
+        std::vector<Known> touching;
+        std::vector<Known> touched;
         // The velocity of the ground that carried the character at its step before.
         Vec3 carried;
         // Put into a body that may move, or parting from one, in the current step: it steps
@@ -292,6 +300,8 @@ namespace Veltrane
         // What the character stands on carries its weight; `landing` is how fast it came
         // down onto it.
         void BearDown(const float landing);
+        // Come down onto the ground from the air at the velocity given: both hear it.
+        void Land(const Vec3& coming);
         // At rest, on what it rests on.
         void Rest();
         // The character on the carriers, coming down onto them at the speed `landing`.
