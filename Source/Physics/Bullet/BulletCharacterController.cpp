@@ -1159,6 +1159,8 @@ namespace Veltrane
         held.clear();
         touched.swap(touching);
         touching.clear();
+        asked.swap(asking);
+        asking.clear();
         leftstill = false;
         for (Entity* const other : adjacent)
         {
@@ -1242,6 +1244,45 @@ namespace Veltrane
         }
         SqueezeFrom(*body, through);
         if (hold == Hold::Held && Pressing()) held.push_back({other, other->Life()});
+        if (shoves && contacts.empty()) Accompany(*body);
+    }
+
+    // A body the character shoved across the floor at its step before and now touches
+    // without being inside it, as a crate it walks into goes along at its walk, is held at
+    // its walk against what its contacts take from it in Bullet's step, as a wall going the
+    // character's way holds it in Bullet's solver while they touch: it comes no nearer than
+    // the gap between them lets it in a step. Only shoved when the character came into it,
+    // such a crate went along one step in three, at a third of the walk.
+    void BulletCharacterController::Accompany(BulletBody& body)
+    {
+        const auto shoved = [&body](const Asked& a) { return !a.body.life.expired() && a.body.entity == body.entity; };
+        if (std::none_of(asked.begin(), asked.end(), shoved)) return;
+        GatherBody(*queries, body.rigid, false, nearby);
+        const Contact* nearest = nullptr;
+        for (const Contact& c : contacts)
+            if (!nearest || c.depth > nearest->depth) nearest = &c;
+        const Vec3 in = nearest ? Vec3(-nearest->normal.x, 0, -nearest->normal.z) : Vec3();
+        if (in == Vec3() || body.rigid->getInvMass() <= 0)
+        {
+            contacts.clear();
+            return;
+        }
+        // On the line through its centre, as a crate going as fast as the walk is pushed:
+        // Bullet's nearest points lie anywhere on the face, and pushed there it rocks.
+        const Vec3 way = in.Normalize(), centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        const Vec3 at = centre + way * (nearest->point - centre).Dot(way);
+        contacts.clear();
+        const Vec3 coming = body.Coming(at);
+        float taken = -1;
+        const float drag = Dragged(body, way, taken);
+        const float gap = (coming - going).Dot(way);
+        if (Comes(body, way, coming)) return;
+        Ask(body, way, taken);
+        if (gap - drag >= 0) return;
+        const float push = std::min(-gap * 60.0f * body.MassAt(at, way) + drag * 60.0f / body.rigid->getInvMass(),
+                                    entity->GetMass() * 10.0f);
+        body.Touch(way * push, at);
+        asking.back().speed = body.Coming(centre).Dot(way);
     }
 
     // A walkable face it would rise onto above the height of a step, standing on the ground;
@@ -1659,13 +1700,20 @@ namespace Veltrane
         const Vec3 coming = body.Coming(at);
         const float closing = (coming - going).Dot(way);
         const float gap = closing - Lift(sunk) * way.y;
-        if (gap >= 0) return gap > RestSpeed;
+        const bool across = !Overhead(-way) && !Overhead(way) && !Comes(body, way, coming);
+        float taken = -1;
+        const float drag = across ? Dragged(body, way, taken) : 0.0f;
+        if (gap - drag >= 0)
+        {
+            if (across) Ask(body, way, taken);
+            return gap > RestSpeed;
+        }
         // Only the speed the body came with bounces: one resting on the character, which its
         // weight brings in again at every step, stays.
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
         const float bounce = elasticity * std::max(0.0f, -(PointVelocity(body, at) - going).Dot(way));
         const float heft = body.MassAt(at, way);
-        float push = (bounce - gap) * 60.0f * heft;
+        float push = (bounce - gap) * 60.0f * heft + drag * 60.0f / body.rigid->getInvMass();
         pushing = true;
         hold = bears || (bounce - std::min(closing, 0.0f)) * 60.0f * heft <= most ? Hold::Held : Hold::Overpowered;
         if (Comes(body, way, coming) && mass > 0)
@@ -1686,7 +1734,48 @@ namespace Veltrane
         }
         body.Touch(way * push, at);
         if (Overhead(-way)) Steady(body, push / 60.0f);
+        if (across) Ask(body, way, taken);
         return false;
+    }
+
+    // A wall going the character's way holds a crate at its speed against the friction of
+    // the crate's floor, in Bullet's solver, along with it. The shove comes before Bullet's
+    // step, which takes from it what the crate's contacts hold back: the speed it gave the
+    // crate as much as friction takes in a step, or all of it where friction holds the crate
+    // still. So the shove gives again what the body's contacts took from its last one. A
+    // crate walked into slower than friction stops it in a step stood where it was for good,
+    // and faster ones went along slower than the walk. Where the contacts hold more at each
+    // step, as on a crate that friction holds still, the shove grows by that each step until
+    // it moves the crate or reaches its most.
+    // It goes by the body's own speed, which a push anywhere changes alike: the point pushed
+    // moves from step to step, and the body turns a little about it.
+    float BulletCharacterController::Dragged(const BulletBody& body, const Vec3& way, float& taken) const
+    {
+        taken = -1;
+        for (const Asked& a : asked)
+        {
+            if (a.body.life.expired() || a.body.entity != body.entity) continue;
+            const float got = BulletConvert::Vector(body.rigid->getLinearVelocity()).Dot(a.way);
+            if (a.speed <= 0) return 0;
+            // What a body that rolls lost went into its spin, and stays with it: the share
+            // of the speed asked that its underside rolls at, rather than slips, is given
+            // nothing again.
+            btVector3 low, high;
+            body.rigid->getAabb(low, high);
+            const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+            const float slips = PointVelocity(body, Vec3(centre.x, low.y(), centre.z)).Dot(a.way);
+            const float rolls = std::max(0.0f, std::min(1.0f, (got - slips) / a.speed));
+            taken = std::max(0.0f, std::min(a.speed, a.speed - got)) * (1 - rolls) * std::max(0.0f, a.way.Dot(way));
+            return a.taken >= 0 ? std::min(taken, a.taken) : taken;
+        }
+        return 0;
+    }
+
+    // After the shove: the body's speed comes with it.
+    void BulletCharacterController::Ask(const BulletBody& body, const Vec3& way, const float taken)
+    {
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        asking.push_back({{body.entity, body.entity->Life()}, way, body.Coming(centre).Dot(way), taken});
     }
 
     bool BulletCharacterController::Over(const BulletBody& body) const

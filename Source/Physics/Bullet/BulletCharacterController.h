@@ -228,6 +228,19 @@ namespace Veltrane
         // before.
         std::vector<Known> touching;
         std::vector<Known> touched;
+        // What the character's shove across the floor asked of a body in the current step,
+        // and in the step before: its speed along the way, before what the body's own
+        // contacts take from it in Bullet's step.
+        struct Asked
+        {
+            Known body;
+            Vec3 way;
+            float speed;
+            // What its contacts had taken at the step before, if anything was asked then.
+            float taken;
+        };
+        std::vector<Asked> asking;
+        std::vector<Asked> asked;
         // The velocity of the ground that carried the character at its step before.
         Vec3 carried;
         // Put into a body that may move, or parting from one, in the current step: it steps
@@ -292,6 +305,14 @@ namespace Veltrane
         bool Thrown(const float depth) const;
         // Whether the body, going at `coming`, comes into the character across the floor.
         bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
+        // Shoves on a body it shoved at its step before and still touches; see the source.
+        void Accompany(BulletBody& body);
+        // What the body's own contacts took, in Bullet's step since, from the speed along the
+        // way the character's shove of the step before asked of its point; see the source.
+        float Dragged(const BulletBody& body, const Vec3& way, float& taken) const;
+        // Notes what a shove along the way asked of the body's speed, and what its contacts
+        // took from the shove before.
+        void Ask(const BulletBody& body, const Vec3& way, const float taken);
         // Where a shove along the way presses on the body: see the source.
         Vec3 Pressed(const BulletBody& body, const Vec3& way) const;
         // The push-out by a moving body, no longer than the body and the character's own
