@@ -11,6 +11,7 @@ class btCollisionObject;
 class btCollisionWorld;
 class btConvexShape;
 class btCylinderShape;
+class btVector3;
 
 namespace Veltrane
 {
@@ -360,7 +361,24 @@ namespace Veltrane
         bool WayAcross(const btCollisionObject& object, Contact& out);
         // How far the cylinder over the feet, standing at `feet`, goes along the way to leave
         // the object, and where it meets it; see the source.
-        float Back(const btCollisionObject& object, const Vec3& way, Vec3& point, const Vec3& feet);
+        float Back(const btCollisionObject& object, const Vec3& way, Vec3& point, const Vec3& feet, float far = -1);
+        // How far from the object a sweep starts, whichever way, to start outside it.
+        float Span(const btCollisionObject& object) const;
+        // How far the cylinder over the feet, standing at `feet`, goes along the way to be clear
+        // of the object, and where it meets it then; see the source.
+        float Leave(const btCollisionObject& object, const Vec3& way, Vec3& point, const Vec3& feet, const float reach);
+        // Whether the cylinder over the feet, standing at `feet`, overlaps the object or is
+        // enclosed by it.
+        bool Inside(const btCollisionObject& object, const Vec3& feet);
+        // Whether the middle of the cylinder over the feet, standing at `feet`, lies inside the
+        // solid a mesh bounds; see the source.
+        bool Enclosed(const btCollisionObject& object, const Vec3& feet) const;
+        // How far a ray from the middle of the cylinder over the feet, standing at `feet`, goes
+        // along the way to the first face of the object, where it meets that face from behind,
+        // and the face's normal; -1 where it meets none so.
+        float Behind(const btCollisionObject& object, const Vec3& feet, const btVector3& way, btVector3& normal) const;
+        // The way out of a mesh across the floor to look first; see WayAcross.
+        Vec3 FaceWay(const btCollisionObject& object, const Vec3& feet, const Vec3& otherwise) const;
         // Whether the character was put into a static body and leaves it across the floor; see
         // the source.
         bool PutIntoStatic(const BulletBody& body);
@@ -372,9 +390,11 @@ namespace Veltrane
         bool Deep() const;
         // Bullet's way out of the body met; see the source.
         Vec3 Out() const;
-        // Whether it stands in a body that may move, and whether it parts from one it was put
-        // into; see the source.
-        bool InMovable();
+        // Whether it stands in a body that may move, `any` or one put there at this step, and
+        // whether it parts from one it was put into; see the source.
+        bool InMovable(const bool any);
+        // Whether a body that may move about it was put where it is at this step.
+        bool PlacedAround() const;
         bool PartsFromMovable() const;
         // The farthest a push by another character moves it across the floor in a step: no
         // farther than it walks, or than a slow walk.
