@@ -1388,18 +1388,15 @@ namespace Veltrane
         // deepest face it meets, along the floor.
         if (object.getCollisionShape()->isConcave()) away = FaceWay(object, base, away);
         bool clear = false;
-        for (int n = 0; n < 8; ++n)
-        {
-            const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
-            const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
+        const auto look = [&](const Vec3& way) {
             Vec3 point;
             float depth = Leave(object, way, point, base, Span(object));
-            if (depth <= 0) continue;
+            if (depth <= 0) return;
             // Out of one static body into another, as out of one of two walls meeting at a
             // corner into the other, it goes on through that one as well, a few at most: each
             // pushed it out into the other, and it stayed in the corner.
             const btCollisionObject* in = Within(object, base + way * depth);
-            for (int look = 0; in && look < Looks; ++look)
+            for (int n = 0; in && n < Looks; ++n)
             {
                 Vec3 beyond;
                 const float more = Leave(*in, way, beyond, base + way * depth, Span(*in));
@@ -1408,11 +1405,26 @@ namespace Veltrane
                 in = Within(object, base + way * depth);
             }
             const bool free = !in;
-            if ((clear && !free) || (out.depth > 0 && free == clear && depth >= out.depth - Beyond)) continue;
+            if ((clear && !free) || (out.depth > 0 && free == clear && depth >= out.depth - Beyond)) return;
             clear = free;
             out.point = point;
             out.normal = out.face = way;
             out.depth = depth;
+        };
+        const auto turned = [](const Vec3& way, const float angle) {
+            const float c = Math::Cos(angle), s = Math::Sin(angle);
+            return Vec3(way.x * c - way.z * s, 0, way.x * s + way.z * c);
+        };
+        for (int n = 0; n < 8; ++n) look(turned(away, n * 45.0f));
+        // The shortest way lies between two of the eight, as straight out of the face of a box
+        // the character stands in off its middle: it looks half as far to each side of the
+        // best found, and again, to a degree or so. Out of a ledge 0.3 m off its middle it
+        // went 0.5 m aside as well.
+        for (float angle = 22.5f; angle > 1 && out.depth > 0; angle /= 2)
+        {
+            const Vec3 best = out.normal;
+            look(turned(best, angle));
+            look(turned(best, -angle));
         }
         return out.depth > 0;
     }
