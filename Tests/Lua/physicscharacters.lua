@@ -63,8 +63,10 @@ for _, case in ipairs(trapdoors) do
     stands(walker, case[3], "trapdoor " .. case[1])
 end
 
--- Every frame rate a game updates at, and the stepped clocks of one run faster than real time.
+-- Every frame rate a game updates at, and the stepped clocks of one run faster than real time;
+-- the rates of the longer tables, which the sanitizer build plays at 60 alone.
 local AllRates = {30, 60, 144, 600, 6000}
+local TableRates = os.getenv("VELTRANE_CHARACTER_RATES") == "light" and {60} or Rates
 
 -- Respawned above the floor, and after a jump in place, it comes down; a force on a
 -- character at rest sets it going at once, as a move does: 6 N slide 1 kg.
@@ -656,8 +658,8 @@ for _, ground in ipairs(characterfloors()) do
                 check(fastest[n] < speed * 1.02 + 0.02, at .. ", the crate " .. order .. ": went at " .. fastest[n])
             end
             return ends
-        end)
-        alike(results, 0.01 + 0.02 * speed * 4, what)
+        end, TableRates)
+        alike(results, 0.01 + 0.02 * speed * 4, what, TableRates)
     end
 end
 for _, ground in ipairs(characterfloors()) do
@@ -750,8 +752,8 @@ for _, put in ipairs(levelputs) do
         check((places[2] - places[1]):Length() < 0.01, "a character put " .. put[1] .. " of a level of one mesh " ..
               rate.what .. ": ended at " .. places[2].x .. " " .. places[2].z .. ", of boxes at " .. places[1].x .. " " .. places[1].z)
         return {places[2].x, places[2].z}
-    end)
-    alike(results, 0.01, "a character put " .. put[1] .. " of a level of one mesh")
+    end, TableRates)
+    alike(results, 0.01, "a character put " .. put[1] .. " of a level of one mesh", TableRates)
 end
 local stays = {
     {"in a room of the mesh", function() meshbox(6, 3, 6, 0, 1.5, -12, 2, true) end, 0.5, -12},
@@ -777,7 +779,7 @@ for _, case in ipairs(stays) do
         check(math.abs(p.x - case[3]) + math.abs(p.z - case[4]) < 0.001, what .. ": moved to " .. p.x .. " " .. p.z)
         stands(walker, 0, what)
         world:Release()
-    end)
+    end, TableRates)
 end
 for _, mesh in ipairs({false, true}) do
     for _, off in ipairs({0, 0.1}) do
@@ -801,7 +803,7 @@ for _, mesh in ipairs({false, true}) do
             check(math.max(math.abs(p.x - q.x), math.abs(p.z - q.z)) > 0.64, what .. ": still in the column")
             stands(walker, 0, what)
             world:Release()
-        end)
+        end, TableRates)
     end
 end
 
