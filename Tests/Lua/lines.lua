@@ -497,13 +497,30 @@ do
     report(failures)
 end
 
--- An outline covers, each once, the border of the pixels that the filled rectangle of the
--- same numbers covers, its corners closed: at whole and fractional places and sizes, and
--- moved by a fractional translation.
+-- A filled rectangle covers the pixels whose centre lies inside it, a centre on its left or
+-- bottom edge in and on its right or top edge out, one a pixel wide or high too; one pixel
+-- square is the pixel Plot draws. Its outline covers, each once, the border of those pixels,
+-- its corners closed: at whole and fractional places and sizes, and moved by a fractional
+-- translation.
 do
     local fractions = {0, 0.25, 0.5, 0.75}
     local sizes = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {1.5, 2.5}, {2.25, 2.75}, {0.5, 7}, {7.75, 0.75},
         {17.3, 9.7}, {60, 40}, {60.4, 40.6}}
+    -- The pixels a rectangle covers, by where their centres lie; one pixel square is Plot's.
+    local function covered(x, y, w, h)
+        local pixels = Pixels()
+        if w == 1 and h == 1 then
+            local px, py = plotted(x, y)
+            add(pixels, px, py, once)
+            return pixels
+        end
+        for py = math.floor(y) - 1, math.ceil(y + h) + 1 do
+            for px = math.floor(x) - 1, math.ceil(x + w) + 1 do
+                if x <= px + 0.5 and px + 0.5 < x + w and y < py + 0.5 and py + 0.5 <= y + h then add(pixels, px, py, once) end
+            end
+        end
+        return pixels
+    end
     local rectangles = {}
     local cases = {}
     for _, shift in ipairs({{0, 0}, {0.25, 0.5}}) do
@@ -512,7 +529,8 @@ do
                 for _, size in ipairs(sizes) do
                     local x, y = fx - math.floor(size[1] / 2), fy - math.floor(size[2] / 2)
                     local pair = {what = "rectangle " .. table.concat({x, y, size[1], size[2]}, " ") ..
-                        (shift[1] ~= 0 and " moved by " .. table.concat(shift, " ") or "")}
+                        (shift[1] ~= 0 and " moved by " .. table.concat(shift, " ") or ""),
+                        want = covered(x + shift[1], y + shift[2], size[1], size[2])}
                     for style = 0, 1 do
                         local case = {draw = function(self, mx, my)
                             context:SetTranslation(shift[1], shift[2])
@@ -530,16 +548,18 @@ do
     cells(64, cases, function(case, pixels) case.pixels = pixels end)
     local failures = {}
     for _, pair in ipairs(rectangles) do
-        local filled, outline = pair[0].pixels, pair[1].pixels
+        local filled, outline, want = pair[0].pixels, pair[1].pixels, pair.want
         shades(filled, pair.what .. " filled", failures)
         shades(outline, pair.what .. " outlined", failures)
+        if filled.count ~= want.count then table.insert(failures, pair.what .. ": " .. filled.count .. " pixels filled, " .. want.count .. " inside") end
         local left, right, top, bottom = math.huge, -math.huge, math.huge, -math.huge
-        for _, p in pairs(filled.at) do
+        for _, p in pairs(want.at) do
+            if not has(filled, p[1], p[2]) then table.insert(failures, pair.what .. ": " .. p[1] .. "," .. p[2] .. " not filled") end
             left, right = math.min(left, p[1]), math.max(right, p[1])
             top, bottom = math.min(top, p[2]), math.max(bottom, p[2])
         end
         local border = 0
-        for _, p in pairs(filled.at) do
+        for _, p in pairs(want.at) do
             if p[1] == left or p[1] == right or p[2] == top or p[2] == bottom then
                 border = border + 1
                 if not has(outline, p[1], p[2]) then table.insert(failures, pair.what .. ": no " .. p[1] .. "," .. p[2]) end
@@ -550,6 +570,13 @@ do
         end
     end
     report(failures)
+    -- By hand: turned 90 degrees, clockwise on the screen, about its first point.
+    local reds = frame(function()
+        context:SetRotation(90)
+        context:DrawRect(500.5, 60.5, 40, 10)
+        context:SetRotation(0)
+    end)
+    filling(reds, 490, 499, 61, 100, "a rectangle turned 90 degrees")
 end
 
 -- Numbers no pixel holds, in a plane turned, scaled, mirrored or flattened, draw lines and

@@ -440,11 +440,15 @@ namespace Veltrane
         if (width < 0) return DrawRect(x + width, y, -width, height, 0);
         if (height < 0) return DrawRect(x, y + height, width, -height, 0);
         if (width == 1 && height == 1) return DrawPixel(x, y);
-        // A rectangle one pixel wide or high covers its last pixel too.
-        if (width == 1) return DrawLine(x, y, x, y + height - 1, true);
-        if (height == 1) return DrawLine(x, y, x + width - 1, y, true);
+        // Turned or scaled, a rectangle one pixel wide or high is a line that covers its
+        // last pixel too; unturned it covers the pixels whose centres it holds, as a wider
+        // one does, where a line from one end's centre to the other's would leave out a
+        // pixel at each end that lies near a pixel's corner.
+        const bool plain = drawmatrix.i.x == 1 && drawmatrix.i.y == 0 && drawmatrix.j.x == 0 && drawmatrix.j.y == 1;
+        if (!plain && width == 1) return DrawLine(x, y, x, y + height - 1, true);
+        if (!plain && height == 1) return DrawLine(x, y, x + width - 1, y, true);
         if (style != 1) return DrawFilledRect(x, y, 0, 0, width, height);
-        if (drawmatrix.i.x == 1 && drawmatrix.i.y == 0 && drawmatrix.j.x == 0 && drawmatrix.j.y == 1)
+        if (plain)
         {
             // The border of the pixels the filled rectangle covers, wherever it lies: its
             // first and last rows and columns, drawn as strips on the filled rectangle's
