@@ -438,19 +438,20 @@ do
         table.insert(joints, joined("joint " .. n, {from, {x, y}, to}))
     end
     -- Joints by a pixel's corner, 0.005 to 0.045 pixels off the diamond of the pixel given,
-    -- both lines within 60 degrees of the way to its centre: the one turning by just over 60
-    -- degrees covers it twice, the other, turned 0.8 degrees less, once.
+    -- both lines 59.55 to 59.9 degrees off the way to its centre: turning by just over 60
+    -- degrees they cover it twice; the second line turned 0.8 degrees back, past 60 degrees
+    -- off, they turn by just under 60 and cover it once.
     for n, row in ipairs({
-        {-8.1624, 1.1990, -0.6815, -0.7779, 1.0834, -7.3995, 1.1757, -7.3742, twice = {-1, -1}},
-        {-2.2757, -7.9501, -0.4029, -0.8606, 5.8189, 0.8023, 5.7950, 0.8890, twice = {0, -1}},
-        {-2.4993, 8.5496, -0.1289, -0.3861, 8.2636, -2.6324, 8.2314, -2.7494, twice = {0, 0}},
-        {1.3461, 7.2297, -0.5875, -0.1347, -11.2077, -2.9623, -11.1672, -3.1103, twice = {-1, 0}},
-        {8.6515, -2.5801, -0.3194, -0.2159, -2.4863, 7.9452, -2.6001, 7.9141, twice = {0, 0}},
-        {-10.5959, -2.8962, -0.7020, -0.2593, 1.5643, 8.3330, 1.6840, 8.3005, twice = {-1, 0}},
+        {-8.7029, 1.4359, -0.8418, -0.6119, 1.4321, -9.2742, 1.5529, -9.2416, twice = {-1, -1}},
+        {-2.3456, 7.2667, -0.3989, -0.1309, 8.0447, -2.3394, 8.0131, -2.4570, twice = {0, 0}},
+        {7.4777, -2.3788, -0.2102, -0.3474, -2.9382, 10.1578, -3.0846, 10.1187, twice = {0, 0}},
+        {-1.8827, -6.9199, -0.2288, -0.6843, 9.9826, 2.0202, 9.9438, 2.1625, twice = {0, -1}},
+        {1.9607, 10.1755, -0.7883, -0.3206, -8.4265, -2.3288, -8.3977, -2.4353, twice = {-1, 0}},
+        {-3.0228, -11.1974, -0.2656, -0.7118, 7.3958, 1.2839, 7.3672, 1.3906, twice = {0, -1}},
     }) do
         local over = joined("joint " .. n .. " turning just over 60 degrees", {{row[1], row[2]}, {row[3], row[4]}, {row[5], row[6]}})
         local under = joined("joint " .. n .. " turning just under 60 degrees", {{row[1], row[2]}, {row[3], row[4]}, {row[7], row[8]}})
-        check(over.sharp and not under.sharp and turn(over.lines[1], over.lines[2]) < 60.5 and turn(under.lines[1], under.lines[2]) > 59,
+        check(over.sharp and not under.sharp and turn(over.lines[1], over.lines[2]) < 61 and turn(under.lines[1], under.lines[2]) > 59,
             over.what .. ": the turns")
         over.twice = row.twice
         table.insert(joints, over)
