@@ -1179,8 +1179,7 @@ namespace Veltrane
     // then hold them up on its way back (a squad leaving a room for points along a corridor 3
     // wide stood on them at 30 s, where one 2 wide took 17). So one waits, where it stands out
     // of their way, while others of its way beside it still have to pass its point, and goes
-    // on after them; before those behind it it keeps its pace (a walker at 0.8 m/s with one at
-    // 3 m/s 1.3 behind it crawled at 0.3 in a corridor 1.5 wide).
+    // on after them; before those behind it it keeps its pace.
     void Gathering::KeepOrder()
     {
         asides.clear();
@@ -1234,6 +1233,7 @@ namespace Veltrane
                 own.ux * track.ux + own.uz * track.uz <= FileCone || point[0] < track.minx - near ||
                 point[0] > track.maxx + near || point[2] < track.minz - near || point[2] > track.maxz + near)
                 continue;
+            // One faster than it goes ahead of it anyway.
             const Agent* const other = walkers[n];
             const dtCrowdAgent& next = Member(mesh, *other);
             if (other->arrived || other->parameters.maxSpeed > agent.parameters.maxSpeed || !OneLevel(member, next) ||
