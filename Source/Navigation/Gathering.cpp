@@ -1258,23 +1258,28 @@ namespace Veltrane
             // 2.5 s. Its wait ends once the other is touching distance ahead, so it shrinks to
             // nothing as the other comes that far ahead.
             if (across > touching * touching || length - along <= touching / 2 || along < ownway - touching ||
-                along > ownway)
+                along > ownway + touching)
                 continue;
+            // Where two pass abreast at its point, that is: there one behind it gets by it as it
+            // steps aside. Where the way takes one at a time nobody does, and it waits for those
+            // up to touching distance behind it too.
+            const float needed = AbreastShare * 2 * member.params.radius;
+            const bool abreast = Width(agent.targetpolygon, point, needed, filter) >= needed;
+            if (along > ownway && abreast) continue;
             // One faster than it that gets touching distance ahead of it before it comes to its
             // point goes by anyway: the wait it spares shrinks to nothing as the other's lead
             // there does. Sparing every faster one, it waited a second for one as fast as itself
             // and not at all for one 4% faster, which then had to get by it on its point.
             const float gain = other->parameters.maxSpeed - agent.parameters.maxSpeed;
             if (gain > 0 && (touching + along - ownway) * agent.parameters.maxSpeed < gain * ownway) continue;
-            // One ahead of it on its way it trails anyway, as the crowd's avoidance has it: held
-            // up behind one a touching distance ahead that got no farther, it stopped and set off
-            // again and again.
+            // There one ahead of it on its way it trails anyway, as the crowd's avoidance has it:
+            // held up behind one a touching distance ahead that got no farther, it stopped and set
+            // off again and again.
             float nearest[3], onway[3];
-            if (Ahead(member, next.npos, OrderReach, nearest, onway) < touching * touching) continue;
+            if (abreast && Ahead(member, next.npos, OrderReach, nearest, onway) < touching * touching) continue;
             // It waits where it stands out of the other's way: where two pass abreast, or in
             // the stretch off the other's way to its point.
             Along(next, member.npos, across, length);
-            const float needed = AbreastShare * 2 * member.params.radius;
             return across > touching * touching || Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed;
         }
         return false;
@@ -1420,8 +1425,13 @@ namespace Veltrane
             const float touching = member.params.radius + other.params.radius;
             const float reach = FaceShare * touching, needed = touching + StopGap;
             float nearest[3], way[3];
-            if (!Walks(other) && OneLevel(member, other) && Toward(member, other.npos, reach) &&
-                (held || Ahead(member, other.npos, reach, nearest, way) < needed * needed))
+            if (Walks(other) || !OneLevel(member, other) || !Toward(member, other.npos, reach)) return;
+            // Before the walker is held up, only where two pass abreast: where the way takes one
+            // at a time, one stepping aside is carried along before it.
+            const float abreast = AbreastShare * touching;
+            if (held || (Ahead(member, other.npos, reach, nearest, way) < needed * needed &&
+                         Width(other.corridor.getFirstPoly(), other.npos, abreast,
+                               mesh.crowd->getFilter(other.params.queryFilterType)) >= abreast))
                 StandAside(agent);
         };
         if (held)
