@@ -18,6 +18,9 @@ namespace Veltrane
 
     namespace
     {
+        // Far below a millisecond, far above the rounding of a sum of them.
+        const double Rounding = 1e-6;
+
         // A hook may free either entity; the rest of the hooks are then not called.
         template <typename Alive>
         void CallCollisionHooks(Entity* entity, Entity* other, const Vec3& position, const Vec3& normal,
@@ -59,14 +62,26 @@ namespace Veltrane
 
     bool Simulation::Halted() const { return world && world->Released(); }
 
+    // A stepped clock keeps the fractions of its frames' milliseconds apart, in units of
+    // 1 / ups ms: a frame of thirty a second is 33, 33 and 34 ms by turns, and whole
+    // milliseconds alone gave a step more or less at some frames than at the next, and
+    // with the fractions of a millisecond dropped, a step fewer in every 25 frames, all
+    // physics running 2 % slower than at sixty. A paused frame counted the other way
+    // keeps them.
+    double Simulation::Clock()
+    {
+        const double fraction = stepups__ > 0 ? static_cast<double>(stepcarry__) / stepups__ : 0;
+        return Time::GetCurrent() + fraction;
+    }
+
     void Simulation::Update()
     {
         const Keepable::Keep hold(world);
-        const int now = Time::GetCurrent();
-        const int acc = now + remainder - laststeptime;
+        const double now = Clock();
+        const double acc = now + remainder - laststeptime;
         // A paused clock owes nothing, however its frames are counted: step mode alone
         // would step at every update.
-        const bool owed = stepmode__ || !begun || static_cast<double>(acc) >= StepMilliseconds;
+        const bool owed = stepmode__ || !begun || acc >= StepMilliseconds;
         if (timepausestate || !owed)
         {
             if (timepausestate) DropForces();
@@ -87,8 +102,9 @@ namespace Veltrane
         updatesteps = 1;
         if (!first)
         {
-            const int d = static_cast<int>(acc - StepMilliseconds);
-            count = static_cast<int>(std::floor(d / StepMilliseconds));
+            // A step owed to within a rounding of the sum is owed.
+            const double d = acc - StepMilliseconds;
+            count = static_cast<int>(std::floor(d / StepMilliseconds + Rounding));
             updatesteps = count + 1;
             for (int n = 0; n < count; ++n)
             {
@@ -98,7 +114,7 @@ namespace Veltrane
                 EndStep();
                 if (Halted()) return;
             }
-            remainder = static_cast<int>(d - count * StepMilliseconds);
+            remainder = std::max(0.0, d - count * StepMilliseconds);
         }
         BeginStep();
         if (Halted()) return;
@@ -166,7 +182,7 @@ namespace Veltrane
         ReportCollisions();
         if (Halted()) return;
         PullBodies();
-        laststeptime = Time::GetCurrent();
+        laststeptime = Clock();
         Interpolate();
     }
 
@@ -242,8 +258,7 @@ namespace Veltrane
 
     void Simulation::Interpolate()
     {
-        const int now = Time::GetCurrent();
-        const float t = static_cast<float>(static_cast<float>(now - laststeptime) / StepMilliseconds);
+        const float t = static_cast<float>(static_cast<float>(Clock() - laststeptime) / StepMilliseconds);
         InterpolateBodies(t);
         if (!world) return;
         for (CharacterController* const controller : world->charactercontrollers)

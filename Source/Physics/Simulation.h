@@ -31,9 +31,10 @@ namespace Veltrane
         PhysicsDriver* driver = nullptr;
         World* world = nullptr;
         // The clock at the end of the newest finished step.
-        int laststeptime = 0;
+        double laststeptime = 0;
         int stepcounter = 0;
-        int remainder = 0;
+        // The clock's time, in milliseconds, not yet stepped.
+        double remainder = 0;
         // Counts the updates that step, and whether one is stepping. A hold asked for
         // between two updates (Body::PullToward, Body::TurnToward) acts at every step of
         // the next, however many the clock owes; one asked for during an update, from
@@ -95,6 +96,8 @@ namespace Veltrane
         // A script released the world during the update: it calls no further script and
         // returns at once, and the world goes when its update is over.
         bool Halted() const;
+        // The engine clock in milliseconds, with a stepped clock's fractions.
+        static double Clock();
 
     private:
         StepWorker worker{[this] { StepLibrary(); }};

@@ -127,15 +127,18 @@ TEST_F(SimulationTest, UpdatesStepCatchUpAndCarryByTheClock)
     struct Case
     {
         int elapsed, remainder;
-        int begun, caughtup, carried;
+        int begun, caughtup;
+        double carried;
     };
+    // The fractions of a millisecond are carried: 50 ms are three steps.
+    const double third = 1.0 / 3.0;
     const Case cases[] = {
-        {10, 0, 0, 0, 0},   // only interpolates
-        {16, 1, 1, 0, 0},   // acc 17: one step finished, one begun
-        {17, 0, 1, 0, 0},
-        {40, 0, 2, 1, 6},   // d 23: one step caught up
-        {50, 0, 2, 1, 16},
-        {70, 0, 4, 3, 3},
+        {10, 0, 0, 0, 0},          // only interpolates
+        {16, 1, 1, 0, third},      // acc 17: one step finished, one begun
+        {17, 0, 1, 0, third},
+        {40, 0, 2, 1, 20 * third}, // d 23.3: one step caught up
+        {50, 0, 3, 2, 0},
+        {70, 0, 4, 3, 10 * third},
     };
     for (const Case& c : cases)
     {
@@ -150,7 +153,7 @@ TEST_F(SimulationTest, UpdatesStepCatchUpAndCarryByTheClock)
         EXPECT_EQ(fresh.inline_steps, c.caughtup);
         if (c.begun)
         {
-            EXPECT_EQ(fresh.remainder, c.carried);
+            EXPECT_NEAR(fresh.remainder, c.carried, 1e-9);
         }
     }
 }
