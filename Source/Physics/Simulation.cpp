@@ -84,7 +84,11 @@ namespace Veltrane
         const bool owed = stepmode__ || !begun || acc >= StepMilliseconds;
         if (timepausestate || !owed)
         {
-            if (timepausestate) DropForces();
+            if (timepausestate)
+            {
+                DropForces();
+                PauseMoves();
+            }
             if (begun) Interpolate();
             return;
         }
@@ -98,24 +102,31 @@ namespace Veltrane
         // The update that begins the first step owes nothing: counting from clock 0, a
         // world made late in a session would run its whole past at once.
         int count = 0;
-        remainder = 0;
-        updatesteps = 1;
+        double carried = 0;
         if (!first)
         {
             // A step owed to within a rounding of the sum is owed.
             const double d = acc - StepMilliseconds;
             count = static_cast<int>(std::floor(d / StepMilliseconds + Rounding));
-            updatesteps = count + 1;
-            for (int n = 0; n < count; ++n)
-            {
-                BeginStep();
-                if (Halted()) return;
-                StepLibrary();
-                EndStep();
-                if (Halted()) return;
-            }
-            remainder = std::max(0.0, d - count * StepMilliseconds);
+            carried = std::max(0.0, d - count * StepMilliseconds);
         }
+        remainder = 0;
+        // A stepped clock of a frame no longer than a step steps once at every frame: each
+        // frame is a step, and ends there.
+        const bool each = stepmode__ && (stepups__ <= 0 || 1000.0 / stepups__ <= StepMilliseconds + Rounding);
+        const double caught = each || count < 0 ? now : now - carried;
+        updateclock = now;
+        for (int n = 0; n < count; ++n)
+        {
+            stepclock = caught - (count - n) * StepMilliseconds;
+            BeginStep();
+            if (Halted()) return;
+            StepLibrary();
+            EndStep();
+            if (Halted()) return;
+        }
+        remainder = carried;
+        stepclock = caught;
         BeginStep();
         if (Halted()) return;
         begun = true;

@@ -41,8 +41,11 @@ namespace Veltrane
         // "UpdatePhysics", at the rest of that one's.
         int updatecounter = 0;
         bool updating = false;
-        // How many steps the update in progress runs, those the clock still owed with them.
-        int updatesteps = 1;
+        // The clock's time, in milliseconds, that the update in progress steps the world
+        // towards, and the time the step in progress ends at: the script's moves since the
+        // update that stepped before are due at the first, and made as far as the second.
+        double updateclock = 0;
+        double stepclock = 0;
 
         // The update whose steps a hold asked for now acts at.
         int HoldingUpdate() const { return updating ? updatecounter : updatecounter + 1; }
@@ -80,6 +83,9 @@ namespace Veltrane
         virtual void StepLibrary() = 0;
         // Hands queued body changes to the library before a step.
         virtual void PushBodies() {}
+        // At an update the paused clock holds back: the moves the script made that wait
+        // for the next step waited through a pause, and put their bodies where they go.
+        virtual void PauseMoves() {}
         // Whether the step begun is so small (no moving bodies) that waking the worker
         // would take longer than stepping here.
         virtual bool Quiet() { return false; }
