@@ -189,10 +189,11 @@ for _, kind in ipairs(kinds) do
 end
 
 -- Driven at every frame at a speed, a wall 4 m high and 10 m long starts 3 m before a crate of
--- 80 kg and a heap of 18 crates of 10 kg (0.8 m, three by three, two high), goes on 2 m past
--- them and brakes at 12 m/s2, which friction of 1 holds what it pushes to. Everything ends
--- ahead of the wall and out of it, and the crate against it. Past 20 m/s the wall went through
--- the crate and the heap, and at 30 updates a second through 6 of the heap at 20 m/s.
+-- 80 kg, a heap of 18 crates of 10 kg (0.8 m, three by three, two high) and a standing
+-- character of 80 kg, goes on 2 m past them and brakes at 12 m/s2, which friction of 1 holds
+-- what it pushes to. Everything ends ahead of the wall and out of it, and the crate and the
+-- character against it. Past 20 m/s the wall went through the crate and the heap, and at 30
+-- updates a second through 6 of the heap at 20 m/s and the character at 18.
 for _, kind in ipairs(kinds) do
     for _, speed in ipairs({1, 10, 18, 20, 22, 30, 40}) do
         if plays() then
@@ -210,6 +211,9 @@ for _, kind in ipairs(kinds) do
                 for i = 0, 17 do
                     things[#things + 1] = crate(10, 3.4 + i % 3 * 0.81, 0.4 + math.floor(i / 9) * 0.8, (math.floor(i / 3) % 3 - 1) * 0.81)
                 end
+                local feet = character(3.4, 0, 3.5)
+                feet:SetMass(80)
+                things[#things + 1] = walker(feet)
                 rate.run(world, 0.5)
                 local x, v = 0, speed
                 while v > 0 do
@@ -220,15 +224,15 @@ for _, kind in ipairs(kinds) do
                 end
                 rate.run(world, 0.5)
                 for i, thing in ipairs(things) do
-                    local who = i == 1 and "a crate" or "crate " .. i - 1 .. " of a heap"
+                    local who = i == 1 and "a crate" or i == #things and "a character" or "crate " .. i - 1 .. " of a heap"
                     local what = string.format("%s before %s driven at %g m/s, %s", who, kind[1], speed, rate.what)
                     local apart = gap(wall, thing)
                     -- The crates of the heap, pressed together against the braking wall, press
                     -- a corner a few centimetres into it.
-                    local into = i == 1 and 0.02 or 0.05
+                    local into = (i == 1 or i == #things) and 0.02 or 0.05
                     check(middle(thing).x > x and apart > -into, what .. ": ends at " .. middle(thing).x .. ", " .. -apart ..
                           " into the wall at " .. x)
-                    if i == 1 then check(apart < 0.05, what .. ": ends " .. apart .. " off the wall") end
+                    if i == 1 or i == #things then check(apart < 0.05, what .. ": ends " .. apart .. " off the wall") end
                 end
                 world:Release()
             end)
@@ -240,11 +244,12 @@ end
 -- down again at 8 m/s2, which friction of 1 and gravity hold, and after half a second back
 -- again: on the platform a character of 80 kg and crates of 80 kg (0.8 x 0.8 x 0.8) made in
 -- every order beside it, on the lift a crate of 80 kg (0.8 x 1.8 x 0.8), a plank of 5 kg (2 x
--- 0.05 x 0.4). Each ends where it started; where each frame is a
+-- 0.05 x 0.4) and a character of 80 kg. Each ends where it started; where each frame is a
 -- step, the lift's loads never go a centimetre off it (a load is drawn where the step before
 -- last left it, the lift where that step took it). At thirty updates a second a frame's move
 -- was made in the steps that frame owed, the platform going twice its speed through a frame of
--- one: what rode on it slid 1.4 m at 20 m/s, and a character on it slid off at 40.
+-- one: what rode on it slid 1.4 m at 20 m/s, and a character on it slid off at 40; a character
+-- on a lift raised past 31 m/s fell through it, and one lowered past 6 m/s was left in the air.
 local function course(top, seconds)
     local places, x, v, f = {}, 0, 0, 0
     local cruise = top / 8 + 0.5
@@ -275,7 +280,8 @@ for _, kind in ipairs(kinds) do
                 walker:SetMass(80)
                 local riders = {walker}
                 for n, order in ipairs(Orders) do riders[n + 1] = crates[order][1] end
-                local loads = {boxbody(0.8, 1.8, 0.8, 80, 20, 0.9, 0), boxbody(2, 0.05, 0.4, 5, 20, 0.025, 1)}
+                local loads = {boxbody(0.8, 1.8, 0.8, 80, 20, 0.9, 0), boxbody(2, 0.05, 0.4, 5, 20, 0.025, 1), character(21.2, 0, -1.2)}
+                loads[3]:SetMass(80)
                 rate.run(world, 0.5)
                 local from, on = {}, {}
                 for n, rider in ipairs(riders) do from[n] = rider:GetPosition(true) end
@@ -287,7 +293,7 @@ for _, kind in ipairs(kinds) do
                 for _, d in ipairs(places) do way[#way + 1] = d end
                 for _ = 1, math.floor(0.5 / rate.seconds) do way[#way + 1] = far end
                 for _, d in ipairs(places) do way[#way + 1] = far - d end
-                local off = {0, 0}
+                local off = {0, 0, 0}
                 for f, d in ipairs(way) do
                     platform.entity:SetPosition(d, 1 - t / 2, 0)
                     lift.entity:SetPosition(20, d - t / 2, 0)
