@@ -36,6 +36,9 @@ namespace Veltrane
         const float FeetMargin = 0.01f;
         // How far below the feet the ground probe reaches.
         const float GroundDepth = 0.1f;
+        // How far into the character a body that came into it may have reached as the step
+        // began: as far as a push out leaves one touching it.
+        const float FromBehindSlack = 0.05f;
         // The speed under which a character comes to rest, and a point of a body counts as
         // still.
         const float RestSpeed = 0.01f;
@@ -1147,13 +1150,26 @@ namespace Veltrane
         return across > Knocking && across - velocity.Dot(in) > Knocking && across > std::fabs(coming.y);
     }
 
-    // A static body the script moves on came into the character from where it started the
-    // step: Bullet's shortest way out leads back through it once the step carried it past
-    // the character's middle, and a wall 0.2 m thick driven at 30 m/s went through. Such
-    // a way leads out of the face it came in by, across the floor, as far as that face is.
+    // A static body the script moves on came into the character this step, its front
+    // behind the character where it started the step: Bullet's shortest way out leads back
+    // through it once the step carried it past the character's middle, and a wall 0.2 m
+    // thick driven at 30 m/s went through. Such a way leads out of the face it came in by,
+    // across the floor, as far as that face is. A body that reached over the character
+    // already, a platform passing over a head, is left as it is.
     void BulletCharacterController::FromBehind(const BulletBody& body, Contact& c)
     {
         if (c.depth <= 0 || Underfoot(c) || PointVelocity(body, c.point).Dot(c.normal) >= 0) return;
+        const btRigidBody& rigid = *body.rigid;
+        btVector3 going = rigid.getLinearVelocity();
+        going.setY(0);
+        const btScalar move = going.length() * Simulation::StepSeconds;
+        if (move <= RestSpeed) return;
+        going.normalize();
+        btVector3 low, high;
+        rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), low, high);
+        const btScalar front = btMax(low.x() * going.x(), high.x() * going.x()) + btMax(low.z() * going.z(), high.z() * going.z());
+        const Vec3 p = Feet();
+        if (front - move > p.x * going.x() + p.z * going.z() - radius + FromBehindSlack) return;
         Vec3 way(-c.normal.x, 0, -c.normal.z);
         if (way.Length() <= RestSpeed) return;
         way = way.Normalize();
