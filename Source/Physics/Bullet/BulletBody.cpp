@@ -723,12 +723,9 @@ namespace Veltrane
         sleeping = !rigid->isActive();
     }
 
-    // Bullet asks a kinematic body where it is at each step, on the stepping thread, while
-    // a script may set its matrix for the next: it is where the push put it.
-    void BulletBody::getWorldTransform(btTransform& transform) const
-    {
-        transform = gliding ? rigid->getWorldTransform() : Pose();
-    }
+    // Bullet asks where a body is as it makes it; a gliding body's steps are the world's
+    // own (see BulletDynamicsWorld).
+    void BulletBody::getWorldTransform(btTransform& transform) const { transform = Pose(); }
 
     // Runs on the stepping thread, which alone writes the moved list during a step.
     void BulletBody::setWorldTransform(const btTransform&)
