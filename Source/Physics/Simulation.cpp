@@ -18,9 +18,6 @@ namespace Veltrane
 
     namespace
     {
-        // Far below a millisecond, far above the rounding of a sum of them.
-        const double Rounding = 1e-6;
-
         // A hook may free either entity; the rest of the hooks are then not called.
         template <typename Alive>
         void CallCollisionHooks(Entity* entity, Entity* other, const Vec3& position, const Vec3& normal,
@@ -63,11 +60,9 @@ namespace Veltrane
     bool Simulation::Halted() const { return world && world->Released(); }
 
     // A stepped clock keeps the fractions of its frames' milliseconds apart, in units of
-    // 1 / ups ms: a frame of thirty a second is 33, 33 and 34 ms by turns, and whole
-    // milliseconds alone gave a step more or less at some frames than at the next, and
-    // with the fractions of a millisecond dropped, a step fewer in every 25 frames, all
-    // physics running 2 % slower than at sixty. A paused frame counted the other way
-    // keeps them.
+    // 1 / ups ms: a frame of thirty a second is 33, 33 and 34 ms by turns, and a body the
+    // script moves by as much at every frame moves on at one speed only if the steps end
+    // where the frames do.
     double Simulation::Clock()
     {
         const double fraction = stepups__ > 0 ? static_cast<double>(stepcarry__) / stepups__ : 0;
@@ -78,10 +73,14 @@ namespace Veltrane
     {
         const Keepable::Keep hold(world);
         const double now = Clock();
-        const double acc = now + remainder - laststeptime;
+        const double acc = now - laststeptime + remainder;
         // A paused clock owes nothing, however its frames are counted: step mode alone
-        // would step at every update.
-        const bool owed = stepmode__ || !begun || acc >= StepMilliseconds;
+        // would step at every update. The clock counts whole milliseconds, so a frame
+        // is up to one short of its true length: a step due within one is owed now, where
+        // frames of 33 and 34 ms at 30 updates a second would otherwise take one, three
+        // and two steps by turns, and frames of 16 and 17 ms none and two.
+        constexpr double slack = 1;
+        const bool owed = stepmode__ || !begun || acc + slack >= StepMilliseconds;
         if (timepausestate || !owed)
         {
             if (timepausestate)
@@ -105,20 +104,20 @@ namespace Veltrane
         double carried = 0;
         if (!first)
         {
-            // A step owed to within a rounding of the sum is owed.
             const double d = acc - StepMilliseconds;
-            count = static_cast<int>(std::floor(d / StepMilliseconds + Rounding));
-            carried = std::max(0.0, d - count * StepMilliseconds);
+            count = std::max(0, static_cast<int>(std::floor((d + slack) / StepMilliseconds)));
+            carried = d - count * StepMilliseconds;
+            // A stepped frame shorter than a step still takes one, which its time never
+            // owed: it carries nothing.
+            if (stepmode__ && carried < 0) carried = 0;
         }
-        remainder = 0;
-        // A stepped clock of a frame no longer than a step steps once at every frame: each
-        // frame is a step, and ends there.
-        const bool each = stepmode__ && (stepups__ <= 0 || 1000.0 / stepups__ <= StepMilliseconds + Rounding);
-        const double caught = each || count < 0 ? now : now - carried;
+        // The steps end a step apart, the newest where the clock's time not yet stepped
+        // begins.
         updateclock = now;
+        remainder = 0;
         for (int n = 0; n < count; ++n)
         {
-            stepclock = caught - (count - n) * StepMilliseconds;
+            stepclock = now - carried - (count - n) * StepMilliseconds;
             BeginStep();
             if (Halted()) return;
             StepLibrary();
@@ -126,7 +125,7 @@ namespace Veltrane
             if (Halted()) return;
         }
         remainder = carried;
-        stepclock = caught;
+        stepclock = now - carried;
         BeginStep();
         if (Halted()) return;
         begun = true;
