@@ -400,6 +400,17 @@ function inorders(world, floor, bodies, move)
     return made
 end
 
+-- Whether the next row of a table is played, where the environment variable named plays only
+-- every so many rows (the sanitizer build plays fewer): a function that tells, row by row.
+function rowsplayed(variable)
+    local every = tonumber(os.getenv(variable) or "") or 1
+    local row = 0
+    return function()
+        row = row + 1
+        return (row - 1) % every == 0
+    end
+end
+
 -- Moves the clock on by one step and updates the world, count times.
 function runframes(world, count)
     for i = 1, count do
@@ -409,7 +420,7 @@ function runframes(world, count)
 end
 
 -- The rates a game steps its clock at, Time:Step(ups): at 30 a frame holds two physics steps
--- of 1/60 s (one and two by turns, the fractions carried), at 60 and above one, while
+-- of 1/60 s (but a world's first update, which takes one at any rate), at 60 and above one, while
 -- Time:GetCurrent() moves on by 1000 / ups ms a frame. A scene plays alike at each: bodies,
 -- characters and walkers go by the physics steps, whatever the frame. `Clocks` are the stepped
 -- clocks of a game run faster than real time, one step a frame at each.
