@@ -89,6 +89,9 @@ namespace Veltrane
         // The velocity of the step's move, downward too but for the fall that the ground
         // took back: the speed at which it meets what it touches.
         Vec3 travel;
+        // How far the character's top rose in the current step's own move: a step up, a jump,
+        // standing up.
+        float risen = 0;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
         // It shoves a body in the current step.
@@ -262,17 +265,33 @@ namespace Veltrane
         // Whether the contact is with the face of a step the character walks onto; see the
         // source.
         bool Treads(const BulletBody& body, const Contact& c) const;
-        // Holds up the body lying on its head at each point; see the source.
-        void Bear(BulletBody& body, const float elasticity);
+        // Holds up the body lying on its head at each point, pushing each point `most` at
+        // most, and pulling it down too where it is `carried` in the air; see the source.
+        void Bear(BulletBody& body, const float elasticity, const float most, const bool carried);
+        // Holds up what rests on the body lying on the head; see the source.
+        void HoldStack(BulletBody& body, const float rising, const bool carried);
         // Whether the body's centre lies over the character's top.
         bool Over(const BulletBody& body) const;
         // Friction on the head: see the source.
         void Steady(BulletBody& body, const float impulse) const;
-        // Whether the character bears the body pressing on it along `way`, where it holds
-        // up `most`; see the source.
-        bool Bears(const BulletBody& body, const Vec3& way, const float most) const;
-        // Whether what lies on its head, coming in at `closing`, has come to rest over an area
-        // of its top; see the source.
+        // A contact of the body lying on the head under its centre; see the source.
+        void Underneath(const BulletBody& body);
+        // The change of the speed of what carries the character, given to what it held on its
+        // head at the step before.
+        void Carried(BulletBody& body) const;
+        // Whether the character bears the body pressing on it along `way`, with the mass
+        // `above` resting on it, where it holds up `most`; see the source.
+        bool Bears(const BulletBody& body, const Vec3& way, const float most, const float above) const;
+        // The velocity of the character's top in the current step: its walk across the floor,
+        // and its move up or down as the ground lets it.
+        Vec3 Head() const;
+        // What rests on the body, into `resting`, the body first; gives the mass of it that
+        // bears down on the body; see the source.
+        float Stack(BulletBody& body);
+        // Lifts what `resting` holds by the height; see the source.
+        void Raise(const float height);
+        // Whether what lies on its head, coming in at `closing`, has come to rest there; see the
+        // source.
         bool Settled(const float closing) const;
         // The speed at which a body `depth` into the character is lifted out of it; see the
         // source.
@@ -394,8 +413,27 @@ namespace Veltrane
             float heft;
             float speed;
             float impulse;
+            // The friction there, and what the character rubbed it by across the head in the
+            // step so far.
+            float friction;
+            Vec3 rub;
         };
+        // A body resting on the one the character holds up, or that body, and the share of its
+        // weight that bears down on the head through it; the most bodies looked at.
+        struct Stacked
+        {
+            BulletBody* body;
+            float share;
+        };
+        static constexpr std::size_t MostResting = 16;
         // Kept from step to step: a step allocates nothing once they have grown.
+        std::vector<Stacked> resting;
+        // The mass of what rests on the body the character holds up, bearing on it, and the
+        // upward speed it comes at, on the whole.
+        float stackmass = 0;
+        float stackcoming = 0;
+        std::vector<const btCollisionObject*> touching;
+        std::vector<const btCollisionObject*> beneath;
         std::vector<Contact> contacts;
         std::vector<Bearing> borne;
         PickInfo groundpick;
