@@ -951,11 +951,41 @@ namespace Veltrane
         return body.rigid->getVelocityInLocalPoint(middle - body.rigid->getCenterOfMassPosition()).length() > RestSpeed;
     }
 
-    // Ground that left rigid-body mode, or its world, is no ground.
+    // Ground that left rigid-body mode, or its world, is no ground; a character is still while
+    // it rests.
     bool BulletCharacterController::Still(const Entity* under)
     {
+        if (under->physicsmode == Entity::CharacterPhysics)
+            return under->charactercontroller && under->charactercontroller->sleeping;
         const BulletBody* const body = static_cast<const BulletBody*>(under->body);
         return under->physicsmode == Entity::RigidBodyPhysics && body && !Moves(*body);
+    }
+
+    // Another character's top is ground as a crate's of its size is: where the cylinders
+    // overlap across the floor, and where that character bears this one, as it bears a crate
+    // on its head. Put on another's head, a character went down into it while the two parted,
+    // half a metre deep.
+    Entity* BulletCharacterController::HeadUnder(const float high, const float low, float& top) const
+    {
+        const Vec3 p = Feet();
+        const float weight = entity->GetMass() * world->gravity.Length();
+        Entity* under = nullptr;
+        for (CharacterController* const other : world->charactercontrollers)
+        {
+            Entity* const e = other->entity;
+            if (!e || e == entity || e->physicsmode != Entity::CharacterPhysics) continue;
+            const Vec3 q = other->matrix.GetTranslation();
+            const float reach = radius + other->radius, y = q.y + other->GetHeight();
+            const float dx = p.x - q.x, dz = p.z - q.z;
+            if (dx * dx + dz * dz >= reach * reach || y < low || y > high || (under && y <= top)) continue;
+            if ((e->GetMass() > 0 && weight > e->GetMass() * HeadHold) ||
+                entity->physicsdriver->GetCollisionResponse(entity->GetCollisionType(), e->GetCollisionType()) !=
+                    Collision::Collide)
+                continue;
+            under = e;
+            top = y;
+        }
+        return under;
     }
 
     float BulletCharacterController::Pressure(btCylinderShape* part, const Vec3& base, const bool holding)
@@ -1113,8 +1143,20 @@ namespace Veltrane
     bool BulletCharacterController::AlignToGround(const float reach)
     {
         const Vec3 p = Feet();
-        if (!PickGroundConvex(Vec3(p.x, p.y + reach, p.z), Vec3(p.x, p.y - probedepth, p.z), groundpick))
+        const float high = p.y + reach, low = p.y - probedepth;
+        const bool found = PickGroundConvex(Vec3(p.x, high, p.z), Vec3(p.x, low, p.z), groundpick);
+        float top = 0;
+        Entity* const head = HeadUnder(high, low, top);
+        if (head && (!found || top >= groundpick.position.y))
+        {
+            groundpick.entity = head;
+            groundpick.position = Vec3(p.x, top, p.z);
+            groundpick.normal = Vec3(0, 1, 0);
+        }
+        else if (!found)
+        {
             return false;
+        }
         matrix.t.y = groundpick.position.y;
         airborne = false;
         ground = groundpick.entity;
@@ -2232,6 +2274,11 @@ namespace Veltrane
     {
         groundvelocity = Vec3();
         groundturn = 0;
+        if (on.physicsmode == Entity::CharacterPhysics)
+        {
+            if (on.charactercontroller) groundvelocity = on.charactercontroller->GetVelocity();
+            return;
+        }
         const BulletBody* const body = static_cast<const BulletBody*>(on.body);
         if (!body || !body->rigid) return;
         const btRigidBody& rigid = *body->rigid;
@@ -2317,7 +2364,8 @@ namespace Veltrane
     {
         CharacterController* const o = other->charactercontroller;
         const Vec3 p = Feet(), q = o->GetPosition();
-        if (q.y > p.y + GetHeight() || p.y > q.y + o->GetHeight()) return;
+        // One standing on the other's head is beside it no more than a crate on it.
+        if (q.y >= p.y + GetHeight() - FeetMargin || p.y >= q.y + o->GetHeight() - FeetMargin) return;
         Vec3 d(p.x - q.x, 0, p.z - q.z);
         const float overlap = radius + o->radius - d.Length();
         if (overlap <= 0) return;

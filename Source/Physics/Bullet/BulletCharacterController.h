@@ -376,6 +376,9 @@ namespace Veltrane
         int ResponseTo(const BulletBody& body) const;
         bool Moves(const BulletBody& body);
         bool Still(const Entity* under);
+        // The highest top of another character that the character, where it stands, stands on
+        // between the heights; see the source.
+        Entity* HeadUnder(const float high, const float low, float& top) const;
         // How deep what lies above presses down into the cylinder part standing at the
         // point, leaving out, while `holding`, what the character holds up in the current
         // step; 0 when nothing does.
