@@ -800,11 +800,13 @@ namespace Veltrane
         ended = Feet();
         // It rests only on still ground, and not where a trigger would stop hearing it, nor
         // while it holds up a body, which would fall through it while it rests, nor while it
-        // parts from a body it was put into, nor at a step that moved it, though not by its
+        // parts from a body it was put into or one passes down through it, nor at a step that
+        // moved it, though not by its
         // speed: put into stairs, the snap onto the tread its feet were in, or the way out of
         // the steps over them, left its toes in a step's riser, where it rested for good,
         // though the next step's probe lifts it onto that step.
-        settling = free && !airborne && !intrigger && !pushing && insides.empty() && velocity.Length() < RestSpeed &&
+        settling = free && !airborne && !intrigger && !pushing && insides.empty() && passing.empty() &&
+                   velocity.Length() < RestSpeed &&
                    input == Vec3() && Still(ground) && (Feet() - feet).Length() <= Lifted;
         if (settling) Sleep();
         adjacent.clear();
@@ -1547,7 +1549,7 @@ namespace Veltrane
     // than it is high, up through its top, which the character refused; into the landing of
     // stairs of boxes, into the steps. Put into a static body, it leaves it across the floor
     // by the shortest way, unless the body lies over it as a ceiling it was set down under,
-    // the shortest way out of it down.
+    // the shortest way out of it down; one put over its head leaves it no way down.
     bool BulletCharacterController::PutIntoStatic(const BulletBody& body)
     {
         const btCollisionObject& object = *body.rigid;
@@ -1569,6 +1571,8 @@ namespace Veltrane
         Vec3 point;
         const float down = Back(object, Vec3(0, -1, 0), point, Feet());
         if (down <= 0 || down >= GetHeight() - stepheight - FeetMargin) return true;
+        // Put over the character's head by the script, it leaves it no way down.
+        if (!placed) return true;
         const float up = Back(object, Vec3(0, 1, 0), point, Feet());
         Contact across = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
         return (up > 0 && up < down) || (WayAcross(object, across) && across.depth < down);
@@ -2131,9 +2135,14 @@ namespace Veltrane
         if (!passes && (hold != Hold::Overpowered || !Pressing())) return;
         // Coming down on it at two steps running, it passes down through the character; what
         // lands on it, it holds up at the next, and is squeezed out from under it by nothing.
+        // What the script moves holds nothing up on it: it passes down through the character
+        // from the first, and where it stops over it the character leaves it as a body it was
+        // put into. A slab snapped down onto a character's head in one step and left there
+        // stayed in its head for good.
         coming.push_back({body.entity, body.entity->Life()});
         const bool again = Known::Among(came, body.entity);
-        if (again && !Known::Among(passing, body.entity)) passing.push_back({body.entity, body.entity->Life()});
+        const bool moved = rigid.getInvMass() <= 0;
+        if ((again || moved) && !Known::Among(passing, body.entity)) passing.push_back({body.entity, body.entity->Life()});
         const float speed = rigid.getLinearVelocity().length();
         if (speed <= RestSpeed || !(again || passes)) return;
         // By the shortest way out across the floor, else away from its middle: under a gate
