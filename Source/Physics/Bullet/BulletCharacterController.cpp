@@ -757,13 +757,14 @@ namespace Veltrane
         const bool found = probed && AlignToGround(parting ? FeetMargin : stepheight * 1.05f + drawn);
         if (found) start.y = Feet().y;
         travel = (Feet() - start) * 60.0f;
-        risen = std::max(0.0f, Feet().y + GetHeight() - feet.y - tall);
+        risen = std::max(0.0f, Feet().y + GetHeight() - feet.y - tall - carrying);
         lowercorrection = uppercorrection = Vec3();
         knock = Vec3();
         pushout.Clear();
         nearby = Vec3(moved.x, 0, moved.z).Length() + NearMargin;
         characterpush = 0;
         UpdateCollision();
+        carrying = Head().y / 60.0f;
         placed = false;
         // On the ground, what presses from above never pushes the character into it; where
         // it presses deeper than where the character stood, the character does not fit.
@@ -1883,24 +1884,56 @@ namespace Veltrane
     }
 
     // What lands on the head goes along with the character as on a crate: its slip is
-    // stopped as far as the pair's friction lets the `impulse` that holds it up in
-    // the step, at its centre, which neither tips nor rolls it on the character's flat top;
-    // while that centre lies over the top: tipping off past the edge of the head of a
-    // walker, a crate dragged along so went into its back and shoved it on.
-    void BulletCharacterController::Steady(BulletBody& body, const float impulse) const
+    // stopped as far as the pair's friction lets the `impulse` that holds it up in the step,
+    // while its centre lies over the top: tipping off past the edge of the head of a walker,
+    // a crate dragged along so went into its back and shoved it on.
+    void BulletCharacterController::Steady(BulletBody& body, const float impulse)
     {
-        if (!Over(body)) return;
-        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
         Carried(body);
-        Vec3 slip = body.Coming(centre) - going;
-        slip.y = 0;
-        const float speed = slip.Length();
-        if (speed <= 0 || impulse <= 0) return;
+        if (Over(body)) Rub(body, impulse);
+    }
+
+    // Across the head, at each point where the body lies on it, as far as the pair's friction
+    // lets an equal share of the impulse that presses the body onto the head, as over a face:
+    // the points nearest its middle, which bear most, would leave one that spins on the head
+    // grip to stop it by nothing, and held at its middle alone, one that landed turning turned
+    // on for good. At the height of the body's centre: it turns the body about the upright
+    // only, and tips no body off the head's rim. Bullet's solver passes over the points of a
+    // contact the same way.
+    void BulletCharacterController::Rub(BulletBody& body, const float impulse)
+    {
+        const Vec3 top = Head();
         const BulletBody& own = *static_cast<const BulletBody*>(entity->body);
-        const float friction = speed < BulletContacts::SlipSpeed ? std::min(body.staticfriction, own.staticfriction)
-                                                                 : std::min(body.kineticfriction, own.kineticfriction);
-        const float stop = std::min(speed / body.rigid->getInvMass(), friction * impulse);
-        body.Touch(slip * (-stop / speed * 60.0f), centre);
+        const float centre = body.rigid->getCenterOfMassPosition().y();
+        rubs.clear();
+        int count = 0;
+        for (const Contact& c : contacts)
+        {
+            const bool on = !c.stands && Overhead(c.face);
+            const Vec3 level(c.point.x, centre, c.point.z), slip = body.Coming(level) - top;
+            const float friction = Vec3(slip.x, 0, slip.z).Length() < BulletContacts::SlipSpeed
+                                       ? std::min(body.staticfriction, own.staticfriction)
+                                       : std::min(body.kineticfriction, own.kineticfriction);
+            rubs.push_back({level, on ? friction : 0.0f, Vec3()});
+            if (on) ++count;
+        }
+        if (count == 0 || impulse <= 0) return;
+        for (int pass = 0; pass < BearingPasses; ++pass)
+        {
+            for (Rubbing& r : rubs)
+            {
+                if (r.friction <= 0) continue;
+                Vec3 slip = body.Coming(r.level) - top;
+                slip.y = 0;
+                const float length = slip.Length();
+                if (length <= 0) continue;
+                Vec3 rub = r.rub - slip * body.MassAt(r.level, slip / length);
+                const float grip = r.friction * impulse / count;
+                if (rub.Length() > grip) rub *= grip / rub.Length();
+                body.Touch((rub - r.rub) * 60.0f, r.level);
+                r.rub = rub;
+            }
+        }
     }
 
     // What lies on the head, no heavier there than the character holds up and left to
@@ -1962,34 +1995,15 @@ namespace Veltrane
     {
         const float least = carried ? -FLT_MAX : 0.0f;
         const Vec3 up(0, 1, 0), top = Head();
-        const BulletBody& own = *static_cast<const BulletBody*>(entity->body);
-        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
         Carried(body);
         Underneath(body);
         borne.clear();
         for (const Contact& c : contacts)
         {
             const bool on = !c.stands && Overhead(c.face);
-            const Vec3 before = body.Coming(Vec3(c.point.x, centre.y, c.point.z));
             const float bounce = on ? elasticity * std::max(0.0f, -(PointVelocity(body, c.point) - top).Dot(up)) : 0;
-            const Vec3 slip(before.x - top.x, 0, before.z - top.z);
-            const float friction = slip.Length() < BulletContacts::SlipSpeed
-                                       ? std::min(body.staticfriction, own.staticfriction)
-                                       : std::min(body.kineticfriction, own.kineticfriction);
-            borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + std::max(0.0f, Lift(c.depth)), 0.0f, friction,
-                             Vec3()});
+            borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + std::max(0.0f, Lift(c.depth)), 0.0f});
         }
-        // Friction grips at every point by an equal share of all that presses the body onto the
-        // head, what rests on it too, as over a face: the points nearest its middle, which bear
-        // most, would leave one that spins on the head grip to stop it by nothing.
-        const float stack = stackmass * std::max(0.0f, top.y - stackcoming);
-        const auto touched = [](const Bearing& b) { return b.heft > 0; };
-        const float count = std::max(1.0f, static_cast<float>(std::count_if(borne.begin(), borne.end(), touched)));
-        const auto pressed = [this, stack]() {
-            float all = stack;
-            for (const Bearing& b : borne) all += b.impulse;
-            return all;
-        };
         for (int pass = 0; pass < BearingPasses; ++pass)
         {
             for (std::size_t n = 0; n < contacts.size(); ++n)
@@ -2001,20 +2015,12 @@ namespace Veltrane
                 const float total = std::max(least, std::min(most, b.impulse + (b.speed - speed) * b.heft));
                 body.Touch(up * ((total - b.impulse) * 60.0f), point);
                 b.impulse = total;
-                // Across the head, at the height of the body's centre: it turns the body about
-                // the upright only, and tips no body off the head's rim.
-                const Vec3 level(point.x, centre.y, point.z);
-                Vec3 slip = body.Coming(level) - top;
-                slip.y = 0;
-                const float length = slip.Length();
-                if (length <= 0) continue;
-                Vec3 rub = b.rub - slip * body.MassAt(level, slip / length);
-                const float grip = b.friction * std::fabs(pressed()) / count;
-                if (rub.Length() > grip) rub = grip > 0 ? rub * (grip / rub.Length()) : Vec3();
-                body.Touch((rub - b.rub) * 60.0f, level);
-                b.rub = rub;
             }
         }
+        // What rests on the body presses it onto the head too.
+        float pressed = stackmass * std::max(0.0f, top.y - stackcoming);
+        for (const Bearing& b : borne) pressed += b.impulse;
+        Rub(body, std::fabs(pressed));
         HoldStack(body, top.y, carried);
     }
 

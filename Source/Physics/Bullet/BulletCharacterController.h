@@ -89,9 +89,11 @@ namespace Veltrane
         // The velocity of the step's move, downward too but for the fall that the ground
         // took back: the speed at which it meets what it touches.
         Vec3 travel;
-        // How far the character's top rose in the current step's own move: a step up, a jump,
-        // standing up.
+        // How far the character's top rose in the current step's own move past where it took
+        // what it held on it at the step before: a step up, a jump, standing up, a landing that
+        // stops it.
         float risen = 0;
+        float carrying = 0;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
         // It shoves a body in the current step.
@@ -272,8 +274,9 @@ namespace Veltrane
         void HoldStack(BulletBody& body, const float rising, const bool carried);
         // Whether the body's centre lies over the character's top.
         bool Over(const BulletBody& body) const;
-        // Friction on the head: see the source.
-        void Steady(BulletBody& body, const float impulse) const;
+        // Friction on the head, where the `impulse` presses the body onto it: see the source.
+        void Steady(BulletBody& body, const float impulse);
+        void Rub(BulletBody& body, const float impulse);
         // A contact of the body lying on the head under its centre; see the source.
         void Underneath(const BulletBody& body);
         // The change of the speed of what carries the character, given to what it held on its
@@ -416,8 +419,13 @@ namespace Veltrane
             float heft;
             float speed;
             float impulse;
-            // The friction there, and what the character rubbed it by across the head in the
-            // step so far.
+        };
+        // Each point where the character's friction acts on what lies on its head, at the
+        // height of the body's centre: the friction there, and what it rubbed the body by
+        // across the head in the step so far.
+        struct Rubbing
+        {
+            Vec3 level;
             float friction;
             Vec3 rub;
         };
@@ -439,6 +447,7 @@ namespace Veltrane
         std::vector<const btCollisionObject*> beneath;
         std::vector<Contact> contacts;
         std::vector<Bearing> borne;
+        std::vector<Rubbing> rubs;
         PickInfo groundpick;
 
         // The contacts of a part of the cylinder with the body, and near misses of the part
