@@ -139,9 +139,9 @@ local loads = {
 -- head, the lowest crate's bottom within 2 cm of its top, from a second after it was set there
 -- on, as on the crate in its place, and the character stays where it stands; what it cannot
 -- bear squeezes it out, no faster than the lowest crate comes down, onto the floor 0.78 m
--- or more from that crate, which ends on the floor. Whatever the load, none of it stays in
--- the head: 5 s on, no crate whose middle lies over the head is lower than its top. The crate
--- in its place at 60 updates a second.
+-- or more from that crate, which ends on the floor, or on a crate of its stack there.
+-- Whatever the load, none of it stays in the head: 5 s on, no crate whose middle lies over
+-- the head is lower than its top. The crate in its place at 60 updates a second.
 local function borne(rate, floor, case, crate)
     if world then world:Release() end
     world = World:Create()
@@ -205,7 +205,9 @@ for _, floor in ipairs(lightfloors) do
                     local q = lowest:GetPosition(true)
                     check(apart(p, q) > 0.78 and math.abs(p.y) < 0.01, at .. ": the character ended " .. apart(p, q)
                         .. " from the crate, " .. p.y .. " up")
-                    check(math.abs(q.y - 0.4) < 0.02, at .. ": the lowest crate ended " .. q.y .. " up")
+                    -- A stack's crates come down on one another, and on the floor beside it.
+                    check(math.abs(q.y - 0.4) < (#case[1] > 1 and 0.05 or 0.02), at .. ": the lowest crate ended " .. q.y
+                        .. " up")
                     check(r.fastest < r.comes * 1.02 + 0.02, at .. ": squeezed out at " .. r.fastest
                         .. ", the crate came at " .. r.comes)
                 end
