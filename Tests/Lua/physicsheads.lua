@@ -272,8 +272,7 @@ end
 -- 4 x 4 m, moved by SetPosition at 0.5 to 2 m/s for 3 s and then stopped: the crate stays
 -- on the head, as on the crate in its place, no farther off its middle than there and 3
 -- cm, where it stayed behind and fell at the start. The platform, its speed, the crate's
--- mass; the crate in its place at 60 updates a second. At 30 updates a second the rider
--- itself, with or without a crate, ends 7 cm behind a platform stopped after 2 m/s.
+-- mass; the crate in its place at 60 updates a second.
 local platforms = {
     {"a box", function() return box(4, 0.2, 4, 0, 0, 0.4, 0) end},
     {"triangles", function() return meshbox(4, 0.2, 4, 0, 0.4, 0, 1) end},
@@ -306,7 +305,7 @@ for _, platform in ipairs(platforms) do
                 check(math.abs(behind) < 0.05, what .. ": the character ended " .. behind .. " off its place")
                 check(farthest < crate + 0.03, what .. ": went " .. farthest .. " off its middle, on the crate " .. crate)
                 check(lowest > -0.02, what .. ": went " .. -lowest .. " into the head")
-            end, light and {60} or {60, 144})
+            end, rates)
         end
     end
 end

@@ -333,9 +333,7 @@ local function lowered(rate, floor, case, crate)
     return rise, fastest, math.max(math.abs(last.x), math.abs(last.z)) - size / 2, comes, last.y
 end
 -- The crate in its place, lowered on by PhysicsSetPosition once a frame, at 60 updates a
--- second, where a frame is a step; the character at 60 and 144, where a frame is a step
--- too: at 30 the steps a frame holds vary from frame to frame, and a move in a frame tells
--- no speed.
+-- second, where a frame is a step.
 for _, floor in ipairs(lightfloors) do
     for _, case in ipairs(lifts) do
         local crate = atrates(function(rate) return lowered(rate, floor, case, true) end, {60})[60]
@@ -348,7 +346,7 @@ for _, floor in ipairs(lightfloors) do
             check(fastest < math.max(comes, 1) * 1.02 + 0.02, what .. ": squeezed out at " .. fastest .. ", the lift came at "
                 .. comes)
             if case[3] > 0 then check(out > 0.39, what .. ": ended " .. out .. " from its edge") end
-        end, os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and {60} or {60, 144})
+        end, os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and {60} or {30, 60})
     end
 end
 
