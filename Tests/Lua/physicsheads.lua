@@ -302,7 +302,10 @@ for _, platform in ipairs(platforms) do
                 local farthest, lowest, behind = ridden(rate, platform, speed, mass)
                 local what = string.format("a %g kg crate on the head of a character riding a platform of %s at %g m/s %s",
                     mass, platform[1], speed, rate.what)
-                check(math.abs(behind) < 0.05, what .. ": the character ended " .. behind .. " off its place")
+                -- The platform's first frame puts it where it goes, as a move made once, and
+                -- the character stays behind by that frame's move.
+                check(math.abs(behind) < 0.02 + speed * rate.seconds, what .. ": the character ended " .. behind
+                    .. " off its place")
                 check(farthest < crate + 0.03, what .. ": went " .. farthest .. " off its middle, on the crate " .. crate)
                 check(lowest > -0.02, what .. ": went " .. -lowest .. " into the head")
             end, rates)
@@ -382,10 +385,11 @@ for _, case in ipairs(light and {climbs[1], climbs[7]} or climbs) do
             local crate = box(0.8, 0.8, 0.8, mass, 0, 2.201, -1)
             rate.run(world, 1)
             local what = string.format("a %g kg crate on the head of a character %s %s", mass, case[1], rate.what)
-            local start, highest, deepest = w:GetPosition(true), 0, 0
+            local start, highest, deepest, rose = w:GetPosition(true), 0, 0, 0
             for f = 1, case[3] / rate.seconds do
                 case[2](w, f)
                 rate.frames(world, 1)
+                rose = math.max(rose, w:GetPosition(true).y - start.y)
                 local below, off = onhead(crate, 0.8, w, 1.8)
                 check(off < 0.4, what .. ": at frame " .. f .. " it lay " .. off .. " off the head's middle")
                 highest, deepest = math.max(highest, below), math.max(deepest, -below)
@@ -394,6 +398,8 @@ for _, case in ipairs(light and {climbs[1], climbs[7]} or climbs) do
                 .. " into it")
             check(w:GetPosition(true).y > start.y + (case[4] and 0.59 or -0.01), what .. ": the character ended "
                 .. w:GetPosition(true).y .. " up")
+            -- A jump the load held down would leave it on the head by standing still.
+            check(case[4] or rose > 0.5, what .. ": the character rose " .. rose)
         end, rates)
     end
 end
