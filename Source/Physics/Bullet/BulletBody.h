@@ -188,6 +188,9 @@ namespace Veltrane
         // A push at a point of the body over the next step, turning it as Bullet's
         // applyForce there does.
         void Touch(const Vec3& force, const Vec3& point);
+        // Moves the body by the offset where it is, its speed kept, as Bullet's split impulse
+        // moves a body out of another; only while no worker steps.
+        void Shift(const Vec3& offset);
         // What stands on the body at the point, as a crate there would: the body carries
         // its mass at the next step, and its weight. What `wakes` not acts only while the
         // body is awake, and never keeps it so.
