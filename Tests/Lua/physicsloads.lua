@@ -425,3 +425,56 @@ for _, name in ipairs(sanitized and {"bowl"} or {"0.5 m grid", "bowl"}) do
     end
     world:Release()
 end
+
+-- Capsules of 50 g to 1.5 kg lying on a floor, hulls 0.1 to 0.25 m thick, turned every way
+-- about the vertical and lying across cells' edges or inside them, with crates of 450 kg
+-- dropped on them from 0.5 m, in every order a game makes them beside the floor (see
+-- Orders): the crate comes to rest on the floor over the capsule, which the solver bears
+-- only in part, and the capsule ends pressed into the floor, on a box 1 m thick as on
+-- triangles, but never wholly under its top. Bullet refreshes the points of a compound's
+-- parts before they meet a mesh and drops those that slid along the face: a rocking capsule
+-- lost every point on the floor, the floor was met anew with the capsule's middle under it
+-- and held it there, and most capsules fell through the triangles.
+local function capsule(radius, length)
+    local surface = Surface:Create()
+    for i = 0, 8 do
+        local a = i / 8 * math.pi
+        local y = radius * math.cos(a)
+        y = y + (y >= 0 and length / 2 or -length / 2)
+        for j = 0, 7 do
+            local b = j / 8 * 2 * math.pi
+            surface:AddVertex(radius * math.sin(a) * math.cos(b), y, radius * math.sin(a) * math.sin(b))
+        end
+    end
+    local shape = Shape:ConvexHull(surface)
+    surface:Release()
+    return shape
+end
+for _, kind in ipairs(sanitized and {"box", "1 m grid"} or {"box", "1 m grid", "two triangles", "mesh slab"}) do
+    local world = World:Create()
+    local lying = {}
+    inorders(world, function() floor(kind, 0.6) end, function(order, n)
+        local list = {}
+        for k = 1, 4 do
+            local i = n * 4 + k
+            local r = 0.05 + i % 4 * 0.025
+            local x, z = (i % 6) * 4 - 10 + i % 7 / 6, math.floor(i / 6) * 4 - 10 + i % 5 / 4
+            local lie = physicsbody(capsule(r, r * 2), 0.05 + i % 6 * 0.29, x, r, z)
+            lie:SetRotation(90, i * 17 % 180, 0)
+            local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), 450, x + 0.05, 2 * r + 0.9, z)
+            list[#list + 1], list[#list + 2] = lie, crate
+            lying[#lying + 1] = {lie, r, string.format("a capsule %g m thick of %g kg at %g, %g, %s", 2 * r, lie:GetMass(), x, z, order)}
+        end
+        return list
+    end)
+    local least = {}
+    for _ = 1, 240 do
+        runframes(world, 1)
+        for i, each in ipairs(lying) do least[i] = math.min(least[i] or 1, each[1]:GetPosition(true).y + each[2]) end
+    end
+    for i, each in ipairs(lying) do
+        check(least[i] > 0, each[3] .. " under a crate of 450 kg on the " .. kind .. ": its top went " .. -least[i] ..
+              " m under the floor")
+    end
+    world:Release()
+end

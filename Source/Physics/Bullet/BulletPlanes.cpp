@@ -131,7 +131,7 @@ namespace Veltrane
     {
         planes.dispatcher = &dispatcher;
         planes.shared = shared;
-        if (!shared || shared->getNumContacts() == 0) planes.sharedset = false;
+        if (!shared) planes.sharedset = false;
         meeting = this;
     }
 
@@ -243,8 +243,15 @@ namespace Veltrane
         return own[own.size() - 1];
     }
 
+    // A plane is let go of once a meeting has left its manifold empty: the body touches it
+    // no more. Bullet refreshes the points of a compound's parts before they meet a mesh,
+    // and drops those that have slid a few millimetres along the face: a capsule of 50 g
+    // under a crate of 450 kg, rocking as it was pressed into a floor of triangles past its
+    // middle, lost every point on the floor before the meeting, and the plane, met anew,
+    // held it on the side its middle had passed to, below, and it fell through.
     void BulletPlanes::Refresh(btManifoldResult& result)
     {
+        if (sharedset && shared->getNumContacts() == 0) sharedset = false;
         btPersistentManifold* const bound = result.getPersistentManifold();
         for (int n = own.size() - 1; n >= 0; --n)
         {
