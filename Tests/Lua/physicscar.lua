@@ -6,7 +6,8 @@ dofile("testlib.lua")
 -- driven forward or backward, gripping or spinning its wheels, it goes straight for
 -- 45 m; a car with weaker wheels on one side turns towards them. Over boxes laid side by
 -- side it goes as over one box, and made in any order beside its ground it drives off on
--- it, onto a road of triangles laid on boxes too. One physics step a stepped frame.
+-- it, onto a road of triangles laid on boxes too. One physics step a stepped frame. A cart
+-- pushed slowly over the seams of triangles rolls on as over a box.
 testclock()
 
 -- The shape of level ground of each kind, 200 m square (the fine grid 110 m), made once
@@ -345,3 +346,52 @@ for _, ground in ipairs(spawned) do
     end
 end
 for _, kept in pairs(made) do kept[1]:Release() end
+
+-- A cart, a 20 kg body on four 2 kg wheels 0.3 m across and 0.1 m wide on hinges, pushed to
+-- 0.1 and 0.2 m/s across a grid of 2 m cells of triangles, the ends of two of its wheels
+-- along the seam between two rows of cells, 0.5 or 3 mm off it, or clear of it, rolls on
+-- as on a box floor, at every rate a game steps its clock at: a wheel whose end lay along
+-- the seam lost its point there at every step, Bullet's point of the steps before, rolled
+-- round behind the axle, drove the wheel on, and the cart ran on faster and faster, 1.04 m
+-- in 5.5 s where the box floor takes it 0.55 m. How far off the seam the wheels' ends lie.
+local function cart(x, z)
+    local body = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 0.2, 0.6), 20, x, 0.3, z)
+    local wheels = {}
+    for i, at in ipairs({{-0.4, -0.35}, {0.4, -0.35}, {-0.4, 0.35}, {0.4, 0.35}}) do
+        local wheel = physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.3, 0.1, 0.3), 2, x + at[1], 0.15, z + at[2])
+        wheel:SetRotation(90, 0, 0)
+        Joint:Hinge(x + at[1], 0.15, z + at[2], 0, 0, 1, wheel, body)
+        wheels[i] = wheel
+    end
+    return body, wheels
+end
+-- How far the cart goes in 5.5 s after its push.
+local function roll(rate, triangles, speed, off)
+    local world = World:Create()
+    if triangles then trianglefloor(0, 0, 20, 20, 2, 2) else boxbody(20, 1, 20, 0, 0, -0.5, 0) end
+    local body, wheels = cart(-5.5, 0.3 + off)
+    rate.run(world, 0.5)
+    local start = body:GetPosition(true).x
+    for _, part in ipairs({body, wheels[1], wheels[2], wheels[3], wheels[4]}) do part:AddForce(speed * part:GetMass() * 60, 0, 0, true) end
+    -- About its axle a wheel's inertia is m r^2 / 2; the torque in degrees.
+    for _, wheel in ipairs(wheels) do wheel:AddTorque(0, 0, -math.deg(speed / 0.15 * 2 * 0.15 * 0.15 / 2 * 60), true) end
+    rate.run(world, 5.5)
+    local gone = body:GetPosition(true).x - start
+    world:Release()
+    return gone
+end
+for _, speed in ipairs({0.1, 0.2}) do
+    local onbox = atrates(function(rate) return roll(rate, false, speed, 0) end)
+    for _, ups in ipairs(Rates) do
+        check(math.abs(onbox[ups] - speed * 5.5) < speed * 0.5, string.format("a cart pushed to %g m/s on a box floor at %d updates a second: went %g m",
+              speed, ups, onbox[ups]))
+    end
+    for _, off in ipairs({0, 0.0005, 0.003, 0.05}) do
+        local what = string.format("a cart pushed to %g m/s over triangles, its wheels' ends %g m off a seam", speed, off)
+        local gone = atrates(function(rate) return roll(rate, true, speed, off) end)
+        for _, ups in ipairs(Rates) do
+            check(math.abs(gone[ups] - onbox[ups]) < 0.01, string.format("%s at %d updates a second: went %g m, on a box %g m",
+                  what, ups, gone[ups], onbox[ups]))
+        end
+    end
+end
