@@ -581,6 +581,7 @@ namespace Veltrane
     void BulletBody::MoveToMatrix()
     {
         matrixdirty = false;
+        stopped = stoppedat = btVector3(0, 0, 0);
         if (!rigid) return;
         const btTransform transform = Pose();
         const btTransform was = rigid->getWorldTransform();

@@ -68,6 +68,11 @@ namespace Veltrane
         // How far a swept body goes into what it meets.
         const btScalar Into = 0.02f;
 
+        // Faces whose normals lie this near, within 45 degrees, and whose places lie this
+        // near along them lie in one plane.
+        const btScalar SamePlane = 0.7071f;
+        const btScalar OnPlane = 0.001f;
+
         // The normal of a box's face nearest the direction, in world space, and the axis
         // of the box it lies on.
         btVector3 BoxFace(const btMatrix3x3& basis, const btVector3& direction, int& axis)
@@ -336,9 +341,10 @@ namespace Veltrane
             // The part being swept, and where it starts.
             const btConvexShape* part = nullptr;
             btTransform from = btTransform::getIdentity();
-            // The face of the stop, and how much of the move the body makes before it
-            // touches that face.
+            // The face of the stop, where the body meets it, and how much of the move the
+            // body makes before it touches that face.
             btVector3 face = btVector3(0, 0, 0);
+            btVector3 at = btVector3(0, 0, 0);
             btScalar touch = 1;
 
             StaticStop(const btRigidBody& rigid, const btVector3& motion, const btScalar into)
@@ -474,6 +480,7 @@ namespace Veltrane
                 if (stop >= m_closestHitFraction) return;
                 m_closestHitFraction = stop;
                 face = normal;
+                at = hit;
                 touch = fraction;
             }
 
@@ -877,6 +884,7 @@ namespace Veltrane
         stop.Ahead(*this);
         reach.fraction = stop.m_closestHitFraction;
         reach.face = stop.face;
+        reach.at = stop.at;
         reach.touching = stop.touch * motion.length() < into;
         return reach;
     }
@@ -888,6 +896,16 @@ namespace Veltrane
         const bool held = body->held;
         const Reach reach = StaticReach(rigid, predicted);
         body->held = reach.fraction < 1;
+        // A stop at the plane of the last keeps the side the body first came from: stopped
+        // a little into the face, a small body turning fast may be stopped again there, its
+        // middle past the face.
+        const bool again = btFabs(body->stopped.dot(reach.face)) >= SamePlane &&
+                           btFabs(body->stopped.dot(reach.at - body->stoppedat)) < OnPlane;
+        if (body->held && !again)
+        {
+            body->stopped = reach.face;
+            body->stoppedat = reach.at;
+        }
         // Held back by what it touched at the start, or again after a step in which the
         // contacts had their say: the body turns about what it touches, as a disc tipping
         // over about its rim on a floor, and the speed its middle has into the face is not

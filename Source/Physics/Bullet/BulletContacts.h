@@ -74,8 +74,9 @@ namespace Veltrane
         {
             // How much of the move the body makes: 1 when it is not swept or meets nothing.
             btScalar fraction = 1;
-            // The face it stops at, turned to where it comes from.
+            // The face it stops at, turned to where it comes from, and where it meets it.
             btVector3 face = btVector3(0, 0, 0);
+            btVector3 at = btVector3(0, 0, 0);
             // Whether it touched that face at the start.
             bool touching = false;
         };

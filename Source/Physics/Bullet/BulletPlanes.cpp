@@ -11,6 +11,8 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
+#include "Physics/Bullet/BulletBody.h"
+
 namespace Veltrane
 {
     namespace
@@ -92,6 +94,22 @@ namespace Veltrane
         // How high the body's middle lies over the face along the way.
         btScalar Over(const btVector3& way) const { return (normal.dot(middle) - place) * (normal.dot(way) < 0 ? -1 : 1); }
 
+        // The side of the face's plane along the way that the body comes to it from: where
+        // the sweep last stopped the body at a face in this plane, the one it came from; else
+        // the one its middle lies on. A small body falling fast and tumbling onto a floor of
+        // long thin triangles, stopped by the sweep a little into the face, was turned past
+        // its middle within the step, and the plane, met first with its middle behind it,
+        // held it below, and it fell through.
+        int Side(const btVector3& way, const btTransform& mesh) const
+        {
+            const btScalar sign = normal.dot(way) < 0 ? -1 : 1;
+            const BulletBody* const owner = static_cast<const BulletBody*>(body->getCollisionObject()->getUserPointer());
+            if (owner && btFabs(owner->stopped.dot(world)) >= Same &&
+                btFabs(normal.dot(mesh.invXform(owner->stoppedat)) - place) < Within)
+                return owner->stopped.dot(world) * sign < 0 ? -1 : 1;
+            return (normal.dot(middle) - place) * sign < 0 ? -1 : 1;
+        }
+
         // Whether the body's middle lies before or behind the face the triangle is part of:
         // past none of its edges but those where a triangle beyond goes on as gently as
         // the triangles of one plane fold.
@@ -146,7 +164,7 @@ namespace Veltrane
         Plane& plane = meeting->planes.For(face, *meeting);
         if (plane.side == 0 && btFabs(face.world.dot(normal)) >= Same * normal.length() && face.Across(triangle) &&
             face.Under(triangle->getWorldTransform().invXform(point), Within + btMax(-depth, btScalar(0))))
-            plane.side = face.Over(plane.normal) < 0 ? -1 : 1;
+            plane.side = face.Side(plane.normal, triangle->getWorldTransform());
         return plane.manifold;
     }
 
@@ -191,7 +209,7 @@ namespace Veltrane
                 continue;
             Plane* const own = planes.Found(face, *meeting);
             if (!own) return false;
-            if (own->side == 0) own->side = face.Over(own->normal) < 0 ? -1 : 1;
+            if (own->side == 0) own->side = face.Side(own->normal, triangle->getWorldTransform());
             return true;
         }
         return false;
