@@ -5,6 +5,7 @@
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
+class btCollisionShape;
 struct btCollisionAlgorithmCreateFunc;
 class btManifoldPoint;
 struct btBroadphasePair;
@@ -31,6 +32,9 @@ namespace Veltrane
         static int Response(const btCollisionObject* first, const btCollisionObject* second);
         // Whether that answer gives the pair contacts: neither none nor a trigger.
         static bool Solid(const btCollisionObject* first, const btCollisionObject* second);
+        // Whether the collision is round all over, a sphere or an ellipsoid, and touches
+        // anything at one point.
+        static bool Ball(const btCollisionShape* shape);
         // Bullet's call for each contact made with a body whose flags ask for it, meshes'
         // bodies: a contact with a triangle takes the normal that the faces at its edges
         // allow (see BulletShape::PrepareEdges), on a flat floor the face's own. A body

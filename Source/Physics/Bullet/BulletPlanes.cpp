@@ -11,6 +11,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
+#include "Physics/Bullet/BulletContacts.h"
 #include "Physics/Bullet/BulletBody.h"
 
 namespace Veltrane
@@ -21,6 +22,11 @@ namespace Veltrane
         // floor's fold into a wall is steeper, a hill's folds gentler. A contact's normal as
         // near to a plane's crosses it.
         const btScalar Same = btScalar(0.7071f);
+        // For a ball, this near: within a degree, the triangles of a flat floor. A ball
+        // touches each face of a hollow at a point of its own, nearly as deep as the next;
+        // four of them shared a manifold, which kept another four at every step, and the
+        // ball, pushed by each four one way or another, rolled about the hollow for good.
+        const btScalar SameForBall = btScalar(0.9999f);
 
         thread_local BulletPlanes::Meeting* meeting = nullptr;
 
@@ -236,7 +242,8 @@ namespace Veltrane
         for (int n = 0; n < Count(); ++n)
         {
             Plane& plane = At(n);
-            if (btFabs(plane.normal.dot(face.normal)) < Same) continue;
+            const btScalar same = BulletContacts::Ball(face.body->getCollisionShape()) ? SameForBall : Same;
+            if (btFabs(plane.normal.dot(face.normal)) < same) continue;
             if (!(at.across == face.world))
             {
                 at.across = face.world;
