@@ -108,6 +108,8 @@ namespace Veltrane
         if (sleeping && (moving || std::abs(heading - turned) > 0.05f || crouch != crouchinput)) Wake();
         maxacceleration = acceleration;
         heading = turned;
+        jumpheld = jump > 0 && input.y > 0;
+        if (jump > 0) jumpgiven = jump;
         input = Vec3(strafe, jump, move);
         crouchinput = crouch;
         // Standing up waits for a step to find room.
@@ -117,6 +119,19 @@ namespace Veltrane
     bool CharacterController::GetCrouched() { return crouched; }
 
     bool CharacterController::GetAirborne() { return airborne; }
+
+    float CharacterController::NextJump() const
+    {
+        if (jumpgiven > 0) return jumpgiven;
+        return jumpheld && input.y > 0 ? input.y : 0.0f;
+    }
+
+    float CharacterController::TakeJump()
+    {
+        const float jump = NextJump();
+        jumpgiven = 0;
+        return jump;
+    }
 
     void CharacterController::Update()
     {

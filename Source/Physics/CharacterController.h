@@ -33,6 +33,13 @@ namespace Veltrane
         bool steppedcrouched = false;
         // Strafe, jump and move, as SetInput took them.
         Vec3 input;
+        // A jump is a speed given, not a speed per step: given for one frame it goes into the
+        // velocity once, at the next step, however many steps the frame holds (two at 30
+        // updates a second, none at some frames of a faster game), and held on, at every
+        // step. The jump of the latest SetInput not yet added, and whether the call before
+        // gave one too.
+        float jumpgiven = 0;
+        bool jumpheld = false;
         // The largest change of each horizontal velocity component in one step.
         float maxacceleration = 1;
         float height = 0;
@@ -75,8 +82,9 @@ namespace Veltrane
         virtual void Sleep();
         virtual void Wake();
         virtual void AddForce(const Vec3& force) = 0;
-        // Takes back what forces added since the character's latest step: the clock is
-        // paused, and a game that adds one at every update would have them all at Resume.
+        // Takes back what forces added since the character's latest step, and a jump given
+        // since: the clock is paused, and a game that adds one at every update would have
+        // them all at Resume.
         virtual void DropForces() = 0;
         virtual Vec3 GetVelocity() = 0;
         virtual void SetRotation(const float pitch, const float yaw, const float roll, const bool global);
@@ -86,6 +94,9 @@ namespace Veltrane
                               const bool crouch, const float maxacceleration);
         virtual bool GetCrouched();
         virtual bool GetAirborne();
+        // The jump the next step adds to the vertical velocity; the step takes it.
+        float NextJump() const;
+        float TakeJump();
         // The navigation part of a step; the back end runs it first.
         virtual void Update();
         virtual void SetMatrix(const Mat4& matrix);

@@ -63,10 +63,14 @@ namespace Veltrane
     {
         const Keepable::Keep hold(world);
         const int now = Time::GetCurrent();
-        const int acc = now + remainder - laststeptime;
+        const double acc = now - laststeptime + remainder;
         // A paused clock owes nothing, however its frames are counted: step mode alone
-        // would step at every update.
-        const bool owed = stepmode__ || !begun || static_cast<double>(acc) >= StepMilliseconds;
+        // would step at every update. The clock counts whole milliseconds, so a frame
+        // is up to one short of its true length: a step due within one is owed now, where
+        // frames of 33 and 34 ms at 30 updates a second would otherwise take one, three
+        // and two steps by turns, and frames of 16 and 17 ms none and two.
+        constexpr double slack = 1;
+        const bool owed = stepmode__ || !begun || acc + slack >= StepMilliseconds;
         if (timepausestate || !owed)
         {
             if (timepausestate) DropForces();
@@ -87,8 +91,8 @@ namespace Veltrane
         updatesteps = 1;
         if (!first)
         {
-            const int d = static_cast<int>(acc - StepMilliseconds);
-            count = static_cast<int>(std::floor(d / StepMilliseconds));
+            const double d = acc - StepMilliseconds;
+            count = std::max(0, static_cast<int>(std::floor((d + slack) / StepMilliseconds)));
             updatesteps = count + 1;
             for (int n = 0; n < count; ++n)
             {
@@ -98,7 +102,10 @@ namespace Veltrane
                 EndStep();
                 if (Halted()) return;
             }
-            remainder = static_cast<int>(d - count * StepMilliseconds);
+            // A stepped frame shorter than a step still takes one, which its time never
+            // owed: it carries nothing.
+            remainder = d - count * StepMilliseconds;
+            if (stepmode__ && remainder < 0) remainder = 0;
         }
         BeginStep();
         if (Halted()) return;

@@ -33,7 +33,10 @@ namespace Veltrane
         // The clock at the end of the newest finished step.
         int laststeptime = 0;
         int stepcounter = 0;
-        int remainder = 0;
+        // The clock's time past the newest step, in milliseconds with their fractions: a
+        // frame of 33 or 34 ms at 30 updates a second holds two steps of 16.67 on the
+        // average only if nothing of it is dropped.
+        double remainder = 0;
         // Counts the updates that step, and whether one is stepping. A hold asked for
         // between two updates (Body::PullToward, Body::TurnToward) acts at every step of
         // the next, however many the clock owes; one asked for during an update, from

@@ -63,35 +63,108 @@ for _, case in ipairs(trapdoors) do
     stands(walker, case[3], "trapdoor " .. case[1])
 end
 
--- Respawned above the floor, and after a jump in place, it comes down.
-scene()
-local walker = character(0, 0, 0)
-frames(30)
-walker:SetPosition(0, 3, 0)
-frames(90)
-stands(walker, 0, "respawned 3 up")
-walker:SetInput(0, 0, 0, 6)
-frames(1)
-walker:SetInput(0, 0, 0, 0)
-frames(90)
-stands(walker, 0, "jumped in place")
+-- Every frame rate a game updates at, and the stepped clocks of one run faster than real time;
+-- the rates of the longer tables, which the sanitizer build plays at 60 alone.
+local AllRates = {30, 60, 144, 600, 6000}
+local TableRates = os.getenv("VELTRANE_CHARACTER_RATES") == "light" and {60} or Rates
 
--- A force on a character at rest sets it going at once, as a move does: 6 N slide 1 kg.
-walker:AddForce(6, 0, 0)
-frames(30)
-check(walker:GetPosition(true).x > 0.2, "pushed at rest: slid " .. walker:GetPosition(true).x)
+-- Respawned above the floor, and after a jump in place, it comes down; a force on a
+-- character at rest sets it going at once, as a move does: 6 N slide 1 kg.
+atrates(function(rate)
+    local world = floorworld(nil, 40)
+    local walker = character(0, 0, 0)
+    rate.run(world, 0.5)
+    walker:SetPosition(0, 3, 0)
+    rate.run(world, 1.5)
+    stands(walker, 0, "respawned 3 up " .. rate.what)
+    walker:SetInput(0, 0, 0, 6)
+    rate.frames(world, 1)
+    walker:SetInput(0, 0, 0, 0)
+    rate.run(world, 1.5)
+    stands(walker, 0, "jumped in place " .. rate.what)
+    walker:AddForce(6, 0, 0)
+    rate.run(world, 0.5)
+    check(walker:GetPosition(true).x > 0.2, "pushed at rest " .. rate.what .. ": slid " .. walker:GetPosition(true).x)
+    world:Release()
+end, AllRates)
 
--- A lift rising under a character at rest carries it up.
-scene()
-local lift = box(0, -0.1, 0, 2, 0.2, 2)
-walker = character(0, 0, 0)
-frames(30)
-for i = 1, 100 do
-    lift:SetPosition(0, -0.1 + i * 0.02, 0)
-    frames(1)
+-- What a game gives a character for one frame acts alike at every frame rate and stepped
+-- clock: a jump goes into its velocity once, however many physics steps the frame holds (at
+-- 30 updates a second a jump of 6 rose 2.56 m, at 60 0.73), a force once, and a jump given
+-- while the clock is paused goes with the pause. Each row gives its input at one frame to an
+-- 80 kg character standing on a box floor, walking on along +z at every frame where it walks,
+-- for three seconds in all; the highest its feet rise and, but for a walker, how far it has
+-- gone along z once it stands again, and the rise and the way a step moves it by hand, where
+-- the row has them. (The stepped clock at 30 updates a second loses a physics step in some
+-- ten frames, so that a walk there goes a little shorter.)
+-- By hand: each step adds its force or jump at its beginning, takes the walk's speed a step
+-- of acceleration nearer its input, adds a step of gravity, moves, and keeps 0.985 of the
+-- speed it moved at.
+local function byhand(up, along, walk)
+    local vy, vz, y, z, top = up, along, 0, 0, 0
+    for _ = 1, 240 do
+        vz = vz + math.max(-1, math.min(1, walk - vz))
+        vy = vy - 20 / 60
+        y, z = y + vy / 60, z + vz / 60
+        if y < 0 then vy, y = 0, 0 end
+        top = math.max(top, y)
+        vy, vz = vy * 0.985, vz * 0.985
+    end
+    return top, z
 end
-frames(30)
-stands(walker, 2, "lifted")
+local once = {
+    {"a jump of 6", function(w) w:SetInput(0, 0, 0, 6) end, 0, hand = {6, 0}},
+    {"a jump of 10 walking at 3 m/s", function(w) w:SetInput(0, 3, 0, 10) end, 3},
+    {"a force throwing it up at 8 m/s", function(w) w:AddForce(0, 80 * 8, 0) end, 0, hand = {8, 0}},
+    {"a force throwing it along at 5 m/s", function(w) w:AddForce(0, 0, 80 * 5) end, 0, hand = {0, 5}},
+    {"a jump of 6 given while the clock is paused", function(w) w:SetInput(0, 0, 0, 6) end, 0, paused = true},
+}
+for _, case in ipairs(once) do
+    local results = atrates(function(rate)
+        local world = World:Create()
+        boxbody(40, 1, 40, 0, 0, -0.5, 0)
+        local walker = character(0, 0, -10)
+        walker:SetMass(80)
+        rate.run(world, 0.5)
+        if case.paused then Time:Pause() end
+        case[2](walker)
+        rate.frames(world, 1)
+        if case.paused then Time:Resume() end
+        local top = feet(walker)
+        for f = 1, math.floor(4 / rate.seconds) do
+            walker:SetInput(0, f < 3 / rate.seconds and case[3] or 0)
+            rate.frames(world, 1)
+            top = math.max(top, feet(walker))
+        end
+        local along = case[3] > 0 and 0 or walker:GetPosition(true).z + 10
+        world:Release()
+        return {top, along}
+    end, AllRates)
+    local top, along = results[60][1], results[60][2]
+    if case.hand then
+        local high, far = byhand(case.hand[1], case.hand[2], 0)
+        check(math.abs(top - high) < 0.005 and math.abs(along - far) < 0.005,
+              case[1] .. ": rose " .. top .. " and went " .. along .. ", by hand " .. high .. " and " .. far)
+    end
+    if case.paused then check(top < 0.001, case[1] .. ": rose " .. top) end
+    alike(results, 0.01, case[1], AllRates)
+end
+
+-- A lift rising at 1.2 m/s under a character at rest carries it up.
+atrates(function(rate)
+    scene()
+    local lift = box(0, -0.1, 0, 2, 0.2, 2)
+    local walker = character(0, 0, 0)
+    rate.run(world, 0.5)
+    local count = math.floor(2 / (1.2 * rate.seconds) + 0.5)
+    for i = 1, count do
+        lift:SetPosition(0, -0.1 + 2 * i / count, 0)
+        rate.frames(world, 1)
+    end
+    rate.run(world, 0.5)
+    stands(walker, 2, "lifted " .. rate.what)
+end, AllRates)
+local walker
 
 -- Crates of 1 to 10 kg dropped on a character's head, the character turning on the spot
 -- or at rest, never drive it into the floor, and it hears them; pushed out of the crate,
@@ -477,10 +550,9 @@ local putinto = {
     end, 0, 0, nil, 90},
     {"the side of a block 2.5 m high", function(block) block(4, 2.5, 4, 0, 1.25, 0) end, 1.9, 0, outside(2), 2, false},
     {"a ledge 1.5 m high", function(block) block(4, 1.5, 4, 0, 0.75, 0) end, 0.3, 0.1, outside(2), 2, false},
-    -- Put into the hollow of a closed mesh, touching none of its faces, a character is in
-    -- a room.
-    {"a block 2.5 m high", function(block) block(4, 2.5, 4, 0, 1.25, 0) end, 0.3, 0.1, outside(2), 2, false,
-        only = "boxes"},
+    -- Of triangles, a closed mesh wound outwards, as a solid; its cylinder touches none of
+    -- its faces.
+    {"a block 2.5 m high", function(block) block(4, 2.5, 4, 0, 1.25, 0) end, 0.3, 0.1, outside(2), 2, false},
     {"stairs, its feet in the 0.9 m tread", stairs(0.3), 1.3, 0, clearofstairs(0), 3, clearofstairs(0.9), 1.2},
     {"stairs of one mesh, its feet in the 0.9 m tread", stairs(0.3, true), 1.4, 0, clearofstairs(0), 3, false, 1.2,
         only = "triangles"},
@@ -496,7 +568,14 @@ for _, build in ipairs(builds) do
         if not case.only or case.only == build[1] then
             local what = string.format("a character put into %s of %s", case[1], build[1])
             local ends = {}
-            for k, put in ipairs({character, function(x, y, z) return box(x, y + 0.9, z, 0.8, 1.8, 0.8, 80) end}) do
+            -- The crate is no measure for blocks, columns and stairs of one mesh (their rows'
+            -- seventh field is false): Bullet lifts it out of a block of a box by its split
+            -- impulse, which takes longer than two seconds, and onto the lower crate of a
+            -- column, whose upper one it throws aside, and pushes it into the hollow of a block
+            -- or stairs of triangles, to the nearer side of each triangle. It is not played there.
+            local puts = {character, function(x, y, z) return box(x, y + 0.9, z, 0.8, 1.8, 0.8, 80) end}
+            if case[7] == false then puts[2] = nil end
+            for k, put in ipairs(puts) do
                 scene()
                 local crate = case[2](build[2])
                 frames(5)
@@ -516,14 +595,215 @@ for _, build in ipairs(builds) do
                 end
                 if k == 1 then stands(entity, case[8] or 0, what) end
             end
-            -- The crate is no measure for blocks, columns and stairs of one mesh: Bullet lifts it
-            -- out of a block of a box by its split impulse, which takes longer than two seconds,
-            -- and onto the lower crate of a column, whose upper one it throws aside, and pushes
-            -- it into the hollow of a block or stairs of triangles, to the nearer side of each
-            -- triangle.
             check(ends[2] or case[7] == false, what .. ": the crate put there stays inside")
             check(ends[1] and ends[1] <= (case[6] or 2), what .. ": out at frame " .. tostring(ends[1]))
         end
+    end
+end
+
+-- A character walking into a crate pushes it along at its walk, as a wall going its way
+-- would, however slowly it walks: friction holds a 20 kg crate on a floor of the default
+-- friction against 0.067 m/s a step, and walks about that and well past it are played, where
+-- the crate stood still under a walk of 0.04 m/s and went along at 0.1 and 0.3 m/s slower
+-- than the walk. An 80 kg character walks four seconds into crates 5 cm ahead, each made in
+-- every order beside the floor, and one walks alone beside them: each crate goes as far as
+-- the one alone does, less the gap, and no faster than the walk over a tenth of a second.
+-- One outweighing what its shove holds, 2000 kg, stands; one of 1500 kg goes along slowly.
+-- The floor, the walk's speed; where each crate ends and how far the one alone went.
+local pushspeeds = {0.04, 0.06, 0.07, 0.1, 0.3, 1}
+local function pushed(ground, speed, mass, rate)
+    local world = World:Create()
+    local made = inorders(world, ground[2], function(_, n) return {box(n * 4 - 14, 0.5, 0.95, 1, 1, 1, mass)} end)
+    rate.run(world, 1)
+    local walkers, starts, went, fastest = {}, {}, {}, {}
+    for n, order in ipairs(Orders) do
+        local crate = made[order][1]
+        starts[n] = crate:GetPosition(true)
+        walkers[n] = character(starts[n].x, 0, starts[n].z - 0.95)
+        walkers[n]:SetMass(80)
+        went[n], fastest[n] = {starts[n]}, 0
+    end
+    local alone = character(16, 0, 0)
+    alone:SetMass(80)
+    rate.frames(world, 1)
+    for f = 1, math.floor(4 / rate.seconds) do
+        for _, walker in ipairs(walkers) do walker:SetInput(0, speed) end
+        alone:SetInput(0, speed)
+        rate.frames(world, 1)
+        local tenth = math.floor(0.1 / rate.seconds + 0.5)
+        for n, order in ipairs(Orders) do
+            went[n][f + 1] = made[order][1]:GetPosition(true)
+            if f >= tenth then
+                fastest[n] = math.max(fastest[n], (went[n][f + 1] - went[n][f + 1 - tenth]):Length() / (tenth * rate.seconds))
+            end
+        end
+    end
+    local ends = {}
+    for n = 1, #Orders do ends[n] = went[n][#went[n]].z - starts[n].z end
+    local lone = alone:GetPosition(true).z
+    world:Release()
+    return ends, lone, fastest
+end
+for _, ground in ipairs(characterfloors()) do
+    for _, speed in ipairs(pushspeeds) do
+        local what = string.format("walking at %g m/s into a 20 kg crate on %s", speed, ground[1])
+        local results = atrates(function(rate)
+            local ends, lone, fastest = pushed(ground, speed, 20, rate)
+            local at = what .. " " .. rate.what
+            check(math.abs(lone - speed * 4) < 0.05 * speed * 4 + 0.01, at .. ": alone it went " .. lone)
+            for n, order in ipairs(Orders) do
+                local expected = lone - 0.05
+                check(math.abs(ends[n] - expected) < 0.02 * expected + 0.01,
+                      at .. ", the crate " .. order .. ": went " .. ends[n] .. " of " .. expected)
+                check(fastest[n] < speed * 1.02 + 0.02, at .. ", the crate " .. order .. ": went at " .. fastest[n])
+            end
+            return ends
+        end, TableRates)
+        alike(results, 0.01 + 0.02 * speed * 4, what, TableRates)
+    end
+end
+for _, ground in ipairs(characterfloors()) do
+    for _, speed in ipairs({0.04, 0.5}) do
+        for _, mass in ipairs({1500, 2000}) do
+            local ends = pushed(ground, speed, mass, atrates(function(rate) return rate end, {60})[60])
+            for n, order in ipairs(Orders) do
+                local what = string.format("walking at %g m/s into a %g kg crate on %s, made %s", speed, mass, ground[1], order)
+                if mass > 1500 then
+                    check(ends[n] < 0.01, what .. ": moved it " .. ends[n])
+                else
+                    check(ends[n] > 0.03, what .. ": moved it " .. ends[n])
+                end
+            end
+        end
+    end
+end
+
+-- A level made as one mesh (a floor, a ledge 3 x 3.5 m and 1.5 m high, a block 4 m across
+-- and 2.5 m high, one 4 x 6 m turned 30 degrees, a wall, each a closed solid wound outwards)
+-- puts a character put into any of its solids out at once by the shortest way across the
+-- floor, to where the same level of boxes puts it, within three frames, at any rate; put into
+-- the ledge it stayed inside, 0.5 or 1 m into the block's side too, and out of the turned
+-- block it was led through a face not the nearest, the way out being swept in from outside
+-- the whole mesh. A room of the mesh, wound inwards, and the sheet of a floor above are no
+-- solid: a character put in the room or under the floor stays. A column of two 20 kg crates
+-- half a metre high made with the character in a frame it parts from across the floor, on
+-- floors of both kinds, where it stood up onto the column's top. The place, what to check.
+local levelparts = {
+    {3, 1.5, 3.5, 0, 0, 0}, {4, 2.5, 4, 8, 0, 0}, {4, 2.5, 6, -8, 8, 30}, {0.4, 3, 10, -12, -8, 0},
+}
+local function level(mesh)
+    if not mesh then
+        box(0, -0.5, 0, 60, 1, 60)
+        for _, part in ipairs(levelparts) do box(part[4], part[2] / 2, part[5], part[1], part[2], part[3]):SetRotation(0, part[6], 0) end
+        return
+    end
+    local surface = Surface:Create()
+    cellgrid(surface, {-30, 0, -30}, {0, 0, 60}, {60, 0, 0}, 6)
+    for _, part in ipairs(levelparts) do
+        local w, h, d, x, z, a = part[1] / 2, part[2], part[3] / 2, part[4], part[5], math.rad(part[6])
+        local function at(u, v) return {x + u * math.cos(a) + v * math.sin(a), z - u * math.sin(a) + v * math.cos(a)} end
+        local c = {at(-w, -d), at(w, -d), at(w, d), at(-w, d)}
+        local first = surface:CountVertices()
+        for _, y in ipairs({0, h}) do
+            for _, p in ipairs(c) do surface:AddVertex(p[1], y, p[2]) end
+        end
+        -- The top, wound to face up, and the four sides, wound to face out.
+        surface:AddTriangle(first + 4, first + 6, first + 5)
+        surface:AddTriangle(first + 4, first + 7, first + 6)
+        for k = 0, 3 do
+            local a0, a1 = first + k, first + (k + 1) % 4
+            surface:AddTriangle(a0, a1 + 4, a1)
+            surface:AddTriangle(a0, a0 + 4, a1 + 4)
+        end
+    end
+    local entity = Pivot:Create()
+    entity:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+end
+-- Where 0.5 m inside the turned block's face towards +x its local frame puts the point.
+local function turned(u, v)
+    local a = math.rad(30)
+    return -8 + u * math.cos(a) + v * math.sin(a), 8 - u * math.sin(a) + v * math.cos(a)
+end
+local tx, tz = turned(1.5, 0.5)
+local levelputs = {
+    {"5 cm off the middle of the ledge", 0.05, 0}, {"into the ledge off its middle", 0.3, 0.1},
+    {"0.1 m into the block's side", 6.1, 0.5}, {"0.5 m into the block's side", 6.5, 0.5},
+    {"1 m into the block's side", 7, 0.5}, {"0.5 m into the turned block", tx, tz}, {"into the wall", -11.95, -9},
+}
+for _, put in ipairs(levelputs) do
+    local results = atrates(function(rate)
+        local places = {}
+        for k, mesh in ipairs({false, true}) do
+            local world = World:Create()
+            level(mesh)
+            rate.run(world, 0.1)
+            local walker = character(put[2], 0, put[3])
+            walker:SetMass(80)
+            rate.frames(world, 3)
+            places[k] = walker:GetPosition(true)
+            rate.run(world, 1)
+            local what = "a character put " .. put[1] .. " of a level of " .. (mesh and "one mesh " or "boxes ") .. rate.what
+            check((walker:GetPosition(true) - places[k]):Length() < 0.005, what .. ": still moving after three frames")
+            check(math.abs(places[k].x - put[2]) + math.abs(places[k].z - put[3]) > 0.05, what .. ": stayed where put")
+            stands(walker, 0, what)
+            world:Release()
+        end
+        check((places[2] - places[1]):Length() < 0.01, "a character put " .. put[1] .. " of a level of one mesh " ..
+              rate.what .. ": ended at " .. places[2].x .. " " .. places[2].z .. ", of boxes at " .. places[1].x .. " " .. places[1].z)
+        return {places[2].x, places[2].z}
+    end, TableRates)
+    alike(results, 0.01, "a character put " .. put[1] .. " of a level of one mesh", TableRates)
+end
+local stays = {
+    {"in a room of the mesh", function() meshbox(6, 3, 6, 0, 1.5, -12, 2, true) end, 0.5, -12},
+    {"under a floor above, a sheet 2.5 m up", function()
+        local surface = Surface:Create()
+        cellgrid(surface, {5, 2.5, -20}, {0, 0, 10}, {10, 0, 0}, 4)
+        local entity = Pivot:Create()
+        entity:SetShape(Shape:PolyMesh(surface))
+        surface:Release()
+    end, 10, -15},
+}
+for _, case in ipairs(stays) do
+    atrates(function(rate)
+        local world = World:Create()
+        level(true)
+        case[2]()
+        rate.run(world, 0.1)
+        local walker = character(case[3], 0, case[4])
+        walker:SetMass(80)
+        rate.run(world, 1)
+        local p = walker:GetPosition(true)
+        local what = "a character put " .. case[1] .. " " .. rate.what
+        check(math.abs(p.x - case[3]) + math.abs(p.z - case[4]) < 0.001, what .. ": moved to " .. p.x .. " " .. p.z)
+        stands(walker, 0, what)
+        world:Release()
+    end, TableRates)
+end
+for _, mesh in ipairs({false, true}) do
+    for _, off in ipairs({0, 0.1}) do
+        atrates(function(rate)
+            local world = World:Create()
+            level(mesh)
+            rate.run(world, 0.1)
+            local lower = box(off, 0.25, -20, 0.5, 0.5, 0.5, 20)
+            box(off, 0.75, -20, 0.5, 0.5, 0.5, 20)
+            local walker = character(0, 0, -20)
+            walker:SetMass(80)
+            local highest = 0
+            for _ = 1, math.floor(2 / rate.seconds) do
+                rate.frames(world, 1)
+                highest = math.max(highest, feet(walker))
+            end
+            local what = string.format("a character made in one frame with a column of crates %g m off its middle on a level of %s %s",
+                off, mesh and "one mesh" or "boxes", rate.what)
+            check(highest < 0.02, what .. ": stood up to " .. highest)
+            local p, q = walker:GetPosition(true), lower:GetPosition(true)
+            check(math.max(math.abs(p.x - q.x), math.abs(p.z - q.z)) > 0.64, what .. ": still in the column")
+            stands(walker, 0, what)
+            world:Release()
+        end, TableRates)
     end
 end
 

@@ -240,7 +240,8 @@ end
 -- every kind of ground and ceiling: walking at each speed, the character goes up only as
 -- far as its head fits under the slab (the stairs' second step, the ramp's 0.7 m), and
 -- jumping forward again and again it never gets its head into the slab, nor lands higher
--- than it walked. The ground, the slab, the height it walks to.
+-- than it walked, at the frame rates taken in turn along the table. The ground, the slab,
+-- the height it walks to.
 local function stairs(kind)
     for step = 1, 8 do
         local front = 0.75 + step * 0.5
@@ -249,18 +250,22 @@ local function stairs(kind)
 end
 local function ramp(kind) place(solids[kind](-2, -0.2, 0, 4, 0.2, 20), 0, 0, 0, -15, 0, 0) end
 local climbs = {{"stairs", stairs, 0.5}, {"ramp", ramp, 0.7}}
+local n = 0
 for _, climb in ipairs(climbs) do
     for _, kinds in ipairs({{"box", "box"}, {"box", "two triangles a face"}, {"two triangles a face", "box"}, {"grid", "grid"}}) do
         for _, speed in ipairs({1, 4, 10}) do
+            n = n + 1
+            local rate = atrates(function(r) return r end, {Rates[n % #Rates + 1]})[Rates[n % #Rates + 1]]
             scene()
             climb[2](kinds[1])
             place(solids[kinds[2]](-3, 2.5, 2, 6, 0.5, 10), 0, 0, 0, 0, 0, 0)
             local walker = character(0, 0, 0)
-            local what = "up " .. kinds[1] .. " " .. climb[1] .. " under a " .. kinds[2] .. " slab at " .. speed .. " m/s"
+            local what = "up " .. kinds[1] .. " " .. climb[1] .. " under a " .. kinds[2] .. " slab at " .. speed .. " m/s " ..
+                rate.what
             local highest = 0
-            for _ = 1, 150 do
+            for _ = 1, math.floor(2.5 / rate.seconds) do
                 walker:SetInput(0, speed)
-                runframes(world, 1)
+                rate.frames(world, 1)
                 highest = math.max(highest, feet(walker))
             end
             local walked = feet(walker)
@@ -268,8 +273,8 @@ for _, climb in ipairs(climbs) do
                   what .. ": walked to " .. walked .. ", up to " .. highest)
             for _ = 1, 12 do
                 walker:SetInput(0, speed, 0, 6)
-                for i = 1, 40 do
-                    runframes(world, 1)
+                for i = 1, math.floor(40 / 60 / rate.seconds) do
+                    rate.frames(world, 1)
                     if i == 1 then walker:SetInput(0, speed) end
                     highest = math.max(highest, feet(walker))
                 end
@@ -371,8 +376,13 @@ end
 -- A stepped game, and one that measures the time that passed.
 local clocks = {
     stepped = function() Time:Step() end,
+    ["stepped at 30"] = function() Time:Step(30) end,
+    ["stepped at 144"] = function() Time:Step(144) end,
     ["real time"] = function() Time:Delay(17) Time:Update() end,
 }
+-- The game time a frame of each stands for: one physics step, or two at 30 a second.
+local seconds = {stepped = 1 / 60, ["stepped at 30"] = 1 / 30, ["stepped at 144"] = 1 / 60, ["real time"] = 1 / 60}
+local clocknames = {"stepped", "real time", "stepped at 30", "stepped at 144"}
 
 -- A crevice of two walls 3 high and 6 long meeting at the opening's angle, a corner at 90,
 -- upright or leaning over it, turned off the world's axes; the character walks into it
@@ -423,13 +433,13 @@ end
 
 -- Crevices of every kind, opening, lean and turn; the speeds, the crouch and the clock
 -- taken in turn along the table.
-local n = 0
+n = 0
 for _, kind in ipairs({"box", "two triangles a face", "grid", "hull"}) do
     for _, opening in ipairs({20, 45, 90}) do
         for _, turn in ipairs({0, 15, 30, 45, 90}) do
             n = n + 1
             local lean, speed, crouch = ({0, 3, 10})[n % 3 + 1], ({0.5, 4})[n % 2 + 1], n % 4 >= 2
-            local clock = n % 5 < 2 and "real time" or "stepped"
+            local clock = clocknames[math.floor(n / 3) % #clocknames + 1]
             local what = "into a " .. opening .. " degree crevice of " .. kind .. " walls leaning " .. lean ..
                 " degrees, turned " .. turn .. ", at " .. speed .. " m/s" .. (crouch and " crouched" or "") ..
                 ", " .. clock
@@ -448,9 +458,10 @@ end
 -- short of the face, or on the lift's edge, the character jumps forward and walks on. With
 -- room, it lands on the top and stops a second later. Without, it comes down onto the
 -- floor before the face: it never stands at the top's height with its middle off the
--- ledge, and it hangs at the face no longer than a fall past it takes. Where it ends, the
--- frames its feet spent within 0.55 under the lip with its side at the face, the frames it
--- stood at the lip's height off the ledge.
+-- ledge, and it hangs at the face no longer than a fall past it takes. The clocks and frame
+-- rates are taken in turn along the table, each frame moving the lift by its game time.
+-- Where it ends, the time its feet spent within 0.55 under the lip with its side at the
+-- face, the frames it stood at the lip's height off the ledge.
 local function ledge(kind, lifted, over, speed, clock)
     scene()
     local lip = lifted and 2 or 0.8
@@ -462,16 +473,18 @@ local function ledge(kind, lifted, over, speed, clock)
     runframes(world, 2)
     local room = over > 1.8
     local hanging, astand = 0, 0
-    for f = 1, 200 do
+    local frame = seconds[clock]
+    for f = 1, math.floor(200 / 60 / frame + 0.5) do
         if lift and top < lip - 0.8 then
-            top = top + 1 / 60
+            top = top + frame
             lift:SetPosition(0, top - 0.1, -1.9)
         end
-        walker:SetInput(0, (f < 80 or not room) and speed or 0, 0, f == 20 and 7 or 0)
+        local jumps = f == math.floor(20 / 60 / frame + 0.5)
+        walker:SetInput(0, (f * frame < 80 / 60 or not room) and speed or 0, 0, jumps and 7 or 0)
         clocks[clock]()
         world:Update()
         local p = walker:GetPosition(true)
-        if p.y < lip and p.y > lip - 0.55 and p.z > -0.42 and p.z < 0 then hanging = hanging + 1 end
+        if p.y < lip and p.y > lip - 0.55 and p.z > -0.42 and p.z < 0 then hanging = hanging + frame end
         if not walker:GetAirborne() and math.abs(p.y - lip) < 0.02 and p.z < 0 then astand = astand + 1 end
     end
     return walker:GetPosition(true), hanging, astand, walker:GetAirborne()
@@ -482,7 +495,7 @@ for _, kind in ipairs({"box", "two triangles a face", "grid", "hull"}) do
         for _, over in ipairs({1.5, 1.7, 2.5}) do
             n = n + 1
             -- Off the lift 0.9 short of the face, 1 m/s does not reach it.
-            local speed, clock = lifted and n % 3 + 2 or n % 4 + 1, n % 3 == 0 and "real time" or "stepped"
+            local speed, clock = lifted and n % 3 + 2 or n % 4 + 1, clocknames[n % #clocknames + 1]
             local what = "jumping at " .. speed .. " m/s " .. (lifted and "off a rising lift " or "") .. "at a " ..
                 kind .. " ledge under a slab " .. over .. " over it, " .. clock
             local at, hanging, astand, airborne = ledge(kind, lifted, over, speed, clock)
@@ -492,7 +505,7 @@ for _, kind in ipairs({"box", "two triangles a face", "grid", "hull"}) do
                 check(math.abs(at.y - lip) < 0.02 and at.z > 0, ended)
             else
                 check(math.abs(at.y) < 0.01 and at.z < -0.39, ended)
-                check(hanging <= 30, what .. ": hung at the face for " .. hanging .. " frames")
+                check(hanging <= 0.5, what .. ": hung at the face for " .. hanging .. " s")
                 equal(astand, 0, what .. ": frames standing at the lip off the ledge")
             end
         end

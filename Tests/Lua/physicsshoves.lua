@@ -94,7 +94,9 @@ end
 -- A character walking at 0.5 or 4 m/s into a crate or a ball of 0.1 to 1000 kg lying on
 -- ground of each kind shoves it along no faster than it walks, and never into the
 -- ground; one of 5 kg or less goes along with it. It starts 1.2 m from the body's middle
--- and walks 1.5 m.
+-- and walks 1.5 m. The body's speed is read over a tenth of a second, as a player sees it
+-- go: Bullet renews a box's contacts with a box floor every 2 cm of its slide, and its
+-- friction holds it a step less and the next more, as under a steady force.
 local shoved = {
     {"a 1 m crate", box(1), 0.5},
     {"a ball 0.3 m across", ball(0.3), 0.15},
@@ -107,11 +109,12 @@ for _, ground in ipairs(grounds) do
                 local thing = physicsbody(body[2](), mass, 0, body[3], 0)
                 local w = walker(0, -1.2)
                 runframes(world, 20)
-                local fastest, lowest = 0, 0
-                for _ = 1, math.floor(1.5 / speed * 60) do
+                local fastest, lowest, went = 0, 0, {thing:GetPosition(true)}
+                for f = 1, math.floor(1.5 / speed * 60) do
                     w:SetInput(0, speed, 0, 0, false, speed)
                     runframes(world, 1)
-                    fastest = math.max(fastest, across(thing:GetVelocity(true)))
+                    went[f + 1] = thing:GetPosition(true)
+                    if f >= 6 then fastest = math.max(fastest, across(went[f + 1] - went[f - 5]) * 10) end
                     lowest = math.min(lowest, thing:GetPosition(true).y - body[3])
                 end
                 local what = string.format("%s of %g kg walked into at %g m/s on %s", body[1], mass, speed, ground[1])

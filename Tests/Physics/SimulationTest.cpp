@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -126,16 +128,20 @@ TEST_F(SimulationTest, UpdatesStepCatchUpAndCarryByTheClock)
 {
     struct Case
     {
-        int elapsed, remainder;
-        int begun, caughtup, carried;
+        int elapsed;
+        double remainder;
+        int begun, caughtup;
+        double carried;
     };
     const Case cases[] = {
-        {10, 0, 0, 0, 0},   // only interpolates
-        {16, 1, 1, 0, 0},   // acc 17: one step finished, one begun
-        {17, 0, 1, 0, 0},
-        {40, 0, 2, 1, 6},   // d 23: one step caught up
-        {50, 0, 2, 1, 16},
-        {70, 0, 4, 3, 3},
+        {10, 0, 0, 0, 0},         // only interpolates
+        {15, 0, 0, 0, 0},
+        {16, 0, 1, 0, -2 / 3.0},  // due within the clock's millisecond
+        {16, 1, 1, 0, 1 / 3.0},   // acc 17: one step finished, one begun
+        {17, 0, 1, 0, 1 / 3.0},
+        {40, 0, 2, 1, 20 / 3.0},  // d 23.3: one step caught up
+        {50, 0, 3, 2, 0},         // three steps' time, within the clock's millisecond
+        {70, 0, 4, 3, 10 / 3.0},
     };
     for (const Case& c : cases)
     {
@@ -150,9 +156,50 @@ TEST_F(SimulationTest, UpdatesStepCatchUpAndCarryByTheClock)
         EXPECT_EQ(fresh.inline_steps, c.caughtup);
         if (c.begun)
         {
-            EXPECT_EQ(fresh.remainder, c.carried);
+            EXPECT_NEAR(fresh.remainder, c.carried, 1e-9);
         }
     }
+}
+
+// The clock's frames come in whole milliseconds (33, 33, 34 at 30 a second; 6 and 7 at
+// 144): the steps a world takes keep up with the clock over any run of them, and come
+// evenly, two to a frame at 30 and one at 60, stepped or measured, wherever the frames
+// begin within a millisecond.
+TEST_F(SimulationTest, StepsKeepUpWithTheClockAndComeEvenly)
+{
+    struct Case
+    {
+        int ups;
+        int stepmode;
+        int fewest, most;  // steps an update takes, once the first has begun
+    };
+    const Case cases[] = {
+        {30, 1, 2, 2}, {60, 1, 1, 1}, {144, 1, 1, 1}, {600, 1, 1, 1}, {45, 1, 1, 2},
+        {30, 0, 2, 2}, {60, 0, 1, 1}, {144, 0, 0, 1}, {40, 0, 1, 2}, {50, 0, 1, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.ups << " a second, stepped " << c.stepmode);
+        CountingSimulation fresh;
+        stepmode__ = c.stepmode;
+        const int frames = 3000;
+        int fewest = 1 << 30, most = 0;
+        for (int k = 0; k <= frames; ++k)
+        {
+            const int before = fresh.stepcounter;
+            time__ = 1000 + static_cast<int>(std::floor(0.37 + k * 1000.0 / c.ups));
+            fresh.Update();
+            if (k < 2) continue;
+            fewest = std::min(fewest, fresh.stepcounter - before);
+            most = std::max(most, fresh.stepcounter - before);
+        }
+        EXPECT_EQ(fewest, c.fewest);
+        EXPECT_EQ(most, c.most);
+        // Stepped faster than 60 a second, each update takes one step of 1/60 s.
+        const int owed = c.stepmode && c.ups > 60 ? frames : frames * 60 / c.ups;
+        EXPECT_NEAR(fresh.stepcounter - 1, owed, 1);
+    }
+    stepmode__ = 0;
 }
 
 TEST_F(SimulationTest, BetweenStepsBodiesAreInterpolatedByTheFractionOfAStep)

@@ -372,15 +372,18 @@ namespace Veltrane
         // The line runs from pixel centre to pixel centre, and OpenGL's rule gives it its
         // start pixel and leaves its end pixel to the next line or the end flag; its ends
         // are moved off the rule's ties first, by no more than the rasteriser's own step,
-        // so that a joint anywhere between pixels goes to one line.
+        // so that a joint anywhere between pixels goes to one line, and settled on their
+        // corner where a joint there would cover a pixel twice.
         const double dx = static_cast<double>(x2) - x1;
         const double dy = static_cast<double>(y2) - y1;
         OpenGL2PixelRule::Point start = WindowPoint(x1, y1, 0, 0);
         OpenGL2PixelRule::Point end = WindowPoint(x1, y1, dx, dy);
         OpenGL2PixelRule::Point from{0, 0};
         OpenGL2PixelRule::Point to{dx, dy};
-        const bool moved = OpenGL2PixelRule::OffTies(start) && OpenGL2PixelRule::OffTies(end) &&
-            CornerOf(x1, y1, start, from) && CornerOf(x1, y1, end, to);
+        const OpenGL2PixelRule::Point way{end.x - start.x, end.y - start.y};
+        bool moved = OpenGL2PixelRule::OffTies(start) && OpenGL2PixelRule::OffTies(end);
+        if (moved) OpenGL2PixelRule::Settle(start, end, way);
+        moved = moved && CornerOf(x1, y1, start, from) && CornerOf(x1, y1, end, to);
         if (!moved)
         {
             from = {0, 0};
@@ -389,16 +392,14 @@ namespace Veltrane
         SendCorners(shader, "position", {static_cast<float>(from.x), static_cast<float>(from.y),
             static_cast<float>(to.x), static_cast<float>(to.y), 0, 0, 0, 0});
         DrawSurface(linesurface);
-        OpenGL2PixelRule::Point place{static_cast<double>(drawmatrix.t.x) + x2 + 0.5,
-            static_cast<double>(drawmatrix.t.y) + y2 + 0.5};
-        if (endpoint && !(moved && OpenGL2PixelRule::OffTies(place))) DrawPixel(x2, y2);
-        else if (endpoint)
+        if (endpoint)
         {
-            // The pixel whose diamond holds the end, where a point there is drawn. An end
-            // between the diamonds, near a pixel's corner, has no pixel of its own: the
-            // line covers the last one it passed, and a point there would stand beside it.
-            const OpenGL2PixelRule::Point pixel = OpenGL2PixelRule::PixelOf(place);
-            if (OpenGL2PixelRule::Holds(pixel, place) && !OpenGL2PixelRule::Covers(start, end, pixel))
+            // The pixel whose diamond holds the end, where the line, turned and scaled as
+            // drawn, ends. An end between the diamonds, near a pixel's corner, has no pixel
+            // of its own: the line covers the last one it passed, and a point there would
+            // stand beside it. An end no 256th can move is drawn where it falls.
+            const OpenGL2PixelRule::Point pixel = OpenGL2PixelRule::PixelOf(end);
+            if (!moved || OpenGL2PixelRule::Holds(pixel, end))
             {
                 DrawPixel(static_cast<float>(pixel.x - drawmatrix.t.x), static_cast<float>(pixel.y - drawmatrix.t.y));
             }
@@ -439,11 +440,15 @@ namespace Veltrane
         if (width < 0) return DrawRect(x + width, y, -width, height, 0);
         if (height < 0) return DrawRect(x, y + height, width, -height, 0);
         if (width == 1 && height == 1) return DrawPixel(x, y);
-        // A rectangle one pixel wide or high covers its last pixel too.
-        if (width == 1) return DrawLine(x, y, x, y + height - 1, true);
-        if (height == 1) return DrawLine(x, y, x + width - 1, y, true);
+        // Turned or scaled, a rectangle one pixel wide or high is a line that covers its
+        // last pixel too; unturned it covers the pixels whose centres it holds, as a wider
+        // one does, where a line from one end's centre to the other's would leave out a
+        // pixel at each end that lies near a pixel's corner.
+        const bool plain = drawmatrix.i.x == 1 && drawmatrix.i.y == 0 && drawmatrix.j.x == 0 && drawmatrix.j.y == 1;
+        if (!plain && width == 1) return DrawLine(x, y, x, y + height - 1, true);
+        if (!plain && height == 1) return DrawLine(x, y, x + width - 1, y, true);
         if (style != 1) return DrawFilledRect(x, y, 0, 0, width, height);
-        if (drawmatrix.i.x == 1 && drawmatrix.i.y == 0 && drawmatrix.j.x == 0 && drawmatrix.j.y == 1)
+        if (plain)
         {
             // The border of the pixels the filled rectangle covers, wherever it lies: its
             // first and last rows and columns, drawn as strips on the filled rectangle's

@@ -36,5 +36,14 @@ namespace Veltrane
         // corner or runs along its edge goes as OpenGL's rule has it, as though moved
         // the least bit left and down.
         static bool Covers(const Point& a, const Point& b, const Point& pixel);
+        // Lines joined at a point near a pixel's corner, in no pixel's diamond, that turn
+        // by less than 60 degrees never both cover one of the four pixels round it. A
+        // line covers there only pixels whose centre lies within 60 degrees of the way
+        // it was given (from start to end, before the ends were moved off ties), seen
+        // from the corner: one that would take a pixel further off, running along its
+        // diamond, is drawn to or from the corner itself, moved the least bit towards
+        // where it goes. Other lines are left as they are, so a curve of many short
+        // lines keeps its course.
+        static void Settle(Point& start, Point& end, const Point& way);
     };
 }

@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -87,6 +88,17 @@ namespace Veltrane
         // so knocked gives way to what its input asks: no harder than it shoves.
         const float Knocking = 0.1f;
         const float Grip = 10;
+        // Looking along a way for the first place clear of a mesh: how far apart the looks lie
+        // near the character, how far that reaches, and by what share each look goes farther
+        // beyond it.
+        const float LookStep = 0.1f;
+        const float LookNear = 4;
+        const float LookSpread = 1.1f;
+        // The ways a character looks from inside a mesh: up, and four across the floor, each
+        // leaning a little off the axes so as not to pass between two triangles at their edge.
+        const btVector3 LookWays[] = {btVector3(0.011f, 1, 0.007f), btVector3(1, 0.009f, 0.013f),
+                                      btVector3(-1, 0.012f, -0.008f), btVector3(0.014f, 0.008f, 1),
+                                      btVector3(-0.009f, 0.011f, -1)};
 
         // A face that presses more down than sideways, a ceiling: a wall, even one leaning
         // over the character, only pushes it aside.
@@ -594,6 +606,7 @@ namespace Veltrane
     {
         velocity -= forced;
         forced = Vec3();
+        jumpgiven = 0;
     }
 
     Vec3 BulletCharacterController::GetVelocity() { return velocity; }
@@ -626,6 +639,7 @@ namespace Veltrane
             Wake();
         }
         forced = Vec3();
+        arrived = velocity;
         carried = airborne ? Vec3() : groundvelocity;
         prevmatrix = matrix;
         prevrotation = rotation;
@@ -637,7 +651,7 @@ namespace Veltrane
         const Vec3 feet = Feet();
         Vec3 target = led ? Vec3(agent->position.x - feet.x, 0, agent->position.z - feet.z) * (60 * 0.2f)
                           : Heading(input);
-        if (input.y > 0) velocity.y += input.y;
+        velocity.y += TakeJump();
         if (airborne)
         {
             groundvelocity = Vec3();
@@ -663,6 +677,7 @@ namespace Veltrane
         const Vec3 fall = world->gravity / 60.0f;
         velocity += fall;
         const bool flying = airborne;
+        const Vec3 moving = velocity;
         const float falling = flying ? std::max(0.0f, -velocity.y) : 0.0f;
         // A character found elsewhere than its last step left it was put there.
         if (feet != ended) footed = false;
@@ -685,14 +700,15 @@ namespace Veltrane
         // of a metre below the tread it stands on, and farther where the mesh lies below
         // the tread: it steps up as far over where it stood as one walking by input does,
         // or, slow on stairs of high risers, it would never reach the next tread. Put into a
-        // body that may move, it steps up onto nothing while it parts from it: put into a
-        // column of two crates half a metre high, it was lifted onto the lower one and the
-        // next step onto the top of the column.
+        // body that may move, it steps up onto nothing while it parts from it but back to
+        // where its step's fall began: put into a column of two crates half a metre high, it
+        // was lifted onto the lower one and the next step onto the top of the column.
         probed = velocity.y <= 0;
         probedepth = flying && !follows ? 0.0f : GroundDepth;
         const float drawn = follows ? std::max(feet.y - Feet().y, 0.0f) : 0.0f;
-        parting = ((placed || parting) && InMovable()) || PartsFromMovable();
-        const bool found = probed && AlignToGround(parting ? FeetMargin : stepheight * 1.05f + drawn);
+        parting = ((placed || parting || PlacedAround()) && InMovable(placed || parting)) || PartsFromMovable();
+        const float fell = std::max(feet.y - Feet().y, 0.0f);
+        const bool found = probed && AlignToGround(parting ? FeetMargin + fell : stepheight * 1.05f + drawn);
         if (found) start.y = Feet().y;
         travel = (Feet() - start) * 60.0f;
         lowercorrection = uppercorrection = Vec3();
@@ -724,6 +740,7 @@ namespace Veltrane
         LimitSpeed(moved);
         velocity += knock;
         SqueezeOut(feet);
+        if (flying && !airborne) Land(moving);
         BearDown(falling);
         // A walker held back keeps its agent with it: the crowd steers from where it is,
         // and keeps the others from walking into it.
@@ -1031,8 +1048,9 @@ namespace Veltrane
         const Vec3 target = Heading(input) + (airborne ? Vec3() : groundvelocity);
         Vec3 stride(Math::Inc(target.x, velocity.x, maxacceleration), velocity.y,
                     Math::Inc(target.z, velocity.z, maxacceleration));
-        if (input.y > 0) stride.y += input.y;
-        if (airborne || input.y > 0) stride.y += world->gravity.y / 60.0f;
+        const float jump = NextJump();
+        stride.y += jump;
+        if (airborne || jump > 0) stride.y += world->gravity.y / 60.0f;
         return stride;
     }
 
@@ -1152,6 +1170,10 @@ namespace Veltrane
         coming.clear();
         wereheld.swap(held);
         held.clear();
+        touched.swap(touching);
+        touching.clear();
+        asked.swap(asking);
+        asking.clear();
         leftstill = false;
         for (Entity* const other : adjacent)
         {
@@ -1235,6 +1257,45 @@ namespace Veltrane
         }
         SqueezeFrom(*body, through);
         if (hold == Hold::Held && Pressing()) held.push_back({other, other->Life()});
+        if (shoves && contacts.empty()) Accompany(*body);
+    }
+
+    // A body the character shoved across the floor at its step before and now touches
+    // without being inside it, as a crate it walks into goes along at its walk, is held at
+    // its walk against what its contacts take from it in Bullet's step, as a wall going the
+    // character's way holds it in Bullet's solver while they touch: it comes no nearer than
+    // the gap between them lets it in a step. Only shoved when the character came into it,
+    // such a crate went along one step in three, at a third of the walk.
+    void BulletCharacterController::Accompany(BulletBody& body)
+    {
+        const auto shoved = [&body](const Asked& a) { return !a.body.life.expired() && a.body.entity == body.entity; };
+        if (std::none_of(asked.begin(), asked.end(), shoved)) return;
+        GatherBody(*queries, body.rigid, false, nearby);
+        const Contact* nearest = nullptr;
+        for (const Contact& c : contacts)
+            if (!nearest || c.depth > nearest->depth) nearest = &c;
+        const Vec3 in = nearest ? Vec3(-nearest->normal.x, 0, -nearest->normal.z) : Vec3();
+        if (in == Vec3() || body.rigid->getInvMass() <= 0)
+        {
+            contacts.clear();
+            return;
+        }
+        // On the line through its centre, as a crate going as fast as the walk is pushed:
+        // Bullet's nearest points lie anywhere on the face, and pushed there it rocks.
+        const Vec3 way = in.Normalize(), centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        const Vec3 at = centre + way * (nearest->point - centre).Dot(way);
+        contacts.clear();
+        const Vec3 coming = body.Coming(at);
+        float taken = -1;
+        const float drag = Dragged(body, way, taken);
+        const float gap = (coming - going).Dot(way);
+        if (Comes(body, way, coming)) return;
+        Ask(body, way, taken);
+        if (gap - drag >= 0) return;
+        const float push = std::min(-gap * 60.0f * body.MassAt(at, way) + drag * 60.0f / body.rigid->getInvMass(),
+                                    entity->GetMass() * 10.0f);
+        body.Touch(way * push, at);
+        asking.back().speed = body.Coming(centre).Dot(way);
     }
 
     // A walkable face it would rise onto above the height of a step, standing on the ground;
@@ -1273,8 +1334,9 @@ namespace Veltrane
     {
         const auto in = [this](const Contact& c) { return c.depth > 0 && !Underfoot(c); };
         Contact out = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
-        bool found = std::any_of(contacts.begin(), contacts.end(), in);
-        contacts.clear();
+        // Inside a mesh, it may touch none of its faces: the way out tells.
+        bool found = (!gives && body.rigid->getCollisionShape()->isConcave()) ||
+                     std::any_of(contacts.begin(), contacts.end(), in);
         // Out of static bodies, one way in a step: the way out of one goes on out of those it
         // leads into (see WayAcross), and two ways, each out of all, would push it past both.
         if (found && !gives && leftstill)
@@ -1291,6 +1353,7 @@ namespace Veltrane
                 leftstill = true;
             }
         }
+        contacts.clear();
         if (!found) return;
         if (gives) out.depth = std::min(out.depth, PartingStep(body, out.normal, out.point));
         // A mesh's contacts do not tell, at the next step, that the character is still in it.
@@ -1320,32 +1383,48 @@ namespace Veltrane
         const Vec3 base = Feet(), middle = BulletConvert::Vector((low + high) * 0.5f);
         Vec3 away(base.x - middle.x, 0, base.z - middle.z);
         away = away.Length() > RestSpeed ? away.Normalize() : -Heading(Vec3(0, 0, 1));
+        // The middle of a mesh's box tells nothing of the solid the character is in: it looks
+        // first out through the nearest face it is behind, or else Bullet's way out of the
+        // deepest face it meets, along the floor.
+        if (object.getCollisionShape()->isConcave()) away = FaceWay(object, base, away);
         bool clear = false;
-        for (int n = 0; n < 8; ++n)
-        {
-            const float c = Math::Cos(n * 45.0f), s = Math::Sin(n * 45.0f);
-            const Vec3 way(away.x * c - away.z * s, 0, away.x * s + away.z * c);
+        const auto look = [&](const Vec3& way) {
             Vec3 point;
-            float depth = Back(object, way, point, base);
-            if (depth <= 0) continue;
+            float depth = Leave(object, way, point, base, Span(object));
+            if (depth <= 0) return;
             // Out of one static body into another, as out of one of two walls meeting at a
             // corner into the other, it goes on through that one as well, a few at most: each
             // pushed it out into the other, and it stayed in the corner.
             const btCollisionObject* in = Within(object, base + way * depth);
-            for (int look = 0; in && look < Looks; ++look)
+            for (int n = 0; in && n < Looks; ++n)
             {
                 Vec3 beyond;
-                const float more = Back(*in, way, beyond, base + way * depth);
+                const float more = Leave(*in, way, beyond, base + way * depth, Span(*in));
                 if (more <= 0) break;
                 depth += more;
                 in = Within(object, base + way * depth);
             }
             const bool free = !in;
-            if ((clear && !free) || (out.depth > 0 && free == clear && depth >= out.depth - Beyond)) continue;
+            if ((clear && !free) || (out.depth > 0 && free == clear && depth >= out.depth - Beyond)) return;
             clear = free;
             out.point = point;
             out.normal = out.face = way;
             out.depth = depth;
+        };
+        const auto turned = [](const Vec3& way, const float angle) {
+            const float c = Math::Cos(angle), s = Math::Sin(angle);
+            return Vec3(way.x * c - way.z * s, 0, way.x * s + way.z * c);
+        };
+        for (int n = 0; n < 8; ++n) look(turned(away, n * 45.0f));
+        // The shortest way lies between two of the eight, as straight out of the face of a box
+        // the character stands in off its middle: it looks half as far to each side of the
+        // best found, and again, to a degree or so. Out of a ledge 0.3 m off its middle it
+        // went 0.5 m aside as well.
+        for (float angle = 22.5f; angle > 1 && out.depth > 0; angle /= 2)
+        {
+            const Vec3 best = out.normal;
+            look(turned(best, angle));
+            look(turned(best, -angle));
         }
         return out.depth > 0;
     }
@@ -1379,10 +1458,12 @@ namespace Veltrane
     // The cylinder, where the character stands, is inside a body that may move, farther than
     // a body's step could have taken it: over the feet, where it was put there; once parting,
     // anywhere, for the feet part from the lower crate of a column once out of the upper.
-    bool BulletCharacterController::InMovable()
+    bool BulletCharacterController::InMovable(const bool any)
     {
-        FirstMet movables(query, PutInto,
-                          [this](const btCollisionObject* object) { return !object->isStaticObject() && Probes(object); });
+        const int step = GetSimulation()->stepcounter;
+        FirstMet movables(query, PutInto, [this, any, step](const btCollisionObject* object) {
+            return !object->isStaticObject() && Probes(object) && (any || BodyOf(object)->lastplacedstep == step);
+        });
         PlaceQuery(crouched ? crouchingrest : standingrest, Feet() + Vec3(0, stepheight + FeetMargin, 0));
         queries->contactTest(query, movables);
         if (parting && !movables.met)
@@ -1392,6 +1473,19 @@ namespace Veltrane
         }
         query->setCollisionShape(crouched ? crouching : standing);
         return movables.met != nullptr;
+    }
+
+    // A crate or a column of crates made, or put, where the character stands was put into it
+    // as much as the character put into them: made with it in a frame, before Bullet had them,
+    // the character was lifted onto the lower crate and the next step onto the column's top.
+    bool BulletCharacterController::PlacedAround() const
+    {
+        const int step = GetSimulation()->stepcounter;
+        const auto placed = [step](const Entity* other) {
+            const BulletBody* const body = Movable(const_cast<Entity*>(other));
+            return body && body->lastplacedstep == step;
+        };
+        return std::any_of(adjacent.begin(), adjacent.end(), placed);
     }
 
     bool BulletCharacterController::PartsFromMovable() const
@@ -1418,13 +1512,11 @@ namespace Veltrane
     // Swept back in along the way from outside the object to where it is, the cylinder over
     // the feet meets it first at the point, this far short of where it is; 0 when it does not.
     float BulletCharacterController::Back(const btCollisionObject& object, const Vec3& way, Vec3& point,
-                                          const Vec3& feet)
+                                          const Vec3& feet, float far)
     {
         btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
         const Vec3 base = feet + Vec3(0, stepheight + FeetMargin, 0);
-        btVector3 low, high;
-        object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
-        const float far = (high - low).length() + radius * 2 + height;
+        if (far < 0) far = Span(object);
         const btTransform from = Standing(*rest, base + way * far), to = Standing(*rest, base);
         btCollisionWorld::ClosestConvexResultCallback hit(from.getOrigin(), to.getOrigin());
         btCollisionWorld::objectQuerySingle(rest, from, to, const_cast<btCollisionObject*>(&object),
@@ -1432,6 +1524,96 @@ namespace Veltrane
         if (!hit.hasHit()) return 0;
         point = BulletConvert::Vector(hit.m_hitPointWorld);
         return far * (1 - hit.m_closestHitFraction);
+    }
+
+    float BulletCharacterController::Span(const btCollisionObject& object) const
+    {
+        btVector3 low, high;
+        object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+        return (high - low).length() + radius * 2 + height;
+    }
+
+    // A mesh may hold many solids, a level's floor, ledges, walls and blocks in one, and a
+    // sweep in from outside it along the way meets the first of them there, not the one the
+    // character is in: put into a ledge, it was led out past a block beyond it, or through a
+    // wall of the level. Out of a mesh, it looks along the way, a step at a time near it and
+    // farther apart beyond, for the first place where the cylinder over the feet is clear of
+    // the mesh, and sweeps back in from there; none within `reach`, it goes `reach` at least.
+    float BulletCharacterController::Leave(const btCollisionObject& object, const Vec3& way, Vec3& point,
+                                           const Vec3& feet, const float reach)
+    {
+        if (!object.getCollisionShape()->isConcave()) return Back(object, way, point, feet);
+        for (float s = 0; s < reach; s = s < LookNear ? s + LookStep : s * LookSpread)
+        {
+            if (Inside(object, feet + way * s)) continue;
+            if (s == 0) return 0;
+            const float back = Back(object, way, point, feet, s);
+            if (back > 0) return back;
+            point = feet + way * s;
+            return s;
+        }
+        point = feet + way * reach;
+        return reach;
+    }
+
+    bool BulletCharacterController::Inside(const btCollisionObject& object, const Vec3& feet)
+    {
+        btCylinderShape* const rest = crouched ? crouchingrest : standingrest;
+        PlaceQuery(rest, feet + Vec3(0, stepheight + FeetMargin, 0));
+        FirstMet met(query, Beyond, [&object](const btCollisionObject* other) { return other == &object; });
+        queries->contactPairTest(query, const_cast<btCollisionObject*>(&object), met);
+        query->setCollisionShape(crouched ? crouching : standing);
+        return met.met || Enclosed(object, feet);
+    }
+
+    Vec3 BulletCharacterController::FaceWay(const btCollisionObject& object, const Vec3& feet, const Vec3& otherwise) const
+    {
+        btScalar nearest = BT_LARGE_FLOAT;
+        Vec3 way = otherwise;
+        for (int n = 1; n < 5; ++n)
+        {
+            btVector3 normal;
+            const btScalar at = Behind(object, feet, LookWays[n], normal);
+            const Vec3 across(normal.x(), 0, normal.z());
+            if (at >= 0 && at < nearest && across.Length() > RestSpeed)
+            {
+                nearest = at;
+                way = across.Normalize();
+            }
+        }
+        if (nearest < BT_LARGE_FLOAT) return way;
+        const Contact* deepest = nullptr;
+        for (const Contact& c : contacts)
+            if (c.depth > 0 && !Underfoot(c) && (!deepest || c.depth > deepest->depth)) deepest = &c;
+        const Vec3 out = deepest ? Vec3(deepest->normal.x, 0, deepest->normal.z) : Vec3();
+        return out.Length() > RestSpeed ? out.Normalize() : otherwise;
+    }
+
+    float BulletCharacterController::Behind(const btCollisionObject& object, const Vec3& feet, const btVector3& way,
+                                               btVector3& normal) const
+    {
+        const float rest = (crouched ? crouchheight : height) - stepheight - FeetMargin;
+        const btVector3 middle = BulletConvert::Vector(feet + Vec3(0, stepheight + FeetMargin + rest / 2, 0));
+        const btVector3 to = middle + way.normalized() * Span(object);
+        btCollisionWorld::ClosestRayResultCallback ray(middle, to);
+        ray.m_flags |= btTriangleRaycastCallback::kF_KeepUnflippedNormal;
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), middle),
+                                        btTransform(btMatrix3x3::getIdentity(), to), const_cast<btCollisionObject*>(&object),
+                                        object.getCollisionShape(), object.getWorldTransform(), ray);
+        normal = ray.m_hitNormalWorld;
+        return ray.hasHit() && normal.dot(way) > 0 ? ray.m_closestHitFraction * (to - middle).length() : -1;
+    }
+
+    // Inside a closed mesh, touching none of its faces, the cylinder's middle is behind the
+    // first face every way it looks, up and across the floor, as a modelling program winds a
+    // solid's faces outwards. A room, wound inwards, and a floor above, seen from below with
+    // nothing round the character, enclose nothing.
+    bool BulletCharacterController::Enclosed(const btCollisionObject& object, const Vec3& feet) const
+    {
+        btVector3 normal;
+        for (const btVector3& way : LookWays)
+            if (Behind(object, feet, way, normal) < 0) return false;
+        return true;
     }
 
     // A triangle has two sides, and Bullet's way out of it leads to its nearer side: put into
@@ -1448,11 +1630,12 @@ namespace Veltrane
         const btCollisionObject& object = *body.rigid;
         // A body moved a little at every step, a door or a lift, is not put anywhere.
         const bool put = body.lastplacedstep == GetSimulation()->stepcounter && !body.gliding;
-        if ((!placed && !put) || !Deep()) return false;
+        const bool mesh = object.getCollisionShape()->isConcave();
+        if ((!placed && !put) || !(Deep() || (mesh && Enclosed(object, Feet())))) return false;
         // Bullet's way out of one solid is the way out, but for where it is in another, where
         // that way leads into another, as from the landing of stairs of boxes into the steps,
         // and where it leads up or down, out of the top of a block wider than it is high.
-        if (!object.getCollisionShape()->isConcave() && !Within(object, Feet()))
+        if (!mesh && !Within(object, Feet()))
         {
             const Vec3 out = Out();
             const Vec3 across(out.x, 0, out.z);
@@ -1462,9 +1645,10 @@ namespace Veltrane
         // does, the body lies around the character, not over it: put into the middle of a
         // block 4 m across, it stayed inside for good.
         Vec3 point;
-        const float down = Back(object, Vec3(0, -1, 0), point, Feet());
-        if (down <= 0 || down >= GetHeight() - stepheight - FeetMargin) return true;
-        const float up = Back(object, Vec3(0, 1, 0), point, Feet());
+        const float deepest = GetHeight() - stepheight - FeetMargin;
+        const float down = Leave(object, Vec3(0, -1, 0), point, Feet(), deepest);
+        if (down <= 0 || down >= deepest) return true;
+        const float up = Leave(object, Vec3(0, 1, 0), point, Feet(), down);
         Contact across = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
         return (up > 0 && up < down) || (WayAcross(object, across) && across.depth < down);
     }
@@ -1553,9 +1737,29 @@ namespace Veltrane
         const bool rests = hold == Hold::Held && Overhead(c.face);
         if (response == Collision::Collide && !rests && (c.stands || !leaving)) Push(n, Moves(*body) || inside);
         // Heard at the speed at which the two meet along the contact's normal, in metres a
-        // second, as bodies hear each other.
-        const float meeting = (PointVelocity(*body, c.point) - travel).Dot(c.normal);
+        // second, as bodies hear each other: what the character touched at its step before
+        // already stopped it there, and it leans on it at the speed it came with, not at
+        // what its input adds at every step. Held against a wall by its walk, it heard the
+        // wall at every frame at its input's speed.
+        const bool leaning = Known::Among(touched, other);
+        const float meeting = (PointVelocity(*body, c.point) - (leaning ? arrived : travel)).Dot(c.normal);
         GetSimulation()->RecordCollision(entity->body, body, c.point, n, meeting);
+        if (!Known::Among(touching, other)) touching.push_back({other, other->Life()});
+    }
+
+    // The probe that sets the feet on the ground makes no contact, and a landing was heard
+    // by nobody: it is heard once, at the speed at which the two meet along the ground's
+    // normal, as a crate landing is. What the step met as a contact already was heard.
+    void BulletCharacterController::Land(const Vec3& coming)
+    {
+        if (!ground || Known::Among(touching, ground)) return;
+        BulletBody* const body = static_cast<BulletBody*>(ground->body);
+        if (!body || !body->rigid) return;
+        const bool picked = groundpick.entity == ground;
+        const Vec3 point = picked ? groundpick.position : Feet();
+        const Vec3 normal = picked ? groundpick.normal : Vec3(0, 1, 0);
+        const float meeting = (PointVelocity(*body, point) - coming).Dot(normal);
+        GetSimulation()->RecordCollision(entity->body, body, point, normal, meeting);
     }
 
     // Feet contacts belong to the ground probe; steep faces under the step height let it
@@ -1632,13 +1836,20 @@ namespace Veltrane
         const Vec3 coming = body.Coming(at);
         const float closing = (coming - going).Dot(way);
         const float gap = closing - Lift(sunk) * way.y;
-        if (gap >= 0) return gap > RestSpeed;
+        const bool across = !Overhead(-way) && !Overhead(way) && !Comes(body, way, coming);
+        float taken = -1;
+        const float drag = across ? Dragged(body, way, taken) : 0.0f;
+        if (gap - drag >= 0)
+        {
+            if (across) Ask(body, way, taken);
+            return gap > RestSpeed;
+        }
         // Only the speed the body came with bounces: one resting on the character, which its
         // weight brings in again at every step, stays.
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
         const float bounce = elasticity * std::max(0.0f, -(PointVelocity(body, at) - going).Dot(way));
         const float heft = body.MassAt(at, way);
-        float push = (bounce - gap) * 60.0f * heft;
+        float push = (bounce - gap) * 60.0f * heft + drag * 60.0f / body.rigid->getInvMass();
         pushing = true;
         hold = bears || (bounce - std::min(closing, 0.0f)) * 60.0f * heft <= most ? Hold::Held : Hold::Overpowered;
         if (Comes(body, way, coming) && mass > 0)
@@ -1659,7 +1870,48 @@ namespace Veltrane
         }
         body.Touch(way * push, at);
         if (Overhead(-way)) Steady(body, push / 60.0f);
+        if (across) Ask(body, way, taken);
         return false;
+    }
+
+    // A wall going the character's way holds a crate at its speed against the friction of
+    // the crate's floor, in Bullet's solver, along with it. The shove comes before Bullet's
+    // step, which takes from it what the crate's contacts hold back: the speed it gave the
+    // crate as much as friction takes in a step, or all of it where friction holds the crate
+    // still. So the shove gives again what the body's contacts took from its last one. A
+    // crate walked into slower than friction stops it in a step stood where it was for good,
+    // and faster ones went along slower than the walk. Where the contacts hold more at each
+    // step, as on a crate that friction holds still, the shove grows by that each step until
+    // it moves the crate or reaches its most.
+    // It goes by the body's own speed, which a push anywhere changes alike: the point pushed
+    // moves from step to step, and the body turns a little about it.
+    float BulletCharacterController::Dragged(const BulletBody& body, const Vec3& way, float& taken) const
+    {
+        taken = -1;
+        for (const Asked& a : asked)
+        {
+            if (a.body.life.expired() || a.body.entity != body.entity) continue;
+            const float got = BulletConvert::Vector(body.rigid->getLinearVelocity()).Dot(a.way);
+            if (a.speed <= 0) return 0;
+            // What a body that rolls lost went into its spin, and stays with it: the share
+            // of the speed asked that its underside rolls at, rather than slips, is given
+            // nothing again.
+            btVector3 low, high;
+            body.rigid->getAabb(low, high);
+            const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+            const float slips = PointVelocity(body, Vec3(centre.x, low.y(), centre.z)).Dot(a.way);
+            const float rolls = std::max(0.0f, std::min(1.0f, (got - slips) / a.speed));
+            taken = std::max(0.0f, std::min(a.speed, a.speed - got)) * (1 - rolls) * std::max(0.0f, a.way.Dot(way));
+            return a.taken >= 0 ? std::min(taken, a.taken) : taken;
+        }
+        return 0;
+    }
+
+    // After the shove: the body's speed comes with it.
+    void BulletCharacterController::Ask(const BulletBody& body, const Vec3& way, const float taken)
+    {
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        asking.push_back({{body.entity, body.entity->Life()}, way, body.Coming(centre).Dot(way), taken});
     }
 
     bool BulletCharacterController::Over(const BulletBody& body) const

@@ -11,6 +11,7 @@ class btCollisionObject;
 class btCollisionWorld;
 class btConvexShape;
 class btCylinderShape;
+class btVector3;
 
 namespace Veltrane
 {
@@ -87,8 +88,12 @@ namespace Veltrane
         // into goes along no faster.
         Vec3 going;
         // The velocity of the step's move, downward too but for the fall that the ground
-        // took back: the speed at which it meets what it touches.
+        // took back: the speed at which it meets what it comes to touch.
         Vec3 travel;
+        // The velocity the character came into the step with, as its step before left it:
+        // the speed at which it meets what it touched at that step already, and so leans
+        // on, as a body pressed against another by a steady force meets it at no speed.
+        Vec3 arrived;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
         // It shoves a body in the current step.
@@ -220,6 +225,23 @@ namespace Veltrane
         // before.
         std::vector<Known> held;
         std::vector<Known> wereheld;
+        // The bodies the character was pushed out of in the current step, and in the step
+        // before.
+        std::vector<Known> touching;
+        std::vector<Known> touched;
+        // What the character's shove across the floor asked of a body in the current step,
+        // and in the step before: its speed along the way, before what the body's own
+        // contacts take from it in Bullet's step.
+        struct Asked
+        {
+            Known body;
+            Vec3 way;
+            float speed;
+            // What its contacts had taken at the step before, if anything was asked then.
+            float taken;
+        };
+        std::vector<Asked> asking;
+        std::vector<Asked> asked;
         // The velocity of the ground that carried the character at its step before.
         Vec3 carried;
         // Put into a body that may move, or parting from one, in the current step: it steps
@@ -284,6 +306,14 @@ namespace Veltrane
         bool Thrown(const float depth) const;
         // Whether the body, going at `coming`, comes into the character across the floor.
         bool Comes(const BulletBody& body, const Vec3& way, const Vec3& coming) const;
+        // Shoves on a body it shoved at its step before and still touches; see the source.
+        void Accompany(BulletBody& body);
+        // What the body's own contacts took, in Bullet's step since, from the speed along the
+        // way the character's shove of the step before asked of its point; see the source.
+        float Dragged(const BulletBody& body, const Vec3& way, float& taken) const;
+        // Notes what a shove along the way asked of the body's speed, and what its contacts
+        // took from the shove before.
+        void Ask(const BulletBody& body, const Vec3& way, const float taken);
         // Where a shove along the way presses on the body: see the source.
         Vec3 Pressed(const BulletBody& body, const Vec3& way) const;
         // The push-out by a moving body, no longer than the body and the character's own
@@ -292,6 +322,8 @@ namespace Veltrane
         // What the character stands on carries its weight; `landing` is how fast it came
         // down onto it.
         void BearDown(const float landing);
+        // Come down onto the ground from the air at the velocity given: both hear it.
+        void Land(const Vec3& coming);
         // At rest, on what it rests on.
         void Rest();
         // The character on the carriers, coming down onto them at the speed `landing`.
@@ -329,7 +361,24 @@ namespace Veltrane
         bool WayAcross(const btCollisionObject& object, Contact& out);
         // How far the cylinder over the feet, standing at `feet`, goes along the way to leave
         // the object, and where it meets it; see the source.
-        float Back(const btCollisionObject& object, const Vec3& way, Vec3& point, const Vec3& feet);
+        float Back(const btCollisionObject& object, const Vec3& way, Vec3& point, const Vec3& feet, float far = -1);
+        // How far from the object a sweep starts, whichever way, to start outside it.
+        float Span(const btCollisionObject& object) const;
+        // How far the cylinder over the feet, standing at `feet`, goes along the way to be clear
+        // of the object, and where it meets it then; see the source.
+        float Leave(const btCollisionObject& object, const Vec3& way, Vec3& point, const Vec3& feet, const float reach);
+        // Whether the cylinder over the feet, standing at `feet`, overlaps the object or is
+        // enclosed by it.
+        bool Inside(const btCollisionObject& object, const Vec3& feet);
+        // Whether the middle of the cylinder over the feet, standing at `feet`, lies inside the
+        // solid a mesh bounds; see the source.
+        bool Enclosed(const btCollisionObject& object, const Vec3& feet) const;
+        // How far a ray from the middle of the cylinder over the feet, standing at `feet`, goes
+        // along the way to the first face of the object, where it meets that face from behind,
+        // and the face's normal; -1 where it meets none so.
+        float Behind(const btCollisionObject& object, const Vec3& feet, const btVector3& way, btVector3& normal) const;
+        // The way out of a mesh across the floor to look first; see WayAcross.
+        Vec3 FaceWay(const btCollisionObject& object, const Vec3& feet, const Vec3& otherwise) const;
         // Whether the character was put into a static body and leaves it across the floor; see
         // the source.
         bool PutIntoStatic(const BulletBody& body);
@@ -341,9 +390,11 @@ namespace Veltrane
         bool Deep() const;
         // Bullet's way out of the body met; see the source.
         Vec3 Out() const;
-        // Whether it stands in a body that may move, and whether it parts from one it was put
-        // into; see the source.
-        bool InMovable();
+        // Whether it stands in a body that may move, `any` or one put there at this step, and
+        // whether it parts from one it was put into; see the source.
+        bool InMovable(const bool any);
+        // Whether a body that may move about it was put where it is at this step.
+        bool PlacedAround() const;
         bool PartsFromMovable() const;
         // The farthest a push by another character moves it across the floor in a step: no
         // farther than it walks, or than a slow walk.
