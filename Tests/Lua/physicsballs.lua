@@ -205,7 +205,8 @@ do
 end
 
 -- A ball of 0.5 m let go a centimetre over the bottom of a bowl of triangles 3 m across,
--- or 2 cm aside of it, with the friction of wood or of ice, comes to rest at the bottom:
+-- or 2 cm aside of it, with the friction of wood or of ice, at each rate a game steps its
+-- clock at, comes to rest at the bottom within 10 s:
 -- bowls of 8 rings of 16 facets, 16 of 32 and 32 of 64, whose facets at the bottom lean
 -- 5.6, 2.8 and 1.4 degrees. Bullet kept the ball's points of the steps before, rolled
 -- round with it off the faces, four of the facets it touches shared one manifold, and in
@@ -237,22 +238,24 @@ end
 for _, shape in ipairs({{8, 16}, {16, 32}, {32, 64}}) do
     for _, friction in ipairs({0.6, 0}) do
         for _, aside in ipairs({0, 0.02}) do
-            local world = World:Create()
-            bowl(shape[1], shape[2]):SetFriction(friction, friction)
-            local body = ball(0.25, aside, 0.26)
-            body:SetPosition(aside, 0.26, 0)
-            body:SetFriction(friction, friction)
-            local what = string.format("a ball let go %g m aside of the bottom of a bowl of %d rings of %d facets, friction %g",
-                                       aside, shape[1], shape[2], friction)
-            local slept
-            for frame = 1, 720 do
-                runframes(world, 1)
-                if body:GetVelocity():Length() > 0 then slept = nil else slept = slept or frame end
-            end
-            local p = body:GetPosition(true)
-            check(slept and slept <= 600, what .. ": still at " .. body:GetVelocity():Length() .. " m/s after 12 s")
-            check(math.sqrt(p.x * p.x + p.z * p.z) < 0.01 and math.abs(p.y - 0.25) < 0.005, what .. ": at rest at " .. p:ToString())
-            world:Release()
+            atrates(function(rate)
+                local world = World:Create()
+                bowl(shape[1], shape[2]):SetFriction(friction, friction)
+                local body = ball(0.25, aside, 0.26)
+                body:SetPosition(aside, 0.26, 0)
+                body:SetFriction(friction, friction)
+                local what = string.format("a ball let go %g m aside of the bottom of a bowl of %d rings of %d facets, friction %g, %s",
+                                           aside, shape[1], shape[2], friction, rate.what)
+                local slept
+                for frame = 1, math.floor(12 / rate.seconds + 0.5) do
+                    rate.frames(world, 1)
+                    if body:GetVelocity():Length() > 0 then slept = nil else slept = slept or frame * rate.seconds end
+                end
+                local p = body:GetPosition(true)
+                check(slept and slept <= 10, what .. ": still at " .. body:GetVelocity():Length() .. " m/s after 12 s")
+                check(math.sqrt(p.x * p.x + p.z * p.z) < 0.01 and math.abs(p.y - 0.25) < 0.005, what .. ": at rest at " .. p:ToString())
+                world:Release()
+            end)
         end
     end
 end

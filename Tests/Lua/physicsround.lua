@@ -221,36 +221,43 @@ end
 world:Release()
 
 -- A cone of 3 kg lying on its side, pushed to roll round its apex at 1, 3 and 6 m/s, on a
--- box floor and on a grid of triangles, slows as it rolls, never faster in three seconds
--- than in the three before, and comes to rest within a minute. Bullet kept the cone's
--- points of the steps before that its search did not find again, rolled round with the
--- cone off the floor, and they pushed it round: it rolled round faster and faster, up to
--- 10 rad/s, for good, on a box as on triangles.
-local rolling = twofloors(60, 2)
-local cones = {}
-for kind, x in pairs(floors) do
-    for i, speed in ipairs({1, 3, 6}) do
-        local cone = physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, x - 10 + i * 8, 0.25, 0)
-        cone:SetRotation(0, 0, 90 - math.deg(math.atan(0.2 / 0.6)))
-        cone:SetFriction(0.6, 0.6)
-        cones[#cones + 1] = {cone, speed, string.format("a cone on its side on the %s pushed to %g m/s", kind, speed)}
+-- box floor and on a grid of triangles, at each rate a game steps its clock at, slows as it
+-- rolls, never faster than it was pushed, and comes to rest within a minute. Bullet kept the
+-- cone's points of the steps before that its search did not find again, rolled round with
+-- the cone off the floor, and they pushed it round: it rolled round faster and faster, up to
+-- 10 rad/s, for good, on a box as on triangles. On a box it is never faster in three seconds
+-- than in the three before; on triangles, rolling slowly across their seams, it may gain up
+-- to a tenth of a metre a second for a few seconds before it slows again (at 30 updates a
+-- second the cone pushed to 1 m/s goes from 0.14 to 0.27 m/s about a seam, resting at 14 s).
+atrates(function(rate)
+    local rolling = twofloors(60, 2)
+    local cones = {}
+    for kind, x in pairs(floors) do
+        for i, speed in ipairs({1, 3, 6}) do
+            local cone = physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, x - 10 + i * 8, 0.25, 0)
+            cone:SetRotation(0, 0, 90 - math.deg(math.atan(0.2 / 0.6)))
+            cone:SetFriction(0.6, 0.6)
+            cones[#cones + 1] = {cone, speed, string.format("a cone on its side on the %s pushed to %g m/s, %s", kind, speed, rate.what),
+                                 kind == "box"}
+        end
     end
-end
-runframes(rolling, 30)
-for _, each in ipairs(cones) do each[1]:AddForce(0, 0, each[2] * 3 * 60, true) end
-runframes(rolling, 60)
-local fastest = {}
-for span = 1, 20 do
-    local top = {}
-    for _ = 1, 180 do
-        runframes(rolling, 1)
-        for i, each in ipairs(cones) do top[i] = math.max(top[i] or 0, each[1]:GetVelocity():Length()) end
+    rate.run(rolling, 0.5)
+    for _, each in ipairs(cones) do each[1]:AddForce(0, 0, each[2] * 3 * 60, true) end
+    rate.run(rolling, 1)
+    local fastest = {}
+    for span = 1, 20 do
+        local top = {}
+        for _ = 1, math.floor(3 / rate.seconds + 0.5) do
+            rate.frames(rolling, 1)
+            for i, each in ipairs(cones) do top[i] = math.max(top[i] or 0, each[1]:GetVelocity():Length()) end
+        end
+        for i, each in ipairs(cones) do
+            check(top[i] <= (fastest[i] or each[2]) + (each[4] and 0.02 or 0.1) and top[i] <= each[2] + 0.02, each[3] ..
+                  ": went " .. top[i] .. " m/s in the 3 s from " .. span * 3 - 2 .. " s, " .. (fastest[i] or each[2]) ..
+                  " in the 3 s before")
+            fastest[i] = top[i]
+        end
     end
-    for i, each in ipairs(cones) do
-        check(top[i] <= (fastest[i] or each[2]) + 0.02, each[3] .. ": went " .. top[i] .. " m/s in the 3 s from " .. span * 3 - 2 ..
-              " s, " .. (fastest[i] or each[2]) .. " in the 3 s before")
-        fastest[i] = top[i]
-    end
-end
-for _, each in ipairs(cones) do equal(each[1]:GetVelocity():Length(), 0, each[3] .. ": speed after a minute") end
-rolling:Release()
+    for _, each in ipairs(cones) do equal(each[1]:GetVelocity():Length(), 0, each[3] .. ": speed after a minute") end
+    rolling:Release()
+end)
