@@ -13,10 +13,14 @@ namespace Veltrane
 {
     namespace
     {
-        // Anticipate turns, separation, visibility and topology optimisation; no obstacle
-        // avoidance.
-        constexpr unsigned char UpdateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION |
-                                              DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+        // Anticipate turns, visibility and topology optimisation; no obstacle avoidance and
+        // no separation. The crowd cuts a desired speed that a neighbour's push takes past
+        // the top speed down to the square of the top speed over it, so that the push of
+        // one close behind a walker, which points along its way, slows it: a walker at
+        // 0.8 m/s with another 1.3 behind it went at 0.37. Walkers are kept apart by the
+        // avoidance and the crowd's push-out, and those gathered by the gathering's own.
+        constexpr unsigned char UpdateFlags =
+            DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
         // The share of its acceleration an agent brakes with onto its target: the crowd
         // bends its way onto the target as it slows (walkers kept apart on the way close in
         // on points side by side), and the turn takes the rest, three fifths at right angles.
@@ -71,7 +75,6 @@ namespace Veltrane
         yielding = false;
         backing = false;
         ordered = false;
-        lanepolygon = 0;
         // Without a slot there is no crowd agent to steer.
         if (!mesh || index < 0) return false;
         dtQueryFilter filter;

@@ -47,12 +47,8 @@ namespace Veltrane
         bool yielding = false;
         // Giving way where two cannot pass abreast: its file gives way with it.
         bool backing = false;
-        // Waiting to go into a stretch that takes one at a time until those sent beyond its
-        // point have passed; and whether its point lies in such a stretch, as found for its
-        // destination on the polygon given (0: not yet).
+        // Waiting, out of their way, until those sent beyond its point have passed it.
         bool ordered = false;
-        unsigned int lanepolygon = 0;
-        bool lane = false;
 
         Agent(NavMesh* mesh, const Vec3& position);
         virtual ~Agent();

@@ -70,9 +70,13 @@ namespace Veltrane
         // share of touching distance, are stuck there: one gives way.
         const int HeldSteps = 60;
         const float FaceShare = 3;
-        // Two pass abreast where the mesh leaves this share of touching distance between
-        // their middles: the crowd's avoidance takes them by each other no nearer a wall.
-        const float AbreastShare = 1.2f;
+        // Two pass abreast where the mesh leaves touching distance between their middles, as
+        // it does in a corridor 2 wide: the crowd's avoidance takes them by each other there,
+        // each by its wall.
+        const float AbreastShare = 1;
+        // How near another of its way has to be to a walker to be beside it, as two of a squad
+        // are.
+        const float OrderReach = 3;
         // How far along the ways of others one giving way looks for them: about a file of
         // eight, so that it is off the way before the file's head comes to it.
         const float ClearReach = 6.0f;
@@ -182,6 +186,15 @@ namespace Veltrane
             return 0;
         }
 
+        // The heading of a way across the floor as a number from 0 to 4 that grows with its
+        // angle as the angle does, by a right angle from one axis to the next: the way the
+        // other way round lies 2 on, and it takes no trigonometry.
+        float Heading(const float x, const float z)
+        {
+            if (z >= 0) return x >= 0 ? z / (x + z) : 1 - x / (z - x);
+            return x < 0 ? 2 - z / (-x - z) : 3 + x / (x - z);
+        }
+
         // The unit direction across the floor of the given one of the room directions.
         void Around(const int direction, float* out)
         {
@@ -253,9 +266,8 @@ namespace Veltrane
 
     // Each brakes in time for its target first. Over the last of its way the crowd slows it
     // onto its point, and its avoidance of those standing beside the point, which knows
-    // nothing of the slowing, would hold it short of the point for good. Separation yields
-    // over the whole of its reach for one alone at its point, and over the slowing for the
-    // first of several coming to one.
+    // nothing of the slowing, would hold it short of the point for good: over that stretch
+    // it is off for one alone at its point and for the first of several coming to one.
     void Gathering::Arrive(const float step)
     {
         for (Agent* const agent : mesh.agents)
@@ -263,14 +275,11 @@ namespace Veltrane
             if (!Active(mesh, *agent)) continue;
             agent->Brake(step);
             dtCrowdAgent& member = Member(mesh, *agent);
-            const dtCrowdAgentParams& own = agent->parameters;
-            const float reach = member.params.collisionQueryRange, slowing = 2 * member.params.radius;
-            const float left = agent->moving ? WayLeft(*agent, reach) : reach;
-            const Company company = left < reach ? Among(*agent) : Others;
-            const float yields = company == Alone ? reach : company == First && left < slowing ? slowing : 0;
-            member.params.separationWeight = left < yields ? own.separationWeight * left / yields : own.separationWeight;
-            member.params.updateFlags =
-                yields > 0 && left <= slowing ? own.updateFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE : own.updateFlags;
+            const float slowing = 2 * member.params.radius;
+            const bool arriving =
+                agent->moving && WayLeft(*agent, member.params.collisionQueryRange) <= slowing && Among(*agent) != Others;
+            const unsigned char flags = agent->parameters.updateFlags;
+            member.params.updateFlags = arriving ? flags & ~DT_CROWD_OBSTACLE_AVOIDANCE : flags;
         }
     }
 
@@ -399,9 +408,43 @@ namespace Veltrane
             present.push_back(agent);
             members.push_back(&Member(mesh, *agent));
             indexed[static_cast<size_t>(agent->index)] = agent;
-            if (agent->moving) walkers.push_back(agent);
+            if (agent->moving) ranked.emplace_back(Left(*agent), agent);
         }
-        std::sort(walkers.begin(), walkers.end(), [this](const Agent* a, const Agent* b) { return Left(*a) < Left(*b); });
+        std::sort(ranked.begin(), ranked.end(),
+                  [](const std::pair<float, Agent*>& a, const std::pair<float, Agent*>& b) { return a.first < b.first; });
+        tracks.clear();
+        walkerof.assign(indexed.size(), -1);
+        for (const auto& rank : ranked)
+        {
+            walkerof[static_cast<size_t>(rank.second->index)] = static_cast<int>(walkers.size());
+            walkers.push_back(rank.second);
+            tracks.push_back(TrackOf(*rank.second));
+        }
+        ranked.clear();
+    }
+
+    Gathering::Track Gathering::TrackOf(const Agent& agent) const
+    {
+        const dtCrowdAgent& member = Member(mesh, agent);
+        Track track = {member.npos[0], member.npos[2], 0, 0, member.npos[0], member.npos[2], member.npos[0], member.npos[2]};
+        float away[3] = {agent.destination.x - member.npos[0], 0, agent.destination.z - member.npos[2]};
+        const float length = dtVlen(away);
+        if (length > 0)
+        {
+            track.ux = away[0] / length;
+            track.uz = away[2] / length;
+        }
+        const int count = member.ncorners;
+        const bool end = count > 0 && (member.cornerFlags[count - 1] & DT_STRAIGHTPATH_END);
+        for (int n = 0; n < count + (end ? 0 : 1); ++n)
+        {
+            const float* const to = n < count ? &member.cornerVerts[n * 3] : member.targetPos;
+            track.minx = std::min(track.minx, to[0]);
+            track.minz = std::min(track.minz, to[2]);
+            track.maxx = std::max(track.maxx, to[0]);
+            track.maxz = std::max(track.maxz, to[2]);
+        }
+        return track;
     }
 
     // The agent nearest the point walks on to it alone, and stands there once others stand
@@ -410,6 +453,7 @@ namespace Veltrane
     void Gathering::Place()
     {
         places.assign(walkers.size(), Walking);
+        placed = 0;
         for (bool changed = true; changed;)
         {
             changed = false;
@@ -421,7 +465,9 @@ namespace Veltrane
                     places[n] = Standing;
                 else if (onpoint)
                     places[n] = OnPoint;
-                changed = changed || places[n] != Walking;
+                if (places[n] == Walking) continue;
+                changed = true;
+                ++placed;
             }
         }
         for (size_t n = 0; n < walkers.size(); ++n)
@@ -712,21 +758,29 @@ namespace Veltrane
 
     bool Gathering::Touches(const size_t walker, const char least) const
     {
+        // Nobody placed yet, nobody resting: nearly every step of a crowd on its way.
+        if (least > Walking && !placed && rests.empty()) return false;
         const Agent& agent = *walkers[walker];
         const dtCrowdAgent& member = Member(mesh, agent);
-        const bool slow = HeldUp(agent);
+        char slow = -1;
         const auto within = [&](const float* at, const float height, const float radius) {
+            if (slow < 0) slow = HeldUp(agent) ? 1 : 0;
             const float touching = agent.parameters.radius + radius;
             const float reach = slow ? 2 * touching : touching + StopGap;
             return OneLevel(member.npos[1], member.params.height, at[1], height) &&
                    dtVdist2DSqr(member.npos, at) <= reach * reach;
         };
-        for (size_t n = 0; n < walkers.size(); ++n)
+        // No farther than two touching distances of agents of the mesh's radius.
+        const float farthest = 4 * mesh.agentradius;
+        const Track& own = tracks[walker];
+        for (size_t n = 0; n < walkers.size() && (least == Walking || placed); ++n)
         {
+            const float dx = tracks[n].x - own.x, dz = tracks[n].z - own.z;
+            if (n == walker || places[n] < least || dx * dx + dz * dz > farthest * farthest ||
+                !SameDestination(agent, *walkers[n]))
+                continue;
             const dtCrowdAgent& other = Member(mesh, *walkers[n]);
-            if (n != walker && places[n] >= least && SameDestination(agent, *walkers[n]) &&
-                within(other.npos, other.params.height, other.params.radius))
-                return true;
+            if (within(other.npos, other.params.height, other.params.radius)) return true;
         }
         // A character resting where the walker was sent stands there as one standing would.
         for (const Rest& rest : rests)
@@ -795,18 +849,38 @@ namespace Veltrane
     // knot never comes apart, and it leaves agents without speed that stand exactly on
     // each other where they are. The pairs kept here are pushed fully apart instead.
     // Only a push moves an agent here, and only the agents it pushes: their footprints are
-    // marked again after it.
+    // marked again after it. Each pass finds those near each agent across x among the
+    // footprints in the order of their x, as far as a touching distance and the most a pass
+    // of pushes moves one, and takes the pairs in the order of the agents as ever.
     void Gathering::Separate()
     {
         footprints.resize(present.size());
-        for (size_t n = 0; n < present.size(); ++n) Mark(n);
+        float widest = 0;
+        for (size_t n = 0; n < present.size(); ++n)
+        {
+            Mark(n);
+            widest = std::max(widest, footprints[n].radius);
+        }
+        const float window = 4 * widest;
         bool pushed = true;
         for (int pass = 0; pass < SeparationPasses && pushed; ++pass)
         {
             pushed = false;
+            byx.resize(present.size());
+            for (size_t n = 0; n < present.size(); ++n) byx[n] = {footprints[n].x, n};
+            std::sort(byx.begin(), byx.end());
+            rank.resize(present.size());
+            for (size_t k = 0; k < byx.size(); ++k) rank[byx[k].second] = k;
             for (size_t a = 0; a < present.size(); ++a)
             {
-                for (size_t b = a + 1; b < present.size(); ++b)
+                nearby.clear();
+                const float x = byx[rank[a]].first;
+                for (size_t k = rank[a] + 1; k < byx.size() && byx[k].first - x < window; ++k)
+                    if (byx[k].second > a) nearby.push_back(byx[k].second);
+                for (size_t k = rank[a]; k-- > 0 && x - byx[k].first < window;)
+                    if (byx[k].second > a) nearby.push_back(byx[k].second);
+                std::sort(nearby.begin(), nearby.end());
+                for (const size_t b : nearby)
                 {
                     if (Apart(a, b) || !PushApart(a, b)) continue;
                     pushed = true;
@@ -995,31 +1069,62 @@ namespace Veltrane
     {
         narrow.assign(walkers.size(), -1);
         turns.assign(walkers.size(), 0);
-        // Those that may come at another, with where they are and their way, side by side:
-        // every walker looks over all of them each step.
+        // Those that may come at another, with where they are, their way and its heading, in
+        // the order of their headings: a walker looks only at those heading more than a right
+        // angle off its own way, which lie on one arc of that order, before the dearer checks.
         comers.clear();
         for (size_t b = 0; b < walkers.size(); ++b)
         {
             const Agent& other = *walkers[b];
             const dtCrowdAgent& coming = Member(mesh, other);
             if (Aside(other) || other.aiming || !Walks(coming)) continue;
-            comers.push_back({b, coming.npos[0], coming.npos[2], coming.dvel[0], coming.dvel[2]});
+            comers.walker.push_back(b);
+            comers.x.push_back(coming.npos[0]);
+            comers.z.push_back(coming.npos[2]);
+            comers.dx.push_back(coming.dvel[0]);
+            comers.dz.push_back(coming.dvel[2]);
+            comers.heading.push_back(Heading(coming.dvel[0], coming.dvel[2]));
         }
-        for (size_t a = 0; a < walkers.size(); ++a)
+        const size_t count = comers.walker.size();
+        comers.order.resize(count);
+        for (size_t c = 0; c < count; ++c) comers.order[c] = c;
+        std::sort(comers.order.begin(), comers.order.end(),
+                  [this](const size_t a, const size_t b) { return comers.heading[a] < comers.heading[b]; });
+        comers.sorted.resize(count);
+        for (size_t k = 0; k < count; ++k) comers.sorted[k] = comers.heading[comers.order[k]];
+        for (size_t a = 0; a < walkers.size() && count; ++a)
         {
             Agent& agent = *walkers[a];
             if (agent.arrived || agent.aiming || agent.ordered || (agent.yielding && !agent.backing)) continue;
             const dtCrowdAgent& member = Member(mesh, agent);
             if (!Walks(member)) continue;
             const float range = member.params.pathOptimizationRange;
-            for (const Comer& comer : comers)
+            // Those heading the other way lie about the heading 2 on, as far either way as they
+            // head more than a right angle off its way.
+            const float opposite = std::fmod(Heading(member.dvel[0], member.dvel[2]) + 2, 4.0f);
+            const size_t from = static_cast<size_t>(
+                std::lower_bound(comers.sorted.begin(), comers.sorted.end(), opposite) - comers.sorted.begin());
+            facing.clear();
+            for (size_t k = from; facing.size() < count; ++k)
             {
-                // Facing each other and near first: the rest is dearer, and seldom reached.
-                const float x = comer.x - member.npos[0], z = comer.z - member.npos[2];
-                if (comer.walker == a || x * member.dvel[0] + z * member.dvel[2] <= 0 ||
-                    x * comer.dx + z * comer.dz >= 0 || x * x + z * z > range * range)
+                const size_t c = comers.order[k % count];
+                if (comers.dx[c] * member.dvel[0] + comers.dz[c] * member.dvel[2] >= 0) break;
+                facing.push_back(c);
+            }
+            for (size_t k = from + count - 1; facing.size() < count; --k)
+            {
+                const size_t c = comers.order[k % count];
+                if (comers.dx[c] * member.dvel[0] + comers.dz[c] * member.dvel[2] >= 0) break;
+                facing.push_back(c);
+            }
+            for (const size_t c : facing)
+            {
+                // Facing each other and near.
+                const float x = comers.x[c] - member.npos[0], z = comers.z[c] - member.npos[2];
+                if (x * member.dvel[0] + z * member.dvel[2] <= 0 || x * comers.dx[c] + z * comers.dz[c] >= 0 ||
+                    x * x + z * z > range * range)
                     continue;
-                const size_t b = comer.walker;
+                const size_t b = comers.walker[c];
                 const dtCrowdAgent& coming = Member(mesh, *walkers[b]);
                 // One that began to give way in this pass no longer comes at it.
                 if (Aside(*walkers[b]) || SameDestination(agent, *walkers[b]) || Bound(agent, *walkers[b]) ||
@@ -1066,20 +1171,27 @@ namespace Veltrane
         return narrow[walker] == 1;
     }
 
-    // Where the way takes one walker at a time, nobody gets by one standing on its point: a
-    // walker sent to a point in such a stretch (a corridor too narrow for two abreast) that
-    // came into it before those of its way sent beyond its point would hold them short of
-    // theirs for good, or, made to go back before them, be carried past their points and
-    // then hold them up on its way back. So one whose point lies there waits where two pass
-    // abreast while others of its way near it still have to pass its point, and goes in after
-    // them.
+    // Nobody gets by one standing on its point where the way takes one walker at a time, and
+    // elsewhere only as it steps aside or the crowd's avoidance takes one round it, slowly
+    // where others stand beside it: a walker sent to a point that came to it before those of
+    // its way sent beyond it would hold them short of theirs for good, or have each of them
+    // press past it in turn, or, made to go back before them, be carried past their points and
+    // then hold them up on its way back (a squad leaving a room for points along a corridor 3
+    // wide stood on them at 30 s, where one 2 wide took 17). So one waits, where it stands out
+    // of their way, while others of its way beside it still have to pass its point, and goes
+    // on after them; before those behind it it keeps its pace.
     void Gathering::KeepOrder()
     {
+        asides.clear();
+        for (size_t n = 0; n < walkers.size(); ++n)
+        {
+            if (Aside(*walkers[n])) asides.push_back(n);
+        }
         for (size_t n = 0; n < walkers.size(); ++n)
         {
             Agent& agent = *walkers[n];
             if (agent.arrived || agent.aiming || (agent.yielding && !agent.ordered) || OnItsPoint(agent)) continue;
-            const bool waits = Waits(agent);
+            const bool waits = Waits(n);
             if (waits && !agent.yielding) StandAside(agent);
             if (waits)
                 agent.ordered = true;
@@ -1092,43 +1204,65 @@ namespace Veltrane
         }
     }
 
-    // Its point lies where two do not pass abreast, another of its way near it, not well ahead
-    // of it, still has to pass the point, and it stands out of that one's way. Those giving
-    // way or waiting their own turn count too: they go on again after.
-    bool Gathering::Waits(Agent& agent)
+    // Another of its way beside it still has to pass its point, and it stands out of that
+    // one's way. Those giving way or waiting their own turn count too: they go on again after.
+    bool Gathering::Waits(const size_t walker)
     {
+        Agent& agent = *walkers[walker];
+        const Track& own = tracks[walker];
         const dtCrowdAgent& member = Member(mesh, agent);
         const float point[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
-        const float needed = AbreastShare * 2 * member.params.radius;
         const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
-        // The mesh about a point changes only with its polygon.
-        if (agent.lanepolygon != agent.targetpolygon)
+        const float near = 2 * mesh.agentradius;
+        float across = 0, ownway = 0;
+        bool alongfound = false;
+        // Of those the crowd found near it, as many as it steers it by, and those out of its
+        // step, giving way or waiting: the rest are not beside it.
+        nearby.assign(asides.begin(), asides.end());
+        for (int k = 0; k < member.nneis; ++k)
         {
-            agent.lanepolygon = agent.targetpolygon;
-            agent.lane = Width(agent.targetpolygon, point, needed, filter) < needed;
+            const int n = walkerof[static_cast<size_t>(member.neis[k].idx)];
+            if (n >= 0) nearby.push_back(static_cast<size_t>(n));
         }
-        if (!agent.lane) return false;
-        const float range = member.params.collisionQueryRange;
-        float across = 0, own = 0;
-        Along(member, point, across, own);
-        for (const Agent* const other : walkers)
+        for (const size_t n : nearby)
         {
-            if (other == &agent || other->arrived || SameDestination(agent, *other) || OnItsPoint(*other) ||
-                !Bound(agent, *other))
+            // Near it, bound its way and with the point by its way: the rest is dearer.
+            const Track& track = tracks[n];
+            const float dx = track.x - own.x, dz = track.z - own.z;
+            if (n == walker || dx * dx + dz * dz > OrderReach * OrderReach ||
+                own.ux * track.ux + own.uz * track.uz <= FileCone || point[0] < track.minx - near ||
+                point[0] > track.maxx + near || point[2] < track.minz - near || point[2] > track.maxz + near)
                 continue;
+            // One faster than it goes ahead of it anyway.
+            const Agent* const other = walkers[n];
             const dtCrowdAgent& next = Member(mesh, *other);
+            if (other->arrived || other->parameters.maxSpeed > agent.parameters.maxSpeed || !OneLevel(member, next) ||
+                SameDestination(agent, *other) || OnItsPoint(*other))
+                continue;
+            if (!alongfound)
+            {
+                Along(member, point, across, ownway);
+                alongfound = true;
+            }
             const float touching = member.params.radius + next.params.radius;
-            if (!OneLevel(member, next) || dtVdist2DSqr(member.npos, next.npos) > range * range) continue;
+            // Its way to the point is no shorter than the way there as the crow flies, less
+            // touching distance across: farther than that, it is behind it on any way.
+            const float sx = point[0] - track.x, sz = point[2] - track.z, behind = ownway + 2 * touching;
+            if (sx * sx + sz * sz > behind * behind) continue;
             float length = 0;
             const float along = Along(next, point, across, length);
-            // The other's point lies on past its own, if only a metre on; and the other is not
-            // well ahead of it, and goes on before it anyway.
-            if (across > touching * touching || length - along <= touching / 2 || along < own - touching) continue;
+            // The other's point lies on past its own, if only a metre on; and the other is beside
+            // it, not well ahead of it, going on before it anyway, nor well behind it, where it
+            // trails it: one keeps its pace before those behind it, whatever their speed, and
+            // they get by it on its point after.
+            if (across > touching * touching || length - along <= touching / 2 || along < ownway - touching ||
+                along > ownway + touching)
+                continue;
             // It waits where it stands out of the other's way: where two pass abreast, or in
             // the stretch off the other's way to its point.
             Along(next, member.npos, across, length);
-            return across > touching * touching ||
-                   Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed;
+            const float needed = AbreastShare * 2 * member.params.radius;
+            return across > touching * touching || Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed;
         }
         return false;
     }
@@ -1345,8 +1479,8 @@ namespace Veltrane
                (!through || Width(polygon, middle, needed, filter) >= needed);
     }
 
-    // Two files meeting where two pass abreast are each spread across the way by the crowd's
-    // separation, and weave through each other: one caught between two of the other file is
+    // Two files meeting where two pass abreast spread across the way as each of them steers
+    // round those coming, and weave through each other: one caught between two of the other file is
     // carried back before them. So where the mesh hems them in, one walking towards another
     // coming the other way keeps to its right of it, touching distance and a gap apart across
     // its way, each of the two taking half of what they lack, and to its own half of the way,

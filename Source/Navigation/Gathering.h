@@ -31,9 +31,8 @@ namespace Veltrane
         // aside instead.
         void Hide();
         // Before each crowd step of the time given: each brakes in time to stop on its
-        // target, and the crowd's separation from others yields to the pull of its point as
-        // one nears it, where nobody else is sent or it is the first to come, or it would
-        // hold the agent off its point as long as others stand within reach.
+        // target, and walks onto its point over the last of its way where nobody else is
+        // sent or it is the first to come, its avoidance of those beside the point off.
         void Arrive(const float step);
         // After each crowd step of the time given.
         void Update(const float step);
@@ -65,10 +64,25 @@ namespace Veltrane
         std::vector<Agent*> present;
         std::vector<dtCrowdAgent*> members;
         std::vector<Agent*> walkers;
+        std::vector<std::pair<float, Agent*>> ranked;
+        // Per walker: where it stands across the floor, the way to its destination as the
+        // crow flies (none on it), and the box of its way over the corners the crowd steers it
+        // by and on to its target. Nearly all pairs of walkers lie far apart, or go different
+        // ways, and these tell so without reaching into two crowd members each.
+        struct Track
+        {
+            float x, z, ux, uz, minx, minz, maxx, maxz;
+        };
+        std::vector<Track> tracks;
+        // Per crowd index, the walker of that agent (-1 for none); and the walkers out of the
+        // crowd's step, which it finds near nobody.
+        std::vector<int> walkerof;
+        std::vector<size_t> asides;
         // The present agents by their crowd index, null for the others.
         std::vector<const Agent*> indexed;
-        // Per walker: walking on, on its point or standing.
+        // Per walker: walking on, on its point or standing; and how many are not walking on.
         std::vector<char> places;
+        size_t placed = 0;
         std::vector<Rest> rests;
         // The agents of the resting characters, in address order: the rest stands for them.
         std::vector<const Agent*> restagents;
@@ -90,6 +104,10 @@ namespace Veltrane
             float x, z, radius;
         };
         std::vector<Footprint> footprints;
+        // Per pass of the push-out: the footprints' x with their agents in the order of x, each
+        // agent's place in that order, and the agents near the one pushed out.
+        std::vector<std::pair<float, size_t>> byx;
+        std::vector<size_t> rank, nearby;
         // Per walker, whether it waits for those coming at its file; and those found to,
         // in the order found.
         std::vector<char> waiting;
@@ -111,6 +129,7 @@ namespace Veltrane
         Company Among(const Agent& agent) const;
         void FindRests();
         void FindAgents();
+        Track TrackOf(const Agent& agent) const;
         void Place();
         // The square of the agent's distance across the floor to its destination.
         float Left(const Agent& agent) const;
@@ -169,10 +188,9 @@ namespace Veltrane
         // It gives way: out of the crowd's step, and stopped.
         void StandAside(Agent& yielder);
         void KeepFiles();
-        // Where the way takes one at a time, those sent beyond a point there go in before
-        // the one sent to it.
+        // Those of one way sent beyond a point go by it before the one sent to it.
         void KeepOrder();
-        bool Waits(Agent& agent);
+        bool Waits(const size_t walker);
         static float Along(const dtCrowdAgent& member, const float* at, float& across, float& length);
         void ClearWays(const float step);
         void KeepTurns();
@@ -180,14 +198,29 @@ namespace Veltrane
         // Per walker this step: whether the mesh across its way is narrow (-1: not yet
         // found), and whether it waits its turn to go into a narrow stretch.
         std::vector<char> narrow, turns;
-        // One that may come at a walker about to go into a narrow stretch: which walker,
-        // where it stands and its way.
-        struct Comer
+        // Those that may come at a walker about to go into a narrow stretch: which walkers,
+        // where they stand, their ways and the headings of those; and the order of the
+        // headings, with the headings in that order; and those of them heading more than a
+        // right angle off the walker's way.
+        struct Comers
         {
-            size_t walker;
-            float x, z, dx, dz;
+            std::vector<size_t> walker;
+            std::vector<float> x, z, dx, dz, heading;
+            std::vector<size_t> order;
+            std::vector<float> sorted;
+
+            void clear()
+            {
+                walker.clear();
+                x.clear();
+                z.clear();
+                dx.clear();
+                dz.clear();
+                heading.clear();
+            }
         };
-        std::vector<Comer> comers;
+        Comers comers;
+        std::vector<size_t> facing;
         static bool OnWay(const dtCrowdAgent& member, const dtCrowdAgent& other);
         static float Ahead(const dtCrowdAgent& member, const float* at, const float reach, float* nearest, float* way);
         bool Follows(const Agent& behind, const Agent& ahead) const;

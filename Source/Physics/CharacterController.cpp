@@ -1,9 +1,10 @@
 #include "Physics/CharacterController.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "Entities/Entity.h"
-#include "Foundation/Time.h"
 #include "Math/Math.h"
 #include "Navigation/Agent.h"
 #include "Navigation/NavMesh.h"
@@ -139,11 +140,8 @@ namespace Veltrane
         const Vec3 p = entity->GetPosition(true);
         // The agent is pulled back to the character.
         if (agent && agent->position.DistanceToPoint(p) > 1) agent->SetPosition(p.x, p.y, p.z);
-        if (!followtarget) return;
-        // Re-planned at intervals of 750 to 1250 ms, and only once the target has moved.
-        const int now = Time::GetCurrent();
-        if (now - lastrepathtime <= 1000) return;
-        lastrepathtime = now + static_cast<int>(Math::Rnd(-250, 250));
+        if (!followtarget || --repathsteps > 0) return;
+        repathsteps = RepathSteps();
         const Vec3 q = followtarget->GetPosition(true);
         if (!agent || q.DistanceToPoint(destination) <= 1) return;
         navigating = agent->SetDestination(q.x, q.y, q.z);
@@ -189,7 +187,31 @@ namespace Veltrane
         if (!GoToPoint(p.x, p.y, p.z, maxspeed, acceleration)) return false;
         followtarget = target;
         followerlink = target->followers.insert(target->followers.end(), this);
+        // Followers sent at once spread their looks over the steps, each drawing from where it
+        // was sent from.
+        const auto bits = [](const float f) {
+            std::uint32_t u = 0;
+            std::memcpy(&u, &f, sizeof(u));
+            return u;
+        };
+        const Vec3 from = entity->GetPosition(true);
+        repathdraw = (bits(from.x) * 73856093u ^ bits(from.y) * 19349663u ^ bits(from.z) * 83492791u) | 1u;
+        repathsteps = RepathSteps();
         return true;
+    }
+
+    // A follower looks where its target is about once a second of the game's own time, every
+    // 45 to 75 physics steps, whatever the rate of the clock, where it looked by the clock of
+    // the application: under Time:Step(6000) once in 100 s of the game, standing still
+    // meanwhile, and a game's start, which counts the frames spent waiting for the navigation
+    // mesh, shifted its looks. Its own draw, not the engine's random sequence, which particles
+    // drawn while the game waits draw from too, so that a game plays twice alike.
+    int CharacterController::RepathSteps()
+    {
+        repathdraw ^= repathdraw << 13;
+        repathdraw ^= repathdraw >> 17;
+        repathdraw ^= repathdraw << 5;
+        return 45 + static_cast<int>(repathdraw % 31);
     }
 
     void CharacterController::Stop()

@@ -67,7 +67,10 @@ namespace Veltrane
         Entity* followtarget = nullptr;
         std::list<CharacterController*>::iterator followerlink;
         Vec3 destination;
-        int lastrepathtime = 0;
+        // Physics steps until a follower looks again where its target is, and the state of its
+        // own draw of their count (see Update).
+        int repathsteps = 0;
+        unsigned int repathdraw = 0;
         bool sleeping = false;
         // Put where it is since its latest step, by SetPosition.
         bool placed = false;
@@ -130,6 +133,7 @@ namespace Veltrane
 
     private:
         void Unfollow();
+        int RepathSteps();
         void DeleteAgent();
     };
 }

@@ -88,9 +88,19 @@ check(apart < 2, "the follower beside the leader: " .. apart)
 walker:Stop()
 frames(60)
 rest = walker:GetPosition(true)
-equal(leader:GoToPoint(4, 0, -6), true, "the leader walks away")
+-- The leader walks off to the corner whose way passes farthest from the follower, which
+-- stands beside it or before it: the crowd does not steer round a character at rest, whom
+-- a walker brushing past would shove.
+local off, clear = nil, -1
+for _, corner in ipairs({{4, -6}, {-6, 6}, {-6, -6}}) do
+    local dx, dz = corner[1] - there.x, corner[2] - there.z
+    local t = math.max(0, math.min(1, ((rest.x - there.x) * dx + (rest.z - there.z) * dz) / (dx * dx + dz * dz)))
+    local gap = math.sqrt((rest.x - there.x - t * dx) ^ 2 + (rest.z - there.z - t * dz) ^ 2)
+    if gap > clear then off, clear = corner, gap end
+end
+equal(leader:GoToPoint(off[1], 0, off[2]), true, "the leader walks away")
 frames(900)
-check(distance(leader, 4, -6) < 0.1, "the leader arrived again")
+check(distance(leader, off[1], off[2]) < 0.1, "the leader arrived again")
 check(distance(walker, rest.x, rest.z) < 0.01, "the stopped follower stays: " .. distance(walker, rest.x, rest.z))
 slab:Release()
 world:Release()

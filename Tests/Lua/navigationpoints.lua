@@ -228,18 +228,23 @@ for _, width in ipairs({0, 1.6}) do
 end
 
 -- Walkers at a run that gain and lose speed slowly brake in time to stop on their points:
--- once within 5 cm of its point a walker never goes farther from it, and it is on it (3 cm)
--- no later than its walk there, braking at four fifths of its acceleration, and a second,
--- and the 4 s a turn back round the end of a wall may cost it.
+-- once within half a metre of its point a walker never goes farther from it than the
+-- nearest it came, by a millimetre, and it is on it (3 cm) no later than its walk there,
+-- braking at four fifths of its acceleration, and a second, and the 4 s a turn back round
+-- the end of a wall may cost it. (Reading how far it went from the first time within 5 cm,
+-- as this table did, saw no overshoot under 5 cm.)
 -- The crowd slowed them over the last metre only: 3 m/s at 1 m/s² ran 3.5 past its point
 -- and stood on it at 21 s against a 9.5 s walk; 2 at 1 ran 1 past. Alone on the open floor,
 -- round the end of a wall, down stairs, following a pivot, sent again every second, and
 -- pairs whose points lie 1 and 2 apart, whom the crowd keeps apart on the way and who
 -- close in on their points as they slow. Each row: the scene, the starts, the points, the
 -- speed, the acceleration, how far the way is, how it is sent there and what a turn costs.
+-- The follower and the walker sent again by the script's own clock play alike under every
+-- stepped clock: a follower looked again where its pivot was by the application's time, so
+-- under Time:Step(6000) once in 100 s of the game.
 local function wallend() box(-5, 1.5, 0, 30, 3, 0.4) end
 local function flight() navigationstairs(false, C - 6, C, 0.2, 0, 3) end
-local function brakes(what, scene, starts, points, speed, acceleration, length, how, turn)
+local function brakes(rate, what, scene, starts, points, speed, acceleration, length, how, turn)
     local world = World:Create()
     box(0, -0.5, 0, 40, 1, 40)
     if scene then scene() end
@@ -249,33 +254,41 @@ local function brakes(what, scene, starts, points, speed, acceleration, length, 
         target:SetPosition(C + points[1][1], points[1][2], C + points[1][3])
         local w = character(C + starts[1][1], starts[1][2], C + starts[1][3])
         await(function() return w:Follow(target, speed, acceleration) end, "a point never became walkable",
-            function() runframes(world, 1) end)
+            function() rate.frames(world, 1) end)
         walkers[1] = w
     else
         walkers = send(world, starts, points, speed, acceleration)
     end
+    what = what .. " " .. rate.what
     local bound = length / speed + speed / (2 * acceleration) + speed / (1.6 * acceleration) + 1 + (turn or 0)
-    local near, farthest, on = {}, {}, {}
-    for frame = 1, math.ceil(bound + 3) * 60 do
-        if how == "again" and frame % 60 == 0 then
+    local nearest, back, on = {}, {}, {}
+    local frames = math.ceil((bound + 3) / rate.seconds)
+    local resend = math.floor(1 / rate.seconds + 0.5)
+    for frame = 1, frames do
+        if how == "again" and frame % resend == 0 then
             local p = points[1]
             walkers[1]:GoToPoint(C + p[1], p[2], C + p[3], speed, acceleration)
         end
-        runframes(world, 1)
+        rate.frames(world, 1)
         for n, w in ipairs(walkers) do
             local off = across(w, points[n])
-            near[n] = near[n] or off < 0.05
-            if near[n] then farthest[n] = math.max(farthest[n] or 0, off) end
-            on[n] = off < 0.03 and (on[n] or frame / 60) or nil
+            if off < 0.5 then
+                nearest[n] = math.min(nearest[n] or off, off)
+                back[n] = math.max(back[n] or 0, off - nearest[n])
+            end
+            on[n] = off < 0.03 and (on[n] or frame * rate.seconds) or nil
         end
     end
+    local figures = {}
     for n = 1, #walkers do
-        check((farthest[n] or math.huge) < 0.05, what .. ": walker " .. n .. " went " .. tostring(farthest[n]) ..
-            " from its point after coming within 5 cm of it")
+        check((back[n] or math.huge) < 0.001, what .. ": walker " .. n .. " went " .. tostring(back[n]) ..
+            " from its point past the nearest it came within half a metre of it")
         check((on[n] or math.huge) <= bound, what .. ": walker " .. n .. " stood on its point at " .. tostring(on[n]) ..
             " s, allowed " .. bound .. " s")
+        figures[#figures + 1] = on[n]
     end
     world:Release()
+    return figures
 end
 local alone = {{-12, 0, 0}}
 local run = {
@@ -298,6 +311,9 @@ local run = {
 }
 for _, row in ipairs(run) do
     local what, scene, starts, points, speed, acceleration, length, how, turn = unpack(row)
-    brakes(what .. " at " .. speed .. " m/s and " .. acceleration .. " m/s²", scene, starts, points, speed, acceleration,
-        length, how, turn)
+    what = what .. " at " .. speed .. " m/s and " .. acceleration .. " m/s²"
+    local played = atrates(function(rate)
+        return brakes(rate, what, scene, starts, points, speed, acceleration, length, how, turn)
+    end, how and Clocks or {60})
+    if how then alike(played, 0.05, what .. ": when each stood on its point", Clocks) end
 end

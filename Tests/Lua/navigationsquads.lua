@@ -2,14 +2,53 @@ dofile("testlib.lua")
 
 -- Squads of eight sent at once through one door 1.2 wide, along a corridor of points, and
 -- through a gate shut by SetPosition before them. Each squad is timed against its walk
--- with nobody else about, and every walker ends on its own point and stays there. Each
--- scene is a world of its own about the middle of tile (16, 16).
+-- with nobody else about, itself checked against its walk by hand, and every walker ends
+-- on its own point and stays there. Each scene is a world of its own about the middle of
+-- tile (16, 16).
 testclock()
 local C = 16
 local Speed = 1.4
 -- What going back out of a doorway and in again costs a squad that gives way, as the files
 -- table allows: 2.4 each way at the speed, and the second two face to face wait.
 local Backing = 2 * 2.4 / Speed + 1
+-- The longest a door stays unused while squads still have to go through it: squads that
+-- stood packed in its mouth left it unused for tens of seconds.
+local Idle = 6
+
+-- How long a walker of the squad takes from its start through the places given to its point
+-- at the speed, gaining it at 1 m/s² and losing it at four fifths of that; the squad's walk by
+-- hand is its walkers' longest, behind a file of the rest a touching distance apart through
+-- a door that takes one at a time.
+local function byhand(squad, via)
+    local longest = 0
+    for n, start in ipairs(squad[1]) do
+        local from, length = start, 0
+        for _, place in ipairs(via) do
+            length = length + math.sqrt((place[1] - from[1]) ^ 2 + (place[3] - from[3]) ^ 2)
+            from = place
+        end
+        length = length + math.sqrt((squad[2][n][1] - from[1]) ^ 2 + (squad[2][n][3] - from[3]) ^ 2)
+        longest = math.max(longest, length / Speed + Speed / 2 + Speed / 1.6)
+    end
+    return longest + (#squad[1] - 1) / Speed
+end
+
+-- A comparison run is checked itself before it bounds another: its squad stands on its
+-- points, and within twice its walk by hand (a squad of pairs filing into a corridor that
+-- takes one at a time takes half as long again).
+local function compared(what, came, squad, via)
+    local limit = 2 * byhand(squad, via)
+    check(came <= limit, what .. ": alone it stood on its points at " .. came .. " s, its walk by hand " .. limit .. " s")
+    return came
+end
+
+-- The longest that no walker went through, from the first that did to the last.
+local function idle(times)
+    table.sort(times)
+    local longest = 0
+    for i = 2, #times do longest = math.max(longest, times[i] - times[i - 1]) end
+    return longest
+end
 
 local function box(x, y, z, sx, sy, sz) return navigationbox(false, C + x, y, C + z, sx, sy, sz) end
 
@@ -32,8 +71,8 @@ end
 -- each is on it (up to 10 s) and 2 s more.
 -- Gives, per squad, when its last walker came to stay within 0.3 of its point, and when its
 -- first and last walker went through the door (`crossed` tells of a walker's step); per
--- walker, how far it ends off its point and how far it went in the last 2 s. `each` is the
--- scene's own work at every frame.
+-- walker, how far it ends off its point and how far it went in the last 2 s; and when any
+-- walker went through. `each` is the scene's own work at every frame.
 local function play(scene, squads, seconds, crossed, each)
     local world = World:Create()
     scene()
@@ -54,7 +93,7 @@ local function play(scene, squads, seconds, crossed, each)
             walkers[#walkers + 1] = {entity = w, point = p, squad = k}
         end
     end
-    local came, first, last, frame = {}, {}, {}, 0
+    local came, first, last, crossings, frame = {}, {}, {}, {}, 0
     local function run(frames)
         for _ = 1, frames do
             frame = frame + 1
@@ -67,6 +106,7 @@ local function play(scene, squads, seconds, crossed, each)
                 if crossed and crossed(before[n].x - C, before[n].z - C, p.x - C, p.z - C) then
                     first[w.squad] = first[w.squad] or frame / 60
                     last[w.squad] = frame / 60
+                    crossings[#crossings + 1] = frame / 60
                 end
                 w.came = across(w.entity, w.point) < 0.3 and (w.came or frame / 60) or nil
             end
@@ -95,7 +135,7 @@ local function play(scene, squads, seconds, crossed, each)
         moved[n] = math.sqrt((p.x - from[n].x) ^ 2 + (p.z - from[n].z) ^ 2)
     end
     world:Release()
-    return came, first, last, off, moved
+    return came, first, last, off, moved, crossings
 end
 
 -- Every walker stands on its point, still.
@@ -109,13 +149,14 @@ end
 -- A squad leaves a room 10.8 x 9 by its door 1.2 wide for points 1.2 apart along a corridor
 -- of the width given outside the door, to one side of it (or, mirrored, to the other), in
 -- the order of its file: the first through the door walks farthest. Alone it stands on its
--- points no later than 2 s after it does where the corridor is 3 wide, and two pass
--- abreast. With another squad coming in from the
--- corridor's other side to points in the room, each squad is through within its walk alone,
--- the other's and the backing. One sent to a point near the door came into the corridor
--- before those sent beyond it, and neither the squad alone nor the two ever stood on their
--- points in either layout: one a step short of its point held the rest in the room, or
--- two of them swapped places in the corridor for good.
+-- points within its walk by hand and 3 s. With another squad coming in from the corridor's
+-- other side to points in the room, each squad is through within its walk alone, the
+-- other's and the backing, and the door is never unused for long while they go through it.
+-- One sent to a point near the door came into the corridor before those sent beyond it,
+-- and neither the squad alone nor the two ever stood on their points in either layout: one
+-- a step short of its point held the rest in the room, or two of them swapped places in the
+-- corridor for good. The squad alone was once bounded by its own time in a corridor 3 wide,
+-- where it took longer, 29 to 33 s, than in those it bounded.
 local function corridor(width)
     return function()
         box(0, -0.5, 0, 44, 1, 44)
@@ -126,6 +167,8 @@ local function corridor(width)
         box(0, 1.5, -width - 0.2, 40, 3, 0.4)
     end
 end
+local door = {{0, 0, 0.2}}
+local function indoor(_, z0, _, z1) return (z0 - 0.2) * (z1 - 0.2) < 0 end
 for _, width in ipairs({1.7, 2}) do
     for _, side in ipairs({1, -1}) do
         local what = "a squad leaving for a corridor " .. width .. " wide, to its " .. (side > 0 and "right" or "left")
@@ -137,18 +180,20 @@ for _, width in ipairs({1.7, 2}) do
             come[2][k + 1] = {-3 + (k % 4) * 2, 0, 5 + math.floor(k / 4) * 2}
         end
         local scene = corridor(width)
-        local walk = play(corridor(3), {leave}, 90)[1] + 2
+        local walk = byhand(leave, door) + 3
         local alone, _, _, off, moved = play(scene, {leave}, 90)
-        check(alone[1] <= walk, what .. ": on its points at " .. alone[1] .. " s, allowed " .. walk .. " s")
+        check(alone[1] <= walk, what .. ": on its points at " .. alone[1] .. " s, its walk by hand and 3 s " .. walk .. " s")
         settled(what, off, moved)
-        local coming = play(scene, {come}, 90)
-        local both
-        both, _, _, off, moved = play(scene, {leave, come}, 150)
-        local allowed = {alone[1] + coming[1] + Backing, coming[1] + alone[1] + Backing}
+        local coming = compared(what .. ", the other squad", play(scene, {come}, 90)[1], come, door)
+        local both, crossings
+        both, _, _, off, moved, crossings = play(scene, {leave, come}, 150, indoor)
+        local allowed = {alone[1] + coming + Backing, coming + alone[1] + Backing}
         for k, name in ipairs({"leaving", "coming in"}) do
             check(both[k] <= allowed[k], what .. " while another comes in: the squad " .. name .. " stood on its points at " ..
                 both[k] .. " s, allowed " .. allowed[k] .. " s")
         end
+        local unused = idle(crossings)
+        check(unused <= Idle, what .. " while another comes in: nobody went through the door for " .. unused .. " s")
         settled(what .. " while another comes in", off, moved)
     end
 end
@@ -195,7 +240,7 @@ for _, row in ipairs({{1.7, {east}}, {2.5, {east}}, {2.5, {east, west}}}) do
     local free = {}
     for k, squad in ipairs(held) do
         local scene, each = gated(width, false)
-        free[k] = play(scene, {squad}, 90, nil, each)[1]
+        free[k] = compared(what .. ", squad " .. k .. " without the gate", play(scene, {squad}, 90, nil, each)[1], squad, {})
     end
     local scene, each, through = gated(width, true)
     local came, first, _, off, moved = play(scene, held, 150, through, each)
@@ -213,11 +258,13 @@ end
 
 -- Three squads of eight at once through a door 1.2 wide at the end of a corridor 10 long of
 -- the width given, where two do not pass abreast: one from the room at the corridor's other
--- end, two from the big room beyond the door (mirrored, the scene turned round). Each
--- stands on its points within its walk alone, the passage of the other squads along the
--- corridor and through its door (from the first of a squad going into it to the last
--- leaving it) and the backing. Squads giving way stood packed in the door's mouth, the
--- head of another pressed into it, whole files standing for tens of seconds, or for good.
+-- end, two from the big room beyond the door (mirrored, the scene turned round). They go
+-- through one after another, the door never unused for long while they do. Each but the
+-- last stands on its points within its walk alone, the passage of the other squads along
+-- the corridor and through its door (from the first of a squad going into it to the last
+-- leaving it) and the backing; the last, within its walk alone and the backing once the
+-- others are through. Squads giving way stood packed in the door's mouth, the head of
+-- another pressed into it, whole files standing for tens of seconds, or for good.
 -- VELTRANE_SQUADS_EVERY plays only every so many rows (the sanitizer build plays fewer).
 local every = tonumber(os.getenv("VELTRANE_SQUADS_EVERY") or "") or 1
 local function doorway(width, mirror)
@@ -242,6 +289,8 @@ for n = 1, #rows, every do
         {block(6, -4, 1.2), block(-16, -4, -1.2)},
         {block(6, 2, 1.2), block(-16, 2, -1.2)},
     }
+    local mouths = {{mirror * -8, 0, 0}, {mirror * 2.2, 0, 0}}
+    local ways = {mouths, {mouths[2], mouths[1]}, {mouths[2], mouths[1]}}
     local function through(x0, _, x1)
         return (x0 - mirror * 2.2) * (x1 - mirror * 2.2) < 0 or (x0 + mirror * 8) * (x1 + mirror * 8) < 0
     end
@@ -249,16 +298,24 @@ for n = 1, #rows, every do
     local alone, passage = {}, {}
     for k, squad in ipairs(squads) do
         local came, first, last = play(scene, {squad}, 90, through)
-        alone[k], passage[k] = came[1], last[1] - first[1]
+        alone[k] = compared(what .. ", squad " .. k, came[1], squad, ways[k])
+        passage[k] = last[1] - first[1]
     end
-    local came, _, _, off, moved = play(scene, squads, 150)
+    local came, _, gone, off, moved, crossings = play(scene, squads, 150, through)
+    local lastone = 1
+    for k = 2, #squads do
+        if came[k] > came[lastone] then lastone = k end
+    end
     for k = 1, #squads do
         local allowed = alone[k] + Backing
         for j = 1, #squads do
-            if j ~= k then allowed = allowed + passage[j] end
+            if j ~= k and k ~= lastone then allowed = allowed + passage[j] end
+            if j ~= k and k == lastone then allowed = math.max(allowed, gone[j] + alone[k] + Backing) end
         end
         check(came[k] <= allowed, what .. ": squad " .. k .. " stood on its points at " .. came[k] .. " s, allowed " ..
             allowed .. " s")
     end
+    local unused = idle(crossings)
+    check(unused <= Idle, what .. ": nobody went through the corridor's mouths for " .. unused .. " s")
     settled(what, off, moved)
 end

@@ -41,7 +41,9 @@ TEST_F(AgentTest, AnAgentWalksAcrossTilesToItsDestinationAndStops)
     EXPECT_EQ(agent.position, Vec3(0, 0, 0));
     EXPECT_EQ(agent.index, 0);
     EXPECT_EQ(mesh->agents.front(), &agent);
-    EXPECT_EQ(agent.parameters.updateFlags, 29);
+    // Anticipated turns and optimised visibility and topology; neither avoidance nor the
+    // crowd's separation, which slows a walker pushed along its way.
+    EXPECT_EQ(agent.parameters.updateFlags, 25);
     EXPECT_EQ(agent.parameters.collisionQueryRange, 6.0f);
     EXPECT_EQ(agent.parameters.pathOptimizationRange, 15.0f);
     EXPECT_TRUE(agent.SetDestination(50, 0, 0));
