@@ -235,9 +235,12 @@ local function bowl(rings, facets)
     surface:Release()
     return entity
 end
-for _, shape in ipairs({{8, 16}, {16, 32}, {32, 64}}) do
-    for _, friction in ipairs({0.6, 0}) do
-        for _, aside in ipairs({0, 0.02}) do
+-- Under the sanitizers (scripts/test.sh gives them their options) each ball plays at one
+-- rate, the balls in turn at each.
+local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
+for s, shape in ipairs({{8, 16}, {16, 32}, {32, 64}}) do
+    for f, friction in ipairs({0.6, 0}) do
+        for a, aside in ipairs({0, 0.02}) do
             atrates(function(rate)
                 local world = World:Create()
                 bowl(shape[1], shape[2]):SetFriction(friction, friction)
@@ -255,7 +258,7 @@ for _, shape in ipairs({{8, 16}, {16, 32}, {32, 64}}) do
                 check(slept and slept <= 10, what .. ": still at " .. body:GetVelocity():Length() .. " m/s after 12 s")
                 check(math.sqrt(p.x * p.x + p.z * p.z) < 0.01 and math.abs(p.y - 0.25) < 0.005, what .. ": at rest at " .. p:ToString())
                 world:Release()
-            end)
+            end, sanitized and {Rates[(s + f + a) % 3 + 1]} or Rates)
         end
     end
 end
