@@ -353,7 +353,8 @@ namespace Veltrane
                 if (pick.face) pick.normal = pick.face->plane.GetNormal();
                 pick.position = TFormPoint(pick.position, this, nullptr);
                 pick.normal = TFormNormal(pick.normal.x, pick.normal.y, pick.normal.z, this, nullptr);
-                if (closest) Entity::Pick(p0, pick.position, pick, radius, closest, recursive, collisiontype);
+                if (closest)
+                    Entity::Pick(p0, PickInfo::Cut(p0, p1, pick.position), pick, radius, closest, recursive, collisiontype);
                 return true;
             }
         }

@@ -1117,7 +1117,7 @@ namespace Veltrane
             pick.entity = this;
             if (!closest) return true;
             hit = true;
-            end = pick.position;
+            end = PickInfo::Cut(p0, p1, pick.position);
         }
         if (recursive && PickKids(p0, end, pick, radius, closest, collisiontype, hit)) return true;
         return hit;
@@ -1135,7 +1135,7 @@ namespace Veltrane
             if (!child->recursiveaabb.IntersectsLine(p0, end, radius)) continue;
             if (!child->Pick(p0, end, pick, radius, closest, true, collisiontype)) continue;
             if (!closest) return true;
-            end = pick.position;
+            end = PickInfo::Cut(p0, end, pick.position);
             if (end == p0) return true;
             hit = true;
         }

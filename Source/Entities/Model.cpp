@@ -292,12 +292,12 @@ namespace Veltrane
             pick.surface = surface;
             hit = true;
             if (!closest) break;
-            b = pick.position;
+            b = PickInfo::Cut(a, b, pick.position);
         }
         if (!hit) return Entity::Pick(p0, p1, pick, radius, closest, recursive, collisiontype);
         pick.position = TFormPoint(pick.position, this, nullptr);
         pick.normal = TFormNormal(pick.normal.x, pick.normal.y, pick.normal.z, this, nullptr);
-        if (closest) Entity::Pick(p0, pick.position, pick, radius, closest, recursive, 0);
+        if (closest) Entity::Pick(p0, PickInfo::Cut(p0, p1, pick.position), pick, radius, closest, recursive, 0);
         return true;
     }
 

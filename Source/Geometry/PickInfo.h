@@ -34,5 +34,11 @@ namespace Veltrane
 
         // Clears every record's pointer to the object, which is being destroyed.
         static void Forget(const void* object);
+
+        // The end of the segment from p0 to p1 that a closest pick goes on testing once it
+        // hit at the position: the point of the segment nearest to it. A hit worked out in
+        // an entity's own space comes back a rounding off the line, and a segment ending
+        // there would pass beside a box whose face the line runs along.
+        static Vec3 Cut(const Vec3& p0, const Vec3& p1, const Vec3& position);
     };
 }

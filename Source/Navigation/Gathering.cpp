@@ -1037,8 +1037,9 @@ namespace Veltrane
         }
         for (size_t a = 0; a < walkers.size(); ++a)
         {
-            if (walkers[a]->held < HeldSteps) continue;
-            MakeRoom(*walkers[a]);
+            const bool held = walkers[a]->held >= HeldSteps;
+            MakeRoom(*walkers[a], held);
+            if (!held) continue;
             for (size_t b = a + 1; b < walkers.size() && !walkers[a]->yielding; ++b)
             {
                 if (walkers[b]->held < HeldSteps) continue;
@@ -1233,11 +1234,9 @@ namespace Veltrane
                 own.ux * track.ux + own.uz * track.uz <= FileCone || point[0] < track.minx - near ||
                 point[0] > track.maxx + near || point[2] < track.minz - near || point[2] > track.maxz + near)
                 continue;
-            // One faster than it goes ahead of it anyway.
             const Agent* const other = walkers[n];
             const dtCrowdAgent& next = Member(mesh, *other);
-            if (other->arrived || other->parameters.maxSpeed > agent.parameters.maxSpeed || !OneLevel(member, next) ||
-                SameDestination(agent, *other) || OnItsPoint(*other))
+            if (other->arrived || !OneLevel(member, next) || SameDestination(agent, *other) || OnItsPoint(*other))
                 continue;
             if (!alongfound)
             {
@@ -1251,17 +1250,36 @@ namespace Veltrane
             if (sx * sx + sz * sz > behind * behind) continue;
             float length = 0;
             const float along = Along(next, point, across, length);
-            // The other's point lies on past its own, if only a metre on; and the other is beside
-            // it, not well ahead of it, going on before it anyway, nor well behind it, where it
-            // trails it: one keeps its pace before those behind it, whatever their speed, and
-            // they get by it on its point after.
+            // The other's point lies on past its own, if only a metre on; and the other is level
+            // with it or ahead of it by less than touching distance. One keeps its pace before
+            // those behind it, whatever their speed: they trail it, and get by it on its point
+            // as it steps aside for them. Waiting also for those up to touching distance behind
+            // it, it lost over 2 s where one a hair farther back cost it nothing and the other
+            // 2.5 s. Its wait ends once the other is touching distance ahead, so it shrinks to
+            // nothing as the other comes that far ahead.
             if (across > touching * touching || length - along <= touching / 2 || along < ownway - touching ||
                 along > ownway + touching)
                 continue;
+            // Where two pass abreast at its point, that is: there one behind it gets by it as it
+            // steps aside. Where the way takes one at a time nobody does, and it waits for those
+            // up to touching distance behind it too.
+            const float needed = AbreastShare * 2 * member.params.radius;
+            const bool abreast = Width(agent.targetpolygon, point, needed, filter) >= needed;
+            if (along > ownway && abreast) continue;
+            // One faster than it that gets touching distance ahead of it before it comes to its
+            // point goes by anyway: the wait it spares shrinks to nothing as the other's lead
+            // there does. Sparing every faster one, it waited a second for one as fast as itself
+            // and not at all for one 4% faster, which then had to get by it on its point.
+            const float gain = other->parameters.maxSpeed - agent.parameters.maxSpeed;
+            if (gain > 0 && (touching + along - ownway) * agent.parameters.maxSpeed < gain * ownway) continue;
+            // There one ahead of it on its way it trails anyway, as the crowd's avoidance has it:
+            // held up behind one a touching distance ahead that got no farther, it stopped and set
+            // off again and again.
+            float nearest[3], onway[3];
+            if (abreast && Ahead(member, next.npos, OrderReach, nearest, onway) < touching * touching) continue;
             // It waits where it stands out of the other's way: where two pass abreast, or in
             // the stretch off the other's way to its point.
             Along(next, member.npos, across, length);
-            const float needed = AbreastShare * 2 * member.params.radius;
             return across > touching * touching || Width(member.corridor.getFirstPoly(), member.npos, needed, filter) >= needed;
         }
         return false;
@@ -1392,19 +1410,41 @@ namespace Veltrane
     }
 
     // Walkers standing on their points a metre or two apart hold one that has to come by
-    // short of them for good: the crowd's avoidance finds no way between them. Those on
-    // its way step aside as it comes, as those standing round a point do, and back onto
-    // their points once it is by.
-    void Gathering::MakeRoom(const Agent& walker)
+    // short of them for good: the crowd's avoidance finds no way between them. Those near
+    // ahead of one held up step aside as it comes, as those standing round a point do, and
+    // back onto their points once it is by. So does one its way leads through before it is
+    // held up: one that came up behind another standing on its point lost 2.5 s, stalled there
+    // a second before it stepped aside, where one level with it would have lost none.
+    void Gathering::MakeRoom(const Agent& walker, const bool held)
     {
         const dtCrowdAgent& member = Member(mesh, walker);
-        for (Agent* const agent : walkers)
+        if (!held && !Walks(member)) return;
+        const auto makes = [&](Agent& agent) {
+            if (&agent == &walker || Aside(agent) || !OnItsPoint(agent) || SameDestination(agent, walker)) return;
+            const dtCrowdAgent& other = Member(mesh, agent);
+            const float touching = member.params.radius + other.params.radius;
+            const float reach = FaceShare * touching, needed = touching + StopGap;
+            float nearest[3], way[3];
+            if (Walks(other) || !OneLevel(member, other) || !Toward(member, other.npos, reach)) return;
+            // Before the walker is held up, only where two pass abreast: where the way takes one
+            // at a time, one stepping aside is carried along before it.
+            const float abreast = AbreastShare * touching;
+            if (held || (Ahead(member, other.npos, reach, nearest, way) < needed * needed &&
+                         Width(other.corridor.getFirstPoly(), other.npos, abreast,
+                               mesh.crowd->getFilter(other.params.queryFilterType)) >= abreast))
+                StandAside(agent);
+        };
+        if (held)
         {
-            if (agent == &walker || Aside(*agent) || !OnItsPoint(*agent) || SameDestination(*agent, walker)) continue;
-            const dtCrowdAgent& other = Member(mesh, *agent);
-            const float reach = FaceShare * (member.params.radius + other.params.radius);
-            if (!Walks(other) && OneLevel(member, other) && Toward(member, other.npos, reach))
-                StandAside(*agent);
+            for (Agent* const agent : walkers) makes(*agent);
+            return;
+        }
+        // Those on their points are among the walkers, and one on its way is among those the
+        // crowd found near it.
+        for (int k = 0; k < member.nneis; ++k)
+        {
+            const int n = walkerof[static_cast<size_t>(member.neis[k].idx)];
+            if (n >= 0) makes(*walkers[static_cast<size_t>(n)]);
         }
     }
 

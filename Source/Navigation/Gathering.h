@@ -183,8 +183,9 @@ namespace Veltrane
         bool MakeWay(dtCrowdAgent& standing, dtCrowdAgent& walker, const bool backs, const bool keeps);
         static float Across(const dtCrowdAgent& standing, const dtCrowdAgent& walker, const float* way, float* side);
         void GiveWay(const float step);
-        // Those standing on their own points in the way of one held up step aside for it.
-        void MakeRoom(const Agent& walker);
+        // Those standing on their own points in the way of one held up, or on its way and near,
+        // step aside for it.
+        void MakeRoom(const Agent& walker, const bool held);
         // It gives way: out of the crowd's step, and stopped.
         void StandAside(Agent& yielder);
         void KeepFiles();

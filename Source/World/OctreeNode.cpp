@@ -230,7 +230,7 @@ namespace Veltrane
         const auto found = [&](const Vec3& position) {
             if (!closest) return true;
             hit = true;
-            end = position;
+            end = PickInfo::Cut(p0, p1, position);
             return end == p0;
         };
         for (OctreeNode* const child : children)

@@ -15,6 +15,11 @@ dofile("Data/fuzzer.lua")
 --   VELTRANE_FUZZ_CHECKS=a,b        the checks made, "all" (the default) or "none"
 --   VELTRANE_FUZZ_TRACE=1           copies each action to standard error as it is made
 --
+-- A seed takes the same path wherever it runs in a range, and however busy the machine is.
+-- Where the collector runs finalizers and releases what it collected still follows the
+-- addresses the process was given, which Lua's tables hash: a seed replayed may take
+-- another path now and then, and none under `setarch -R`, which gives every run the same.
+--
 -- scripts/fuzz-scripts.sh runs it for longer.
 
 -- The fixed set: as many seeds as about two minutes of a 2-core machine allow under the

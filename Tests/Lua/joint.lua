@@ -71,29 +71,34 @@ world:Release()
 -- first did, whatever the parent's physics mode: the crate swings on the hero's pivot
 -- at the length it had.
 for _, case in ipairs({{Entity.RigidBodyPhysics, 0}, {Entity.CharacterPhysics, 0}, {Entity.CharacterPhysics, 1}}) do
-    local what = "mode " .. case[1] .. ", mass " .. case[2]
-    world = World:Create()
-    local floor = Pivot:Create()
-    floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 2, 1, 2))
-    floor:SetPosition(0, -0.5, 0)
-    local hero = Pivot:Create()
-    hero:SetMass(case[2])
-    hero:SetPhysicsMode(case[1])
-    local crate = Model:Box()
-    crate:SetShape(Shape:Box())
-    crate:SetMass(1)
-    crate:SetPosition(2, 0, 0)
-    local joint = Joint:Ball(0, 0, 0, crate, hero)
-    runframes(world, 1)
-    joint:Release()
-    joint = Joint:Ball(0, 0, 0, crate, hero)
-    for i = 1, 20 do
-        runframes(world, 1)
-        local length = crate:GetPosition(true):DistanceToPoint(Vec3(0, 0, 0))
-        check(math.abs(length - 2) < 0.05, what .. ", frame " .. i .. ": the crate at " .. length)
-    end
-    check(crate:GetPosition(true).y < -0.5, what .. ": the crate swings")
-    world:Release()
+    local places = atrates(function(rate)
+        local what = "mode " .. case[1] .. ", mass " .. case[2] .. " " .. rate.what
+        local world = World:Create()
+        local floor = Pivot:Create()
+        floor:SetShape(Shape:Box(0, 0, 0, 0, 0, 0, 2, 1, 2))
+        floor:SetPosition(0, -0.5, 0)
+        local hero = Pivot:Create()
+        hero:SetMass(case[2])
+        hero:SetPhysicsMode(case[1])
+        local crate = Model:Box()
+        crate:SetShape(Shape:Box())
+        crate:SetMass(1)
+        crate:SetPosition(2, 0, 0)
+        local joint = Joint:Ball(0, 0, 0, crate, hero)
+        rate.frames(world, 1)
+        joint:Release()
+        joint = Joint:Ball(0, 0, 0, crate, hero)
+        for i = 1, math.floor(1 / 3 / rate.seconds + 0.5) do
+            rate.frames(world, 1)
+            local length = crate:GetPosition(true):DistanceToPoint(Vec3(0, 0, 0))
+            check(math.abs(length - 2) < 0.05, what .. ", frame " .. i .. ": the crate at " .. length)
+        end
+        local p = crate:GetPosition(true)
+        check(p.y < -0.5, what .. ": the crate swings")
+        world:Release()
+        return {p.x, p.y, p.z}
+    end, {30, 60, 144, 600, 6000})
+    alike(places, 0.02, "mode " .. case[1] .. ", mass " .. case[2] .. ": where the crate swung", {30, 60, 144, 600, 6000})
 end
 
 -- A body under a parent scaled unevenly and turned has a sheared matrix. Held by a ball
@@ -104,28 +109,36 @@ for n, case in ipairs({{Vec3(0.97, 1.03, 1.85), Vec3(56, 124, -3), Vec3(26, 142,
                        {Vec3(2.08, 1.37, 2.17), Vec3(54, -52, 68), Vec3(16, 175, -59)},
                        {Vec3(1.3, 2.07, 1.39), Vec3(82, 48, 117), Vec3(85, 106, 137)},
                        {Vec3(1.63, 0.82, 1.82), Vec3(-90, 166, -114), Vec3(-47, 36, -24)}}) do
-    world = World:Create()
-    local stretched = Pivot:Create()
-    stretched:SetScale(case[1])
-    stretched:SetRotation(case[2])
-    local body = Pivot:Create(stretched)
-    body:SetRotation(case[3])
-    body:SetShape(Shape:Box())
-    body:SetMass(1)
-    local m = body:GetMatrix(true)
-    if math.abs(m.i:xyz():Normalize():Dot(m.j:xyz():Normalize())) > 0.01 then sheared = sheared + 1 end
-    local other = Pivot:Create()
-    other:SetShape(Shape:Box())
-    other:SetMass(1)
-    other:SetPosition(body:GetPosition(true), true)
-    Joint:Ball(0, 0, 0, other, body, -10, -10)
-    runframes(world, 20)
-    for _, entity in ipairs({body, other}) do
-        local p = entity:GetPosition(true)
-        check(p.x == p.x and p.y == p.y and p.z == p.z, "shear " .. n .. ": a finite position")
-        check(p.y < -0.5, "shear " .. n .. ": the pair falls, at " .. p.y)
-    end
-    world:Release()
+    local places = atrates(function(rate)
+        local world = World:Create()
+        local stretched = Pivot:Create()
+        stretched:SetScale(case[1])
+        stretched:SetRotation(case[2])
+        local body = Pivot:Create(stretched)
+        body:SetRotation(case[3])
+        body:SetShape(Shape:Box())
+        body:SetMass(1)
+        local m = body:GetMatrix(true)
+        if rate.ups == 60 and math.abs(m.i:xyz():Normalize():Dot(m.j:xyz():Normalize())) > 0.01 then sheared = sheared + 1 end
+        local other = Pivot:Create()
+        other:SetShape(Shape:Box())
+        other:SetMass(1)
+        other:SetPosition(body:GetPosition(true), true)
+        Joint:Ball(0, 0, 0, other, body, -10, -10)
+        -- The first update of a world takes one step at any rate.
+        rate.frames(world, 1)
+        rate.run(world, 1 / 3)
+        local places = {}
+        for _, entity in ipairs({body, other}) do
+            local p = entity:GetPosition(true)
+            check(p.x == p.x and p.y == p.y and p.z == p.z, "shear " .. n .. " " .. rate.what .. ": a finite position")
+            check(p.y < -0.5, "shear " .. n .. " " .. rate.what .. ": the pair falls, at " .. p.y)
+            places[#places + 1] = p.y
+        end
+        world:Release()
+        return places
+    end)
+    alike(places, 0.02, "shear " .. n .. ": the pair's heights")
 end
 equal(sheared, 4, "every case is sheared")
 
@@ -145,40 +158,51 @@ local levers = {
         function(x) return physicsbody(Shape:Box(), 1, x, 10, 0) end, 3, 0.1},
 }
 for _, case in ipairs(levers) do
-    world = World:Create()
-    local post = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 0.1, 0.1), 0, 0, 10, 0)
-    local held = case[3](case[4])
-    case[2](held, post)
-    local start, farthest = held:GetPosition(true), 0
-    for _ = 1, 120 do
-        runframes(world, 1)
+    local places = atrates(function(rate)
+        local world = World:Create()
+        local post = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 0.1, 0.1), 0, 0, 10, 0)
+        local held = case[3](case[4])
+        case[2](held, post)
+        rate.frames(world, 1)
+        local start, farthest = held:GetPosition(true), 0
+        for _ = 1, math.floor(2 / rate.seconds + 0.5) do
+            rate.frames(world, 1)
+            local p = held:GetPosition(true)
+            -- A fixed crate keeps its place; a ball its length.
+            local off = case[1]:find("fixed") and p:DistanceToPoint(start) or math.abs(p:DistanceToPoint(Vec3(0, 10, 0)) - case[4])
+            farthest = math.max(farthest, off)
+        end
+        check(farthest < case[5], case[1] .. " " .. rate.what .. ": " .. farthest .. " off")
         local p = held:GetPosition(true)
-        -- A fixed crate keeps its place; a ball its length.
-        local off = case[1]:find("fixed") and p:DistanceToPoint(start) or math.abs(p:DistanceToPoint(Vec3(0, 10, 0)) - case[4])
-        farthest = math.max(farthest, off)
-    end
-    check(farthest < case[5], case[1] .. ": " .. farthest .. " off")
-    world:Release()
+        world:Release()
+        return {p.x, p.y, p.z}
+    end)
+    alike(places, 0.02, case[1] .. ": where it ends")
 end
 
 -- A door on a hinge pushed to swing fast swings on past the post it hangs from, which
 -- it passes through as through any body joined to it. The sweep that keeps fast bodies
 -- from passing through static ones once stopped it there.
 for _, spin in ipairs({1, 3, 6, 12}) do
-    world = World:Create()
-    local post = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 2, 0.1), 0, 0, 1, 0)
-    local door = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 2, 0.05), 5, 0.55, 1, 0)
-    Joint:Hinge(0.05, 1, 0, 0, 1, 0, door, post)
-    runframes(world, 5)
-    -- One step's push about the pin: its turning about the pin, times the spin.
-    door:AddTorque(0, 5 * (1 / 12 + 0.25) * math.deg(spin) * 60, 0, true)
-    local turned, last = 0, door:GetRotation(true).y
-    for _ = 1, 60 do
-        runframes(world, 1)
-        local yaw = door:GetRotation(true).y
-        turned = turned + (yaw - last + 540) % 360 - 180
-        last = yaw
-    end
-    check(turned > math.deg(spin) * 0.6, "a door pushed to " .. spin .. " rad/s: turned " .. turned .. " degrees in a second")
-    world:Release()
+    local turns = atrates(function(rate)
+        local world = World:Create()
+        local post = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.1, 2, 0.1), 0, 0, 1, 0)
+        local door = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 2, 0.05), 5, 0.55, 1, 0)
+        Joint:Hinge(0.05, 1, 0, 0, 1, 0, door, post)
+        rate.run(world, 1 / 12)
+        -- One step's push about the pin: its turning about the pin, times the spin.
+        door:AddTorque(0, 5 * (1 / 12 + 0.25) * math.deg(spin) * 60, 0, true)
+        local turned, last = 0, door:GetRotation(true).y
+        for _ = 1, math.floor(1 / rate.seconds + 0.5) do
+            rate.frames(world, 1)
+            local yaw = door:GetRotation(true).y
+            turned = turned + (yaw - last + 540) % 360 - 180
+            last = yaw
+        end
+        check(turned > math.deg(spin) * 0.6, "a door pushed to " .. spin .. " rad/s " .. rate.what .. ": turned " .. turned ..
+              " degrees in a second")
+        world:Release()
+        return turned
+    end)
+    alike(turns, 1, "a door pushed to " .. spin .. " rad/s: degrees turned in a second")
 end

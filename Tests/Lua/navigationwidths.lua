@@ -172,3 +172,43 @@ for _, row in ipairs({{1.5, 3}, {2, 0.8}, {2, 0.9}, {2, 3}, {3, 0.7}, {3, 3}, {f
     check(came[2] <= bound, what .. ": the one behind came at " .. came[2] .. " s, allowed " .. bound .. " s")
     for n = 1, 2 do check(ends[n] < 0.05, what .. ": walker " .. n .. " ends " .. ends[n] .. " off its point") end
 end
+
+-- Walkers of 1.4 m/s sent 9 along a corridor 20 long of the width given, or on the open floor,
+-- with another sent 2 beyond that point from the given distance behind it and across from it,
+-- at the given share of its speed, in rows just under and just over where the one ahead used to
+-- wait or not: the one ahead keeps its pace, at its point within a frame of its walk alone or
+-- sooner, and the other gets by it on its point within its walk by hand and 3 s; each pair of
+-- rows comes out within half a second of each other. One ahead waited for another up to touching
+-- distance behind it and lost 2.6 s, and one a tenth farther back cost it nothing and the other
+-- 2.5 s; it waited a second for one beside it as fast as itself, and not at all for one 4%
+-- faster, which lost 2.3 s.
+local pairsof = {
+    {"0.9 and 1.1 behind it", 2, {{0.9, 0, 1}, {1.1, 0, 1}}},
+    {"0.9 and 1.1 behind it", false, {{0.9, 0, 1}, {1.1, 0, 1}}},
+    {"beside it, as fast and 4% faster", 3, {{0, 1, 1}, {0, 1, 1.04}}},
+    {"beside it, as fast and 4% faster", false, {{0, 1, 1}, {0, 1, 1.04}}},
+}
+for _, row in ipairs(pairsof) do
+    local name, width, cases = unpack(row)
+    local where = width and "in a corridor " .. width .. " wide" or "on the open floor"
+    local alone = play(width, ahead, slow, {1.4}, 30, 20)[1]
+    local by = walk(9, 1.4, 1.4)
+    check(math.abs(alone - by) < 0.5, where .. ": alone it came at " .. alone .. " s, by hand at " .. by .. " s")
+    local got = {}
+    for k, case in ipairs(cases) do
+        local back, across, share = unpack(case)
+        local what = "a walker with another " .. back .. " behind it and " .. across .. " across at " .. share ..
+            " of its speed " .. where
+        local start = {-6 - back, 0, across}
+        local came, _, ends, first = play(width, {ahead[1], start}, {slow[1], {5, 0, 0}}, {1.4, 1.4 * share}, 60, 20)
+        check(first[1] <= alone + 1 / 60, what .. ": it came at " .. first[1] .. " s, alone at " .. alone .. " s")
+        local bound = walk(math.sqrt((11 + back) ^ 2 + across ^ 2), 1.4 * share, 1.4 * share) + 3
+        check(came[2] <= bound, what .. ": the other came at " .. came[2] .. " s, allowed " .. bound .. " s")
+        for n = 1, 2 do check(ends[n] < 0.05, what .. ": walker " .. n .. " ends " .. ends[n] .. " off its point") end
+        got[k] = {first[1], came[2]}
+    end
+    for i, who in ipairs({"the one ahead", "the other"}) do
+        check(math.abs(got[1][i] - got[2][i]) <= 0.5, "walkers with another " .. name .. " " .. where .. ": " .. who ..
+            " came at " .. got[1][i] .. " and " .. got[2][i] .. " s")
+    end
+end

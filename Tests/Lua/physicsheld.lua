@@ -1,8 +1,14 @@
 dofile("testlib.lua")
 
 -- Bodies held as a grab tool holds them: PhysicsSetPosition and PhysicsSetRotation called
--- at every frame, one physics step a stepped frame.
+-- at every frame, which holds them at every step the frame takes. Each table plays at 30,
+-- 60 and 144 frames a second and under the stepped clocks of 600 and 6000, alike.
 testclock()
+
+local rates = {30, 60, 144, 600, 6000}
+
+-- Frames of a rate for the seconds given.
+local function framesfor(rate, seconds) return math.floor(seconds / rate.seconds + 0.5) end
 
 local body = physicsbody
 
@@ -41,40 +47,45 @@ local turns = {
     {"brick over", function() return Shape:Box(0, 0, 0, 0, 0, 0, 0.78, 0.4, 0.4) end, 1, {80, 0, 0}, {-80, 0, 0}},
     {"brick askew", function() return Shape:Box(0, 0, 0, 0, 0, 0, 0.78, 0.4, 0.4) end, 1, issue, {-20, 120, 45}},
 }
--- The frames each strength takes to bring the crate within a degree, which every body
--- of the same turn matches.
+-- The time each strength takes to bring the crate within a degree, which every body of
+-- the same turn matches, a frame either way.
 local pace = {}
 for _, case in ipairs(turns) do
-    local frames = {}
+    local times = {}
     for _, strength in ipairs({0.1, 0.5, 1}) do
         local what = case[1] .. " at strength " .. strength
-        local world = World:Create()
-        local held = body(case[2](), case[3], 0, 20, 0)
-        held:SetRotation(case[4][1], case[4][2], case[4][3])
-        local start = turnleft(held, case[5])
-        local fastest = math.rad(start) * 60 * strength
-        local spin, within = 0, nil
-        for i = 1, 90 do
-            held:PhysicsSetPosition(0, 20, 0, strength)
-            held:PhysicsSetRotation(case[5][1], case[5][2], case[5][3], strength)
-            runframes(world, 1)
-            spin = math.max(spin, held:GetOmega(true):Length())
-            if not within and turnleft(held, case[5]) < 1 then within = i end
-        end
-        check(spin < fastest * 1.01 + 1e-3, what .. ": spun at up to " .. spin .. " rad/s, the first step asks " .. fastest)
-        check(within ~= nil, what .. ": within a degree at last")
-        check(turnleft(held, case[5]) < 0.05, what .. ": there, " .. turnleft(held, case[5]) .. " degrees off")
-        check(held:GetOmega(true):Length() < 0.01, what .. ": still, at " .. held:GetOmega(true):Length())
-        frames[strength] = within
-        world:Release()
+        local results = atrates(function(rate)
+            local what = what .. " " .. rate.what
+            local world = World:Create()
+            local held = body(case[2](), case[3], 0, 20, 0)
+            held:SetRotation(case[4][1], case[4][2], case[4][3])
+            local start = turnleft(held, case[5])
+            local fastest = math.rad(start) * 60 * strength
+            local spin, within = 0, nil
+            for i = 1, framesfor(rate, 1.5) do
+                held:PhysicsSetPosition(0, 20, 0, strength)
+                held:PhysicsSetRotation(case[5][1], case[5][2], case[5][3], strength)
+                rate.frames(world, 1)
+                spin = math.max(spin, held:GetOmega(true):Length())
+                if not within and turnleft(held, case[5]) < 1 then within = i * rate.seconds end
+            end
+            check(spin < fastest * 1.01 + 1e-3, what .. ": spun at up to " .. spin .. " rad/s, the first step asks " .. fastest)
+            check(within ~= nil, what .. ": within a degree at last")
+            check(turnleft(held, case[5]) < 0.05, what .. ": there, " .. turnleft(held, case[5]) .. " degrees off")
+            check(held:GetOmega(true):Length() < 0.01, what .. ": still, at " .. held:GetOmega(true):Length())
+            world:Release()
+            return within
+        end, rates)
+        alike(results, 1 / 30 + 1e-6, what .. ": seconds to within a degree", rates)
+        times[strength] = results[60]
     end
-    check(frames[0.1] > frames[0.5] and frames[0.5] >= frames[1],
-          case[1] .. ": frames to a degree at strengths 0.1, 0.5, 1: " .. frames[0.1] .. " " .. frames[0.5] .. " " .. frames[1])
+    check(times[0.1] > times[0.5] and times[0.5] >= times[1],
+          case[1] .. ": seconds to a degree at strengths 0.1, 0.5, 1: " .. times[0.1] .. " " .. times[0.5] .. " " .. times[1])
     if case[4] == issue and case[5] == level then
-        pace[1] = pace[1] or frames
+        pace[1] = pace[1] or times
         for _, strength in ipairs({0.1, 0.5, 1}) do
-            check(math.abs(frames[strength] - pace[1][strength]) <= 1,
-                  case[1] .. " at strength " .. strength .. ": " .. frames[strength] .. " frames, the crate " .. pace[1][strength])
+            check(math.abs(times[strength] - pace[1][strength]) <= 1 / 60 + 1e-6,
+                  case[1] .. " at strength " .. strength .. ": " .. times[strength] .. " s, the crate " .. pace[1][strength])
         end
     end
 end
@@ -97,23 +108,28 @@ local function hingegap(leaf)
     local p = leaf:GetPosition(true)
     return math.abs(math.sqrt((p.x - 0.05) ^ 2 + p.z ^ 2) - 0.5) + math.abs(p.y - 1)
 end
--- Three frames of a game that holds the body at each, with the clock stepped or in real
--- time: frames of 5, 16 and 40 ms, which run no step, one, or two or three.
-local function stepped(world, hold)
-    for _ = 1, 3 do
+-- Some two seconds of a game that holds the body at each frame, then looks at it, with the
+-- clock stepped at the rate or in real time: frames of 5, 16 and 40 ms by turns, which run
+-- no step, one, or two or three.
+local function stepped(world, hold, look, rate)
+    for _ = 1, framesfor(rate, 2) do
         hold()
-        runframes(world, 1)
+        rate.frames(world, 1)
+        look()
     end
 end
-local function realtime(world, hold)
-    for _, late in ipairs({5, 16, 40}) do
-        hold()
-        Time:Delay(late)
-        Time:Update()
-        world:Update()
+local function realtime(world, hold, look)
+    for _ = 1, 40 do
+        for _, late in ipairs({5, 16, 40}) do
+            hold()
+            Time:Delay(late)
+            Time:Update()
+            world:Update()
+            look()
+        end
     end
 end
--- What, its making, the turn, frames to wait first, its frame, whether it turns.
+-- What, its making, the turn, the steps to wait first, its frames, whether it turns.
 local situations = {
     {"a crate on the floor", function() ground() return slab() end, {0, 90, 0}, 30},
     {"a crate asleep on the floor", function() ground() return slab() end, {0, 90, 0}, 240},
@@ -129,32 +145,39 @@ local situations = {
 for _, case in ipairs(situations) do
     for _, strength in ipairs({0.1, 1}) do
         local what = case[1] .. " at strength " .. strength
-        local world = World:Create()
-        local held = case[2]()
-        runframes(world, case[4])
-        local start, turn = held:GetPosition(true), case[3]
-        local before = turnleft(held, turn)
-        if case[4] > 60 then equal(held:GetVelocity():Length(), 0, what .. ": asleep first") end
-        local gap, spin = 0, 0
-        for _ = 1, 40 do
-            (case[5] or stepped)(world, function() held:PhysicsSetRotation(turn[1], turn[2], turn[3], strength) end)
-            if case[1]:find("door") then gap = math.max(gap, hingegap(held)) end
-            spin = math.max(spin, held:GetOmega(true):Length())
-        end
-        if case[6] == false then
-            check(math.abs(turnleft(held, turn) - before) < 1, what .. ": not turned, " .. turnleft(held, turn) .. " degrees off")
-        else
-            check(turnleft(held, turn) < 1, what .. ": turned, " .. turnleft(held, turn) .. " degrees off")
-        end
-        check(held:GetOmega(true):Length() < 0.01, what .. ": still, at " .. held:GetOmega(true):Length())
-        if case[1]:find("door") then
-            check(gap < 0.02, what .. ": the hinge held, " .. gap .. " off")
-            check(spin < 6.1, what .. ": swung at up to " .. spin .. " rad/s")
-        else
+        -- A clock in real time is its own rate.
+        local results = atrates(function(rate)
+            local what = what .. (case[5] and "" or " " .. rate.what)
+            local world = World:Create()
+            local held = case[2]()
+            rate.run(world, case[4] / 60)
+            local start, turn = held:GetPosition(true), case[3]
+            local before = turnleft(held, turn)
+            if case[4] > 60 then equal(held:GetVelocity():Length(), 0, what .. ": asleep first") end
+            local gap, spin = 0, 0
+            (case[5] or stepped)(world, function() held:PhysicsSetRotation(turn[1], turn[2], turn[3], strength) end,
+                function()
+                    if case[1]:find("door") then gap = math.max(gap, hingegap(held)) end
+                    spin = math.max(spin, held:GetOmega(true):Length())
+                end, rate)
+            local left = turnleft(held, turn)
+            if case[6] == false then
+                check(math.abs(left - before) < 1, what .. ": not turned, " .. left .. " degrees off")
+            else
+                check(left < 1, what .. ": turned, " .. left .. " degrees off")
+            end
+            check(held:GetOmega(true):Length() < 0.01, what .. ": still, at " .. held:GetOmega(true):Length())
             local p = held:GetPosition(true)
-            check(p:DistanceToPoint(start) < 0.02, what .. ": in place, " .. p:DistanceToPoint(start) .. " away")
-        end
-        world:Release()
+            if case[1]:find("door") then
+                check(gap < 0.02, what .. ": the hinge held, " .. gap .. " off")
+                check(spin < 6.1, what .. ": swung at up to " .. spin .. " rad/s")
+            else
+                check(p:DistanceToPoint(start) < 0.02, what .. ": in place, " .. p:DistanceToPoint(start) .. " away")
+            end
+            world:Release()
+            return {left, p.x, p.y, p.z}
+        end, case[5] and {60} or rates)
+        if not case[5] then alike(results, 0.02, what .. ": the turn left and the place", rates) end
     end
 end
 
@@ -165,13 +188,13 @@ end
 -- pin and shook at up to 113 m/s; let go, it looped over its bar. Weightless, it rests at
 -- the nearest point itself; with its weight a weaker hold lets it sag a little below.
 local pivot = Vec3(0, 10, 0)
-local function hanging(weight)
+local function hanging(weight, rate)
     local world = World:Create()
     local bar = body(Shape:Box(0, 0, 0, 0, 0, 0, 2, 0.1, 0.1), 0, 0, 10, 0)
     local ball = body(Shape:Sphere(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 1, 0, 8.5, 0)
     ball:SetGravityMode(weight)
     Joint:Hinge(0, 10, 0, 0, 0, 1, ball, bar)
-    runframes(world, 10)
+    rate.run(world, 1 / 6)
     return world, ball
 end
 -- How far the hinge lets the ball go from where it keeps it: off the circle about the
@@ -189,34 +212,40 @@ for _, case in ipairs(held) do
     for _, weight in ipairs({true, false}) do
         for _, strength in ipairs({0.1, 0.5, 1}) do
             local what = case[1] .. (weight and "" or ", weightless") .. " at strength " .. strength
-            local world, ball = hanging(weight)
-            local target = Vec3(case[2], 8.5 + case[3], case[4])
-            local gap, fastest, late = 0, 0, 0
-            for i = 1, 300 do
-                ball:PhysicsSetPosition(target.x, target.y, target.z, strength)
-                runframes(world, 1)
-                gap = math.max(gap, hingeoff(ball))
-                fastest = math.max(fastest, ball:GetVelocity():Length())
-                if i > 270 then late = math.max(late, ball:GetVelocity():Length()) end
-            end
-            check(gap < 0.03, what .. ": the hinge held, " .. gap .. " off")
-            check(fastest < 10, what .. ": swung at up to " .. fastest)
-            check(late < 0.01, what .. ": at rest, at " .. late)
-            local rest = ball:GetPosition(true)
-            if not weight then
-                local across = Vec3(target.x, target.y, 0) - pivot
-                local nearest = across:Length() > 1e-3 and pivot + across:Normalize() * 1.5 or Vec3(0, 8.5, 0)
-                check(rest:DistanceToPoint(nearest) < 0.02, what .. ": " .. rest:DistanceToPoint(nearest) .. " from the nearest point")
-            end
-            -- Let go: no faster than its weight swings it down from where it rested.
-            local swing = 0
-            for _ = 1, 120 do
-                runframes(world, 1)
-                swing = math.max(swing, ball:GetVelocity():Length())
-            end
-            local most = weight and math.sqrt(2 * 20 * (rest.y - 8.5)) or 0
-            check(swing < most + 0.05, what .. ", let go: swung at up to " .. swing .. ", its weight gives " .. most)
-            world:Release()
+            local results = atrates(function(rate)
+                local what = what .. " " .. rate.what
+                local world, ball = hanging(weight, rate)
+                local target = Vec3(case[2], 8.5 + case[3], case[4])
+                local gap, fastest, late = 0, 0, 0
+                local frames = framesfor(rate, 5)
+                for i = 1, frames do
+                    ball:PhysicsSetPosition(target.x, target.y, target.z, strength)
+                    rate.frames(world, 1)
+                    gap = math.max(gap, hingeoff(ball))
+                    fastest = math.max(fastest, ball:GetVelocity():Length())
+                    if i > frames * 0.9 then late = math.max(late, ball:GetVelocity():Length()) end
+                end
+                check(gap < 0.03, what .. ": the hinge held, " .. gap .. " off")
+                check(fastest < 10, what .. ": swung at up to " .. fastest)
+                check(late < 0.01, what .. ": at rest, at " .. late)
+                local rest = ball:GetPosition(true)
+                if not weight then
+                    local across = Vec3(target.x, target.y, 0) - pivot
+                    local nearest = across:Length() > 1e-3 and pivot + across:Normalize() * 1.5 or Vec3(0, 8.5, 0)
+                    check(rest:DistanceToPoint(nearest) < 0.02, what .. ": " .. rest:DistanceToPoint(nearest) .. " from the nearest point")
+                end
+                -- Let go: no faster than its weight swings it down from where it rested.
+                local swing = 0
+                for _ = 1, framesfor(rate, 2) do
+                    rate.frames(world, 1)
+                    swing = math.max(swing, ball:GetVelocity():Length())
+                end
+                local most = weight and math.sqrt(2 * 20 * (rest.y - 8.5)) or 0
+                check(swing < most + 0.05, what .. ", let go: swung at up to " .. swing .. ", its weight gives " .. most)
+                world:Release()
+                return {rest.x, rest.y, rest.z}
+            end)
+            alike(results, 0.02, what .. ": where it rests")
         end
     end
 end
@@ -287,30 +316,35 @@ local kinds = {
 for _, case in ipairs(kinds) do
     for _, strength in ipairs({0.1, 0.5, 1}) do
         local what = case[1] .. " at strength " .. strength
-        local world = World:Create()
-        local held, off, rest = case[2]()
-        held:SetGravityMode(false)
-        runframes(world, 10)
-        local target = case[6] or Vec3(10, 10, 0)
-        local gap, fastest, first = 0, 0, nil
-        for _ = 1, 360 do
-            held:PhysicsSetPosition(target.x, target.y, target.z, strength)
-            runframes(world, 1)
-            if not first and held:GetVelocity():Length() > 0 then first = held:GetVelocity():Length() end
-            gap = math.max(gap, off())
-            fastest = math.max(fastest, held:GetVelocity():Length())
-        end
-        check(gap < case[3] + 1e-3, what .. ": the joint held, " .. gap .. " off")
-        if case[4] then check(fastest < case[4], what .. ": moved at up to " .. fastest) end
-        if case[1] == "free" then
-            local whole = strength * 60 * target:DistanceToPoint(Vec3(0, 8.5, 0))
-            check(math.abs(first - whole) < 1e-3 * whole, what .. ": pulled at " .. first .. " in its first step, not " .. whole)
-        end
-        local p = held:GetPosition(true)
-        local place = case[5] and target or rest
-        check(p:DistanceToPoint(place) < math.max(case[3], 0.05), what .. ": rests " .. p:DistanceToPoint(place) .. " from where it can be")
-        check(held:GetVelocity():Length() < 0.05, what .. ": still, at " .. held:GetVelocity():Length())
-        world:Release()
+        local results = atrates(function(rate)
+            local what = what .. " " .. rate.what
+            local world = World:Create()
+            local held, off, rest = case[2]()
+            held:SetGravityMode(false)
+            rate.run(world, 1 / 6)
+            local target = case[6] or Vec3(10, 10, 0)
+            local gap, fastest, first = 0, 0, nil
+            for _ = 1, framesfor(rate, 6) do
+                held:PhysicsSetPosition(target.x, target.y, target.z, strength)
+                rate.frames(world, 1)
+                if not first and held:GetVelocity():Length() > 0 then first = held:GetVelocity():Length() end
+                gap = math.max(gap, off())
+                fastest = math.max(fastest, held:GetVelocity():Length())
+            end
+            check(gap < case[3] + 1e-3, what .. ": the joint held, " .. gap .. " off")
+            if case[4] then check(fastest < case[4], what .. ": moved at up to " .. fastest) end
+            if case[1] == "free" then
+                local whole = strength * 60 * target:DistanceToPoint(Vec3(0, 8.5, 0))
+                check(math.abs(first - whole) < 1e-3 * whole, what .. ": pulled at " .. first .. " in its first step, not " .. whole)
+            end
+            local p = held:GetPosition(true)
+            local place = case[5] and target or rest
+            check(p:DistanceToPoint(place) < math.max(case[3], 0.05), what .. ": rests " .. p:DistanceToPoint(place) .. " from where it can be")
+            check(held:GetVelocity():Length() < 0.05, what .. ": still, at " .. held:GetVelocity():Length())
+            world:Release()
+            return {p.x, p.y, p.z}
+        end)
+        alike(results, 0.02, what .. ": where it rests")
     end
 end
 
@@ -322,19 +356,20 @@ end
 for _, strength in ipairs({0.1, 0.5, 1}) do
     for _, frames in ipairs({stepped, realtime}) do
         local what = (frames == stepped and "stepped" or "in real time") .. " at strength " .. strength
-        local world = World:Create()
-        local held = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.78, 0.4, 0.4), 1, 0, 5, 0)
-        for _ = 1, 40 do
+        local results = atrates(function(rate)
+            local what = what .. (frames == stepped and " " .. rate.what or "")
+            local world = World:Create()
+            local held = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.78, 0.4, 0.4), 1, 0, 5, 0)
             frames(world, function()
                 held:PhysicsSetPosition(2, 5, 0, strength)
                 held:PhysicsSetRotation(0, 90, 0, strength)
-            end)
-        end
-        local p = held:GetPosition(true)
-        check(p:DistanceToPoint(Vec3(2, 5, 0)) < 0.06, what .. ": held " .. p:DistanceToPoint(Vec3(2, 5, 0)) .. " from the point")
-        check(turnleft(held, {0, 90, 0}) < 0.1, what .. ": turned, " .. turnleft(held, {0, 90, 0}) .. " degrees off")
-        check(held:GetVelocity():Length() < 0.05 and held:GetOmega(true):Length() < 0.01,
-              what .. ": still, at " .. held:GetVelocity():Length() .. " and " .. held:GetOmega(true):Length())
-        world:Release()
+            end, function() end, rate)
+            local p = held:GetPosition(true)
+            check(p:DistanceToPoint(Vec3(2, 5, 0)) < 0.06, what .. ": held " .. p:DistanceToPoint(Vec3(2, 5, 0)) .. " from the point")
+            check(turnleft(held, {0, 90, 0}) < 0.1, what .. ": turned, " .. turnleft(held, {0, 90, 0}) .. " degrees off")
+            check(held:GetVelocity():Length() < 0.05 and held:GetOmega(true):Length() < 0.01,
+                  what .. ": still, at " .. held:GetVelocity():Length() .. " and " .. held:GetOmega(true):Length())
+            world:Release()
+        end, frames == stepped and rates or {60})
     end
 end

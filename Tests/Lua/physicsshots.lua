@@ -101,10 +101,10 @@ local function swept(body, point)
 end
 
 -- Plays a shot: the body, without gravity, fired at the speed from the start along the
--- direction, with the characters' input at every frame, for the frames given (40), each
--- as the clock plays it. How many frames the shot went through a character, as the
+-- direction, with the characters' input at every frame, for the steps given (40), each
+-- frame as the clock plays it. How many frames the shot went through a character, as the
 -- character saw it move; the shot.
-local function fire(body, speed, start, direction, input, clock, frames, collisiontype)
+local function fire(body, speed, start, direction, input, clock, steps, collisiontype)
     local shot = swept(body, start)
     shot:SetGravityMode(false)
     shot:SetKeyValue("name", "shot")
@@ -126,7 +126,7 @@ local function fire(body, speed, start, direction, input, clock, frames, collisi
     shot:AddForce(direction * (speed * body[3] * 60))
     if clock[3] then Time:Resume() end
     local through = 0
-    for i = 1, frames or 40 do
+    for i = 1, math.floor((steps or 40) / (clock[4] or 1) + 0.5) do
         frame(i)
         local b = shot:GetPosition(true)
         for k, walker in ipairs(walkers) do
@@ -142,13 +142,27 @@ local function fire(body, speed, start, direction, input, clock, frames, collisi
 end
 
 -- A stepped game, one that measures the time that passed, and a stepped game that fires
--- while paused and then resumes.
+-- while paused and then resumes; the steps a frame of each takes.
 local clocks = {
-    {"stepped", function() Time:Step() end},
-    {"in real time", function() Time:Delay(17) Time:Update() end},
-    {"fired while paused", function() Time:Step() end, true},
+    {"stepped", function() Time:Step() end, nil, 1},
+    {"in real time", function() Time:Delay(17) Time:Update() end, nil, 1},
+    {"fired while paused", function() Time:Step() end, true, 1},
 }
 local stepped = clocks[1]
+
+-- The stepped clock of a rate, and the frames of it that hold the steps given.
+local function steppedat(rate) return {"stepped " .. rate.what, function() Time:Step(rate.ups) end, nil, 60 * rate.seconds} end
+local function settle(rate, input)
+    for _ = 1, math.floor(0.5 / rate.seconds + 0.5) do
+        if input then input(walkers[1], 0) end
+        Time:Step(rate.ups)
+        world:Update()
+    end
+end
+
+-- The sanitizer build plays every VELTRANE_SHOTS_EVERY-th row of the big table at the rates
+-- other than 60, and the shots at a character sent by GoToPoint at 300 m/s alone.
+local every = tonumber(os.getenv("VELTRANE_SHOTS_EVERY") or "1")
 
 -- The calls heard, as "hearer>other" with their counts.
 local function calls()
@@ -166,35 +180,39 @@ end
 -- Every body, at every speed, each kind of aim at each kind of character: it never goes
 -- through, and the shot and the character hear each other once, at a point on the
 -- character with a normal into it; it loses its speed into the character.
+local row = 0
 for _, target in ipairs(targets) do
     for _, aim in ipairs(aims) do
         if not (aim[4] and target[1] == "jumping") then
             for _, body in ipairs(bodies) do
                 for _, speed in ipairs(speeds) do
-                    scene(1, target[4])
-                    if target[2] then for i = 1, 30 do target[2](walkers[1], 0) Time:Step() world:Update() end
-                    else runframes(world, 30) end
-                    local walker = walkers[1]
-                    local q = walker:GetPosition(true)
-                    local above = aim[2] == "above"
-                    local direction = above and Vec3(0, -1, 0) or Vec3(1, 0, 0)
-                    local reach = above and 4 or 3
-                    -- Aimed where a walker will be when the shot gets there.
-                    local lead = (target[3] or Vec3()) * ((reach - (above and 0.1 or 0.5)) / speed + 2 / 60)
-                    local start = above and Vec3(q.x + lead.x + aim[3], 1.8 + reach, q.z + lead.z)
-                        or Vec3(q.x - reach, aim[2], q.z + lead.z + aim[3])
-                    local what = body[1] .. " at " .. speed .. " m/s " .. aim[1] .. ", the character " .. target[1]
-                    local through, shot = fire(body, speed, start, direction, target[2], stepped)
-                    equal(through, 0, what .. ": frames through")
-                    equal(calls(), "shot>walker 1 1, walker 1>shot 1", what .. ": calls")
-                    local record = heard[1]
-                    local p, n = record[3], record[4]
-                    check(p:DistanceToPoint(heard[2][3]) == 0 and n:DistanceToPoint(heard[2][4]) == 0 and record[5] > 0,
-                        what .. ": both hear one record")
-                    local middle = heard[walker == record[1] and 1 or 2][6] + Vec3(0, walker:GetCrouched() and 0.6 or 0.9, 0)
-                    check(n:Dot(middle - p) > 0, what .. ": the normal points out of the character")
-                    local going = shot:GetVelocity():Dot(direction)
-                    check(going < speed * 0.98, what .. ": still going " .. going)
+                    row = row + 1
+                    atrates(function(rate)
+                        scene(1, target[4])
+                        settle(rate, target[2])
+                        local walker = walkers[1]
+                        local q = walker:GetPosition(true)
+                        local above = aim[2] == "above"
+                        local direction = above and Vec3(0, -1, 0) or Vec3(1, 0, 0)
+                        local reach = above and 4 or 3
+                        -- Aimed where a walker will be when the shot gets there.
+                        local lead = (target[3] or Vec3()) * ((reach - (above and 0.1 or 0.5)) / speed + 2 / 60)
+                        local start = above and Vec3(q.x + lead.x + aim[3], 1.8 + reach, q.z + lead.z)
+                            or Vec3(q.x - reach, aim[2], q.z + lead.z + aim[3])
+                        local what = body[1] .. " at " .. speed .. " m/s " .. aim[1] .. ", the character " .. target[1] ..
+                            " " .. rate.what
+                        local through, shot = fire(body, speed, start, direction, target[2], steppedat(rate))
+                        equal(through, 0, what .. ": frames through")
+                        equal(calls(), "shot>walker 1 1, walker 1>shot 1", what .. ": calls")
+                        local record = heard[1]
+                        local p, n = record[3], record[4]
+                        check(p:DistanceToPoint(heard[2][3]) == 0 and n:DistanceToPoint(heard[2][4]) == 0 and record[5] > 0,
+                            what .. ": both hear one record")
+                        local middle = heard[walker == record[1] and 1 or 2][6] + Vec3(0, walker:GetCrouched() and 0.6 or 0.9, 0)
+                        check(n:Dot(middle - p) > 0, what .. ": the normal points out of the character")
+                        local going = shot:GetVelocity():Dot(direction)
+                        check(going < speed * 0.98, what .. ": still going " .. going)
+                    end, row % every == 0 and Rates or {60})
                 end
             end
         end
@@ -227,26 +245,29 @@ end
 -- and it could arrive without ever walking straight at the shot. It is shot at once it
 -- walks near its top speed.
 for _, speed in ipairs(speeds) do
-    world:Release()
-    world = World:Create()
-    local floor = Pivot:Create()
-    local slab = Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40)
-    floor:SetShape(slab)
-    slab:Release()
-    floor:SetPosition(0, -0.5, 0)
-    floor:SetNavigationMode(true)
-    walkers = {character(8, 0, 0)}
-    walkers[1]:SetMass(80)
-    walkers[1]:SetKeyValue("name", "walker 1")
-    testaddcomponent(walkers[1], "Scripts/Listen.lua")
-    awaitwalkable(world, {{8, -5}, {8, 5}, {-15, -5}, {-15, 5}}, "the floor")
-    check(walkers[1]:GoToPoint(-15, 0, 0, 4, 8), "the character sent")
-    framesuntil(world, function() return walkers[1]:GetVelocity().x <= -3.5 end, "the character sent never walked")
-    local q = walkers[1]:GetPosition(true)
-    local what = "a ball at " .. speed .. " m/s at a character sent toward it"
-    local through = fire(bodies[1], speed, Vec3(q.x - 3, 1, q.z), Vec3(1, 0, 0), nil, stepped)
-    equal(through, 0, what .. ": frames through")
-    equal(calls(), "shot>walker 1 1, walker 1>shot 1", what .. ": calls")
+    atrates(function(rate)
+        world:Release()
+        world = World:Create()
+        local floor = Pivot:Create()
+        local slab = Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40)
+        floor:SetShape(slab)
+        slab:Release()
+        floor:SetPosition(0, -0.5, 0)
+        floor:SetNavigationMode(true)
+        walkers = {character(8, 0, 0)}
+        walkers[1]:SetMass(80)
+        walkers[1]:SetKeyValue("name", "walker 1")
+        testaddcomponent(walkers[1], "Scripts/Listen.lua")
+        awaitwalkable(world, {{8, -5}, {8, 5}, {-15, -5}, {-15, 5}}, "the floor")
+        check(walkers[1]:GoToPoint(-15, 0, 0, 4, 8), "the character sent")
+        await(function() return walkers[1]:GetVelocity().x <= -3.5 end, "the character sent never walked",
+            function() rate.frames(world, 1) end)
+        local q = walkers[1]:GetPosition(true)
+        local what = "a ball at " .. speed .. " m/s at a character sent toward it " .. rate.what
+        local through = fire(bodies[1], speed, Vec3(q.x - 3, 1, q.z), Vec3(1, 0, 0), nil, steppedat(rate))
+        equal(through, 0, what .. ": frames through")
+        equal(calls(), "shot>walker 1 1, walker 1>shot 1", what .. ": calls")
+    end, (speed == 300 or speed == 10 and every == 1) and {30, 60, 144, 600, 6000} or {60})
 end
 
 -- A shot that misses by 5 mm, beside the character or over its head, standing or
@@ -335,19 +356,21 @@ end
 -- A swept body dropped onto the head of a character at rest lies there, and falls to the
 -- floor once the character walks away from under it.
 for _, body in ipairs(bodies) do
-    scene(1)
-    runframes(world, 30)
-    local dropped = swept(body, Vec3(0, 3, 0))
-    runframes(world, 300)
-    local what = body[1] .. " dropped onto a head"
-    check(math.abs(dropped:GetPosition(true).y - 1.905) < 0.01, what .. ": lies at " .. dropped:GetPosition(true).y)
-    for _ = 1, 60 do
-        walkers[1]:SetInput(0, 3)
-        runframes(world, 1)
-    end
-    walkers[1]:SetInput(0, 0)
-    runframes(world, 60)
-    check(math.abs(dropped:GetPosition(true).y - 0.1) < 0.01, what .. ": left at " .. dropped:GetPosition(true).y)
+    atrates(function(rate)
+        scene(1)
+        settle(rate)
+        local dropped = swept(body, Vec3(0, 3, 0))
+        rate.run(world, 5)
+        local what = body[1] .. " dropped onto a head " .. rate.what
+        check(math.abs(dropped:GetPosition(true).y - 1.905) < 0.01, what .. ": lies at " .. dropped:GetPosition(true).y)
+        for _ = 1, math.floor(1 / rate.seconds + 0.5) do
+            walkers[1]:SetInput(0, 3)
+            rate.frames(world, 1)
+        end
+        walkers[1]:SetInput(0, 0)
+        rate.run(world, 1)
+        check(math.abs(dropped:GetPosition(true).y - 0.1) < 0.01, what .. ": left at " .. dropped:GetPosition(true).y)
+    end)
 end
 
 -- A character standing still takes the push a body of its mass would, which its hold on
@@ -361,13 +384,17 @@ local pushes = {
     {bodies[2], 300, 0, 0, 0},
 }
 for _, push in ipairs(pushes) do
-    scene(1, push[3])
-    runframes(world, 30)
-    local q = walkers[1]:GetPosition(true)
-    fire(push[1], push[2], Vec3(q.x - 3, 1, q.z), Vec3(1, 0, 0), nil, stepped, 60)
-    local moved = walkers[1]:GetPosition(true).x - q.x
     local what = push[1][1] .. " at " .. push[2] .. " m/s on a character of " .. push[3] .. " kg"
-    check(moved >= push[4] and moved <= push[5], what .. ": pushed " .. moved)
+    local results = atrates(function(rate)
+        scene(1, push[3])
+        settle(rate)
+        local q = walkers[1]:GetPosition(true)
+        fire(push[1], push[2], Vec3(q.x - 3, 1, q.z), Vec3(1, 0, 0), nil, steppedat(rate), 60)
+        local moved = walkers[1]:GetPosition(true).x - q.x
+        check(moved >= push[4] and moved <= push[5], what .. " " .. rate.what .. ": pushed " .. moved)
+        return moved
+    end)
+    alike(results, 0.01, what .. ": how far it was pushed")
 end
 
 world:Release()

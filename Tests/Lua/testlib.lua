@@ -409,7 +409,7 @@ function runframes(world, count)
 end
 
 -- The rates a game steps its clock at, Time:Step(ups): at 30 a frame holds two physics steps
--- of 1/60 s (one and two by turns, the fractions carried), at 60 and above one, while
+-- of 1/60 s (but a world's first update, which takes one at any rate), at 60 and above one, while
 -- Time:GetCurrent() moves on by 1000 / ups ms a frame. A scene plays alike at each: bodies,
 -- characters and walkers go by the physics steps, whatever the frame. `Clocks` are the stepped
 -- clocks of a game run faster than real time, one step a frame at each.

@@ -63,6 +63,62 @@ equal(fresh.entity, nil, "a dead entity is forgotten")
 equal(pick.entity, nil, "by every record")
 fresh.entity = nil
 
+-- A closest pick goes on along its own line past what it hit first. Each row's line runs
+-- along two faces of an emitter's box (its particles fly off to one side of it) toward a
+-- turned and scaled parent whose face lies beyond where the emitter's pick sphere begins:
+-- the pick stops at the emitter, at its sphere or the near face of its box. A hit worked out
+-- in the parent's own space comes back a rounding off the line.
+local function turnedmodel() local m = Model:Box() m:SetPickMode(Entity.PolygonPick) return m end
+local parents = {
+    {"a model", turnedmodel},
+    -- A ball of 20 m whose sphere the line enters 0.2 m short of the emitter, 5 m off its middle.
+    {"a ball", function() local b = Pivot:Create() b:SetPickMode(Entity.SpherePick) b:SetPickRadius(20) return b end,
+     place = Vec3(2.9137, 4.1219, math.sqrt(400 - 2.9137 ^ 2 - 4.1219 ^ 2))},
+    -- The emitter on its own, its box far bigger than the model's: the model, in a smaller
+    -- node of the world's, is met first.
+    {"a model beside it", turnedmodel, true},
+}
+for _, kind in ipairs(parents) do
+    local behind = 0
+    for i = 1, 40 do
+        local what = kind[1] .. ", row " .. i
+        local x, y, z = 0.37 * i % 7 - 3.1, 0.53 * i % 5 - 2.3, 0.71 * i % 6 - 2.9
+        local emitter = kind[3] and Emitter:Create(1)
+        local parent = kind[2]()
+        emitter = emitter or Emitter:Create(1, parent)
+        parent:SetScale(1 + i % 7 * 0.29, 1 + i % 5 * 0.31, 0.29 + i % 3 * 0.1)
+        parent:SetRotation(i * 37 % 360, i * 53 % 360, i * 71 % 360)
+        local place = kind.place or Vec3(0, 0, 0)
+        parent:SetPosition(x + place.x, y + place.y, z + place.z)
+        emitter:SetPosition(x, y, z - 0.2, true)
+        emitter:SetEmissionVolume(0, 0, 0)
+        local speed = kind[3] and 60 or 6
+        local v = Transform:Vector(speed, speed, -speed, nil, emitter)
+        emitter:SetVelocity(v.x, v.y, v.z)
+        emitter:SetVelocity(0, 0, 0, 1)
+        emitter:Reset()
+        emitter:SetPickMode(Entity.SpherePick)
+        emitter:SetPickRadius(0.5)
+        for _ = 1, 12 do emitter:Update() end
+        local p, box = emitter:GetPosition(true), emitter:GetAABB(Entity.GlobalAABB)
+        same({box.min.x, box.min.y, box.max.z}, {p.x, p.y, p.z}, what .. ": the line runs along the box's faces")
+        local start, finish = Vec3(p.x, p.y, p.z - 40), Vec3(p.x, p.y, p.z + 40)
+        local entry = p.z - math.min(0.5, p.z - box.min.z)
+        emitter:SetPickMode(0)
+        local record = PickInfo()
+        if world:Pick(start, finish, record, 0, true) and record.entity == parent and record.position.z > entry + 1e-3 then
+            behind = behind + 1
+            emitter:SetPickMode(Entity.SpherePick)
+            check(world:Pick(start, finish, record, 0, true) and record.entity == emitter and
+                  record.position.z <= entry + 1e-3, string.format("%s: stopped at %s, z %.4g, past the emitter's %.4g",
+                  what, record.entity == parent and "the parent" or tostring(record.entity), record.position.z, entry))
+        end
+        if kind[3] then emitter:Release() end
+        parent:Release()
+    end
+    check(behind >= 10, kind[1] .. ": rows whose parent lies beyond the emitter's start, " .. behind)
+end
+
 -- Transform: entity or matrix spaces, never mixed.
 local e = Pivot:Create()
 e:SetPosition(0, 0, 5)

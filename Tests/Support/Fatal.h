@@ -26,17 +26,17 @@ namespace VeltraneTest
         std::string output;  // everything the child wrote to standard output
     };
 
-    // True while no thread of this process but the caller is running: each is asleep or
-    // stopped. A thread forked in the middle of an allocation leaves the child an allocator
-    // whose lock nobody will ever release (the sanitizers' allocator keeps no lock safe
-    // across a fork), so the engine's own workers (a physics step, a tile build, the sound
-    // mixer) are let finish what they are doing first.
-    inline bool OthersAsleep()
+    // The threads of this process but the caller that are running, by name and id, or ""
+    // while each is asleep or stopped. A thread forked in the middle of an allocation leaves
+    // the child an allocator whose lock nobody will ever release (the sanitizers' allocator
+    // keeps no lock safe across a fork), so the engine's own workers (a physics step, a tile
+    // build, the sound mixer) are let finish what they are doing first.
+    inline std::string RunningThreads()
     {
         DIR* const tasks = opendir("/proc/self/task");
-        if (!tasks) return true;
+        if (!tasks) return "";
         const std::string self = std::to_string(static_cast<long>(syscall(SYS_gettid)));
-        bool asleep = true;
+        std::string running;
         while (const dirent* const entry = readdir(tasks))
         {
             const std::string id = entry->d_name;
@@ -48,16 +48,15 @@ namespace VeltraneTest
             const size_t n = std::fread(line, 1, sizeof(line) - 1, stat);
             std::fclose(stat);
             const std::string text(line, n);
+            const size_t open = text.find('(');
             const size_t close = text.rfind(')');
             const char state = close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 'S';
-            if (state != 'S' && state != 't' && state != 'T')
-            {
-                asleep = false;
-                break;
-            }
+            if (state == 'S' || state == 't' || state == 'T') continue;
+            const std::string name = open < close ? text.substr(open + 1, close - open - 1) : "?";
+            running += (running.empty() ? "" : ", ") + name + " (" + id + ")";
         }
         closedir(tasks);
-        return asleep;
+        return running;
     }
 
     // Runs the body in a child process and collects its standard output and exit status,
@@ -66,15 +65,24 @@ namespace VeltraneTest
     //
     // No thread of the test may run while it forks: a peer the child talks to (a debugger,
     // a server) is started by `beside`, which runs in this process once the child exists and
-    // before its output is read. The child gets as long as any wait in the tests; one still
-    // running then is ended, and its outcome is what it printed with a last line saying so.
+    // before its output is read. A thread still running after `quiet` milliseconds (as long
+    // as any wait in the tests) is a fault of the test: no child is made, and the outcome
+    // says which threads ran. The child gets `milliseconds`; one still running then is
+    // ended, and its outcome is what it printed with a last line saying so.
     inline Outcome RunInChild(const std::function<void()>& body, const std::function<void()>& beside = {},
-                              const int milliseconds = Patience)
+                              const int milliseconds = Patience, const int quiet = Patience)
     {
+        std::string running;
+        const bool asleep = Await([&running] { return (running = RunningThreads()).empty(); }, quiet);
+        if (!asleep)
+        {
+            Outcome refused;
+            refused.output = "[no child was made: " + running + " still ran after " + std::to_string(quiet) + " ms]\n";
+            return refused;
+        }
         int pipefd[2];
         if (pipe(pipefd) != 0) return {};
         std::fflush(stdout);
-        Await(OthersAsleep, 5000);
         const pid_t pid = fork();
         if (pid == 0)
         {
@@ -117,7 +125,7 @@ namespace VeltraneTest
         {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            outcome.output += "[the child was still running after " + std::to_string(milliseconds / 1000) + " s and was ended]\n";
+            outcome.output += "[the child was still running after " + std::to_string(milliseconds) + " ms and was ended]\n";
         }
         else if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
         return outcome;

@@ -1273,6 +1273,10 @@ local function frame(number)
 end
 
 function fuzzseed(seed)
+    -- The collector's pace sets where finalizers and the releases of collected objects fall
+    -- among the actions: it starts from nothing the seeds before left, wherever the seed
+    -- runs in a range.
+    collectgarbage("collect")
     rng.seed(seed)
     checkrng.seed(seed + 7919)
     testclock()
