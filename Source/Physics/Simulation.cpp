@@ -59,10 +59,20 @@ namespace Veltrane
 
     bool Simulation::Halted() const { return world && world->Released(); }
 
+    // A stepped clock keeps the fractions of its frames' milliseconds apart, in units of
+    // 1 / ups ms: a frame of thirty a second is 33, 33 and 34 ms by turns, and a body the
+    // script moves by as much at every frame moves on at one speed only if the steps end
+    // where the frames do.
+    double Simulation::Clock()
+    {
+        const double fraction = stepups__ > 0 ? static_cast<double>(stepcarry__) / stepups__ : 0;
+        return Time::GetCurrent() + fraction;
+    }
+
     void Simulation::Update()
     {
         const Keepable::Keep hold(world);
-        const int now = Time::GetCurrent();
+        const double now = Clock();
         const double acc = now - laststeptime + remainder;
         // A paused clock owes nothing, however its frames are counted: step mode alone
         // would step at every update. The clock counts whole milliseconds, so a frame
@@ -73,7 +83,11 @@ namespace Veltrane
         const bool owed = stepmode__ || !begun || acc + slack >= StepMilliseconds;
         if (timepausestate || !owed)
         {
-            if (timepausestate) DropForces();
+            if (timepausestate)
+            {
+                DropForces();
+                PauseMoves();
+            }
             if (begun) Interpolate();
             return;
         }
@@ -87,26 +101,31 @@ namespace Veltrane
         // The update that begins the first step owes nothing: counting from clock 0, a
         // world made late in a session would run its whole past at once.
         int count = 0;
-        remainder = 0;
-        updatesteps = 1;
+        double carried = 0;
         if (!first)
         {
             const double d = acc - StepMilliseconds;
             count = std::max(0, static_cast<int>(std::floor((d + slack) / StepMilliseconds)));
-            updatesteps = count + 1;
-            for (int n = 0; n < count; ++n)
-            {
-                BeginStep();
-                if (Halted()) return;
-                StepLibrary();
-                EndStep();
-                if (Halted()) return;
-            }
+            carried = d - count * StepMilliseconds;
             // A stepped frame shorter than a step still takes one, which its time never
             // owed: it carries nothing.
-            remainder = d - count * StepMilliseconds;
-            if (stepmode__ && remainder < 0) remainder = 0;
+            if (stepmode__ && carried < 0) carried = 0;
         }
+        // The steps end a step apart, the newest where the clock's time not yet stepped
+        // begins.
+        updateclock = now;
+        remainder = 0;
+        for (int n = 0; n < count; ++n)
+        {
+            stepclock = now - carried - (count - n) * StepMilliseconds;
+            BeginStep();
+            if (Halted()) return;
+            StepLibrary();
+            EndStep();
+            if (Halted()) return;
+        }
+        remainder = carried;
+        stepclock = now - carried;
         BeginStep();
         if (Halted()) return;
         begun = true;
@@ -173,7 +192,7 @@ namespace Veltrane
         ReportCollisions();
         if (Halted()) return;
         PullBodies();
-        laststeptime = Time::GetCurrent();
+        laststeptime = Clock();
         Interpolate();
     }
 
@@ -249,8 +268,7 @@ namespace Veltrane
 
     void Simulation::Interpolate()
     {
-        const int now = Time::GetCurrent();
-        const float t = static_cast<float>(static_cast<float>(now - laststeptime) / StepMilliseconds);
+        const float t = static_cast<float>(static_cast<float>(Clock() - laststeptime) / StepMilliseconds);
         InterpolateBodies(t);
         if (!world) return;
         for (CharacterController* const controller : world->charactercontrollers)

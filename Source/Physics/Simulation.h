@@ -31,7 +31,7 @@ namespace Veltrane
         PhysicsDriver* driver = nullptr;
         World* world = nullptr;
         // The clock at the end of the newest finished step.
-        int laststeptime = 0;
+        double laststeptime = 0;
         int stepcounter = 0;
         // The clock's time past the newest step, in milliseconds with their fractions: a
         // frame of 33 or 34 ms at 30 updates a second holds two steps of 16.67 on the
@@ -43,8 +43,11 @@ namespace Veltrane
         // "UpdatePhysics", at the rest of that one's.
         int updatecounter = 0;
         bool updating = false;
-        // How many steps the update in progress runs, those the clock still owed with them.
-        int updatesteps = 1;
+        // The clock's time, in milliseconds, that the update in progress steps the world
+        // towards, and the time the step in progress ends at: the script's moves since the
+        // update that stepped before are due at the first, and made as far as the second.
+        double updateclock = 0;
+        double stepclock = 0;
 
         // The update whose steps a hold asked for now acts at.
         int HoldingUpdate() const { return updating ? updatecounter : updatecounter + 1; }
@@ -82,6 +85,9 @@ namespace Veltrane
         virtual void StepLibrary() = 0;
         // Hands queued body changes to the library before a step.
         virtual void PushBodies() {}
+        // At an update the paused clock holds back: the moves the script made that wait
+        // for the next step waited through a pause, and put their bodies where they go.
+        virtual void PauseMoves() {}
         // Whether the step begun is so small (no moving bodies) that waking the worker
         // would take longer than stepping here.
         virtual bool Quiet() { return false; }
@@ -98,6 +104,8 @@ namespace Veltrane
         // A script released the world during the update: it calls no further script and
         // returns at once, and the world goes when its update is over.
         bool Halted() const;
+        // The engine clock in milliseconds, with a stepped clock's fractions.
+        static double Clock();
 
     private:
         StepWorker worker{[this] { StepLibrary(); }};

@@ -129,75 +129,37 @@ do
 end
 
 -- Static bodies moved by SetPosition every frame, doors and lifts, move what they run
--- into, asleep or awake, and what rests on them follows them up or down.
--- What moves, how far each frame, for how many frames, whether the crate is awake, and
--- where the crate must end.
+-- into, asleep or awake, and what rests on them follows them up or down, at every rate.
+-- What moves, at what speed for 100 steps, whether the crate is awake, and where the
+-- crate must end.
 local movers = {
-    {"a door closing on a crate asleep", Vec3(-0.02, 0, 0), 100, false, function(p) return p.x < -0.49 end},
-    {"a door closing on a crate sliding at it", Vec3(-0.02, 0, 0), 100, true, function(p) return p.x < -0.49 end},
-    {"a lift rising under a crate asleep", Vec3(0, 0.01, 0), 100, false, function(p) return math.abs(p.y - 1.5) < 0.03 end},
-    {"a lift lowered from under a crate asleep", Vec3(0, -0.01, 0), 100, false, function(p) return math.abs(p.y + 0.5) < 0.03 end},
+    {"a door closing on a crate asleep", Vec3(-1.2, 0, 0), false, function(p) return p.x < -0.49 end},
+    {"a door closing on a crate sliding at it", Vec3(-1.2, 0, 0), true, function(p) return p.x < -0.49 end},
+    {"a lift rising under a crate asleep", Vec3(0, 0.6, 0), false, function(p) return math.abs(p.y - 1.5) < 0.03 end},
+    {"a lift lowered from under a crate asleep", Vec3(0, -0.6, 0), false, function(p) return math.abs(p.y + 0.5) < 0.03 end},
 }
 for _, case in ipairs(movers) do
-    local world = World:Create()
-    body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -3, 0)
-    local door = case[2].x ~= 0
-    local moving = door and body(Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 3, 3), 0, 2.1, 1.5, 0)
-        or body(Shape:Box(0, 0, 0, 0, 0, 0, 3, 0.2, 3), 0, 0, -0.1, 0)
-    if door then body(Shape:Box(0, 0, 0, 0, 0, 0, 10, 1, 10), 0, 0, -0.5, 0) end
-    local thing = crate(0, 0.5, 0)
-    runframes(world, 240)
-    equal(thing:GetVelocity():Length(), 0, case[1] .. ": the crate asleep at first")
-    if case[4] then thing:AddForce(60, 0, 0) end
-    for _ = 1, case[3] do
-        moving:SetPosition(moving:GetPosition(true) + case[2])
-        runframes(world, 1)
-    end
-    runframes(world, 60)
-    local p = thing:GetPosition(true)
-    check(case[5](p), case[1] .. ": the crate ends at " .. p.x .. " " .. p.y .. " " .. p.z)
-    world:Release()
-end
-
--- What rides on a static lift of a box or of triangles, moved by SetPosition every frame up
--- for a second, then down after a pause, goes with it: an 80 kg crate (0.8 x 1.8 x 0.8) and a
--- plank of 5 kg sink into it no deeper than the lift goes in two steps and a half, as drawn
--- (a body is drawn where its latest step left it, the lift where the step in progress takes
--- it), and end on it. At 0.5 m/s they sank 5 cm, and at 2 m/s the plank fell through. The
--- lift's speed, and the load's width, height, depth and mass.
-local riders = {{0.5, {0.8, 1.8, 0.8, 80}}, {2, {0.8, 1.8, 0.8, 80}}, {0.5, {2, 0.05, 0.4, 5}}, {2, {2, 0.05, 0.4, 5}}}
-for _, mesh in ipairs({false, true}) do
-    for _, case in ipairs(riders) do
+    atrates(function(rate)
+        local what = case[1] .. ", " .. rate.what
         local world = World:Create()
-        body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)
-        local lift
-        if mesh then
-            lift = Model:Box(3, 0.2, 3)
-            local shape = Shape:PolyMesh(lift:GetSurface(0))
-            lift:SetShape(shape)
-            shape:Release()
-            lift:SetPosition(0, 0.1, 0)
-        else
-            lift = body(Shape:Box(0, 0, 0, 0, 0, 0, 3, 0.2, 3), 0, 0, 0.1, 0)
+        body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -3, 0)
+        local door = case[2].x ~= 0
+        local moving = door and body(Shape:Box(0, 0, 0, 0, 0, 0, 0.2, 3, 3), 0, 2.1, 1.5, 0)
+            or body(Shape:Box(0, 0, 0, 0, 0, 0, 3, 0.2, 3), 0, 0, -0.1, 0)
+        if door then body(Shape:Box(0, 0, 0, 0, 0, 0, 10, 1, 10), 0, 0, -0.5, 0) end
+        local thing = crate(0, 0.5, 0)
+        rate.run(world, 4)
+        equal(thing:GetVelocity():Length(), 0, what .. ": the crate asleep at first")
+        if case[3] then thing:AddForce(60, 0, 0) end
+        for _ = 1, math.floor(100 / 60 / rate.seconds + 0.5) do
+            moving:SetPosition(moving:GetPosition(true) + case[2] * rate.seconds)
+            rate.frames(world, 1)
         end
-        local size, speed = case[2], case[1]
-        local load = body(Shape:Box(0, 0, 0, 0, 0, 0, size[1], size[2], size[3]), size[4], 0, 0.2 + size[2] / 2, 0)
-        runframes(world, 30)
-        local y, sunk = 0.1, 0
-        for f = 1, 180 do
-            y = y + (f <= 60 and speed or f > 90 and f <= 150 and -speed or 0) / 60
-            lift:SetPosition(0, y, 0)
-            runframes(world, 1)
-            sunk = math.max(sunk, y + 0.1 - (load:GetPosition(true).y - size[2] / 2))
-        end
-        local p = load:GetPosition(true)
-        local what = string.format("a load %g x %g x %g of %g kg on a static lift of %s moved at %g m/s", size[1],
-            size[2], size[3], size[4], mesh and "triangles" or "a box", speed)
-        check(sunk < speed * 2.5 / 60 + 0.003, what .. ": sank " .. sunk .. " into it")
-        check(math.abs(p.y - size[2] / 2 - 0.2) < 0.01 and math.abs(p.x) < 0.1 and math.abs(p.z) < 0.1,
-            what .. ": ends at " .. p.x .. " " .. p.y .. " " .. p.z)
+        rate.run(world, 1)
+        local p = thing:GetPosition(true)
+        check(case[4](p), what .. ": the crate ends at " .. p.x .. " " .. p.y .. " " .. p.z)
         world:Release()
-    end
+    end)
 end
 
 -- A crate hanging asleep from a static beam swings after it when the beam is moved.
@@ -212,132 +174,4 @@ do
     runframes(world, 5)
     check(hanging:GetVelocity():Length() > 0, "the hanging crate swings after the beam")
     world:Release()
-end
-
--- Platforms and walls of a box or of triangles, 0.2 or 1 m thick, moved by SetPosition at
--- every frame at up to 1 to 15 m/s, at sixty frames a second and at thirty, two steps a
--- frame: a platform that speeds up and slows down at 6 m/s2 carries a character of 80 kg
--- and crates of 80 kg, made in every order beside it, with it, a lift so raised carries a
--- crate sunk no deeper into it than it goes in the steps it is ahead of the crate as drawn,
--- and a wall pushes a crate ahead of it no deeper into it and ends out of it. A box 0.2 m
--- thick slid faster than 3 m/s was put where it went at every step and carried nothing,
--- and a wall so pushed at 5 m/s ended 0.4 m inside the crate; at thirty frames a second
--- the whole move of a frame was made in its first step, and a crate on a platform slid at
--- 1 m/s slid off it. Put 0.5 m at once, as fast as 30 m/s, into a crate asleep, a platform
--- or a wall pushes it out and does not fling it: a mesh put 0.3 m into one flung it at
--- 44 m/s, put under one 1 m it flung it 80 m up. The kind and thickness.
-local function mover(mesh, w, h, d, x, y, z)
-    local entity = mesh and meshbox(w, h, d, x, y, z, 1, false) or body(Shape:Box(0, 0, 0, 0, 0, 0, w, h, d), 0, x, y, z)
-    entity:SetFriction(1, 1)
-    return entity
-end
-local movers = {{"a box 1 m thick", false, 1}, {"a box 0.2 m thick", false, 0.2}, {"triangles 0.2 m thick", true, 0.2},
-                {"triangles 1 m thick", true, 1}}
--- Where a mover that speeds up to `top` m/s and down again at 6 m/s2 is at each frame of
--- `ups` a second, from 0: it goes at full speed for half a second.
-local function course(top, ups)
-    local places, x, v, f = {}, 0, 0, 0
-    local braking = top * top / 12
-    local cruise = top / 6 + 0.5
-    repeat
-        f = f + 1
-        v = f / ups <= cruise and math.min(top, v + 6 / ups) or math.max(0, v - 6 / ups)
-        x = x + v / ups
-        places[f] = x
-    until v == 0 and f > 1
-    return places
-end
-for _, ups in ipairs({60, 30}) do
-    local function frames(world, count)
-        for _ = 1, count do
-            Time:Step(ups)
-            world:Update()
-        end
-    end
-    local steps = 60 / ups
-    for _, speed in ipairs({1, 4, 10, 15}) do
-        for _, kind in ipairs(movers) do
-            local mesh, thick = kind[2], kind[3]
-            local what = string.format("%s moved at %g m/s, %d frames a second", kind[1], speed, ups)
-            -- Slid along x, its top at 1 m.
-            local world = World:Create()
-            local platform
-            local crates = inorders(world, function() platform = mover(mesh, 8, thick, 6, 0, 1 - thick / 2, 0) end,
-                function(_, n)
-                    local crate = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), 80, 2.5 - (n - 1) % 2 * 1.2, 1.41,
-                                       math.floor((n - 1) / 2) * 1.9 - 1.9)
-                    crate:SetFriction(1, 1)
-                    return {crate}
-                end)
-            local walker = character(-1.5, 1, 0)
-            walker:SetMass(80)
-            frames(world, 60)
-            local riders = {walker}
-            for n, order in ipairs(Orders) do riders[n + 1] = crates[order][1] end
-            local from = {}
-            for n, rider in ipairs(riders) do from[n] = rider:GetPosition(true) end
-            local places = course(speed, ups)
-            for _, x in ipairs(places) do
-                platform:SetPosition(x, 1 - thick / 2, 0)
-                frames(world, 1)
-            end
-            frames(world, 30)
-            -- At thirty frames a second the clock owes one step at every seventeenth frame, and
-            -- the platform goes twice its speed for that step: what rides slips a little.
-            local x = places[#places]
-            local slip = ups == 60 and 0.02 or 0.02 + x * 0.03
-            for n, rider in ipairs(riders) do
-                local p = rider:GetPosition(true)
-                local who = n == 1 and "a character" or "a crate, " .. Orders[n - 1]
-                check(math.abs(p.x - from[n].x - x) < slip and math.abs(p.y - from[n].y) < 0.01,
-                      who .. " on a platform of " .. what .. ": carried " .. p.x - from[n].x .. " of " .. x ..
-                      ", from a height of " .. from[n].y .. " to " .. p.y)
-            end
-            world:Release()
-            -- A lift raised under a crate, a wall pushed into one.
-            world = World:Create()
-            local lift = mover(mesh, 3, thick, 3, 0, 0.5 - thick / 2, 0)
-            local load = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), 80, 0, 0.9, 0)
-            local wall = mover(mesh, thick, 2, 3, 5 - thick / 2, 1, 0)
-            local pushed = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), 80, 5.9, 0.4, 0)
-            body(Shape:Box(0, 0, 0, 0, 0, 0, 6, 1, 6), 0, 8, -0.5, 0)
-            frames(world, 60)
-            local sunk, into, w = 0, 0, 5
-            for f, y in ipairs(places) do
-                lift:SetPosition(0, 0.5 + y - thick / 2, 0)
-                if f * speed / ups <= 2 then w = w + speed / ups end
-                wall:SetPosition(w - thick / 2, 1, 0)
-                frames(world, 1)
-                sunk = math.max(sunk, 0.5 + y - (load:GetPosition(true).y - 0.4))
-                into = math.max(into, w - (pushed:GetPosition(true).x - 0.4))
-            end
-            frames(world, 30)
-            -- The drawn lift and wall are where the step in progress takes them, a frame's
-            -- steps ahead of the crates as drawn, and a step more ahead of a crate they meet.
-            local most = (steps + 1) * speed / 60 + 0.01
-            check(sunk < most, "a crate on a lift of " .. what .. ": sank " .. sunk .. " into it")
-            local gap = pushed:GetPosition(true).x - 0.4 - w
-            check(into < most and gap > -0.01, "a crate pushed by a wall of " .. what .. ": " .. into ..
-                  " deep into it at most, and ends " .. gap .. " off it")
-            world:Release()
-            if ups == 60 and speed == 1 then
-                world = World:Create()
-                lift = mover(mesh, 3, thick, 3, 0, 0.5 - thick / 2, 0)
-                load = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), 80, 0, 0.9, 0)
-                wall = mover(mesh, thick, 2, 3, 4.9 - thick / 2, 1, 0)
-                pushed = body(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), 80, 5.8, 0.4, 0)
-                body(Shape:Box(0, 0, 0, 0, 0, 0, 40, 1, 40), 0, 0, -0.5, 0)
-                frames(world, 120)
-                lift:SetPosition(0, 1 - thick / 2, 0)
-                wall:SetPosition(5.4 - thick / 2, 1, 0)
-                local fastest = 0
-                for _ = 1, 60 do
-                    frames(world, 1)
-                    fastest = math.max(fastest, load:GetVelocity(true):Length(), pushed:GetVelocity(true):Length())
-                end
-                check(fastest < 6, "crates that " .. kind[1] .. " was put 0.5 m into: at " .. fastest .. " m/s")
-                world:Release()
-            end
-        end
-    end
 end

@@ -400,6 +400,17 @@ function inorders(world, floor, bodies, move)
     return made
 end
 
+-- Whether the next row of a table is played, where the environment variable named plays only
+-- every so many rows (the sanitizer build plays fewer): a function that tells, row by row.
+function rowsplayed(variable)
+    local every = tonumber(os.getenv(variable) or "") or 1
+    local row = 0
+    return function()
+        row = row + 1
+        return (row - 1) % every == 0
+    end
+end
+
 -- Moves the clock on by one step and updates the world, count times.
 function runframes(world, count)
     for i = 1, count do

@@ -302,7 +302,11 @@ namespace Veltrane
     void BulletBody::WakeTouching()
     {
         const btBroadphaseProxy* const proxy = rigid ? rigid->getBroadphaseHandle() : nullptr;
-        if (!proxy) return;
+        if (proxy) WakeWithin(proxy->m_aabbMin, proxy->m_aabbMax);
+    }
+
+    void BulletBody::WakeWithin(const btVector3& low, const btVector3& high)
+    {
         struct Waker : btBroadphaseAabbCallback
         {
             bool process(const btBroadphaseProxy* other) override
@@ -311,7 +315,7 @@ namespace Veltrane
                 return true;
             }
         } waker;
-        GetSimulation()->dynamics->getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, waker);
+        GetSimulation()->dynamics->getBroadphase()->aabbTest(low, high, waker);
     }
 
     // Asked before the rebuild: the collision in place is of the shape and scale it was
@@ -582,27 +586,45 @@ namespace Veltrane
     {
         matrixdirty = false;
         stopped = stoppedat = btVector3(0, 0, 0);
+        const bool paused = pausedmove;
+        pausedmove = false;
         if (!rigid) return;
         const btTransform transform = Pose();
         const btTransform was = rigid->getWorldTransform();
-        // A static body slides as fast whatever its thickness or shape: a platform of a
-        // box 0.2 m thick moved 6 cm a step was put there at every step, and neither
-        // carried nor pushed what it met, where one 0.4 m thick or of triangles did, and
-        // a mesh put a metre under a crate flung it at 60 m/s. A body Bullet moves is put
-        // once it goes farther than a step carries it unswept.
+        // A static body glides on as fast as the script moves it on, whatever its
+        // thickness or shape: a platform of a box 0.2 m thick moved 6 cm a step was put
+        // there at every step, and neither carried nor pushed what it met, where one
+        // 0.4 m thick or of triangles did. A body Bullet moves is put once it goes farther
+        // than a step carries it unswept.
         const bool still = rigid->getInvMass() <= 0;
-        const int steps = still && spread ? std::max(simulation->updatesteps, 1) : 1;
-        const btScalar far = still ? GlideSpeed * Simulation::StepSeconds * steps : thinnest / 2;
-        const bool put = far >= 0 && (transform.getOrigin() - was.getOrigin()).length2() > far * far;
+        const bool moves = !(transform == was);
+        const bool goeson = still && moves && !paused && movedupdate >= simulation->updatecounter - 1;
+        if (still && moves) movedupdate = simulation->updatecounter;
+        const btScalar far = thinnest / 2;
+        const bool put = still ? moves && !goeson
+                               : far >= 0 && (transform.getOrigin() - was.getOrigin()).length2() > far * far;
         rigid->setWorldTransform(transform);
-        // Bullet reads a kinematic body's move for the step from where it was.
-        Glide(!put && still && !(transform == was));
+        // What it was put into leaves it the way it came, however it moves on meanwhile.
+        if (still && put)
+        {
+            putting = true;
+            putfrom = was;
+        }
+        const bool wasgliding = gliding;
+        Glide(goeson);
         rigid->setInterpolationWorldTransform(gliding ? was : transform);
         if (gliding)
         {
+            // The way goes on from where the move before was to end, when it was to end
+            // there; a new one, or one made in an update, from where the body is now.
+            const double begins = simulation->stepclock - Simulation::StepMilliseconds;
+            const bool on = wasgliding && spread && glideclock > begins;
+            glidefrom = on ? glidetarget : was;
+            glidefromclock = on ? glideclock : begins;
             glidetarget = transform;
+            glideclock = spread ? std::max(simulation->updateclock, simulation->stepclock) : simulation->stepclock;
             rigid->setWorldTransform(was);
-            GlideOn(steps);
+            GlideOn();
         }
         // A teleport stops the body's travel; a wheel moved elsewhere spins on.
         rigid->setLinearVelocity(btVector3(0, 0, 0));
@@ -612,9 +634,9 @@ namespace Veltrane
         // while the two still overlap: a crate put into the room under the floor it lay
         // on, both floors of one mesh, kept its points on the upper floor, deep now, which
         // pushed it back up through the floor. Put farther than a step carries it unswept
-        // (see sweepdistance), a body meets what is there anew; a lift or a door moved a
-        // little at every frame keeps what rests on it.
-        if (put && rigid->getBroadphaseHandle())
+        // (see sweepdistance), or a static body put where it goes, a body meets what is
+        // there anew; a lift or a door gliding on keeps what rests on it.
+        if (put && !still && rigid->getBroadphaseHandle())
             dynamics->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(rigid->getBroadphaseHandle(),
                                                                                      dynamics->getDispatcher());
     }
@@ -638,22 +660,27 @@ namespace Veltrane
             LeaveGliding();
         }
         gliding = on;
-        glidesteps = 0;
     }
 
-    void BulletBody::GlideOn(const int steps)
+    void BulletBody::GlideOn()
     {
         const btTransform at = rigid->getWorldTransform();
         rigid->setInterpolationWorldTransform(at);
-        glidesteps = steps - 1;
-        if (steps <= 1)
-        {
-            rigid->setWorldTransform(glidetarget);
-            return;
-        }
-        const btScalar share = btScalar(1) / btScalar(steps);
-        const btVector3 place = at.getOrigin().lerp(glidetarget.getOrigin(), share);
-        rigid->setWorldTransform(btTransform(at.getRotation().slerp(glidetarget.getRotation(), share), place));
+        const double span = glideclock - glidefromclock;
+        const double share = span > 0 ? (GetSimulation()->stepclock - glidefromclock) / span : 1;
+        arrived = share >= 1;
+        const btScalar part = static_cast<btScalar>(std::max(0.0, std::min(1.0, share)));
+        stepend = arrived ? glidetarget
+                          : btTransform(glidefrom.getRotation().slerp(glidetarget.getRotation(), part),
+                                        glidefrom.getOrigin().lerp(glidetarget.getOrigin(), part));
+        // What lies asleep anywhere on its way this step wakes, to be met.
+        btVector3 low, high, endlow, endhigh;
+        collision->getAabb(at, low, high);
+        collision->getAabb(stepend, endlow, endhigh);
+        low.setMin(endlow);
+        high.setMax(endhigh);
+        const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        WakeWithin(low - margin, high + margin);
     }
 
     void BulletBody::LeaveGliding()
@@ -665,10 +692,10 @@ namespace Veltrane
     void BulletBody::EndGlide()
     {
         if (lastplacedstep == GetSimulation()->stepcounter) return;
-        if (glidesteps > 0)
-            GlideOn(glidesteps);
-        else
+        if (arrived)
             Glide(false);
+        else
+            GlideOn();
     }
 
     void BulletBody::Pull(const int step)
@@ -697,12 +724,9 @@ namespace Veltrane
         sleeping = !rigid->isActive();
     }
 
-    // Bullet asks a kinematic body where it is at each step, on the stepping thread, while
-    // a script may set its matrix for the next: it is where the push put it.
-    void BulletBody::getWorldTransform(btTransform& transform) const
-    {
-        transform = gliding ? rigid->getWorldTransform() : Pose();
-    }
+    // Bullet asks where a body is as it makes it; a gliding body's steps are the world's
+    // own (see BulletDynamicsWorld).
+    void BulletBody::getWorldTransform(btTransform& transform) const { transform = Pose(); }
 
     // Runs on the stepping thread, which alone writes the moved list during a step.
     void BulletBody::setWorldTransform(const btTransform&)
@@ -717,6 +741,7 @@ namespace Veltrane
     {
         if (!rigid) return;
         Glide(false);
+        putting = false;
         WakeTouching();
         // No constraint may outlive a body it holds: the dead go now, the living are
         // made again at their joints' next update.

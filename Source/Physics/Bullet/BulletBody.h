@@ -22,10 +22,6 @@ namespace Veltrane
         // The most, in radians, that a pull or a turn moves a body that joints hold about
         // them in one step: faster than that, a joint gives way.
         static constexpr float JointTurn = 0.1f;
-        // The fastest, in metres a second, that a static body moved by the script slides,
-        // carrying and pushing what it meets (see gliding); moved faster, it was put where
-        // it is, and what it meets there is pushed out of it, not flung.
-        static constexpr float GlideSpeed = 20;
 
         btRigidBody* rigid = nullptr;
         btCollisionShape* collision = nullptr;
@@ -61,19 +57,46 @@ namespace Veltrane
         int lastplacedstep = -1;
         bool sleeping = true;
         bool triggertouched = false;
-        // A static body moved a little at a step, as a lift or a door is moved at every
+        // A static body moved on by the script, as a lift or a door is moved at every
         // frame: Bullet gives it the speed of that move for the step, as it gives a
         // kinematic body, so that what rides on it or stands in its way goes along with it
-        // instead of sinking into it. It stops at the first step it is not moved at.
+        // instead of sinking into it, at any speed (see BulletDynamicsWorld). It stops at
+        // the first step it is not moved at.
         bool gliding = false;
-        // A move by the script between two updates is spread over the steps of the next,
-        // as many as the clock owes: all at the first, a platform moved at every frame of
-        // thirty a second went twice its speed for a step and stood for the next, and what
-        // rode on it slid off. Where the glide ends, and how many steps it still takes
-        // after the one in progress; a move in an update, from "UpdatePhysics", takes one.
+        // A move is a speed only where it goes on a move made at the update before, or
+        // earlier in this one: a door snapped shut once, or a panel turned in one frame, is
+        // put where it goes, and what it is put into is pushed out of it, not thrown at the
+        // speed of a move made in one step (a door snapped 0.32 m in a frame beside a crate
+        // threw it at 19 m/s). So is a move that waited through a paused update, however it
+        // was made: it would be played on resume as the speed of one step. The stepping
+        // update the body was last moved at, and whether the move waiting for the next push
+        // waited through a pause.
+        int movedupdate = -2;
+        bool pausedmove = false;
+        // A move by the script between two updates is made along the way the script moved
+        // the body, at the pace of the clock: it is at the target the script moved it to
+        // at the update's time on the clock, and at the one before at that one's, and in
+        // between at each step's share of the way. All at the update's first step, a
+        // platform moved at every frame of thirty a second went twice its speed for a step
+        // and stood for the next, and what rode on it slid off; spread over the update's
+        // steps, it went twice its speed through an update that owed one step, and a crate
+        // on a platform at 20 m/s slid 1.4 m. A move in an update, from "UpdatePhysics",
+        // is made in that step. Where the way begins and ends, and when on the clock, and
+        // whether the step in progress reaches its end.
+        btTransform glidefrom = btTransform::getIdentity();
         btTransform glidetarget = btTransform::getIdentity();
-        int glidesteps = 0;
+        double glidefromclock = 0;
+        double glideclock = 0;
+        bool arrived = false;
         bool spread = false;
+        // Where a gliding body ends the step in progress. Bullet meets it where it starts
+        // the step and moves it there at the step's end (see BulletDynamicsWorld).
+        btTransform stepend = btTransform::getIdentity();
+        // A static body put where it goes, while what it was put into is still in it, and
+        // where it was before. What it was put into leaves it by the face that met it on
+        // its way (see BulletDynamicsWorld).
+        bool putting = false;
+        btTransform putfrom = btTransform::getIdentity();
         // The entity's character mode, copied before each step: the stepping thread
         // never reads the entity, which the main thread may free meanwhile.
         bool charactermode = false;
@@ -164,7 +187,7 @@ namespace Veltrane
         void TurnToward(const Quat& target, const float strength) override;
 
         void AddToUpdateList();
-        // At a push that did not move a gliding body: it goes on to the next share of its
+        // At a push that did not move a gliding body: it goes on with what is left of its
         // move, or stops.
         void EndGlide();
         // A push at a point of the body over the next step, turning it as Bullet's
@@ -201,6 +224,8 @@ namespace Veltrane
         bool HasJoints() const;
         void WakeJoined();
         void WakeTouching();
+        // Wakes every body whose broadphase box meets the box.
+        void WakeWithin(const btVector3& low, const btVector3& high);
         bool Reshaped() const;
         bool Moved() const;
         // Where Bullet holds the body when it stands at its matrix.
@@ -219,8 +244,9 @@ namespace Veltrane
         bool Holding(bool& held, const int update);
         void MoveToMatrix();
         void Glide(const bool on);
-        // Puts a gliding body the share of the way to its target that a step of those left takes.
-        void GlideOn(const int steps);
+        // Gives a gliding body its place on its way at the end of the step in progress, and
+        // wakes what lies on the way there.
+        void GlideOn();
         void LeaveGliding();
         void DestroyRigid();
         void DestroyCollision();

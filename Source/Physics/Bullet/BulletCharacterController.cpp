@@ -36,6 +36,9 @@ namespace Veltrane
         const float FeetMargin = 0.01f;
         // How far below the feet the ground probe reaches.
         const float GroundDepth = 0.1f;
+        // How far into the character a body that came into it may have reached as the step
+        // began: as far as a push out leaves one touching it.
+        const float FromBehindSlack = 0.05f;
         // The speed under which a character comes to rest, and a point of a body counts as
         // still.
         const float RestSpeed = 0.01f;
@@ -703,12 +706,16 @@ namespace Veltrane
         // body that may move, it steps up onto nothing while it parts from it but back to
         // where its step's fall began: put into a column of two crates half a metre high, it
         // was lifted onto the lower one and the next step onto the top of the column.
+        // What it stood on went up or down meanwhile: a lift raised faster than a step's
+        // height in a step, past 31 m/s, came up out of its reach and it fell through, and
+        // one lowered faster than 6 m/s left it in the air.
+        const float rise = std::max(carried.y, 0.0f) / 60.0f, sink = std::max(-carried.y, 0.0f) / 60.0f;
         probed = velocity.y <= 0;
-        probedepth = flying && !follows ? 0.0f : GroundDepth;
+        probedepth = flying && !follows ? 0.0f : GroundDepth + sink;
         const float drawn = follows ? std::max(feet.y - Feet().y, 0.0f) : 0.0f;
         parting = ((placed || parting || PlacedAround()) && InMovable(placed || parting)) || PartsFromMovable();
         const float fell = std::max(feet.y - Feet().y, 0.0f);
-        const bool found = probed && AlignToGround(parting ? FeetMargin + fell : stepheight * 1.05f + drawn);
+        const bool found = probed && AlignToGround(parting ? FeetMargin + fell : stepheight * 1.05f + drawn + rise);
         if (found) start.y = Feet().y;
         travel = (Feet() - start) * 60.0f;
         lowercorrection = uppercorrection = Vec3();
@@ -1143,6 +1150,39 @@ namespace Veltrane
         return across > Knocking && across - velocity.Dot(in) > Knocking && across > std::fabs(coming.y);
     }
 
+    // A static body the script moves on came into the character this step, its front
+    // behind the character where it started the step: Bullet's shortest way out leads back
+    // through it once the step carried it past the character's middle, and a wall 0.2 m
+    // thick driven at 30 m/s went through. Such a way leads out of the face it came in by,
+    // across the floor, as far as that face is. A body that reached over the character
+    // already, a platform passing over a head, is left as it is.
+    void BulletCharacterController::FromBehind(const BulletBody& body, Contact& c)
+    {
+        if (c.depth <= 0 || Underfoot(c) || PointVelocity(body, c.point).Dot(c.normal) >= 0) return;
+        const btRigidBody& rigid = *body.rigid;
+        btVector3 going = rigid.getLinearVelocity();
+        going.setY(0);
+        const btScalar move = going.length() * Simulation::StepSeconds;
+        if (move <= RestSpeed) return;
+        going.normalize();
+        btVector3 low, high;
+        rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), low, high);
+        const btScalar front = btMax(low.x() * going.x(), high.x() * going.x()) + btMax(low.z() * going.z(), high.z() * going.z());
+        const Vec3 p = Feet();
+        if (front - move > p.x * going.x() + p.z * going.z() - radius + FromBehindSlack) return;
+        Vec3 way(-c.normal.x, 0, -c.normal.z);
+        if (way.Length() <= RestSpeed) return;
+        way = way.Normalize();
+        Vec3 point;
+        const float depth = Back(*body.rigid, way, point, Feet());
+        if (depth <= 0) return;
+        c.point = point;
+        c.normal = c.face = way;
+        c.depth = depth;
+        c.slope = 90;
+        c.stands = false;
+    }
+
     // The highest walkable hit between the two ends; its normal stays out of the ground.
     bool BulletCharacterController::ProcessCollisions(const Vec3& from, const Vec3& to, PickInfo& pick)
     {
@@ -1236,6 +1276,7 @@ namespace Veltrane
         for (Contact& contact : contacts)
         {
             Orient(centre, contact);
+            if (!shoves && body->gliding) FromBehind(*body, contact);
             if ((contact.stands || contact.feet) && Onrushing(*body, contact.point)) contact.stands = contact.feet = false;
             if (through || (parting && shoves && contact.feet)) contact.stands = false;
         }

@@ -144,6 +144,9 @@ namespace Veltrane
         // Whether the body, met at the point, comes at the character across the floor; see
         // the source.
         bool Onrushing(const BulletBody& body, const Vec3& point) const;
+        // Turns a contact with a static body the script moves on, whose way out leads back
+        // against its move, to the face it came in by; see the source.
+        void FromBehind(const BulletBody& body, Contact& c);
         void GetAdjacentBodies();
         void UpdateCollision();
         // Half the size of the whole cylinder its next step begins in, crouching or standing.

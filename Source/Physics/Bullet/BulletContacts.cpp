@@ -70,6 +70,13 @@ namespace Veltrane
         const btScalar SamePlane = 0.7071f;
         const btScalar OnPlane = 0.001f;
 
+        // How far into a static body the script moves a body is placed to find the contacts
+        // it meets that body by: a box touching a box, within the sweep's reach, makes none.
+        const btScalar Overlap = 0.005f;
+
+        // So many points of a manifold hold a face.
+        const int Face = 3;
+
         // The normal of a box's face nearest the direction, in world space, and the axis
         // of the box it lies on.
         btVector3 BoxFace(const btMatrix3x3& basis, const btVector3& direction, int& axis)
@@ -776,17 +783,71 @@ namespace Veltrane
             if (info.m_timeOfImpact > impact) info.m_timeOfImpact = impact;
         }
 
+        // The contacts of two collisions standing where given, as the pair's own search
+        // finds them; they go with the search. The search of a body and a mesh reads where
+        // they stand from the bodies themselves, which stand there meanwhile.
+        class Search
+        {
+        public:
+            btManifoldArray manifolds;
+
+            Search(btDispatcher& dispatcher, const btDispatcherInfo& info, btCollisionObject& body,
+                   const btTransform& place, btCollisionObject& other, const btTransform& otherplace)
+                : dispatcher(dispatcher),
+                  place(place),
+                  otherplace(otherplace),
+                  one(nullptr, body.getCollisionShape(), &body, this->place, -1, -1),
+                  two(nullptr, other.getCollisionShape(), &other, this->otherplace, -1, -1)
+            {
+                algorithm = dispatcher.findAlgorithm(&one, &two, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+                if (!algorithm) return;
+                const btTransform was = body.getWorldTransform(), otherwas = other.getWorldTransform();
+                body.setWorldTransform(place);
+                other.setWorldTransform(otherplace);
+                Settled result(&one, &two);
+                algorithm->processCollision(&one, &two, info, &result);
+                result.Flush();
+                body.setWorldTransform(was);
+                other.setWorldTransform(otherwas);
+                algorithm->getAllContactManifolds(manifolds);
+            }
+
+            ~Search()
+            {
+                if (!algorithm) return;
+                algorithm->~btCollisionAlgorithm();
+                dispatcher.freeCollisionAlgorithm(algorithm);
+            }
+
+            Search(const Search&) = delete;
+            Search& operator=(const Search&) = delete;
+
+            bool Touch() const
+            {
+                for (int n = 0; n < manifolds.size(); ++n)
+                    if (manifolds[n]->getNumContacts() > 0) return true;
+                return false;
+            }
+
+        private:
+            btDispatcher& dispatcher;
+            const btTransform place;
+            const btTransform otherplace;
+            const btCollisionObjectWrapper one;
+            const btCollisionObjectWrapper two;
+            btCollisionAlgorithm* algorithm = nullptr;
+        };
+
         // Gives each point of the manifold the pair's restitution and friction, the
         // static one below the slip speed and the kinetic one above, and records it.
-        // Bullet predicts a swept body's contacts without restitution, and places them
-        // where the centre of the sphere inside the body would be: the record has the
-        // point on the face.
-        void RecordContacts(btPersistentManifold* manifold, const bool predicted)
+        // Contacts predicted ahead of a meeting have no restitution. Bullet places a swept
+        // body's where the centre of the sphere inside the body would be, `inset` from the
+        // face: the record has the point on the face.
+        void RecordContacts(btPersistentManifold* manifold, const bool predicted, const btScalar inset = 0)
         {
             BulletBody* const first = BodyOf(manifold->getBody0());
             BulletBody* const second = BodyOf(manifold->getBody1());
             const float restitution = predicted ? 0 : first->elasticity * second->elasticity;
-            const btScalar inset = predicted ? manifold->getBody0()->getCcdSweptSphereRadius() : 0;
             const float grip = std::min(first->staticfriction, second->staticfriction);
             const float slide = std::min(first->kineticfriction, second->kineticfriction);
             for (int n = 0; n < manifold->getNumContacts(); ++n)
@@ -891,6 +952,15 @@ namespace Veltrane
     // Characters are no bodies of Bullet's: a swept body meets them apart.
     void BulletDynamicsWorld::integrateTransforms(const btScalar step)
     {
+        // The bodies moving this step meet the static bodies the script moves where those
+        // end it, as the sweep of a long move meets them (see StaticStop's Travel).
+        for (int n = 0; n < movers.size(); ++n)
+        {
+            btRigidBody* const mover = movers[n];
+            mover->setWorldTransform(BodyOf(mover)->stepend);
+            mover->setInterpolationWorldTransform(mover->getWorldTransform());
+            updateSingleAabb(mover);
+        }
         BulletCharacterCylinders& characters = static_cast<BulletSimulation*>(getWorldUserInfo())->characters;
         for (int n = 0; n < m_nonStaticRigidBodies.size(); ++n)
         {
@@ -985,7 +1055,221 @@ namespace Veltrane
                 rigid->predictIntegratedTransform(step, predicted);
                 if (StaticReach(*rigid, predicted).fraction == 1) manifold->clearManifold();
             }
-            RecordContacts(manifold, true);
+            RecordContacts(manifold, true, manifold->getBody0()->getCcdSweptSphereRadius());
         }
+    }
+
+    void BulletDynamicsWorld::performDiscreteCollisionDetection()
+    {
+        btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+        MeetMovers();
+    }
+
+    // Bullet places a kinematic body where it ends the step before the step is solved, and
+    // gives it the speed that brought it there as well: what it met was pushed out of where
+    // it ended and given its speed besides, a step behind it. A crate on a lift went down
+    // a step behind it and was held up by the lift's speed a step above it: falling after a
+    // lift lowered at 5 m/s, it stopped dead 0.08 m over it, touching nothing. What a wall
+    // driven faster than half the thickness of itself and a crate in a step met lay mostly
+    // behind it and was pushed out that way: past 20 m/s it went through a crate and a heap.
+    // A static body the script moves on is met where it starts the step, at its speed, as
+    // Bullet meets a moving body, and ends the step where the script put it.
+    void BulletDynamicsWorld::saveKinematicState(const btScalar step)
+    {
+        movers.resize(0);
+        placed.resize(0);
+        for (int n = 0; n < m_collisionObjects.size(); ++n)
+        {
+            btRigidBody* const rigid = btRigidBody::upcast(m_collisionObjects[n]);
+            const BulletBody* const body = rigid ? BodyOf(rigid) : nullptr;
+            if (body && body->putting) placed.push_back(rigid);
+            if (!rigid || !rigid->isKinematicObject() || rigid->getActivationState() == ISLAND_SLEEPING) continue;
+            if (!body || !body->gliding)
+            {
+                rigid->saveKinematicState(step);
+                continue;
+            }
+            btVector3 linear, angular;
+            btTransformUtil::calculateVelocity(rigid->getWorldTransform(), body->stepend, step, linear, angular);
+            rigid->setLinearVelocity(linear);
+            rigid->setAngularVelocity(angular);
+            rigid->setInterpolationWorldTransform(rigid->getWorldTransform());
+            movers.push_back(rigid);
+        }
+    }
+
+    // Bullet makes contacts only between bodies that touch as the step begins, and a box
+    // only with a box it overlaps: a body moved on farther than the gap to what lies ahead
+    // would go into it, and through it beyond half their thickness. What a mover reaches
+    // within the step gets the contacts the two make where they meet, moved back with that
+    // body to where it starts, each as far apart as it is there: the solver lets the gap
+    // close and no more, at any speed, as it does Bullet's own contacts ahead of a swept
+    // body. So does what touches it by fewer points than a face: a box just touching a box
+    // face to face meets it at two corners at first, and a wall driven at 40 m/s into a
+    // crate so met turned it, and went into it.
+    //
+    // What a static body put where it goes is put into leaves it by the face that met it
+    // first on the way, as far as it is in, where Bullet's way out is the nearest face: a
+    // lift plate snapped up past the middle of a crate on it, or a door past the middle of
+    // one beside it, put the crate out under it or behind it. Bullet pushes a body out of
+    // what it is deep in a fifth of the way a step, by place, not speed, so it is not
+    // thrown; until it is out within a contact's reach, the step's own contacts would
+    // take the nearest face again. Only what it is put into: put far off, it is a new
+    // place, and what lay on its way stays.
+    void BulletDynamicsWorld::MeetMovers()
+    {
+        if (movers.size() == 0 && placed.size() == 0) return;
+        btAlignedObjectArray<btVector3> lows, highs;
+        // Whether a body put is still deep in what it was put into.
+        btAlignedObjectArray<bool> deep;
+        deep.resize(placed.size(), false);
+        for (int n = 0; n < movers.size(); ++n)
+        {
+            btVector3 low, high, endlow, endhigh;
+            const btRigidBody& mover = *movers[n];
+            mover.getCollisionShape()->getAabb(mover.getWorldTransform(), low, high);
+            mover.getCollisionShape()->getAabb(BodyOf(&mover)->stepend, endlow, endhigh);
+            low.setMin(endlow);
+            high.setMax(endhigh);
+            lows.push_back(low);
+            highs.push_back(high);
+        }
+        for (int n = 0; n < m_nonStaticRigidBodies.size(); ++n)
+        {
+            btRigidBody& rigid = *m_nonStaticRigidBodies[n];
+            if (!rigid.isActive() || rigid.isStaticOrKinematicObject()) continue;
+            btVector3 low, high, endlow, endhigh;
+            rigid.getCollisionShape()->getAabb(rigid.getWorldTransform(), low, high);
+            rigid.getCollisionShape()->getAabb(rigid.getInterpolationWorldTransform(), endlow, endhigh);
+            low.setMin(endlow);
+            high.setMax(endhigh);
+            for (int m = 0; m < movers.size(); ++m)
+            {
+                btRigidBody& mover = *movers[m];
+                if (TestAabbAgainstAabb2(low, high, lows[m], highs[m]) && Meets(rigid, mover) && Touching(rigid, mover) < Face)
+                    Meet(rigid, mover, mover.getWorldTransform(), BodyOf(&mover)->stepend, false);
+            }
+            for (int m = 0; m < placed.size(); ++m)
+            {
+                btRigidBody& put = *placed[m];
+                if (!Meets(rigid, put) || Touching(rigid, put) == 0) continue;
+                const btScalar depth = Meet(rigid, put, BodyOf(&put)->putfrom, put.getWorldTransform(), true);
+                if (depth > gContactBreakingThreshold) deep[m] = true;
+            }
+        }
+        for (int m = 0; m < placed.size(); ++m) BodyOf(placed[m])->putting = deep[m];
+    }
+
+    bool BulletDynamicsWorld::Meets(const btRigidBody& rigid, const btRigidBody& other)
+    {
+        return rigid.checkCollideWith(&other) && BulletContacts::Solid(&rigid, &other);
+    }
+
+    // The body's move as the other sees it, from `start` to `end`: the other stands where it
+    // starts, and the body goes to where it would end beside the other's end. A mover
+    // stands where it starts through the step, a body put where it ends.
+    btScalar BulletDynamicsWorld::Meet(btRigidBody& rigid, btRigidBody& other, const btTransform& start,
+                                       const btTransform& end, const bool put)
+    {
+        const btTransform& from = rigid.getWorldTransform();
+        const btTransform to = start * end.inverse() * (put ? from : rigid.getInterpolationWorldTransform());
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, 1, linear, angular);
+        // Where the two meet: where they start, touching there, or where the sweep meets
+        // the other. A body put into a mesh it lay on meets it there; the sweep from there
+        // meets the triangles beyond.
+        btScalar fraction = 0;
+        btVector3 hit = from.getOrigin();
+        if (!put || !Search(*m_dispatcher1, getDispatchInfo(), rigid, from, other, start).Touch())
+        {
+            btCollisionWorld::ClosestConvexResultCallback met(from.getOrigin(), to.getOrigin());
+            SweepAgainst(rigid.getCollisionShape(), from, to, other, start, met);
+            if (!met.hasHit()) return 0;
+            fraction = met.m_closestHitFraction;
+            hit = met.m_hitPointWorld;
+        }
+        // A little past the first touch, so that every pair of shapes makes its contacts.
+        const btScalar pace = (linear + angular.cross(hit - from.getOrigin())).length();
+        fraction = btMin(btScalar(1), fraction + (pace > SIMD_EPSILON ? Overlap / pace : 0));
+        btTransform meeting;
+        btTransformUtil::integrateTransform(from, linear, angular, fraction, meeting);
+        const Search found(*m_dispatcher1, getDispatchInfo(), rigid, meeting, other, start);
+        // Where the other stands in the step, as seen from where it started.
+        const btTransform shift = other.getWorldTransform() * start.inverse();
+        btPersistentManifold* ahead = nullptr;
+        btScalar depth = 0;
+        for (int m = 0; m < found.manifolds.size(); ++m)
+        {
+            const btPersistentManifold& manifold = *found.manifolds[m];
+            const bool first = manifold.getBody0() == &rigid;
+            for (int n = 0; n < manifold.getNumContacts(); ++n)
+            {
+                const btManifoldPoint& point = manifold.getContactPoint(n);
+                const btVector3 on = first ? point.getPositionWorldOnA() : point.getPositionWorldOnB();
+                const btVector3 at = shift * (first ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+                const btVector3 normal = shift.getBasis() * (first ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+                const btVector3 local = meeting.invXform(on);
+                btManifoldPoint predicted(local, other.getWorldTransform().invXform(at), normal,
+                                          (from * local - at).dot(normal));
+                predicted.m_positionWorldOnA = from * local;
+                predicted.m_positionWorldOnB = at;
+                depth = btMax(depth, -predicted.getDistance());
+                if (!ahead) ahead = m_dispatcher1->getNewManifold(&rigid, &other);
+                ahead->addManifoldPoint(predicted, true);
+            }
+        }
+        if (!ahead) return 0;
+        // The nearest face's way out would pull the other way.
+        if (put) Forget(rigid, other);
+        m_predictiveManifolds.push_back(ahead);
+        RecordContacts(ahead, true);
+        return depth;
+    }
+
+    int BulletDynamicsWorld::Touching(btRigidBody& rigid, btRigidBody& other)
+    {
+        btManifoldArray manifolds;
+        Contacts(rigid, other, manifolds);
+        int most = 0;
+        for (int n = 0; n < manifolds.size(); ++n) most = std::max(most, manifolds[n]->getNumContacts());
+        return most;
+    }
+
+    // The pair meets anew at the next step, the side of a mesh's face it holds the body on
+    // taken from where the body is then.
+    void BulletDynamicsWorld::Forget(btRigidBody& rigid, btRigidBody& other)
+    {
+        btBroadphasePair* const pair = Pair(rigid, other);
+        if (pair) getPairCache()->cleanOverlappingPair(*pair, m_dispatcher1);
+    }
+
+    void BulletDynamicsWorld::Contacts(btRigidBody& rigid, btRigidBody& other, btManifoldArray& manifolds)
+    {
+        btBroadphasePair* const pair = Pair(rigid, other);
+        if (pair && pair->m_algorithm) pair->m_algorithm->getAllContactManifolds(manifolds);
+    }
+
+    btBroadphasePair* BulletDynamicsWorld::Pair(btRigidBody& rigid, btRigidBody& other)
+    {
+        return getPairCache()->findPair(rigid.getBroadphaseHandle(), other.getBroadphaseHandle());
+    }
+
+    void BulletDynamicsWorld::SweepAgainst(const btCollisionShape* shape, const btTransform& from, const btTransform& to,
+                                           btRigidBody& other, const btTransform& place,
+                                           btCollisionWorld::ConvexResultCallback& met)
+    {
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)
+        {
+            const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+            for (int n = 0; n < compound->getNumChildShapes(); ++n)
+            {
+                const btTransform& child = compound->getChildTransform(n);
+                SweepAgainst(compound->getChildShape(n), from * child, to * child, other, place, met);
+            }
+            return;
+        }
+        if (!shape->isConvex()) return;
+        objectQuerySingle(static_cast<const btConvexShape*>(shape), from, to, &other, other.getCollisionShape(), place,
+                          met, 0);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
 class btCollisionConfiguration;
@@ -69,8 +70,10 @@ namespace Veltrane
         using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
     protected:
+        void saveKinematicState(btScalar step) override;
         void integrateTransforms(btScalar step) override;
         void createPredictiveContacts(btScalar step) override;
+        void performDiscreteCollisionDetection() override;
 
     private:
         // Where the sweep stops a body's step's move.
@@ -90,5 +93,32 @@ namespace Veltrane
         // by what it touched at the start, or in two steps running, loses its speed into
         // the face.
         btScalar Move(btRigidBody& rigid, const btTransform& predicted) const;
+
+        // The static bodies the script moves on in the step in progress (see
+        // BulletBody::gliding), which Bullet moves as kinematic bodies, and those it put
+        // where they are at the step's beginning.
+        btAlignedObjectArray<btRigidBody*> movers;
+        btAlignedObjectArray<btRigidBody*> placed;
+
+        // Gives what the movers reach within the step, and what those put were put into,
+        // the contacts it meets them by.
+        void MeetMovers();
+        // Gives how deep the body is in the other at the deepest contact.
+        btScalar Meet(btRigidBody& rigid, btRigidBody& other, const btTransform& start, const btTransform& end,
+                      const bool put);
+        // Whether the two collide.
+        static bool Meets(const btRigidBody& rigid, const btRigidBody& other);
+        // By how many points the step's contacts hold the two, in the manifold that holds
+        // the most; Forget drops them, and what the pair keeps of the two.
+        int Touching(btRigidBody& rigid, btRigidBody& other);
+        void Forget(btRigidBody& rigid, btRigidBody& other);
+        // The manifolds of the step's contacts of the two, and the broadphase's pair of them.
+        void Contacts(btRigidBody& rigid, btRigidBody& other, btManifoldArray& manifolds);
+        btBroadphasePair* Pair(btRigidBody& rigid, btRigidBody& other);
+        // Sweeps every convex part of the collision from `from` to `to` against the other
+        // standing at `place`.
+        static void SweepAgainst(const btCollisionShape* shape, const btTransform& from, const btTransform& to,
+                                 btRigidBody& other, const btTransform& place,
+                                 btCollisionWorld::ConvexResultCallback& met);
     };
 }

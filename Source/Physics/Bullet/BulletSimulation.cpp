@@ -154,6 +154,11 @@ namespace Veltrane
         moved.clear();
     }
 
+    void BulletSimulation::PauseMoves()
+    {
+        for (BulletBody* const body : updatelist) body->pausedmove = body->pausedmove || body->matrixdirty;
+    }
+
     void BulletSimulation::PassToCharacters() { characters.Pass(); }
 
     void BulletSimulation::PullBodies()

@@ -41,7 +41,7 @@ namespace Veltrane
         std::vector<BulletBody*> holding;
         // Bodies that characters stood on at the last push: the next shows whether any still do.
         std::vector<BulletBody*> loaded;
-        // Static bodies moved a little at a push: the next shows whether they move on.
+        // Static bodies gliding on at a push: the next shows whether they move on.
         std::vector<BulletBody*> gliding;
         // Joints whose constraint must be made or refreshed at the next push.
         std::list<BulletJoint*> jointupdates;
@@ -72,6 +72,7 @@ namespace Veltrane
         void StepLibrary() override;
         bool Quiet() override;
         void PushBodies() override;
+        void PauseMoves() override;
         void PassToCharacters() override;
         void PullBodies() override;
         void InterpolateBodies(const float t) override;
