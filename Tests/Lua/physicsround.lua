@@ -261,3 +261,75 @@ atrates(function(rate)
     for _, each in ipairs(cones) do equal(each[1]:GetVelocity():Length(), 0, each[3] .. ": speed after a minute") end
     rolling:Release()
 end)
+
+-- Cones of 3 kg lying on their sides on the floor of a walled pit 6 m across, round a heap
+-- of 18 crates, pushed to roll at 1 and 3 m/s, each made in every order beside the floor:
+-- they roll into the crates, the walls and each other and come to rest, and the whole pit
+-- sleeps within 30 s, on a grid of 1 m triangles no later than on a box floor but for a
+-- few seconds (the box's pits sleep at some 11 and 18 s). A cone kept rolling round its
+-- apex at some 0.6 to 0.8 m/s for good and kept what it touched awake.
+atrates(function(rate)
+    local pits = World:Create()
+    local places = {}
+    for _, kind in ipairs({"box", "mesh"}) do
+        for _, speed in ipairs({1, 3}) do
+            places[#places + 1] = {kind = kind, x = floors[kind], z = speed == 1 and -8 or 8, speed = speed, bodies = {}}
+        end
+    end
+    local made = inorders(pits, function()
+        boxfloor(floors.box, 24)
+        meshfloor(floors.mesh, 24, 1)
+        for _, pit in ipairs(places) do
+            for _, wall in ipairs({{3.5, 0, 1, 8}, {-3.5, 0, 1, 8}, {0, 3.5, 8, 1}, {0, -3.5, 8, 1}}) do
+                physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 2, wall[4]), 0, pit.x + wall[1], 1, pit.z + wall[2])
+            end
+            for i = 0, 17 do
+                local crate = boxbody(0.5, 0.5, 0.5, 10, pit.x + (i % 3 - 1) * 0.55, 0.26 + math.floor(i / 9) * 0.52,
+                                      pit.z + (math.floor(i / 3) % 3 - 1) * 0.55)
+                crate:SetFriction(0.6, 0.6)
+                crate:SetRotation(0, i * 7 % 20, 0)
+                table.insert(pit.bodies, crate)
+            end
+        end
+    end, function(_, n)
+        -- Round the ring, apex inwards.
+        local list = {}
+        for p, pit in ipairs(places) do
+            local a = math.rad(n * 60)
+            list[p] = physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, pit.x + 2.2 * math.cos(a), 0.2,
+                                  pit.z + 2.2 * math.sin(a))
+            list[p]:SetRotation(0, -n * 60, 90 - math.deg(math.atan(0.2 / 0.6)))
+            list[p]:SetFriction(0.6, 0.6)
+        end
+        return list
+    end)
+    for n, order in ipairs(Orders) do
+        for p, pit in ipairs(places) do
+            local cone = made[order][p]
+            table.insert(pit.bodies, cone)
+            -- Across its axis, along the ring.
+            local a = math.rad(n * 60)
+            cone:AddForce(-math.sin(a) * pit.speed * 3 * 60, 0, math.cos(a) * pit.speed * 3 * 60, true)
+        end
+    end
+    local asleep, resting = {}, 0
+    for second = 1, 40 do
+        rate.run(pits, 1)
+        for p, pit in ipairs(places) do
+            local awake = false
+            for _, body in ipairs(pit.bodies) do awake = awake or body:GetVelocity():Length() > 0 end
+            if not awake and not asleep[p] then
+                asleep[p] = second
+                resting = resting + 1
+            end
+        end
+        if resting == #places then break end
+    end
+    for p, pit in ipairs(places) do
+        local what = string.format("cones on their sides pushed to %g m/s round a heap in a pit on the %s, %s: all asleep at %s s",
+                                   pit.speed, pit.kind, rate.what, tostring(asleep[p]))
+        check(asleep[p] and asleep[p] <= 30, what)
+        if pit.kind == "mesh" then check((asleep[p] or 99) <= (asleep[p - 2] or 0) + 3, what .. ", on the box at " .. tostring(asleep[p - 2])) end
+    end
+    pits:Release()
+end)
