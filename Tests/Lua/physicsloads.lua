@@ -440,21 +440,6 @@ end
 -- parts before they meet a mesh and drops those that slid along the face: a rocking capsule
 -- lost every point on the floor, the floor was met anew with the capsule's middle under it
 -- and held it there, and most capsules fell through the triangles.
-local function capsule(radius, length)
-    local surface = Surface:Create()
-    for i = 0, 8 do
-        local a = i / 8 * math.pi
-        local y = radius * math.cos(a)
-        y = y + (y >= 0 and length / 2 or -length / 2)
-        for j = 0, 7 do
-            local b = j / 8 * 2 * math.pi
-            surface:AddVertex(radius * math.sin(a) * math.cos(b), y, radius * math.sin(a) * math.sin(b))
-        end
-    end
-    local shape = Shape:ConvexHull(surface)
-    surface:Release()
-    return shape
-end
 for c, kind in ipairs(sanitized and {"box", "1 m grid"} or {"box", "1 m grid", "two triangles", "mesh slab"}) do
     atrates(function(rate)
         local world = World:Create()
