@@ -16,7 +16,11 @@
 // contacts and with its clipping of faces, the way the engine has its contacts made.
 //
 // Last, heaps of 500 and 2000 crates and of barrels dropped into a pit on a box and on a
-// floor of triangles, awake as they pile up, against the same heaps by hand.
+// floor of triangles, awake as they pile up, against the same heaps by hand; and the whole
+// settling of each heap, from its drop until every body of it sleeps: the processor time
+// of all its steps summed, and the seconds of play that took, against Bullet by hand's
+// until its own heap sleeps. Bullet has one time a body must be slow for before it sleeps
+// for all its worlds, the engine's second, and its own measures of slow.
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
@@ -399,10 +403,13 @@ namespace
                  {Vec3(0, 10, half), Vec3(across, 20, 1)}, {Vec3(0, 10, -half), Vec3(across, 20, 1)}}};
     }
 
+    // Steps of a whole settling at the most, a minute of play.
+    const int SettlingSteps = 3600;
+
     template <int Count, bool Barrels, bool Triangles>
     struct HeapScene : SteppedWorld
     {
-        HeapScene()
+        explicit HeapScene(const int landing = HeapLanding)
         {
             const float size = HeapFloorSize(Count);
             Add(Triangles ? TriangleFloor(size, 1) : Shape::Box(0, 0, 0, 0, 0, 0, size, 1, size), 0,
@@ -417,7 +424,14 @@ namespace
                 Add(shape, Barrels ? 40 : 10, HeapPlace(Count, n), HeapTurn(n));
             }
             shape->Release();
-            Step(HeapLanding);
+            Step(landing);
+        }
+
+        bool Asleep() const
+        {
+            for (Pivot* const pivot : pivots)
+                if (pivot->GetMass() > 0 && pivot->body->Awake()) return false;
+            return true;
         }
 
         // Takes the shape's reference.
@@ -447,7 +461,7 @@ namespace
         const ContactAddedCallback engine = gContactAddedCallback;
         RawWorld world;
 
-        RawHeap()
+        explicit RawHeap(const int landing = HeapLanding)
         {
             world.configuration.setConvexConvexMultipointIterations(3, 3);
             const float size = HeapFloorSize(Count);
@@ -485,10 +499,19 @@ namespace
                 body->setFriction(0.6f);
                 body->setRestitution(0.1f);
             }
-            world.Step(HeapLanding);
+            world.Step(landing);
         }
 
         ~RawHeap() { gContactAddedCallback = engine; }
+
+        bool Asleep() const
+        {
+            for (const btRigidBody* const body : world.bodies)
+                if (body->isActive() && !body->isStaticObject()) return false;
+            return true;
+        }
+
+        void Step(const int count) { world.Step(count); }
 
         void Run() { world.Run(); }
     };
@@ -500,6 +523,59 @@ namespace
                                     (Triangles ? " on triangles" : " on a box") + ", awake";
         VeltraneBench::StepTimes::Compare<HeapScene<Count, Barrels, Triangles>, RawHeap<Count, Barrels, Triangles>>(
             measure, "Bullet stepped by hand", HeapRounds, Steps);
+    }
+
+    // The processor time of the steps from the drop until the heap sleeps, and the seconds
+    // of play they make, in rounds; a heap still awake after SettlingSteps stops there.
+    struct SettleTimes
+    {
+        std::vector<double> processor;
+        std::vector<double> played;
+        int awake = 0;
+
+        template <typename Scene>
+        void Measure()
+        {
+            Scene scene(0);
+            const double start = VeltraneBench::StepTimes::ProcessSeconds();
+            // Nothing sleeps before it has been slow for a second; the engine's bodies reach
+            // Bullet, and what Bullet makes of them their entities, over the first steps.
+            int steps = 60;
+            scene.Step(steps);
+            for (; steps < SettlingSteps && !scene.Asleep(); ++steps) scene.Step(1);
+            processor.push_back(VeltraneBench::StepTimes::ProcessSeconds() - start);
+            played.push_back(steps / 60.0);
+            awake += scene.Asleep() ? 0 : 1;
+        }
+
+        std::string Text() const
+        {
+            char text[128];
+            std::snprintf(text, sizeof text, "%.2f s, asleep at %.2f s of play", VeltraneBench::Median(processor),
+                          VeltraneBench::Median(played));
+            if (awake == 0) return text;
+            std::snprintf(text, sizeof text, "%.2f s, %d of %d rounds awake after %d s of play",
+                          VeltraneBench::Median(processor), awake, static_cast<int>(played.size()), SettlingSteps / 60);
+            return text;
+        }
+    };
+
+    template <int Count, bool Barrels, bool Triangles>
+    void CompareSettling()
+    {
+        const std::string measure = "a heap of " + std::to_string(Count) + (Barrels ? " barrels" : " crates") +
+                                    (Triangles ? " on triangles" : " on a box") + ", settling until asleep";
+        if (measure.find(VeltraneBench::StepTimes::Only()) == std::string::npos) return;
+        SettleTimes engine, raw;
+        for (int round = 0; round < HeapRounds; ++round)
+        {
+            engine.Measure<HeapScene<Count, Barrels, Triangles>>();
+            raw.Measure<RawHeap<Count, Barrels, Triangles>>();
+        }
+        VeltraneBench::StepTimes::PrintHeader();
+        std::printf("| %s, processor time of all threads | %s | Bullet stepped by hand %s | %.2f |\n", measure.c_str(),
+                    engine.Text().c_str(), raw.Text().c_str(),
+                    VeltraneBench::Median(engine.processor) / VeltraneBench::Median(raw.processor));
     }
 }
 
@@ -532,5 +608,11 @@ int main(const int count, char** const words)
     CompareHeap<2000, false, true>();
     CompareHeap<2000, true, false>();
     CompareHeap<2000, true, true>();
+    CompareSettling<500, false, false>();
+    CompareSettling<500, false, true>();
+    CompareSettling<500, true, false>();
+    CompareSettling<500, true, true>();
+    CompareSettling<2000, false, false>();
+    CompareSettling<2000, false, true>();
     return 0;
 }

@@ -65,8 +65,9 @@ namespace VeltraneBench
             Row(measure + ", processor time of all threads", reference, now.processor, plain.processor);
         }
 
-    private:
         static double ProcessSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+    private:
 
         static void Row(const std::string& measure, const std::string& reference, const std::vector<double>& now,
                         const std::vector<double>& plain)

@@ -8,6 +8,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Physics/Bullet/BulletBody.h"
 #include "Physics/Bullet/BulletContacts.h"
@@ -87,6 +88,33 @@ namespace Veltrane
         // A contact's normal this near a cylinder's axis, within 10 degrees, meets it on an
         // end.
         const btScalar Endwise = 0.985f;
+
+        // Four floats at once, as the processor's vector registers hold them: a btVector3 and
+        // its fourth float, which rides along unread.
+        typedef float Lanes __attribute__((vector_size(16)));
+
+        Lanes Load(const btVector3& v)
+        {
+            Lanes lanes;
+            std::memcpy(&lanes, v.m_floats, sizeof lanes);
+            return lanes;
+        }
+
+        void Store(btVector3& v, const Lanes lanes) { std::memcpy(v.m_floats, &lanes, sizeof lanes); }
+
+        // Summed in the order btVector3::dot sums.
+        btScalar Dot(const btVector3& u, const btVector3& v)
+        {
+            const Lanes product = Load(u) * Load(v);
+            return product[0] + product[1] + product[2];
+        }
+
+        void Push(btVector3& linear, btVector3& angular, const btVector3& along, const btVector3& mass,
+                  const btVector3& turn, const btScalar push)
+        {
+            Store(linear, Load(linear) + Load(along) * Load(mass) * push);
+            Store(angular, Load(angular) + Load(turn) * push);
+        }
     }
 
     // The hinges of the group ask for their passes before Bullet sets its rows up, and
@@ -296,12 +324,126 @@ namespace Veltrane
         // Bullet solves contact rows while the pass is below the count it is given.
         btContactSolverInfo contacts = info;
         contacts.m_numIterations = passes;
-        for (int f = 0; iteration < passes && f < faces.size(); f += 2) Shuffle(faces[f], faces[f + 1] - faces[f], false);
-        for (int f = 0; iteration < passes && f < held.size(); f += 2)
-            Shuffle(held[f], held[f + 1] - held[f], info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS);
+        Reorder(iteration, info);
         return btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds,
                                                                          numManifolds, constraints, numConstraints,
                                                                          contacts, drawer);
+    }
+
+    void BulletSolver::Reorder(const int iteration, const btContactSolverInfo& info)
+    {
+        if (iteration >= passes) return;
+        for (int f = 0; f < faces.size(); f += 2) Shuffle(faces[f], faces[f + 1] - faces[f], false);
+        for (int f = 0; f < held.size(); f += 2)
+            Shuffle(held[f], held[f + 1] - held[f], info.m_solverMode & SOLVER_USE_2_FRICTION_DIRECTIONS);
+    }
+
+    // Bullet's own passes, as it makes them: penetrations pushed out apart first, then each
+    // pass, to the last or until no row's change of speed squared passes the threshold.
+    btScalar BulletSolver::solveGroupCacheFriendlyIterations(btCollisionObject** const bodies, const int numBodies,
+                                                             btPersistentManifold** const manifolds,
+                                                             const int numManifolds,
+                                                             btTypedConstraint** const constraints,
+                                                             const int numConstraints, const btContactSolverInfo& info,
+                                                             btIDebugDraw* const drawer)
+    {
+        if (!ContactsAlone(numConstraints, info))
+            return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
+                bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, drawer);
+        solveGroupCacheFriendlySplitImpulseIterations(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                      numConstraints, info, drawer);
+        changes.resize(m_tmpSolverBodyPool.size());
+        for (int n = 0; n < m_tmpSolverBodyPool.size(); ++n)
+        {
+            const btSolverBody& body = m_tmpSolverBodyPool[n];
+            Change& change = changes[n];
+            change.linear = body.m_deltaLinearVelocity;
+            change.angular = body.m_deltaAngularVelocity;
+            change.mass = body.m_invMass;
+            change.mass.setW(body.m_originalBody ? 1 : 0);
+        }
+        const int most = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
+        for (int iteration = 0; iteration < most; ++iteration)
+        {
+            Reorder(iteration, info);
+            m_leastSquaresResidual = Pass(iteration);
+            if (m_leastSquaresResidual <= info.m_leastSquaresResidualThreshold) break;
+        }
+        for (int n = 0; n < m_tmpSolverBodyPool.size(); ++n)
+        {
+            btSolverBody& body = m_tmpSolverBodyPool[n];
+            body.m_deltaLinearVelocity = changes[n].linear;
+            body.m_deltaAngularVelocity = changes[n].angular;
+        }
+        return 0;
+    }
+
+    // Bullet scales each push by factors that hold a body to axes; the engine's bodies have
+    // none, and a group with one is left to Bullet.
+    bool BulletSolver::ContactsAlone(const int numConstraints, const btContactSolverInfo& info) const
+    {
+        if (numConstraints > 0 || m_tmpSolverNonContactConstraintPool.size() > 0 ||
+            m_tmpSolverContactRollingFrictionConstraintPool.size() > 0 ||
+            (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)))
+            return false;
+        const btVector3 one(1, 1, 1);
+        for (int n = 0; n < m_tmpSolverBodyPool.size(); ++n)
+        {
+            const btSolverBody& body = m_tmpSolverBodyPool[n];
+            if (body.m_linearFactor != one || body.m_angularFactor != one) return false;
+        }
+        return true;
+    }
+
+    SIMD_FORCE_INLINE btScalar BulletSolver::Solve(Change& first, Change& second, btSolverConstraint& row,
+                                                   const bool upper)
+    {
+        const btScalar one = Dot(row.m_contactNormal1, first.linear) + Dot(row.m_relpos1CrossNormal, first.angular);
+        const btScalar two = Dot(row.m_contactNormal2, second.linear) + Dot(row.m_relpos2CrossNormal, second.angular);
+        btScalar push = row.m_rhs - btScalar(row.m_appliedImpulse) * row.m_cfm;
+        push -= one * row.m_jacDiagABInv;
+        push -= two * row.m_jacDiagABInv;
+        const btScalar sum = row.m_appliedImpulse + push;
+        if (sum < row.m_lowerLimit)
+        {
+            push = row.m_lowerLimit - row.m_appliedImpulse;
+            row.m_appliedImpulse = row.m_lowerLimit;
+        }
+        else if (upper && sum > row.m_upperLimit)
+        {
+            push = row.m_upperLimit - row.m_appliedImpulse;
+            row.m_appliedImpulse = row.m_upperLimit;
+        }
+        else
+            row.m_appliedImpulse = sum;
+        if (first.mass.w() != 0)
+            Push(first.linear, first.angular, row.m_contactNormal1, first.mass, row.m_angularComponentA, push);
+        if (second.mass.w() != 0)
+            Push(second.linear, second.angular, row.m_contactNormal2, second.mass, row.m_angularComponentB, push);
+        const btScalar speed = push * (1. / row.m_jacDiagABInv);
+        return speed * speed;
+    }
+
+    btScalar BulletSolver::Pass(const int iteration)
+    {
+        btScalar residual = 0;
+        if (iteration >= passes) return residual;
+        for (int n = 0; n < m_tmpSolverContactConstraintPool.size(); ++n)
+        {
+            btSolverConstraint& row = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[n]];
+            residual = btMax(residual, Solve(changes[row.m_solverBodyIdA], changes[row.m_solverBodyIdB], row, false));
+        }
+        // Friction holds up to its share of what its contact presses with.
+        for (int n = 0; n < m_tmpSolverContactFrictionConstraintPool.size(); ++n)
+        {
+            btSolverConstraint& row = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[n]];
+            const btScalar pressed = m_tmpSolverContactConstraintPool[row.m_frictionIndex].m_appliedImpulse;
+            if (!(pressed > 0)) continue;
+            row.m_lowerLimit = -(row.m_friction * pressed);
+            row.m_upperLimit = row.m_friction * pressed;
+            residual = btMax(residual, Solve(changes[row.m_solverBodyIdA], changes[row.m_solverBodyIdB], row, true));
+        }
+        return residual;
     }
 
     // Contact rows are met in the order this names; one number draws the whole order of
