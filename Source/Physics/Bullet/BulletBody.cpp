@@ -597,6 +597,7 @@ namespace Veltrane
     void BulletBody::MoveToMatrix()
     {
         matrixdirty = false;
+        stopped = stoppedat = btVector3(0, 0, 0);
         const bool paused = pausedmove;
         pausedmove = false;
         if (!rigid) return;

@@ -109,6 +109,11 @@ namespace Veltrane
         float thinnest = -1;
         // Whether the sweep held the body back in its last step; the stepping thread's.
         bool held = false;
+        // The face the sweep last stopped the body at, turned to where it came from, and
+        // where it met it, in world space; zero before any, and once the script puts the
+        // body elsewhere. The stepping thread's, but at a push.
+        btVector3 stopped = btVector3(0, 0, 0);
+        btVector3 stoppedat = btVector3(0, 0, 0);
         Vec3 velocity;
         Vec3 omega;
         Vec3 velocitytoset;
