@@ -203,3 +203,62 @@ do
     end
     world:Release()
 end
+
+-- A ball of 0.5 m let go a centimetre over the bottom of a bowl of triangles 3 m across,
+-- or 2 cm aside of it, with the friction of wood or of ice, at each rate a game steps its
+-- clock at, comes to rest at the bottom within 10 s:
+-- bowls of 8 rings of 16 facets, 16 of 32 and 32 of 64, whose facets at the bottom lean
+-- 5.6, 2.8 and 1.4 degrees. Bullet kept the ball's points of the steps before, rolled
+-- round with it off the faces, four of the facets it touches shared one manifold, and in
+-- ten passes the first of its nearly alike pushes took the most: the ball rolled about the
+-- bottom for good, faster and faster, 0.11 to 0.29 m/s over 30 s. Rings, facets around.
+local function bowl(rings, facets)
+    local surface = Surface:Create()
+    surface:AddVertex(0, 0, 0)
+    for i = 1, rings do
+        local t = i / rings * math.pi / 2
+        for j = 0, facets - 1 do
+            local a = j / facets * 2 * math.pi
+            surface:AddVertex(1.5 * math.sin(t) * math.cos(a), 1.5 - 1.5 * math.cos(t), 1.5 * math.sin(t) * math.sin(a))
+        end
+    end
+    local function corner(i, j) return 1 + (i - 1) * facets + j % facets end
+    for j = 0, facets - 1 do surface:AddTriangle(0, corner(1, j + 1), corner(1, j)) end
+    for i = 1, rings - 1 do
+        for j = 0, facets - 1 do
+            surface:AddTriangle(corner(i, j), corner(i, j + 1), corner(i + 1, j + 1))
+            surface:AddTriangle(corner(i, j), corner(i + 1, j + 1), corner(i + 1, j))
+        end
+    end
+    local entity = Pivot:Create()
+    entity:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+    return entity
+end
+-- Under the sanitizers (scripts/test.sh gives them their options) each ball plays at one
+-- rate, the balls in turn at each.
+local sanitized = os.getenv("ASAN_OPTIONS") ~= nil
+for s, shape in ipairs({{8, 16}, {16, 32}, {32, 64}}) do
+    for f, friction in ipairs({0.6, 0}) do
+        for a, aside in ipairs({0, 0.02}) do
+            atrates(function(rate)
+                local world = World:Create()
+                bowl(shape[1], shape[2]):SetFriction(friction, friction)
+                local body = ball(0.25, aside, 0.26)
+                body:SetPosition(aside, 0.26, 0)
+                body:SetFriction(friction, friction)
+                local what = string.format("a ball let go %g m aside of the bottom of a bowl of %d rings of %d facets, friction %g, %s",
+                                           aside, shape[1], shape[2], friction, rate.what)
+                local slept
+                for frame = 1, math.floor(12 / rate.seconds + 0.5) do
+                    rate.frames(world, 1)
+                    if body:GetVelocity():Length() > 0 then slept = nil else slept = slept or frame * rate.seconds end
+                end
+                local p = body:GetPosition(true)
+                check(slept and slept <= 10, what .. ": still at " .. body:GetVelocity():Length() .. " m/s after 12 s")
+                check(math.sqrt(p.x * p.x + p.z * p.z) < 0.01 and math.abs(p.y - 0.25) < 0.005, what .. ": at rest at " .. p:ToString())
+                world:Release()
+            end, sanitized and {Rates[(s + f + a) % 3 + 1]} or Rates)
+        end
+    end
+end

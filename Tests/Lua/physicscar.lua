@@ -6,7 +6,8 @@ dofile("testlib.lua")
 -- driven forward or backward, gripping or spinning its wheels, it goes straight for
 -- 45 m; a car with weaker wheels on one side turns towards them. Over boxes laid side by
 -- side it goes as over one box, and made in any order beside its ground it drives off on
--- it, onto a road of triangles laid on boxes too. One physics step a stepped frame.
+-- it, onto a road of triangles laid on boxes too. One physics step a stepped frame. A cart
+-- pushed slowly over the seams of triangles rolls on as over a box.
 testclock()
 
 -- The shape of level ground of each kind, 200 m square (the fine grid 110 m), made once
@@ -195,11 +196,12 @@ local function tiles(size, offset, step, slope, angle)
 end
 
 -- Sets cars going along the road at the speed by one step's push, holds them there by the
--- torque on their wheels and drives them 100 m, or 6 s: for each, until it has gone that
+-- torque on their wheels and drives them 100 m, or 6 s, or `way` m: for each, until it has gone that
 -- far, how high a wheel rose off the road and how far one sank under it, whose height at a
 -- point of the road's frame `height` gives (0 without), how far the car turned in degrees
--- and how far it drifted sideways. Without cars given, one made at the road's start.
-local function cruise(world, road, speed, cars, height)
+-- and how far it drifted sideways. Without cars given, one made at the road's start; `frame`
+-- is called after every frame where given.
+local function cruise(world, road, speed, cars, height, way, frame)
     cars = cars or {{car(road)}}
     height = height or function() return 0 end
     runframes(world, 20)
@@ -217,7 +219,8 @@ local function cruise(world, road, speed, cars, height)
         each.start, each.facing = body:GetPosition(true), Transform:Vector(0, 0, 1, body, nil)
         each.highest, each.lowest, each.gone = 0, 0, 0
     end
-    local way, frames = math.min(100, speed * 6), 0
+    local frames = 0
+    way = way or math.min(100, speed * 6)
     local function going()
         for _, each in ipairs(cars) do
             if each.gone < way then return true end
@@ -232,6 +235,7 @@ local function cruise(world, road, speed, cars, height)
             for _, wheel in ipairs(wheels) do wheel:AddTorque(torque.x, torque.y, torque.z, true) end
         end
         runframes(world, 1)
+        if frame then frame() end
         frames = frames + 1
         for _, each in ipairs(cars) do
             if each.gone < way then
@@ -344,4 +348,114 @@ for _, ground in ipairs(spawned) do
         world:Release()
     end
 end
+-- What a car runs over stays on the ground, of a box or of triangles, each body made in
+-- every order beside it: the car driven at 15 and 18 m/s over cones of 3 kg, 0.5 m across
+-- and 0.8 m tall, standing in its left wheels' path, and a car of 800 kg driven at 15 m/s
+-- four times over capsules of 0.05 to 1.5 kg, 0.1 to 0.2 m thick, lying across both
+-- wheels' paths. Each body is met (moved by the car) and never wholly under the floor while
+-- over it, and each capsule lies on it at the end. (A cone thrown rolling on its rim rolls
+-- on and off the floor's edge.) Under the sanitizers on the fine grid alone.
+local sizes = {0.05, 0.075, 0.1, 0.0625, 0.0875}
+for _, kind in ipairs(sanitized and {"fine grid"} or {"box", "triangles", "fine grid"}) do
+    if not made[kind] then groundworld(kind):Release() end
+    for _, run in ipairs({{"cones", 15}, {"cones", 18}, {"capsules", 15}}) do
+        local scene, speed = run[1], run[2]
+        local world = World:Create()
+        local road = frameof(0)
+        road:SetPosition(0, 0, -45, true)
+        local bodies = {}
+        inorders(world, function()
+            local floor = Pivot:Create()
+            floor:SetShape(made[kind][1])
+            floor:SetPosition(0, made[kind][2], 0)
+            floor:SetFriction(1.2, 1.2)
+        end, function(order, n)
+            local list = {}
+            if scene == "cones" then
+                list[1] = framed(road, physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.5, 0.8, 0.5), 3, 0, 0, 0), -0.95 + n % 3 * 0.1, 0.4,
+                                 10 + n * 3.1, 0)
+                bodies[#bodies + 1] = {list[1], 0.25, order}
+            else
+                for k, r in ipairs(sizes) do
+                    local i = n * 5 + k
+                    local lie = framed(road, physicsbody(capsule(r, r * 2), 0.05 + i % 6 * 0.29, 0, 0, 0), i % 2 == 0 and -0.95 or 0.95, r,
+                                       6 + i * 0.9, 90)
+                    bodies[#bodies + 1] = {lie, r, order}
+                end
+            end
+            return list
+        end)
+        for _, each in ipairs(bodies) do each.from, each.lowest = each[1]:GetPosition(true), each[2] end
+        local function watch()
+            for _, each in ipairs(bodies) do
+                local p = each[1]:GetPosition(true)
+                if math.abs(p.x) < 54 and math.abs(p.z) < 54 then each.lowest = math.min(each.lowest, p.y) end
+            end
+        end
+        for _ = 1, scene == "cones" and 1 or 4 do
+            local body, wheels = car(road)
+            if scene == "capsules" then body:SetMass(800 - 4 * 15) end
+            cruise(world, road, speed, {{body, wheels}}, nil, 40, watch)
+            for _, part in ipairs({body, wheels[1], wheels[2], wheels[3], wheels[4]}) do part:Release() end
+        end
+        for _, each in ipairs(bodies) do
+            local p = each[1]:GetPosition(true)
+            local what = string.format("a %s of %g kg under a car at %g m/s on the %s, %s", scene == "cones" and "cone" or
+                                       "capsule " .. each[2] * 2 .. " m thick", each[1]:GetMass(), speed, kind, each[3])
+            check(p:DistanceToPoint(each.from) > 0.02, what .. ": not met")
+            check(each.lowest > -each[2], what .. ": its middle went " .. -each.lowest .. " m under the floor")
+            check(scene == "cones" or p.y > 0 and math.abs(p.x) < 54 and math.abs(p.z) < 54, what .. ": ends at " .. p.x .. ", " .. p.y .. ", " .. p.z)
+        end
+        world:Release()
+    end
+end
 for _, kept in pairs(made) do kept[1]:Release() end
+
+-- A cart, a 20 kg body on four 2 kg wheels 0.3 m across and 0.1 m wide on hinges, pushed to
+-- 0.1 and 0.2 m/s across a grid of 2 m cells of triangles, the ends of two of its wheels
+-- along the seam between two rows of cells, 0.5 or 3 mm off it, or clear of it, rolls on
+-- as on a box floor, at every rate a game steps its clock at: a wheel whose end lay along
+-- the seam lost its point there at every step, Bullet's point of the steps before, rolled
+-- round behind the axle, drove the wheel on, and the cart ran on faster and faster, 1.04 m
+-- in 5.5 s where the box floor takes it 0.55 m. How far off the seam the wheels' ends lie.
+local function cart(x, z)
+    local body = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 1, 0.2, 0.6), 20, x, 0.3, z)
+    local wheels = {}
+    for i, at in ipairs({{-0.4, -0.35}, {0.4, -0.35}, {-0.4, 0.35}, {0.4, 0.35}}) do
+        local wheel = physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.3, 0.1, 0.3), 2, x + at[1], 0.15, z + at[2])
+        wheel:SetRotation(90, 0, 0)
+        Joint:Hinge(x + at[1], 0.15, z + at[2], 0, 0, 1, wheel, body)
+        wheels[i] = wheel
+    end
+    return body, wheels
+end
+-- How far the cart goes in 5.5 s after its push.
+local function roll(rate, triangles, speed, off)
+    local world = World:Create()
+    if triangles then trianglefloor(0, 0, 20, 20, 2, 2) else boxbody(20, 1, 20, 0, 0, -0.5, 0) end
+    local body, wheels = cart(-5.5, 0.3 + off)
+    rate.run(world, 0.5)
+    local start = body:GetPosition(true).x
+    for _, part in ipairs({body, wheels[1], wheels[2], wheels[3], wheels[4]}) do part:AddForce(speed * part:GetMass() * 60, 0, 0, true) end
+    -- About its axle a wheel's inertia is m r^2 / 2; the torque in degrees.
+    for _, wheel in ipairs(wheels) do wheel:AddTorque(0, 0, -math.deg(speed / 0.15 * 2 * 0.15 * 0.15 / 2 * 60), true) end
+    rate.run(world, 5.5)
+    local gone = body:GetPosition(true).x - start
+    world:Release()
+    return gone
+end
+for _, speed in ipairs({0.1, 0.2}) do
+    local onbox = atrates(function(rate) return roll(rate, false, speed, 0) end)
+    for _, ups in ipairs(Rates) do
+        check(math.abs(onbox[ups] - speed * 5.5) < speed * 0.5, string.format("a cart pushed to %g m/s on a box floor at %d updates a second: went %g m",
+              speed, ups, onbox[ups]))
+    end
+    for _, off in ipairs({0, 0.0005, 0.003, 0.05}) do
+        local what = string.format("a cart pushed to %g m/s over triangles, its wheels' ends %g m off a seam", speed, off)
+        local gone = atrates(function(rate) return roll(rate, true, speed, off) end)
+        for _, ups in ipairs(Rates) do
+            check(math.abs(gone[ups] - onbox[ups]) < 0.01, string.format("%s at %d updates a second: went %g m, on a box %g m",
+                  what, ups, gone[ups], onbox[ups]))
+        end
+    end
+end

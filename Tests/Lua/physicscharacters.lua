@@ -329,13 +329,14 @@ for _, kind in ipairs(blocks) do
 end
 
 -- Characters put into each other, as a player joining at a spawn point where another
--- stands, or one dropped onto another's head: each is pushed aside no faster than the
--- faster of them walks, or than a slow walk while both stand, going on meanwhile at its
--- own walk or at what a push left it, and they are out of each other within a second and
--- a half; walking on, each goes as it would alone. Head-on they stop, pressing on each
--- other by their walk. The case, where the newcomer is put (across, and its height), the
--- headings and speeds of the one standing and the newcomer, and the nearest and farthest
--- apart they may end.
+-- stands: each is pushed aside no faster than the faster of them walks, or than a slow
+-- walk while both stand, going on meanwhile at its own walk or at what a push left it, and
+-- they are out of each other within a second and a half; walking on, each goes as it would
+-- alone. Head-on they stop, pressing on each other by their walk. One dropped onto
+-- another's head lands there and stands on it, as on a crate of its size. The case, where
+-- the newcomer is put (across, and its height), the headings and speeds of the one standing
+-- and the newcomer, the nearest and farthest apart they may end, and how high the newcomer
+-- ends.
 local function across(a, b) return math.sqrt((a.x - b.x) ^ 2 + (a.z - b.z) ^ 2) end
 local meetings = {
     {"at the same point, both standing", 0, 0, 0, 0, 0, 0, 0.79, 0.85},
@@ -345,8 +346,8 @@ local meetings = {
     {"at the same point, both walking at 3 m/s the same way", 0, 0, 0, 3, 0, 3, 0.79, 1.2},
     {"at the same point, only the newcomer walking at 3 m/s", 0, 0, 0, 0, 0, 3, 0.79, 5.2},
     {"0.3 m apart, both standing", 0.3, 0, 0, 0, 0, 0, 0.79, 0.85},
-    {"2.5 m over its head, both standing", 0, 2.5, 0, 0, 0, 0, 0.79, 0.85},
-    {"2.5 m over its head, 0.2 m off its middle", 0.2, 2.5, 0, 0, 0, 0, 0.79, 0.85},
+    {"2.5 m over its head, both standing", 0, 2.5, 0, 0, 0, 0, -1, 0.01, 1.8},
+    {"2.5 m over its head, 0.2 m off its middle", 0.2, 2.5, 0, 0, 0, 0, 0.19, 0.21, 1.8},
     {"4 m away, walking head-on at 3 m/s", 4, 0, 90, 3, -90, 3, 0.75, 0.8},
 }
 for _, mass in ipairs({1, 80}) do
@@ -374,7 +375,7 @@ for _, mass in ipairs({1, 80}) do
         local apart = across(standing:GetPosition(true), newcomer:GetPosition(true))
         check(apart > case[8] and apart < case[9], what .. ": " .. apart .. " apart")
         stands(standing, 0, what)
-        stands(newcomer, 0, what)
+        stands(newcomer, case[10] or 0, what)
     end
 end
 

@@ -232,10 +232,12 @@ local function play(kind, angle, cases, failed)
         local what = describe(body.case, kind, angle)
         local speed = body.entity:GetVelocity():Length()
         -- One still tumbling or sliding may be caught between a step that took it into the
-        -- face and the next that pushes it out.
+        -- face and the next that pushes it out: as deep as a step's move at its speed, or a
+        -- quarter of its size, but never half.
         local moving = speed > 0.05
         local rounded = Rounded[body.case.kind] or 0
-        if height < -(speed > 0.01 and body.case.size / 4 + rounded or sink(body.case.kind, body.case.size)) then
+        local caught = math.min(body.case.size / 2, math.max(body.case.size / 4, speed / 60))
+        if height < -(speed > 0.01 and caught + rounded or sink(body.case.kind, body.case.size)) then
             failed[#failed + 1] = what .. ": " .. string.format("%.4f", -height) .. " below"
         elseif (body.case.rests or holds and not body.case.friction) and not rolling[body.case.kind] and moving then
             failed[#failed + 1] = what .. ": still moving at " .. string.format("%.3f", speed)
@@ -347,6 +349,26 @@ while made < Drops do
     made = made + #cases
 end
 report(failed, made, "drops of the sweep")
+
+-- Small bodies thrown tumbling down a slope of long thin triangles: crosses of two boxes
+-- 10 cm across, spinning at up to 10 turns a second, thrown down a floor of strips 0.25 m
+-- wide sloped 25 degrees at 4 to 12 m/s from up to 2.5 m. The sweep stops a fast body a
+-- little into the face it meets, and one turning fast was carried past its middle within
+-- the step; the floor, met first with the body's middle behind it, held it on that side,
+-- and 7 to 12 in 300 fell through.
+math.randomseed(3)
+local tumbling = {}
+for n = 1, 300 do
+    local speed = between(4, 12)
+    tumbling[n] = {kind = "compound", size = 0.1, turn = {between(0, 360), between(0, 360), between(0, 360)},
+                   height = between(1, 2.5), throw = {-speed / math.sqrt(5), -2 * speed / math.sqrt(5), 0},
+                   spin = {between(-3600, 3600), between(-3600, 3600), between(-3600, 3600)}}
+end
+played = {}
+for i = 1, #tumbling, every do played[#played + 1] = tumbling[i] end
+failed = {}
+play("strips", 25, played, failed)
+report(failed, #played, "tumbling throws down the strips")
 
 -- Scenes of games on floors of triangles, each body of crates: a blast throwing up a
 -- stack of 27, a chute of 25 degrees with a flat past the bend, a pen of 300 turned

@@ -243,23 +243,29 @@ end
 
 -- Balls and small boxes of 0.05 to 1 kg under loads of 3 to 1000 kg, set down on a floor
 -- of triangles or a box plate 0.1 m thick, in every order a game makes them beside it (see
--- Orders), are pressed into it no deeper than into a box floor 1 m thick in any order, and
--- stay on it. A ball's contacts with a mesh held it on no side, and once its middle had
--- passed the face, the way out Bullet found was below: a ball of 1 kg under a block of
--- 1000 kg went down through a slab of triangles 1 m thick to its bottom face, and through
--- two triangles and a plate 0.1 m thick for good. So it went through the box plate, where
--- the way out of a box is the face nearest the middle, and a ball under a crate of 500 kg
--- and a box of 1 kg under the block with it. What, its shape, size and mass, the load's
--- size and mass.
+-- Orders), at each rate a game steps its clock at, are pressed into it no deeper than Bullet
+-- by hand presses them into a box 1 m thick, at any moment and at the end, and stay on it.
+-- A ball's contacts with a mesh held it on no side, and once its middle had passed the face,
+-- the way out Bullet found was below: a ball of 1 kg under a block of 1000 kg went down
+-- through a slab of triangles 1 m thick to its bottom face, and through two triangles and a
+-- plate 0.1 m thick for good. So it went through the box plate, where the way out of a box
+-- is the face nearest the middle, and a ball under a crate of 500 kg and a box of 1 kg under
+-- the block with it. Under a load a thousand times its mass, Bullet's solver holds a body up
+-- only in part, and how far depends on which contact it solves last, the floor's or the
+-- load's: by hand, the same bodies on a box 1 m thick at 60 steps a second, solving the
+-- floor's last, the ball of 1 kg goes 0.12 m in at most; solving the load's last, 0.47 m,
+-- ending 0.45 m in, and through a box plate 0.1 m thick for good. What, its shape, size and
+-- mass, the load's size and mass, and how deep Bullet by hand presses it in at most and at
+-- the end, the deeper of its two orders.
 local function ball(size) return Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size) end
 local function cube(size) return Shape:Box(0, 0, 0, 0, 0, 0, size, size, size) end
 local pressed = {
-    {"a ball of 1 kg under a block of 1000 kg", ball, 0.5, 1, {1.5, 1, 1.5}, 1000},
-    {"a ball of 0.2 m and 0.5 kg under a crate of 500 kg", ball, 0.2, 0.5, {0.8, 0.8, 0.8}, 500},
-    {"a box of 0.3 m and 1 kg under a block of 1000 kg", cube, 0.3, 1, {1.5, 1, 1.5}, 1000},
-    {"a pebble under a plank of 3 kg", ball, 0.05, 0.05, {1.2, 0.1, 0.3}, 3},
-    {"a pebble under a crate of 50 kg", ball, 0.05, 0.05, {0.8, 0.8, 0.8}, 50},
-    {"a pebble under a crate of 300 kg", ball, 0.05, 0.05, {0.8, 0.8, 0.8}, 300},
+    {"a ball of 1 kg under a block of 1000 kg", ball, 0.5, 1, {1.5, 1, 1.5}, 1000, 0.469, 0.450},
+    {"a ball of 0.2 m and 0.5 kg under a crate of 500 kg", ball, 0.2, 0.5, {0.8, 0.8, 0.8}, 500, 0.183, 0.141},
+    {"a box of 0.3 m and 1 kg under a block of 1000 kg", cube, 0.3, 1, {1.5, 1, 1.5}, 1000, 0.276, 0.257},
+    {"a pebble under a plank of 3 kg", ball, 0.05, 0.05, {1.2, 0.1, 0.3}, 3, 0.042, 0},
+    {"a pebble under a crate of 50 kg", ball, 0.05, 0.05, {0.8, 0.8, 0.8}, 50, 0.051, 0.034},
+    {"a pebble under a crate of 300 kg", ball, 0.05, 0.05, {0.8, 0.8, 0.8}, 300, 0.052, 0.035},
 }
 local pressfloors = {
     {"box 1 m thick", function() return physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 24, 1, 24), 0, 0, -0.5, 0) end},
@@ -269,17 +275,13 @@ local pressfloors = {
     {"two triangles", function() return trianglefloor(0, 0, 24, 24, 24, 24) end},
     {"0.5 m grid", function() return trianglefloor(0, 0, 24, 24, 0.5, 0.5) end},
 }
--- The deepest each load presses its body into the box 1 m thick at any frame, in any
--- order: under a load a thousand times its mass, the solver holds a body up only in part,
--- more or less as the bodies met, and a ball of 1 kg under the block ends up to 0.45 m in.
-local deepest = {}
 local function low(entity, shape, size)
     return shape == ball and entity:GetPosition(true).y - size / 2 or lowest(entity, {size, size, size})
 end
 for f, floor in ipairs(pressfloors) do
     for l, load in ipairs(pressed) do
-        if not sanitized or f == 1 or (f + l) % 2 == 0 then
-            local what, shape, size, mass, block, heavy = unpack(load)
+        local what, shape, size, mass, block, heavy, deepest, last = unpack(load)
+        if not sanitized or f == 1 or (f + l) % 2 == 0 then atrates(function(rate)
             local world = World:Create()
             local made = inorders(world, floor[2], function(_, n)
                 local x = n * 3.5 - 12.2
@@ -288,19 +290,22 @@ for f, floor in ipairs(pressfloors) do
                                          size + block[2] / 2 + 0.001, 0.35)
                 return {body, over}
             end)
-            for _ = 1, 300 do
-                runframes(world, 1)
-                for _, order in ipairs(f == 1 and Orders or {}) do
-                    deepest[l] = math.min(deepest[l] or 0, low(made[order][1], shape, size))
-                end
+            local deep = {}
+            -- Five seconds, looked at every frame.
+            for _ = 1, math.floor(5 / rate.seconds + 0.5) do
+                rate.frames(world, 1)
+                for _, order in ipairs(Orders) do deep[order] = math.min(deep[order] or 0, low(made[order][1], shape, size)) end
             end
             for _, order in ipairs(Orders) do
                 local bottom = low(made[order][1], shape, size)
-                check(bottom > deepest[l] - 0.03 and bottom + size > 0, what .. " on a " .. floor[1] .. ", " .. order ..
-                      ": its lowest point at " .. bottom .. ", on a box 1 m thick at " .. deepest[l] .. " at most")
+                local at = what .. " on a " .. floor[1] .. ", " .. order .. ", " .. rate.what
+                check(deep[order] > -deepest - 0.03, at .. ": its lowest point went to " .. deep[order] ..
+                      ", by hand on a box 1 m thick to " .. -deepest .. " at most")
+                check(bottom > -last - 0.03 and bottom + size > 0, at .. ": its lowest point ends at " .. bottom ..
+                      ", by hand on a box 1 m thick at " .. -last .. " at most")
             end
             world:Release()
-        end
+        end, sanitized and {Rates[(f + l) % 3 + 1]} or Rates) end
     end
 end
 
@@ -424,4 +429,45 @@ for _, name in ipairs(sanitized and {"bowl"} or {"0.5 m grid", "bowl"}) do
               p:ToString())
     end
     world:Release()
+end
+
+-- Capsules of 50 g to 1.5 kg lying on a floor, hulls 0.1 to 0.25 m thick, turned every way
+-- about the vertical and lying across cells' edges or inside them, with crates of 450 kg
+-- dropped on them from 0.5 m, in every order a game makes them beside the floor (see
+-- Orders), at each rate a game steps its clock at: the crate comes to rest on the floor over the capsule, which the solver bears
+-- only in part, and the capsule ends pressed into the floor, on a box 1 m thick as on
+-- triangles, but never wholly under its top. Bullet refreshes the points of a compound's
+-- parts before they meet a mesh and drops those that slid along the face: a rocking capsule
+-- lost every point on the floor, the floor was met anew with the capsule's middle under it
+-- and held it there, and most capsules fell through the triangles.
+for c, kind in ipairs(sanitized and {"box", "1 m grid"} or {"box", "1 m grid", "two triangles", "mesh slab"}) do
+    atrates(function(rate)
+        local world = World:Create()
+        local lying = {}
+        inorders(world, function() floor(kind, 0.6) end, function(order, n)
+            local list = {}
+            for k = 1, 4 do
+                local i = n * 4 + k
+                local r = 0.05 + i % 4 * 0.025
+                local x, z = (i % 6) * 4 - 10 + i % 7 / 6, math.floor(i / 6) * 4 - 10 + i % 5 / 4
+                local lie = physicsbody(capsule(r, r * 2), 0.05 + i % 6 * 0.29, x, r, z)
+                lie:SetRotation(90, i * 17 % 180, 0)
+                local crate = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 0.8, 0.8), 450, x + 0.05, 2 * r + 0.9, z)
+                list[#list + 1], list[#list + 2] = lie, crate
+                lying[#lying + 1] = {lie, r, string.format("a capsule %g m thick of %g kg at %g, %g, %s, %s", 2 * r, lie:GetMass(), x,
+                                                           z, order, rate.what)}
+            end
+            return list
+        end)
+        local least = {}
+        for _ = 1, math.floor(4 / rate.seconds + 0.5) do
+            rate.frames(world, 1)
+            for i, each in ipairs(lying) do least[i] = math.min(least[i] or 1, each[1]:GetPosition(true).y + each[2]) end
+        end
+        for i, each in ipairs(lying) do
+            check(least[i] > 0, each[3] .. " under a crate of 450 kg on the " .. kind .. ": its top went " .. -least[i] ..
+                  " m under the floor")
+        end
+        world:Release()
+    end, sanitized and {Rates[c]} or Rates)
 end

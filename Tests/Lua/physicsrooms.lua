@@ -296,31 +296,62 @@ end
 -- A crate of 0.5 m dropped square into a pit 0.3 m deep of its own width, or a little
 -- wider, in a floor of one mesh of two triangles or of 4 x 4 cells a face, 6 or 20 m
 -- across, lands on the pit's bottom as in a floor of boxes, in every order a game makes it
--- beside the floor (see Orders). Bullet's search for the way apart passes over a way on
--- which boxes it takes to lie inside the two already overlap more than on the best way
--- so far, and the box it took inside a triangle of a floor reached past the triangle's
--- edges by up to half its length: the long triangles at the pit's rim, which only touched
--- the crate's sides, pushed it down 4 cm into the bottom, held it tilted on the rim, or
--- kept it moving for good. The floor: how many metres across, and how many cells a face.
-local pitfloors = {{"boxes", 6}, {"one mesh", 6, 1}, {"one mesh", 20, 1}, {"one mesh", 20, 4}}
+-- beside the floor (see Orders), at each rate a game steps its clock at. Bullet's search
+-- for the way apart passes over a way on which boxes it takes to lie inside the two already
+-- overlap more than on the best way so far, and the box it took inside a triangle of a
+-- floor reached past the triangle's edges by up to half its length: the long triangles at
+-- the pit's rim, which only touched the crate's sides, pushed it down 4 cm into the bottom,
+-- held it tilted on the rim, or kept it moving for good. So does one dropped into a pit whose floor is four quads laid
+-- round it in turn, each running on past a rim of the pit to the next: the floor's edge
+-- along the rim meets the wall below it only in part, and a contact there, where the
+-- crate's sides touched it, was turned onto the floor's face and held the crate up on the
+-- rim, tilted, or 0.3 m down the pit. The floor: how many metres across, and how many
+-- cells a face, or the quads laid round.
+local pitfloors = {{"boxes", 6}, {"one mesh", 6, 1}, {"one mesh", 20, 1}, {"one mesh", 20, 4},
+                   {"quads laid round", 6, "round"}, {"quads laid round", 20, "round"}}
 
-for _, floor in ipairs(sanitized and {pitfloors[1], pitfloors[4]} or pitfloors) do
-    for _, width in ipairs({0.5, 0.505}) do
-        local world = World:Create()
-        local size, count = floor[2], floor[3]
-        local made = inorders(world, function()
-            for n = 1, #Orders do pitfloor(n * size, size, width, 0.3, count) end
-        end, function(_, n) return {physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 10, n * size, 0.6, 0)} end)
-        runframes(world, 240)
-        for n, order in ipairs(Orders) do
-            local crate = made[order][1]
-            local p, up = crate:GetPosition(true), Transform:Vector(0, 1, 0, crate, nil)
-            local what = string.format("a crate dropped into a pit %g m wide in a floor of %s %g m across, %s", width,
-                                       floor[1], size, order) .. (count and string.format(", %d cells a face", count) or "")
-            check(math.abs(p.y + 0.05) < 0.005 and math.abs(p.x - n * size) < 0.01 and math.abs(p.z) < 0.01 and up.y > 0.9999 and
-                  crate:GetVelocity(true):Length() < 0.01,
-                  what .. ": at " .. p:ToString() .. ", upright by " .. up.y .. ", at " .. crate:GetVelocity(true):Length() .. " m/s")
-        end
-        world:Release()
+-- The floor of quads laid round a pit of the width and depth at (x, 0), of one mesh with
+-- the pit's walls and floor, each a quad; open underneath.
+local function pitround(x, size, width, depth)
+    local surface = Surface:Create()
+    local h, a = size / 2, width / 2
+    for _, r in ipairs({{-h, -h, a, -a}, {a, -h, h, a}, {-a, a, h, h}, {-h, -a, -a, h}}) do
+        quad(surface, {{r[1], 0, r[2]}, {r[1], 0, r[4]}, {r[3], 0, r[4]}, {r[3], 0, r[2]}})
+    end
+    local pit = faces(width, depth)
+    for _, name in ipairs({"floor", "west", "east", "south", "north"}) do
+        local corners = {}
+        for i, p in ipairs(pit[name]) do corners[i] = {p[1], p[2] - depth, p[3]} end
+        quad(surface, corners)
+    end
+    local floor = Pivot:Create()
+    floor:SetShape(Shape:PolyMesh(surface))
+    surface:Release()
+    floor:SetPosition(x, 0, 0)
+end
+
+for f, floor in ipairs(sanitized and {pitfloors[1], pitfloors[4], pitfloors[5]} or pitfloors) do
+    for w, width in ipairs({0.5, 0.505}) do
+        atrates(function(rate)
+            local world = World:Create()
+            local size, count = floor[2], floor[3]
+            local made = inorders(world, function()
+                for n = 1, #Orders do
+                    if count == "round" then pitround(n * size, size, width, 0.3) else pitfloor(n * size, size, width, 0.3, count) end
+                end
+            end, function(_, n) return {physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5), 10, n * size, 0.6, 0)} end)
+            rate.run(world, 4)
+            for n, order in ipairs(Orders) do
+                local crate = made[order][1]
+                local p, up = crate:GetPosition(true), Transform:Vector(0, 1, 0, crate, nil)
+                local what = string.format("a crate dropped into a pit %g m wide in a floor of %s %g m across, %s, %s", width,
+                                           floor[1], size, order, rate.what) ..
+                             (type(count) == "number" and string.format(", %d cells a face", count) or "")
+                check(math.abs(p.y + 0.05) < 0.005 and math.abs(p.x - n * size) < 0.01 and math.abs(p.z) < 0.01 and up.y > 0.9999 and
+                      crate:GetVelocity(true):Length() < 0.01,
+                      what .. ": at " .. p:ToString() .. ", upright by " .. up.y .. ", at " .. crate:GetVelocity(true):Length() .. " m/s")
+            end
+            world:Release()
+        end, sanitized and {Rates[(f + w) % 3 + 1]} or Rates)
     end
 end

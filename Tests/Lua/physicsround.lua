@@ -219,3 +219,117 @@ for _, drop in ipairs(drops) do
     check(y > 0.02, drop[2] .. " ends at " .. y)
 end
 world:Release()
+
+-- A cone of 3 kg lying on its side, pushed to roll round its apex at 1, 3 and 6 m/s, on a
+-- box floor and on a grid of triangles, at each rate a game steps its clock at, slows as it
+-- rolls, never faster than it was pushed, and comes to rest within a minute. Bullet kept the
+-- cone's points of the steps before that its search did not find again, rolled round with
+-- the cone off the floor, and they pushed it round: it rolled round faster and faster, up to
+-- 10 rad/s, for good, on a box as on triangles. On a box it is never faster in three seconds
+-- than in the three before; on triangles, rolling slowly across their seams, it may gain up
+-- to a tenth of a metre a second for a few seconds before it slows again (at 30 updates a
+-- second the cone pushed to 1 m/s goes from 0.14 to 0.27 m/s about a seam, resting at 14 s).
+atrates(function(rate)
+    local rolling = twofloors(60, 2)
+    local cones = {}
+    for kind, x in pairs(floors) do
+        for i, speed in ipairs({1, 3, 6}) do
+            local cone = physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, x - 10 + i * 8, 0.25, 0)
+            cone:SetRotation(0, 0, 90 - math.deg(math.atan(0.2 / 0.6)))
+            cone:SetFriction(0.6, 0.6)
+            cones[#cones + 1] = {cone, speed, string.format("a cone on its side on the %s pushed to %g m/s, %s", kind, speed, rate.what),
+                                 kind == "box"}
+        end
+    end
+    rate.run(rolling, 0.5)
+    for _, each in ipairs(cones) do each[1]:AddForce(0, 0, each[2] * 3 * 60, true) end
+    rate.run(rolling, 1)
+    local fastest = {}
+    for span = 1, 20 do
+        local top = {}
+        for _ = 1, math.floor(3 / rate.seconds + 0.5) do
+            rate.frames(rolling, 1)
+            for i, each in ipairs(cones) do top[i] = math.max(top[i] or 0, each[1]:GetVelocity():Length()) end
+        end
+        for i, each in ipairs(cones) do
+            check(top[i] <= (fastest[i] or each[2]) + (each[4] and 0.02 or 0.1) and top[i] <= each[2] + 0.02, each[3] ..
+                  ": went " .. top[i] .. " m/s in the 3 s from " .. span * 3 - 2 .. " s, " .. (fastest[i] or each[2]) ..
+                  " in the 3 s before")
+            fastest[i] = top[i]
+        end
+    end
+    for _, each in ipairs(cones) do equal(each[1]:GetVelocity():Length(), 0, each[3] .. ": speed after a minute") end
+    rolling:Release()
+end)
+
+-- Cones of 3 kg lying on their sides on the floor of a walled pit 6 m across, round a heap
+-- of 18 crates, pushed to roll at 1 and 3 m/s, each made in every order beside the floor:
+-- they roll into the crates, the walls and each other and come to rest, and the whole pit
+-- sleeps within 30 s, on a grid of 1 m triangles no later than on a box floor but for a
+-- few seconds (the box's pits sleep at some 11 and 18 s). A cone kept rolling round its
+-- apex at some 0.6 to 0.8 m/s for good and kept what it touched awake.
+atrates(function(rate)
+    local pits = World:Create()
+    local places = {}
+    for _, kind in ipairs({"box", "mesh"}) do
+        for _, speed in ipairs({1, 3}) do
+            places[#places + 1] = {kind = kind, x = floors[kind], z = speed == 1 and -8 or 8, speed = speed, bodies = {}}
+        end
+    end
+    local made = inorders(pits, function()
+        boxfloor(floors.box, 24)
+        meshfloor(floors.mesh, 24, 1)
+        for _, pit in ipairs(places) do
+            for _, wall in ipairs({{3.5, 0, 1, 8}, {-3.5, 0, 1, 8}, {0, 3.5, 8, 1}, {0, -3.5, 8, 1}}) do
+                physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, wall[3], 2, wall[4]), 0, pit.x + wall[1], 1, pit.z + wall[2])
+            end
+            for i = 0, 17 do
+                local crate = boxbody(0.5, 0.5, 0.5, 10, pit.x + (i % 3 - 1) * 0.55, 0.26 + math.floor(i / 9) * 0.52,
+                                      pit.z + (math.floor(i / 3) % 3 - 1) * 0.55)
+                crate:SetFriction(0.6, 0.6)
+                crate:SetRotation(0, i * 7 % 20, 0)
+                table.insert(pit.bodies, crate)
+            end
+        end
+    end, function(_, n)
+        -- Round the ring, apex inwards.
+        local list = {}
+        for p, pit in ipairs(places) do
+            local a = math.rad(n * 60)
+            list[p] = physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.4, 0.6, 0.4), 3, pit.x + 2.2 * math.cos(a), 0.2,
+                                  pit.z + 2.2 * math.sin(a))
+            list[p]:SetRotation(0, -n * 60, 90 - math.deg(math.atan(0.2 / 0.6)))
+            list[p]:SetFriction(0.6, 0.6)
+        end
+        return list
+    end)
+    for n, order in ipairs(Orders) do
+        for p, pit in ipairs(places) do
+            local cone = made[order][p]
+            table.insert(pit.bodies, cone)
+            -- Across its axis, along the ring.
+            local a = math.rad(n * 60)
+            cone:AddForce(-math.sin(a) * pit.speed * 3 * 60, 0, math.cos(a) * pit.speed * 3 * 60, true)
+        end
+    end
+    local asleep, resting = {}, 0
+    for second = 1, 40 do
+        rate.run(pits, 1)
+        for p, pit in ipairs(places) do
+            local awake = false
+            for _, body in ipairs(pit.bodies) do awake = awake or body:GetVelocity():Length() > 0 end
+            if not awake and not asleep[p] then
+                asleep[p] = second
+                resting = resting + 1
+            end
+        end
+        if resting == #places then break end
+    end
+    for p, pit in ipairs(places) do
+        local what = string.format("cones on their sides pushed to %g m/s round a heap in a pit on the %s, %s: all asleep at %s s",
+                                   pit.speed, pit.kind, rate.what, tostring(asleep[p]))
+        check(asleep[p] and asleep[p] <= 30, what)
+        if pit.kind == "mesh" then check((asleep[p] or 99) <= (asleep[p - 2] or 0) + 3, what .. ", on the box at " .. tostring(asleep[p - 2])) end
+    end
+    pits:Release()
+end)

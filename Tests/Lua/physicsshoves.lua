@@ -39,6 +39,10 @@ end
 
 local function across(v) return math.sqrt(v.x * v.x + v.z * v.z) end
 
+-- The rates the tables of characters on bodies play at: 60 updates a second alone under the
+-- sanitizers (see CMakeLists.txt).
+local rates = os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and {60} or {30, 60}
+
 local function box(size) return function() return Shape:Box(0, 0, 0, 0, 0, 0, size, size, size) end end
 local function ball(size) return function() return Shape:Sphere(0, 0, 0, 0, 0, 0, size, size, size) end end
 
@@ -105,24 +109,30 @@ for _, ground in ipairs(grounds) do
     for _, body in ipairs(shoved) do
         for _, mass in ipairs({0.1, 5, 1000}) do
             for _, speed in ipairs({0.5, 4}) do
-                scene(ground)
-                local thing = physicsbody(body[2](), mass, 0, body[3], 0)
-                local w = walker(0, -1.2)
-                runframes(world, 20)
-                local fastest, lowest, went = 0, 0, {thing:GetPosition(true)}
-                for f = 1, math.floor(1.5 / speed * 60) do
-                    w:SetInput(0, speed, 0, 0, false, speed)
-                    runframes(world, 1)
-                    went[f + 1] = thing:GetPosition(true)
-                    if f >= 6 then fastest = math.max(fastest, across(went[f + 1] - went[f - 5]) * 10) end
-                    lowest = math.min(lowest, thing:GetPosition(true).y - body[3])
-                end
-                local what = string.format("%s of %g kg walked into at %g m/s on %s", body[1], mass, speed, ground[1])
-                check(fastest < speed * 1.02 + 0.02, what .. ": went at " .. fastest)
-                check(lowest > -0.01, what .. ": pressed into the ground to " .. lowest)
-                if mass <= 5 then
-                    check(thing:GetPosition(true).z > 0.5, what .. ": shoved only to " .. thing:GetPosition(true).z)
-                end
+                atrates(function(rate)
+                    scene(ground)
+                    local thing = physicsbody(body[2](), mass, 0, body[3], 0)
+                    local w = walker(0, -1.2)
+                    rate.run(world, 1 / 3)
+                    local window = math.floor(0.1 / rate.seconds + 0.5)
+                    local fastest, lowest, went = 0, 0, {thing:GetPosition(true)}
+                    for f = 1, math.floor(1.5 / speed / rate.seconds) do
+                        w:SetInput(0, speed, 0, 0, false, speed)
+                        rate.frames(world, 1)
+                        went[f + 1] = thing:GetPosition(true)
+                        if f >= window then
+                            fastest = math.max(fastest, across(went[f + 1] - went[f + 1 - window]) / (window * rate.seconds))
+                        end
+                        lowest = math.min(lowest, thing:GetPosition(true).y - body[3])
+                    end
+                    local what = string.format("%s of %g kg walked into at %g m/s on %s %s", body[1], mass, speed,
+                        ground[1], rate.what)
+                    check(fastest < speed * 1.02 + 0.02, what .. ": went at " .. fastest)
+                    check(lowest > -0.01, what .. ": pressed into the ground to " .. lowest)
+                    if mass <= 5 then
+                        check(thing:GetPosition(true).z > 0.5, what .. ": shoved only to " .. thing:GetPosition(true).z)
+                    end
+                end, rates)
             end
         end
     end
@@ -254,34 +264,39 @@ local crates = {
 for g, ground in ipairs(grounds) do
     for _, case in ipairs(crates) do
         for _, clock in ipairs(g > 1 and not case[6] and {} or g == 1 and case[7] or {clocks[1]}) do
-            scene(ground)
-            local w = walker(0, 0)
-            w:SetMass(case[5])
-            runframes(world, 20)
-            local crate = physicsbody(box(0.5)(), case[1], case[3], 1.8 + case[2] + 0.25, 0)
-            crate:SetRotation(0, case[4], 0)
-            local what = string.format("a %g kg crate %s %g m onto the head of a %g kg character, %g m off its middle, "
-                .. "turned %g, on %s, %s", case[1], case[2] < 0.1 and "set" or "dropped", case[2], case[5], case[3],
-                case[4], ground[1], clock[1])
-            local rising, strayed = 0, 0
-            for f = 1, 360 do
-                if clock[3] and f == 180 then Time:Pause() end
-                if clock[3] and f == 240 then Time:Resume() end
-                clock[2]()
-                world:Update()
-                rising = math.max(rising, crate:GetVelocity(true).y)
-                strayed = math.max(strayed, across(w:GetPosition(true)))
-                local held = crate:GetPosition(true).y - 0.25
-                if f >= 120 then check(math.abs(held - 1.8) < 0.02, what .. ": at frame " .. f .. " held at " .. held) end
-            end
-            check(rising < 2, what .. ": thrown up at " .. rising)
-            check(strayed < 0.01, what .. ": the character strayed " .. strayed)
-            for _ = 1, 90 do
-                w:SetInput(0, 3)
-                runframes(world, 1)
-            end
-            local fallen = crate:GetPosition(true).y - 0.25
-            check(math.abs(fallen) < 0.02, what .. ": left at " .. fallen)
+            -- Stepped, at each rate; the other clocks at 60 updates a second.
+            atrates(function(rate)
+                local tick = clock == clocks[1] and function() Time:Step(rate.ups) end or clock[2]
+                scene(ground)
+                local w = walker(0, 0)
+                w:SetMass(case[5])
+                rate.run(world, 1 / 3)
+                local crate = physicsbody(box(0.5)(), case[1], case[3], 1.8 + case[2] + 0.25, 0)
+                crate:SetRotation(0, case[4], 0)
+                local what = string.format("a %g kg crate %s %g m onto the head of a %g kg character, %g m off its middle, "
+                    .. "turned %g, on %s, %s %s", case[1], case[2] < 0.1 and "set" or "dropped", case[2], case[5], case[3],
+                    case[4], ground[1], clock[1], rate.what)
+                local rising, strayed = 0, 0
+                for f = 1, 6 / rate.seconds do
+                    local t = f * rate.seconds
+                    if clock[3] and f == 180 then Time:Pause() end
+                    if clock[3] and f == 240 then Time:Resume() end
+                    tick()
+                    world:Update()
+                    rising = math.max(rising, crate:GetVelocity(true).y)
+                    strayed = math.max(strayed, across(w:GetPosition(true)))
+                    local held = crate:GetPosition(true).y - 0.25
+                    if t >= 2 then check(math.abs(held - 1.8) < 0.02, what .. ": at frame " .. f .. " held at " .. held) end
+                end
+                check(rising < 2, what .. ": thrown up at " .. rising)
+                check(strayed < 0.01, what .. ": the character strayed " .. strayed)
+                for _ = 1, 1.5 / rate.seconds do
+                    w:SetInput(0, 3)
+                    rate.frames(world, 1)
+                end
+                local fallen = crate:GetPosition(true).y - 0.25
+                check(math.abs(fallen) < 0.02, what .. ": left at " .. fallen)
+            end, clock == clocks[1] and rates or {60})
         end
     end
 end
@@ -296,6 +311,7 @@ local stacks = {{1, 5}, {2, 1}, {2, 5}, {2, 40}, {3, 1}, {3, 40}}
 -- Under the sanitizers (see CMakeLists.txt), 8 s.
 local held = os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and 480 or 1200
 for _, ground in ipairs(grounds) do
+  atrates(function(rate)
     scene(ground)
     local crates = {}
     for k in ipairs(stacks) do
@@ -304,7 +320,7 @@ for _, ground in ipairs(grounds) do
             if side < 0 then walker(x, z) else physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 0.8, 1.8, 0.8), 80, x, 0.9, z) end
         end
     end
-    runframes(world, 20)
+    rate.run(world, 1 / 3)
     for k, case in ipairs(stacks) do
         for _, side in ipairs({-1.5, 1.5}) do
             for n = 1, case[1] do
@@ -312,18 +328,19 @@ for _, ground in ipairs(grounds) do
             end
         end
     end
-    runframes(world, held)
+    rate.run(world, held / 60)
     local at = 0
     for _, case in ipairs(stacks) do
         for n = 1, case[1] do
             local a, b = crates[at + n]:GetPosition(true), crates[at + case[1] + n]:GetPosition(true)
-            local what = string.format("crate %d of %d of %g kg on the head of an idle character on %s", n, case[1],
-                case[2], ground[1])
+            local what = string.format("crate %d of %d of %g kg on the head of an idle character on %s %s", n, case[1],
+                case[2], ground[1], rate.what)
             check(math.sqrt((a.x - b.x) ^ 2 + ((a.z + 1.5) - (b.z - 1.5)) ^ 2) < 0.05, what .. ": ended at " .. a.x .. ", " .. a.z)
             check(a.y > b.y - 0.07 and a.y < b.y + 0.01, what .. ": ended " .. a.y .. " up, on the crate " .. b.y)
         end
         at = at + case[1] * 2
     end
+  end, rates)
 end
 
 -- A crate on the head of a character on a slope never takes the ground from under its
@@ -339,27 +356,31 @@ local loaded = {
 }
 for _, slope in ipairs({12, 25}) do
     for _, case in ipairs(loaded) do
-        scene(grounds[1])
-        local ramp = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 8, 0.2, 3), 0, 0, 0.9, 0)
-        ramp:SetRotation(0, 0, slope)
-        local function top(x) return x * math.tan(math.rad(slope)) end
-        local w = character(0, 1.1, 0)
-        w:SetMass(80)
-        runframes(world, 60)
-        local p = w:GetPosition(true)
-        local above = p.y - top(p.x)
-        physicsbody(box(0.5)(), case[1], p.x + case[3], p.y + 1.8 + case[2] + 0.25, p.z)
-        local what = string.format("a %g kg crate %s %g m onto the head of a character on a %d degree slope, %g m off its "
-            .. "middle, walking at %g", case[1], case[2] < 0.1 and "set" or "dropped", case[2], slope, case[3], case[5])
-        local lowest = 1
-        for f = 1, 240 do
-            w:SetInput(case[4], f > 60 and f <= 120 and case[5] or 0)
-            runframes(world, 1)
-            p = w:GetPosition(true)
-            lowest = math.min(lowest, p.y - top(p.x) - above)
-        end
-        check(lowest > -0.02, what .. ": the feet went " .. -lowest .. " into the ground")
-        check(not w:GetAirborne(), what .. ": ended in the air at " .. p.y)
+        atrates(function(rate)
+            scene(grounds[1])
+            local ramp = physicsbody(Shape:Box(0, 0, 0, 0, 0, 0, 8, 0.2, 3), 0, 0, 0.9, 0)
+            ramp:SetRotation(0, 0, slope)
+            local function top(x) return x * math.tan(math.rad(slope)) end
+            local w = character(0, 1.1, 0)
+            w:SetMass(80)
+            rate.run(world, 1)
+            local p = w:GetPosition(true)
+            local above = p.y - top(p.x)
+            physicsbody(box(0.5)(), case[1], p.x + case[3], p.y + 1.8 + case[2] + 0.25, p.z)
+            local what = string.format("a %g kg crate %s %g m onto the head of a character on a %d degree slope, %g m off "
+                .. "its middle, walking at %g %s", case[1], case[2] < 0.1 and "set" or "dropped", case[2], slope, case[3],
+                case[5], rate.what)
+            local lowest = 1
+            for f = 1, 4 / rate.seconds do
+                local t = f * rate.seconds
+                w:SetInput(case[4], t > 1 and t <= 2 and case[5] or 0)
+                rate.frames(world, 1)
+                p = w:GetPosition(true)
+                lowest = math.min(lowest, p.y - top(p.x) - above)
+            end
+            check(lowest > -0.02, what .. ": the feet went " .. -lowest .. " into the ground")
+            check(not w:GetAirborne(), what .. ": ended in the air at " .. p.y)
+        end, rates)
     end
 end
 

@@ -301,7 +301,7 @@ end
 -- static.
 local lifts = {{3, 1, 0}, {1, 0.5, 0.8, true}, {3, 3, 0.8, true}, {5, 0.5, 0.8, true}, {5, 3, 0.8, true},
     {3, 0.5, 0, false, true}, {3, 2, 0, false, true}, {3, 0.5, 0.8, true, true}, {5, 2, 0.8, true, true}}
-local function lowered(floor, case, crate)
+local function lowered(rate, floor, case, crate)
     scene(floor)
     local size, speed, low, static = case[1], case[2], case[3], case[5]
     local load
@@ -312,36 +312,41 @@ local function lowered(floor, case, crate)
         load:SetMass(80)
     end
     local lift = box(size, 0.2, size, static and 0 or 500, 0, 3.1, 0)
-    runframes(world, 20)
+    rate.run(world, 1 / 3)
     local y, rise, fastest, comes, last = 3.1, 0, 0, 0, load:GetPosition(true)
-    for _ = 1, 480 do
+    for _ = 1, 8 / rate.seconds do
         if not crate then load:SetInput(0, 0, 0, 0, case[4] or false) end
-        y = math.max(low + 0.1, y - speed / 60)
+        y = math.max(low + 0.1, y - speed * rate.seconds)
         if static then
             lift:SetPosition(0, y, 0)
         else
             lift:PhysicsSetPosition(0, y, 0, 1)
             lift:PhysicsSetRotation(0, 0, 0, 1)
         end
-        runframes(world, 1)
+        rate.frames(world, 1)
         local p = load:GetPosition(true)
         rise = math.max(rise, p.y - (crate and 0.9 or 0))
-        fastest = math.max(fastest, math.sqrt((p.x - last.x) ^ 2 + (p.z - last.z) ^ 2) * 60)
+        fastest = math.max(fastest, math.sqrt((p.x - last.x) ^ 2 + (p.z - last.z) ^ 2) / rate.seconds)
         comes = math.max(comes, static and speed or -lift:GetVelocity(true).y)
         last = p
     end
     return rise, fastest, math.max(math.abs(last.x), math.abs(last.z)) - size / 2, comes, last.y
 end
+-- The crate in its place, lowered on by PhysicsSetPosition once a frame, at 60 updates a
+-- second, where a frame is a step.
 for _, floor in ipairs(lightfloors) do
     for _, case in ipairs(lifts) do
-        local rise, fastest, out, comes, ends = lowered(floor, case)
-        local crate = lowered(floor, case, true)
-        local what = string.format("a %g m %slift lowered at %g m/s to %g m onto a character %s on %s", case[1],
-            case[5] and "static " or "", case[2], case[3], case[4] and "crouched" or "standing", floor[1])
-        check(rise < crate + 0.05 and ends < 0.05, what .. ": the feet rose " .. rise .. " and ended at " .. ends
-            .. ", the crate rose " .. crate)
-        check(fastest < math.max(comes, 1) * 1.02 + 0.02, what .. ": squeezed out at " .. fastest .. ", the lift came at " .. comes)
-        if case[3] > 0 then check(out > 0.39, what .. ": ended " .. out .. " from its edge") end
+        local crate = atrates(function(rate) return lowered(rate, floor, case, true) end, {60})[60]
+        atrates(function(rate)
+            local rise, fastest, out, comes, ends = lowered(rate, floor, case)
+            local what = string.format("a %g m %slift lowered at %g m/s to %g m onto a character %s on %s %s", case[1],
+                case[5] and "static " or "", case[2], case[3], case[4] and "crouched" or "standing", floor[1], rate.what)
+            check(rise < crate + 0.05 and ends < 0.05, what .. ": the feet rose " .. rise .. " and ended at " .. ends
+                .. ", the crate rose " .. crate)
+            check(fastest < math.max(comes, 1) * 1.02 + 0.02, what .. ": squeezed out at " .. fastest .. ", the lift came at "
+                .. comes)
+            if case[3] > 0 then check(out > 0.39, what .. ": ended " .. out .. " from its edge") end
+        end, os.getenv("VELTRANE_CHARACTER_TABLES") == "light" and {60} or {30, 60})
     end
 end
 

@@ -155,6 +155,24 @@ function gridtriangles(surface, first, across, along, inward)
     end
 end
 
+-- A capsule of the radius whose straight middle is `length` long, along y, as a hull of
+-- rings of points.
+function capsule(radius, length)
+    local surface = Surface:Create()
+    for i = 0, 8 do
+        local a = i / 8 * math.pi
+        local y = radius * math.cos(a)
+        y = y + (y >= 0 and length / 2 or -length / 2)
+        for j = 0, 7 do
+            local b = j / 8 * 2 * math.pi
+            surface:AddVertex(radius * math.sin(a) * math.cos(b), y, radius * math.sin(a) * math.sin(b))
+        end
+    end
+    local shape = Shape:ConvexHull(surface)
+    surface:Release()
+    return shape
+end
+
 -- A floor of triangles in cells, as a map's merged brushes give, centred on x, z; its
 -- top at y = 0 in its own space, or sloped down towards -x by `angle` degrees about its
 -- z axis, the slope in its corners as a level editor exports it.

@@ -134,6 +134,18 @@ namespace Veltrane
         shovespin += BulletConvert::Vector(rigid->getInvInertiaTensorWorld() * arm.cross(BulletConvert::Vector(f)) * step);
     }
 
+    // Listed as moved, so that the pull after the step in progress reads where it is.
+    void BulletBody::Shift(const Vec3& offset)
+    {
+        if (!rigid || offset == Vec3()) return;
+        btTransform place = rigid->getWorldTransform();
+        place.getOrigin() += BulletConvert::Vector(offset);
+        rigid->setWorldTransform(place);
+        rigid->setInterpolationWorldTransform(place);
+        rigid->activate();
+        setWorldTransform(place);
+    }
+
     // The weight is a force: it acts on the body as it is at the next step, the mass
     // standing on it in it.
     void BulletBody::Load(const float m, const Vec3& point, const Vec3& gravity, const bool wakes)
@@ -585,6 +597,7 @@ namespace Veltrane
     void BulletBody::MoveToMatrix()
     {
         matrixdirty = false;
+        stopped = stoppedat = btVector3(0, 0, 0);
         const bool paused = pausedmove;
         pausedmove = false;
         if (!rigid) return;

@@ -109,6 +109,11 @@ namespace Veltrane
         float thinnest = -1;
         // Whether the sweep held the body back in its last step; the stepping thread's.
         bool held = false;
+        // The face the sweep last stopped the body at, turned to where it came from, and
+        // where it met it, in world space; zero before any, and once the script puts the
+        // body elsewhere. The stepping thread's, but at a push.
+        btVector3 stopped = btVector3(0, 0, 0);
+        btVector3 stoppedat = btVector3(0, 0, 0);
         Vec3 velocity;
         Vec3 omega;
         Vec3 velocitytoset;
@@ -188,6 +193,9 @@ namespace Veltrane
         // A push at a point of the body over the next step, turning it as Bullet's
         // applyForce there does.
         void Touch(const Vec3& force, const Vec3& point);
+        // Moves the body by the offset where it is, its speed kept, as Bullet's split impulse
+        // moves a body out of another; only while no worker steps.
+        void Shift(const Vec3& offset);
         // What stands on the body at the point, as a crate there would: the body carries
         // its mass at the next step, and its weight. What `wakes` not acts only while the
         // body is awake, and never keeps it so.

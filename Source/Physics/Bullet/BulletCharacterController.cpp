@@ -65,10 +65,15 @@ namespace Veltrane
         // How deep what rests on a character's head stays in it: lifted wholly out, it
         // would lose the character's hold and fall back a step, again and again.
         const float Resting = 0.001f;
+        // How hard a character's head holds up what lies on it, in newtons for each of the
+        // character's kilograms: as its shove pushes at four points, as many as Bullet keeps
+        // of a pair, however many points of the body touch the head at a step. Counted by
+        // the points of a step, a crate of 150 kg on the head of a character that jumped was
+        // too heavy at every step that met three.
+        const float HeadHold = 40;
         // How many times what a character holds up on its head is passed over, point by
-        // point, in a step, and how far apart points must lie to hold it up over an area.
+        // point, in a step.
         const int BearingPasses = 8;
-        const float Apart = 0.01f;
         // What comes down on a character's head no faster than its weight brings it in this
         // many steps settles there; faster, it lands.
         const float Settling = 2;
@@ -529,6 +534,62 @@ namespace Veltrane
             }
         };
 
+        // How far apart two bodies of a pair Bullet stepped may be at a point and still touch
+        // there: what rests on a body touches it, what lands on it comes into it.
+        const btScalar Touching = 0.01f;
+
+        // The objects whose box meets the object's in Bullet's world, whose pair with it holds a
+        // point where they touch, and whose way from it there is more `upward` than across: the
+        // bodies that rest on it, or, downward, what it rests on. Bullet's contacts of its latest
+        // step, a pair's points as they stood then.
+        struct Touches : public btBroadphaseAabbCallback
+        {
+            btDiscreteDynamicsWorld& dynamics;
+            const btCollisionObject& object;
+            const bool upward;
+            std::vector<const btCollisionObject*>& found;
+            btManifoldArray manifolds;
+
+            Touches(btDiscreteDynamicsWorld& d, const btCollisionObject& o, const bool u,
+                    std::vector<const btCollisionObject*>& f)
+                : dynamics(d), object(o), upward(u), found(f)
+            {
+                btVector3 low, high;
+                object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
+                found.clear();
+                dynamics.getBroadphase()->aabbTest(low, high, *this);
+            }
+
+            bool process(const btBroadphaseProxy* proxy) override
+            {
+                const btCollisionObject* const other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (other == &object) return true;
+                btBroadphasePair* const pair =
+                    dynamics.getPairCache()->findPair(const_cast<btBroadphaseProxy*>(object.getBroadphaseHandle()),
+                                                      const_cast<btBroadphaseProxy*>(proxy));
+                if (!pair || !pair->m_algorithm) return true;
+                manifolds.resize(0);
+                pair->m_algorithm->getAllContactManifolds(manifolds);
+                for (int m = 0; m < manifolds.size(); ++m)
+                {
+                    const btPersistentManifold& manifold = *manifolds[m];
+                    // Bullet's normal points from the second body to the first.
+                    const btScalar side = manifold.getBody0() == &object ? -1 : 1;
+                    for (int n = 0; n < manifold.getNumContacts(); ++n)
+                    {
+                        const btManifoldPoint& point = manifold.getContactPoint(n);
+                        const btVector3 way = point.m_normalWorldOnB * (upward ? side : -side);
+                        if (point.getDistance() > Touching || way.y() <= 0 ||
+                            way.y() * way.y() <= way.x() * way.x() + way.z() * way.z())
+                            continue;
+                        found.push_back(other);
+                        return true;
+                    }
+                }
+                return true;
+            }
+        };
+
         struct Candidates : public btBroadphaseAabbCallback
         {
             std::vector<Entity*>& entities;
@@ -646,6 +707,7 @@ namespace Veltrane
         carried = airborne ? Vec3() : groundvelocity;
         prevmatrix = matrix;
         prevrotation = rotation;
+        const float tall = steppedcrouched ? crouchheight : height;
         // Let up under a ceiling, it stays crouched until it has room to stand.
         crouched = crouchinput || (steppedcrouched && !RoomToStand());
         steppedcrouched = crouched;
@@ -718,12 +780,14 @@ namespace Veltrane
         const bool found = probed && AlignToGround(parting ? FeetMargin + fell : stepheight * 1.05f + drawn + rise);
         if (found) start.y = Feet().y;
         travel = (Feet() - start) * 60.0f;
+        risen = std::max(0.0f, Feet().y + GetHeight() - feet.y - tall - carrying);
         lowercorrection = uppercorrection = Vec3();
         knock = Vec3();
         pushout.Clear();
         nearby = Vec3(moved.x, 0, moved.z).Length() + NearMargin;
         characterpush = 0;
         UpdateCollision();
+        carrying = Head().y / 60.0f;
         placed = false;
         // On the ground, what presses from above never pushes the character into it; where
         // it presses deeper than where the character stood, the character does not fit.
@@ -761,11 +825,13 @@ namespace Veltrane
         ended = Feet();
         // It rests only on still ground, and not where a trigger would stop hearing it, nor
         // while it holds up a body, which would fall through it while it rests, nor while it
-        // parts from a body it was put into, nor at a step that moved it, though not by its
+        // parts from a body it was put into or one passes down through it, nor at a step that
+        // moved it, though not by its
         // speed: put into stairs, the snap onto the tread its feet were in, or the way out of
         // the steps over them, left its toes in a step's riser, where it rested for good,
         // though the next step's probe lifts it onto that step.
-        settling = free && !airborne && !intrigger && !pushing && insides.empty() && velocity.Length() < RestSpeed &&
+        settling = free && !airborne && !intrigger && !pushing && insides.empty() && passing.empty() &&
+                   velocity.Length() < RestSpeed &&
                    input == Vec3() && Still(ground) && (Feet() - feet).Length() <= Lifted;
         if (settling) Sleep();
         adjacent.clear();
@@ -912,11 +978,41 @@ namespace Veltrane
         return body.rigid->getVelocityInLocalPoint(middle - body.rigid->getCenterOfMassPosition()).length() > RestSpeed;
     }
 
-    // Ground that left rigid-body mode, or its world, is no ground.
+    // Ground that left rigid-body mode, or its world, is no ground; a character is still while
+    // it rests.
     bool BulletCharacterController::Still(const Entity* under)
     {
+        if (under->physicsmode == Entity::CharacterPhysics)
+            return under->charactercontroller && under->charactercontroller->sleeping;
         const BulletBody* const body = static_cast<const BulletBody*>(under->body);
         return under->physicsmode == Entity::RigidBodyPhysics && body && !Moves(*body);
+    }
+
+    // Another character's top is ground as a crate's of its size is: where the cylinders
+    // overlap across the floor, and where that character bears this one, as it bears a crate
+    // on its head. Put on another's head, a character went down into it while the two parted,
+    // half a metre deep.
+    Entity* BulletCharacterController::HeadUnder(const float high, const float low, float& top) const
+    {
+        const Vec3 p = Feet();
+        const float weight = entity->GetMass() * world->gravity.Length();
+        Entity* under = nullptr;
+        for (CharacterController* const other : world->charactercontrollers)
+        {
+            Entity* const e = other->entity;
+            if (!e || e == entity || e->physicsmode != Entity::CharacterPhysics) continue;
+            const Vec3 q = other->matrix.GetTranslation();
+            const float reach = radius + other->radius, y = q.y + other->GetHeight();
+            const float dx = p.x - q.x, dz = p.z - q.z;
+            if (dx * dx + dz * dz >= reach * reach || y < low || y > high || (under && y <= top)) continue;
+            if ((e->GetMass() > 0 && weight > e->GetMass() * HeadHold) ||
+                entity->physicsdriver->GetCollisionResponse(entity->GetCollisionType(), e->GetCollisionType()) !=
+                    Collision::Collide)
+                continue;
+            under = e;
+            top = y;
+        }
+        return under;
     }
 
     float BulletCharacterController::Pressure(btCylinderShape* part, const Vec3& base, const bool holding)
@@ -1075,8 +1171,20 @@ namespace Veltrane
     bool BulletCharacterController::AlignToGround(const float reach)
     {
         const Vec3 p = Feet();
-        if (!PickGroundConvex(Vec3(p.x, p.y + reach, p.z), Vec3(p.x, p.y - probedepth, p.z), groundpick))
+        const float high = p.y + reach, low = p.y - probedepth;
+        const bool found = PickGroundConvex(Vec3(p.x, high, p.z), Vec3(p.x, low, p.z), groundpick);
+        float top = 0;
+        Entity* const head = HeadUnder(high, low, top);
+        if (head && (!found || top >= groundpick.position.y))
+        {
+            groundpick.entity = head;
+            groundpick.position = Vec3(p.x, top, p.z);
+            groundpick.normal = Vec3(0, 1, 0);
+        }
+        else if (!found)
+        {
             return false;
+        }
         matrix.t.y = groundpick.position.y;
         airborne = false;
         ground = groundpick.entity;
@@ -1665,7 +1773,7 @@ namespace Veltrane
     // than it is high, up through its top, which the character refused; into the landing of
     // stairs of boxes, into the steps. Put into a static body, it leaves it across the floor
     // by the shortest way, unless the body lies over it as a ceiling it was set down under,
-    // the shortest way out of it down.
+    // the shortest way out of it down; one put over its head leaves it no way down.
     bool BulletCharacterController::PutIntoStatic(const BulletBody& body)
     {
         const btCollisionObject& object = *body.rigid;
@@ -1689,6 +1797,8 @@ namespace Veltrane
         const float deepest = GetHeight() - stepheight - FeetMargin;
         const float down = Leave(object, Vec3(0, -1, 0), point, Feet(), deepest);
         if (down <= 0 || down >= deepest) return true;
+        // Put over the character's head by the script, it leaves it no way down.
+        if (!placed) return true;
         const float up = Leave(object, Vec3(0, 1, 0), point, Feet(), down);
         Contact across = {Vec3(), Vec3(), Vec3(), 0, false, false, &body, 90, false};
         return (up > 0 && up < down) || (WayAcross(object, across) && across.depth < down);
@@ -1871,28 +1981,55 @@ namespace Veltrane
         }
         if (into == Vec3() || body.rigid->getInvMass() <= 0) return false;
         const Vec3 way = into.Normalize();
-        const float mass = entity->GetMass(), most = mass * 10.0f * points;
-        const bool bears = Bears(body, way, most);
+        // What lies on the head alone is a load, with what rests on it; it goes as the top of
+        // the head goes, down too.
+        const bool load = over == points;
+        stackmass = 0;
+        const float above = load ? Stack(body) : 0.0f;
+        const Vec3 top = load ? Head() : going;
+        // In the air, what it held on its head goes as its head goes, up and down: the
+        // character slows as a body in the air does not, and a crate on the head of one that
+        // jumped flew on over it.
+        const bool carried = load && airborne && Known::Among(wereheld, body.entity);
+        // Its shove holds at each point; its head, whatever lies on it, holds as at four.
+        const float mass = entity->GetMass(), most = mass * (load ? HeadHold : 10.0f * points);
+        const bool bears = Bears(body, way, most, above);
         const Vec3 at = Pressed(body, way);
         const Vec3 coming = body.Coming(at);
-        const float closing = (coming - going).Dot(way);
-        const float gap = closing - Lift(sunk) * way.y;
+        const float closing = (coming - top).Dot(way);
         const bool across = !Overhead(-way) && !Overhead(way) && !Comes(body, way, coming);
         float taken = -1;
         const float drag = across ? Dragged(body, way, taken) : 0.0f;
-        if (gap - drag >= 0)
+        if (!carried && closing - Lift(sunk) * way.y - drag >= 0)
         {
             if (across) Ask(body, way, taken);
-            return gap > RestSpeed;
+            return closing - Lift(sunk) * way.y > RestSpeed;
         }
         // Only the speed the body came with bounces: one resting on the character, which its
         // weight brings in again at every step, stays.
         const float elasticity = body.elasticity * static_cast<BulletBody*>(entity->body)->elasticity;
-        const float bounce = elasticity * std::max(0.0f, -(PointVelocity(body, at) - going).Dot(way));
+        const float bounce = elasticity * std::max(0.0f, -(PointVelocity(body, at) - top).Dot(way));
         const float heft = body.MassAt(at, way);
-        float push = (bounce - gap) * 60.0f * heft + drag * 60.0f / body.rigid->getInvMass();
         pushing = true;
-        hold = bears || (bounce - std::min(closing, 0.0f)) * 60.0f * heft <= most ? Hold::Held : Hold::Overpowered;
+        const float stopping = (bounce - std::min(closing, 0.0f)) * 60.0f * heft * (1 + above * body.rigid->getInvMass());
+        hold = bears || stopping <= most ? Hold::Held : Hold::Overpowered;
+        // What it bears goes up where it is as far as its top rose into it in the step, a
+        // step up, a jump or standing up, and as far as it is deeper than where Bullet's split
+        // impulse lifts a body out of another, and at the head's speed: lifted out by a speed,
+        // a crate on the head of a character that jumped flew on up to a metre over it, one
+        // carried up stairs stayed a riser deep in the head for some frames at each step, and
+        // one a crate landed on was driven into it.
+        const float raised = std::max(std::min(sunk - Resting, risen), sunk - deep);
+        if (load && hold == Hold::Held && raised > 0)
+        {
+            Raise(raised);
+            sunk -= raised;
+            for (Contact& c : contacts)
+                if (!c.stands) c.depth = std::max(0.0f, c.depth - raised);
+        }
+        const float gap = closing - Lift(sunk) * way.y;
+        float push = (load && !carried ? std::max(0.0f, bounce - gap) : bounce - gap) * 60.0f * heft +
+                     drag * 60.0f / body.rigid->getInvMass();
         if (Comes(body, way, coming) && mass > 0)
         {
             // What comes into the character across the floor meets it as a body of its mass:
@@ -1900,9 +2037,11 @@ namespace Veltrane
             push *= mass / (heft + mass);
             knock -= way * (push / 60.0f / mass);
         }
-        else if (hold == Hold::Held && over == points && !Thrown(sunk) && Settled(closing))
+        else if (hold == Hold::Held && load && !Thrown(sunk) && Settled(closing))
         {
-            Bear(body, elasticity);
+            // What it bears it holds up, with what rests on it, at every point as that needs;
+            // else no harder than a shove pushes at a point.
+            Bear(body, elasticity, bears ? FLT_MAX : mass * 10.0f / 60.0f, carried);
             return false;
         }
         else if (!bears)
@@ -1910,8 +2049,11 @@ namespace Veltrane
             push = std::min(push, most);
         }
         body.Touch(way * push, at);
-        if (Overhead(-way)) Steady(body, push / 60.0f);
         if (across) Ask(body, way, taken);
+        if (!Overhead(-way)) return false;
+        Steady(body, push / 60.0f);
+        if (hold == Hold::Held)
+            HoldStack(body, body.Coming(BulletConvert::Vector(body.rigid->getCenterOfMassPosition())).y, carried);
         return false;
     }
 
@@ -1961,31 +2103,131 @@ namespace Veltrane
         return Vec3(centre.x - feet.x, 0, centre.z - feet.z).Length() <= radius;
     }
 
-    // What rests on the head goes where what carries the character takes it, as the
-    // character does, at once: a crate on the head of a character riding a platform stayed
-    // behind and fell. Across the head it goes along with the character as on a crate: its
-    // slip is stopped as far as the pair's friction lets the `impulse` that holds it up in
-    // the step, at its centre, which neither tips nor rolls it on the character's flat top;
-    // while that centre lies over the top: tipping off past the edge of the head of a
-    // walker, a crate dragged along so went into its back and shoved it on.
-    void BulletCharacterController::Steady(BulletBody& body, const float impulse) const
+    // In the air, the speed its next step takes it up or down at, slowed as the character
+    // slows there, before what it meets.
+    Vec3 BulletCharacterController::Head() const
     {
-        if (!Over(body)) return;
-        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
-        if (Known::Among(wereheld, body.entity))
+        const float rise = airborne ? travel.y * 0.985f + world->gravity.y / 60.0f : travel.y;
+        return Vec3(going.x, rise, going.z);
+    }
+
+    // Through what rests on the body, level by level, each body's weight shared among the
+    // bodies it rests on, as a stack on a crate presses on its top: a stack of five crates
+    // of 40 kg sank a quarter of a metre into the head, held up as though its lowest crate
+    // were alone. A few levels of a few bodies: past that, a heap.
+    float BulletCharacterController::Stack(BulletBody& body)
+    {
+        btDiscreteDynamicsWorld& dynamics = *GetSimulation()->dynamics;
+        resting.clear();
+        resting.push_back({&body, 1});
+        float above = 0, momentum = 0;
+        for (std::size_t n = 0; n < resting.size() && n < MostResting; ++n)
         {
-            const Vec3 change = groundvelocity - carried;
-            body.Touch(Vec3(change.x, 0, change.z) * (60.0f / body.rigid->getInvMass()), centre);
+            const Stacked under = resting[n];
+            const Touches on(dynamics, *under.body->rigid, true, lying);
+            for (const btCollisionObject* const object : lying)
+            {
+                BulletBody* const other = BodyOf(object);
+                if (!other || !other->entity || other->charactermode || object->isStaticOrKinematicObject()) continue;
+                const Touches supports(dynamics, *object, false, beneath);
+                const float share = under.share / static_cast<float>(std::max<std::size_t>(beneath.size(), 1));
+                const Vec3 middle = BulletConvert::Vector(other->rigid->getCenterOfMassPosition());
+                above += share * other->ownmass;
+                momentum += share * other->ownmass * other->Coming(middle).y;
+                const auto same = [other](const Stacked& r) { return r.body == other; };
+                const auto known = std::find_if(resting.begin(), resting.end(), same);
+                if (known == resting.end())
+                    resting.push_back({other, share});
+                else
+                    known->share += share;
+            }
         }
-        Vec3 slip = body.Coming(centre) - going;
-        slip.y = 0;
-        const float speed = slip.Length();
-        if (speed <= 0 || impulse <= 0) return;
+        stackmass = above;
+        stackcoming = above > 0 ? momentum / above : 0.0f;
+        return above;
+    }
+
+    // What rests on the body goes with it: each body held up at `rising` where it is, its share
+    // of it, as the head holds the body, and pulled across the head towards the body's speed
+    // there as far as the friction between them lets its weight: held up through the body
+    // under it, a body Bullet's solver must bring to its speed in a step, a stack on the head
+    // swayed more at every step until it fell. Never pulled down, but in the air.
+    void BulletCharacterController::HoldStack(BulletBody& body, const float rising, const bool carried)
+    {
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        const float slowed = world->gravity.Length() * Simulation::StepSeconds;
+        for (std::size_t n = 1; n < resting.size(); ++n)
+        {
+            BulletBody& on = *resting[n].body;
+            const float mass = resting[n].share * on.ownmass;
+            const Vec3 middle = BulletConvert::Vector(on.rigid->getCenterOfMassPosition());
+            const Vec3 coming = on.Coming(middle), under = body.Coming(Vec3(middle.x, centre.y, middle.z));
+            const float up = mass * (rising - coming.y);
+            Vec3 across(under.x - coming.x, 0, under.z - coming.z);
+            const float most = std::min(on.staticfriction, body.staticfriction) * slowed;
+            if (across.Length() > most) across *= most / across.Length();
+            const Vec3 push(across.x * mass, up > 0 || carried ? up : 0.0f, across.z * mass);
+            on.Touch(push * 60.0f, middle);
+        }
+    }
+
+    // The body and what rests on it, where they are, their speed kept.
+    void BulletCharacterController::Raise(const float height)
+    {
+        for (const Stacked& r : resting) r.body->Shift(Vec3(0, height, 0));
+    }
+
+    // What lands on the head goes along with the character as on a crate: its slip is
+    // stopped as far as the pair's friction lets the `impulse` that holds it up in the step,
+    // while its centre lies over the top: tipping off past the edge of the head of a walker,
+    // a crate dragged along so went into its back and shoved it on.
+    void BulletCharacterController::Steady(BulletBody& body, const float impulse)
+    {
+        Carried(body);
+        if (Over(body)) Rub(body, impulse);
+    }
+
+    // Across the head, at each point where the body lies on it, as far as the pair's friction
+    // lets an equal share of the impulse that presses the body onto the head, as over a face:
+    // the points nearest its middle, which bear most, would leave one that spins on the head
+    // grip to stop it by nothing, and held at its middle alone, one that landed turning turned
+    // on for good. At the height of the body's centre: it turns the body about the upright
+    // only, and tips no body off the head's rim. Bullet's solver passes over the points of a
+    // contact the same way.
+    void BulletCharacterController::Rub(BulletBody& body, const float impulse)
+    {
+        const Vec3 top = Head();
         const BulletBody& own = *static_cast<const BulletBody*>(entity->body);
-        const float friction = speed < BulletContacts::SlipSpeed ? std::min(body.staticfriction, own.staticfriction)
-                                                                 : std::min(body.kineticfriction, own.kineticfriction);
-        const float stop = std::min(speed / body.rigid->getInvMass(), friction * impulse);
-        body.Touch(slip * (-stop / speed * 60.0f), centre);
+        const float centre = body.rigid->getCenterOfMassPosition().y();
+        rubs.clear();
+        int count = 0;
+        for (const Contact& c : contacts)
+        {
+            const bool on = !c.stands && Overhead(c.face);
+            const Vec3 level(c.point.x, centre, c.point.z), slip = body.Coming(level) - top;
+            const float friction = Vec3(slip.x, 0, slip.z).Length() < BulletContacts::SlipSpeed
+                                       ? std::min(body.staticfriction, own.staticfriction)
+                                       : std::min(body.kineticfriction, own.kineticfriction);
+            rubs.push_back({level, on ? friction : 0.0f, Vec3()});
+            if (on) ++count;
+        }
+        if (count == 0 || impulse <= 0) return;
+        for (int pass = 0; pass < BearingPasses; ++pass)
+        {
+            for (Rubbing& r : rubs)
+            {
+                if (r.friction <= 0) continue;
+                Vec3 slip = body.Coming(r.level) - top;
+                slip.y = 0;
+                const float length = slip.Length();
+                if (length <= 0) continue;
+                Vec3 rub = r.rub - slip * body.MassAt(r.level, slip / length);
+                const float grip = r.friction * impulse / count;
+                if (rub.Length() > grip) rub *= grip / rub.Length();
+                body.Touch((rub - r.rub) * 60.0f, r.level);
+                r.rub = rub;
+            }
+        }
     }
 
     // What lies on the head, no heavier there than the character holds up and left to
@@ -1994,10 +2236,12 @@ namespace Veltrane
     // push the character gives way to: judged by how fast it came, a crate dropped on the
     // head from a few decimetres passed down through the character as a lift does. What
     // the script moves, a lift, and what outweighs it, it cannot bear.
-    bool BulletCharacterController::Bears(const BulletBody& body, const Vec3& way, const float most) const
+    bool BulletCharacterController::Bears(const BulletBody& body, const Vec3& way, const float most,
+                                          const float above) const
     {
         const float weight = body.gravitymode ? world->gravity.Length() : 0.0f;
-        return Overhead(-way) && !body.pulling && !body.turning && weight <= most * body.rigid->getInvMass();
+        return Overhead(-way) && !body.pulling && !body.turning &&
+               weight * (1 + above * body.rigid->getInvMass()) <= most * body.rigid->getInvMass();
     }
 
     // A fifth of the way at each step to a millimetre in, as a floor lifts a body sunk into
@@ -2026,50 +2270,32 @@ namespace Veltrane
         return out > 0 && Throw(out) < out * 0.2f / Simulation::StepSeconds;
     }
 
-    // Standing, with what lies on its head come down no faster than its weight brings it in
-    // a few steps, and on three points of its top not on one line: over an area, which
-    // holds it up against tipping. What lands on it, or stays behind as it walks from under
-    // it, it holds up under its middle.
+    // What lies on its head, come down no faster than its weight brings it in a few steps,
+    // rests there; what lands faster, it stops under its middle.
     bool BulletCharacterController::Settled(const float closing) const
     {
-        if (Vec3(going.x, 0, going.z).Length() > RestSpeed ||
-            -closing > Settling * world->gravity.Length() * Simulation::StepSeconds)
-            return false;
-        const Contact* first = nullptr;
-        const Contact* second = nullptr;
-        for (const Contact& c : contacts)
-        {
-            if (c.stands || !Overhead(c.face)) continue;
-            const Vec3 p(c.point.x, 0, c.point.z);
-            if (!first)
-                first = &c;
-            else if (!second && (p - Vec3(first->point.x, 0, first->point.z)).Length() > Apart)
-                second = &c;
-            else if (second)
-            {
-                const Vec3 a(first->point.x, 0, first->point.z), b(second->point.x, 0, second->point.z);
-                if ((b - a).Cross(p - a).Length() > Apart * (b - a).Length()) return true;
-            }
-        }
-        return false;
+        return -closing <= Settling * world->gravity.Length() * Simulation::StepSeconds;
     }
 
-    // What has come to rest on the character's flat top over an area rests on it at every
-    // point where it presses in, as on the face of a crate: each point comes to the character's
-    // speed, a millimetre in, pushed there no harder than a shove pushes at a point and never
-    // pulled. A body tipping presses in deeper at its lower side, which holds it up there and
-    // rights it, so a stack on an idle head stays; held at one point under its middle,
-    // nothing would right it, and a stack would rock off by itself. Bullet's solver passes
-    // over the points of a contact the same way.
-    void BulletCharacterController::Bear(BulletBody& body, const float elasticity)
+    // What has come to rest on the character's top rests on it at every point where it
+    // presses in, as on the face of a crate: each point comes to the head's speed, a
+    // millimetre in, pushed there no harder than `most` and pulled only where the head
+    // carries it in the air, and the friction of each point, as far as the pair's friction
+    // lets what holds it up there, stops its slip across the head. A body tipping presses in
+    // deeper at its lower side, which holds it up there and rights it, so a stack on an idle
+    // head stays; one on an edge falls onto its face; one that spins stops, for its points
+    // slip different ways. Bullet's solver passes over the points of a contact the same way.
+    void BulletCharacterController::Bear(BulletBody& body, const float elasticity, const float most, const bool carried)
     {
-        const Vec3 up(0, 1, 0);
-        const float most = entity->GetMass() * 10.0f / 60.0f;
+        const float least = carried ? -FLT_MAX : 0.0f;
+        const Vec3 up(0, 1, 0), top = Head();
+        Carried(body);
+        Underneath(body);
         borne.clear();
         for (const Contact& c : contacts)
         {
             const bool on = !c.stands && Overhead(c.face);
-            const float bounce = on ? elasticity * std::max(0.0f, -(PointVelocity(body, c.point) - going).Dot(up)) : 0;
+            const float bounce = on ? elasticity * std::max(0.0f, -(PointVelocity(body, c.point) - top).Dot(up)) : 0;
             borne.push_back({on ? body.MassAt(c.point, up) : 0.0f, bounce + std::max(0.0f, Lift(c.depth)), 0.0f});
         }
         for (int pass = 0; pass < BearingPasses; ++pass)
@@ -2079,15 +2305,58 @@ namespace Veltrane
                 Bearing& b = borne[n];
                 if (b.heft <= 0) continue;
                 const Vec3& point = contacts[n].point;
-                const float speed = (body.Coming(point) - going).Dot(up);
-                const float total = std::max(0.0f, std::min(most, b.impulse + (b.speed - speed) * b.heft));
+                const float speed = body.Coming(point).y - top.y;
+                const float total = std::max(least, std::min(most, b.impulse + (b.speed - speed) * b.heft));
                 body.Touch(up * ((total - b.impulse) * 60.0f), point);
                 b.impulse = total;
             }
         }
-        float impulse = 0;
-        for (const Bearing& b : borne) impulse += b.impulse;
-        Steady(body, impulse);
+        // What rests on the body presses it onto the head too.
+        float pressed = stackmass * std::max(0.0f, top.y - stackcoming);
+        for (const Bearing& b : borne) pressed += b.impulse;
+        Rub(body, std::fabs(pressed));
+        HoldStack(body, top.y, carried);
+    }
+
+    // Where the face of the body lying on the head touches the head under the body's centre,
+    // as Bullet's points of the face on the head's rim may not: a point there. Held only where
+    // Bullet's points were, the face lay on them alone, and a crate left near the back of
+    // the head of a walker tipped off it, where on a crate's top it rides.
+    void BulletCharacterController::Underneath(const BulletBody& body)
+    {
+        const btVector3 centre = body.rigid->getCenterOfMassPosition();
+        const Vec3 feet = Feet();
+        const float top = feet.y + GetHeight();
+        const float across = Vec3(centre.x() - feet.x, 0, centre.z() - feet.z).Length();
+        const Contact* over = nullptr;
+        for (const Contact& c : contacts)
+            if (!c.stands && Overhead(c.face) && (!over || c.depth > over->depth)) over = &c;
+        if (!over || across > radius) return;
+        const btVector3 from(centre.x(), top - over->depth - radius, centre.z()), to(centre.x(), centre.y(), centre.z());
+        btCollisionWorld::ClosestRayResultCallback face(from, to);
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from),
+                                        btTransform(btMatrix3x3::getIdentity(), to), body.rigid,
+                                        body.rigid->getCollisionShape(), body.rigid->getWorldTransform(), face);
+        if (!face.hasHit() || face.m_closestHitFraction <= 0) return;
+        const float depth = top - face.m_hitPointWorld.y();
+        if (depth <= 0) return;
+        Contact under = *over;
+        under.point = BulletConvert::Vector(face.m_hitPointWorld);
+        under.depth = depth;
+        // First, so that it takes what it can hold there before the points off the centre
+        // turn the body.
+        contacts.insert(contacts.begin(), under);
+    }
+
+    // What rests on the head goes where what carries the character takes it, as the
+    // character does, at once: a crate on the head of a character riding a platform stayed
+    // behind and fell.
+    void BulletCharacterController::Carried(BulletBody& body) const
+    {
+        if (!Known::Among(wereheld, body.entity)) return;
+        const Vec3 centre = BulletConvert::Vector(body.rigid->getCenterOfMassPosition());
+        const Vec3 change = groundvelocity - carried;
+        body.Touch(Vec3(change.x, 0, change.z) * (60.0f / body.rigid->getInvMass()), centre);
     }
 
     // Across the floor, into the side of the character over its feet, faster than the
@@ -2166,9 +2435,14 @@ namespace Veltrane
         if (!passes && (hold != Hold::Overpowered || !Pressing())) return;
         // Coming down on it at two steps running, it passes down through the character; what
         // lands on it, it holds up at the next, and is squeezed out from under it by nothing.
+        // What the script moves holds nothing up on it: it passes down through the character
+        // from the first, and where it stops over it the character leaves it as a body it was
+        // put into. A slab snapped down onto a character's head in one step and left there
+        // stayed in its head for good.
         coming.push_back({body.entity, body.entity->Life()});
         const bool again = Known::Among(came, body.entity);
-        if (again && !Known::Among(passing, body.entity)) passing.push_back({body.entity, body.entity->Life()});
+        const bool moved = rigid.getInvMass() <= 0;
+        if ((again || moved) && !Known::Among(passing, body.entity)) passing.push_back({body.entity, body.entity->Life()});
         const float speed = rigid.getLinearVelocity().length();
         if (speed <= RestSpeed || !(again || passes)) return;
         // By the shortest way out across the floor, else away from its middle: under a gate
@@ -2309,6 +2583,11 @@ namespace Veltrane
     {
         groundvelocity = Vec3();
         groundturn = 0;
+        if (on.physicsmode == Entity::CharacterPhysics)
+        {
+            if (on.charactercontroller) groundvelocity = on.charactercontroller->GetVelocity();
+            return;
+        }
         const BulletBody* const body = static_cast<const BulletBody*>(on.body);
         if (!body || !body->rigid) return;
         const btRigidBody& rigid = *body->rigid;
@@ -2394,7 +2673,8 @@ namespace Veltrane
     {
         CharacterController* const o = other->charactercontroller;
         const Vec3 p = Feet(), q = o->GetPosition();
-        if (q.y > p.y + GetHeight() || p.y > q.y + o->GetHeight()) return;
+        // One standing on the other's head is beside it no more than a crate on it.
+        if (q.y >= p.y + GetHeight() - FeetMargin || p.y >= q.y + o->GetHeight() - FeetMargin) return;
         Vec3 d(p.x - q.x, 0, p.z - q.z);
         const float overlap = radius + o->radius - d.Length();
         if (overlap <= 0) return;

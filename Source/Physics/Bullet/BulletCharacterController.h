@@ -94,6 +94,11 @@ namespace Veltrane
         // the speed at which it meets what it touched at that step already, and so leans
         // on, as a body pressed against another by a steady force meets it at no speed.
         Vec3 arrived;
+        // How far the character's top rose in the current step's own move past where it took
+        // what it held on it at the step before: a step up, a jump, standing up, a landing that
+        // stops it.
+        float risen = 0;
+        float carrying = 0;
         // A trigger overlaps the character in the current step: it stays awake to be heard.
         bool intrigger = false;
         // It shoves a body in the current step.
@@ -287,17 +292,34 @@ namespace Veltrane
         // Whether the contact is with the face of a step the character walks onto; see the
         // source.
         bool Treads(const BulletBody& body, const Contact& c) const;
-        // Holds up the body lying on its head at each point; see the source.
-        void Bear(BulletBody& body, const float elasticity);
+        // Holds up the body lying on its head at each point, pushing each point `most` at
+        // most, and pulling it down too where it is `carried` in the air; see the source.
+        void Bear(BulletBody& body, const float elasticity, const float most, const bool carried);
+        // Holds up what rests on the body lying on the head; see the source.
+        void HoldStack(BulletBody& body, const float rising, const bool carried);
         // Whether the body's centre lies over the character's top.
         bool Over(const BulletBody& body) const;
-        // Friction on the head: see the source.
-        void Steady(BulletBody& body, const float impulse) const;
-        // Whether the character bears the body pressing on it along `way`, where it holds
-        // up `most`; see the source.
-        bool Bears(const BulletBody& body, const Vec3& way, const float most) const;
-        // Whether what lies on its head, coming in at `closing`, has come to rest over an area
-        // of its top; see the source.
+        // Friction on the head, where the `impulse` presses the body onto it: see the source.
+        void Steady(BulletBody& body, const float impulse);
+        void Rub(BulletBody& body, const float impulse);
+        // A contact of the body lying on the head under its centre; see the source.
+        void Underneath(const BulletBody& body);
+        // The change of the speed of what carries the character, given to what it held on its
+        // head at the step before.
+        void Carried(BulletBody& body) const;
+        // Whether the character bears the body pressing on it along `way`, with the mass
+        // `above` resting on it, where it holds up `most`; see the source.
+        bool Bears(const BulletBody& body, const Vec3& way, const float most, const float above) const;
+        // The velocity of the character's top in the current step: its walk across the floor,
+        // and its move up or down as the ground lets it.
+        Vec3 Head() const;
+        // What rests on the body, into `resting`, the body first; gives the mass of it that
+        // bears down on the body; see the source.
+        float Stack(BulletBody& body);
+        // Lifts what `resting` holds by the height; see the source.
+        void Raise(const float height);
+        // Whether what lies on its head, coming in at `closing`, has come to rest there; see the
+        // source.
         bool Settled(const float closing) const;
         // The speed at which a body `depth` into the character is lifted out of it; see the
         // source.
@@ -411,6 +433,9 @@ namespace Veltrane
         int ResponseTo(const BulletBody& body) const;
         bool Moves(const BulletBody& body);
         bool Still(const Entity* under);
+        // The highest top of another character that the character, where it stands, stands on
+        // between the heights; see the source.
+        Entity* HeadUnder(const float high, const float low, float& top) const;
         // How deep what lies above presses down into the cylinder part standing at the
         // point, leaving out, while `holding`, what the character holds up in the current
         // step; 0 when nothing does.
@@ -449,9 +474,35 @@ namespace Veltrane
             float speed;
             float impulse;
         };
+        // Each point where the character's friction acts on what lies on its head, at the
+        // height of the body's centre: the friction there, and what it rubbed the body by
+        // across the head in the step so far.
+        struct Rubbing
+        {
+            Vec3 level;
+            float friction;
+            Vec3 rub;
+        };
+        // A body resting on the one the character holds up, or that body, and the share of its
+        // weight that bears down on the head through it; the most bodies looked at.
+        struct Stacked
+        {
+            BulletBody* body;
+            float share;
+        };
+        static constexpr std::size_t MostResting = 16;
         // Kept from step to step: a step allocates nothing once they have grown.
+        std::vector<Stacked> resting;
+        // The mass of what rests on the body the character holds up, bearing on it, and the
+        // upward speed it comes at, on the whole.
+        float stackmass = 0;
+        float stackcoming = 0;
+        // What lies on a body of the stack, and what a body lies on, by the latest contacts.
+        std::vector<const btCollisionObject*> lying;
+        std::vector<const btCollisionObject*> beneath;
         std::vector<Contact> contacts;
         std::vector<Bearing> borne;
+        std::vector<Rubbing> rubs;
         PickInfo groundpick;
 
         // The contacts of a part of the cylinder with the body, and near misses of the part

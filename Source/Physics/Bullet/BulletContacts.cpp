@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btConeShape.h>
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
@@ -60,13 +61,14 @@ namespace Veltrane
         // BulletEllipsoid): they touch anything at one point.
         const int BallKinds[] = {SPHERE_SHAPE_PROXYTYPE, CUSTOM_CONVEX_SHAPE_TYPE};
 
-        bool Ball(const btCollisionShape* shape)
-        {
-            return std::find(std::begin(BallKinds), std::end(BallKinds), shape->getShapeType()) != std::end(BallKinds);
-        }
 
         // How far a swept body goes into what it meets.
         const btScalar Into = 0.02f;
+
+        // Faces whose normals lie this near, within 45 degrees, and whose places lie this
+        // near along them lie in one plane.
+        const btScalar SamePlane = 0.7071f;
+        const btScalar OnPlane = 0.001f;
 
         // How far into a static body the script moves a body is placed to find the contacts
         // it meets that body by: a box touching a box, within the sweep's reach, makes none.
@@ -96,7 +98,7 @@ namespace Veltrane
         // Whether the collision rolls over what it meets: a ball, or a cylinder, a wheel.
         bool Rolls(const btCollisionShape* shape)
         {
-            return Ball(shape) || shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
+            return BulletContacts::Ball(shape) || shape->getShapeType() == CYLINDER_SHAPE_PROXYTYPE;
         }
 
         // A body that rolls as a pair meets it: its body, its collision and where that lies.
@@ -343,9 +345,10 @@ namespace Veltrane
             // The part being swept, and where it starts.
             const btConvexShape* part = nullptr;
             btTransform from = btTransform::getIdentity();
-            // The face of the stop, and how much of the move the body makes before it
-            // touches that face.
+            // The face of the stop, where the body meets it, and how much of the move the
+            // body makes before it touches that face.
             btVector3 face = btVector3(0, 0, 0);
+            btVector3 at = btVector3(0, 0, 0);
             btScalar touch = 1;
 
             StaticStop(const btRigidBody& rigid, const btVector3& motion, const btScalar into)
@@ -417,7 +420,7 @@ namespace Veltrane
                     object->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE)
                     SharpHit(object, fraction, reported, hit);
                 const btVector3 normal = HitFace(object, result.m_localShapeInfo, reported);
-                if (Ball(part) && btFabs(normal.dot(reported)) <= Flat)
+                if (BulletContacts::Ball(part) && btFabs(normal.dot(reported)) <= Flat)
                     edges.push_back(Edge{normal, reported, hit, fraction, object});
                 else
                     Stop(fraction, normal, hit, object);
@@ -481,6 +484,7 @@ namespace Veltrane
                 if (stop >= m_closestHitFraction) return;
                 m_closestHitFraction = stop;
                 face = normal;
+                at = hit;
                 touch = fraction;
             }
 
@@ -608,13 +612,13 @@ namespace Veltrane
             void addContactPoint(const btVector3& normal, const btVector3& point, const btScalar depth) override
             {
                 // The ball's place in the result, which names the triangle a touch is of.
-                const bool ballfirst = Ball(m_body0Wrap->getCollisionShape());
+                const bool ballfirst = BulletContacts::Ball(m_body0Wrap->getCollisionShape());
                 const btCollisionObjectWrapper* const ball = ballfirst ? m_body0Wrap : m_body1Wrap;
                 const btCollisionObjectWrapper* const other = ballfirst ? m_body1Wrap : m_body0Wrap;
                 const int kind = other->getCollisionShape()->getShapeType();
                 const bool sphere = ball->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
                 const bool settled = kind == TRIANGLE_SHAPE_PROXYTYPE || (kind == BOX_SHAPE_PROXYTYPE && sphere);
-                if (!Ball(ball->getCollisionShape()) || !settled)
+                if (!BulletContacts::Ball(ball->getCollisionShape()) || !settled)
                     return BulletTouches::addContactPoint(normal, point, depth);
                 // Bullet's normal points from the manifold's second body to its first, and its
                 // point lies on the second, whichever order the result has them in.
@@ -706,6 +710,50 @@ namespace Veltrane
 
         thread_local btAlignedObjectArray<Touch> Settled::touches;
 
+        // A contact's normal this near a cone's axis, within 10 degrees, meets it on its base.
+        const btScalar Endwise = 0.985f;
+
+        // Whether the body rolls over what it meets at points Bullet finds afresh at every
+        // step, so that it forgets the points of the steps before: a cone, which lying on its
+        // side rolls round its apex, and a ball on a mesh. Bullet keeps a point that the
+        // step's search did not find again for as long as its two ends stay near each other,
+        // and on a body that rolls, the body's end rolls round with it off the face: a cone
+        // on its side, pushed there at every step, rolled round faster and faster up to
+        // 10 rad/s, on boxes and triangles alike (Bullet forgets a sphere's points with a
+        // sphere or a box at every step). A ball in a hollow of triangles, which touches each
+        // of its faces nearly the same way, rolled about it for good: what the solver learnt
+        // of the points it kept made the first push it met the strongest from step to step.
+        bool Afresh(const btCollisionObject* body, const bool mesh)
+        {
+            btMatrix3x3 turn;
+            const btCollisionShape* const shape = BulletGeometry::Part(body->getCollisionShape(), turn);
+            return (mesh && BulletContacts::Ball(shape)) || shape->getShapeType() == CONE_SHAPE_PROXYTYPE;
+        }
+
+        // Whether a point of the body with the normal lies where it rolls: anywhere on a ball,
+        // on a cone's side. A cone standing on its base rests on points about its rim, which
+        // the search finds some of at each step, and holds them.
+        bool Rolling(const btCollisionObject* body, const btVector3& normal)
+        {
+            btMatrix3x3 turn;
+            const btCollisionShape* const shape = BulletGeometry::Part(body->getCollisionShape(), turn);
+            if (shape->getShapeType() != CONE_SHAPE_PROXYTYPE) return true;
+            const int up = static_cast<const btConeShape*>(shape)->getConeUpIndex();
+            return btFabs((body->getWorldTransform().getBasis() * turn).getColumn(up).dot(normal)) < Endwise;
+        }
+
+        // Lets go of the body's points where it rolls, in the pair's manifolds and a mesh's
+        // planes'. Kept per stepping thread: a pair's manifolds are listed in every step.
+        void Forget(btCollisionAlgorithm& algorithm, const btCollisionObject* body)
+        {
+            static thread_local btManifoldArray manifolds;
+            manifolds.resize(0);
+            algorithm.getAllContactManifolds(manifolds);
+            for (int n = 0; n < manifolds.size(); ++n)
+                for (int p = manifolds[n]->getNumContacts() - 1; p >= 0; --p)
+                    if (Rolling(body, manifolds[n]->getContactPoint(p).m_normalWorldOnB)) manifolds[n]->removeContactPoint(p);
+        }
+
         // Bullet's own near callback, with that result.
         void Collide(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
         {
@@ -722,6 +770,11 @@ namespace Veltrane
             Settled result(&one, &two);
             if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE)
             {
+                // What rolls on points found afresh at every step forgets the points of steps
+                // before (see Afresh).
+                const bool mesh = first->getCollisionShape()->isConcave() || second->getCollisionShape()->isConcave();
+                if (Afresh(first, mesh)) Forget(*pair.m_algorithm, first);
+                if (Afresh(second, mesh)) Forget(*pair.m_algorithm, second);
                 pair.m_algorithm->processCollision(&one, &two, info, &result);
                 result.Flush();
                 return;
@@ -853,6 +906,11 @@ namespace Veltrane
         return response != Collision::None && response != Collision::Trigger;
     }
 
+    bool BulletContacts::Ball(const btCollisionShape* shape)
+    {
+        return std::find(std::begin(BallKinds), std::end(BallKinds), shape->getShapeType()) != std::end(BallKinds);
+    }
+
     // Bullet's contacts with a mesh have the triangle second, and Bullet's triangles
     // meet bodies on either side. Cylinders and hulls meet triangles face to face, seams
     // and all (see BulletFaces): what Bullet's contacts they keep reach across an edge as
@@ -862,7 +920,7 @@ namespace Veltrane
                                       const btCollisionObjectWrapper* second, const int part, const int index)
     {
         const btCollisionShape* const shape = first->getCollisionShape();
-        if (BulletFaces::Settles(shape->getShapeType()) || Ball(shape)) return false;
+        if (BulletFaces::Settles(shape->getShapeType()) || BulletContacts::Ball(shape)) return false;
         BulletEdges::Adjust(point, second, first, part, index,
                             BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED);
         return false;
@@ -947,6 +1005,7 @@ namespace Veltrane
         stop.Ahead(*this);
         reach.fraction = stop.m_closestHitFraction;
         reach.face = stop.face;
+        reach.at = stop.at;
         reach.touching = stop.touch * motion.length() < into;
         return reach;
     }
@@ -958,6 +1017,16 @@ namespace Veltrane
         const bool held = body->held;
         const Reach reach = StaticReach(rigid, predicted);
         body->held = reach.fraction < 1;
+        // A stop at the plane of the last keeps the side the body first came from: stopped
+        // a little into the face, a small body turning fast may be stopped again there, its
+        // middle past the face.
+        const bool again = btFabs(body->stopped.dot(reach.face)) >= SamePlane &&
+                           btFabs(body->stopped.dot(reach.at - body->stoppedat)) < OnPlane;
+        if (body->held && !again)
+        {
+            body->stopped = reach.face;
+            body->stoppedat = reach.at;
+        }
         // Held back by what it touched at the start, or again after a step in which the
         // contacts had their say: the body turns about what it touches, as a disc tipping
         // over about its rim on a floor, and the speed its middle has into the face is not

@@ -6,6 +6,7 @@
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
+class btCollisionShape;
 struct btCollisionAlgorithmCreateFunc;
 class btManifoldPoint;
 struct btBroadphasePair;
@@ -32,6 +33,9 @@ namespace Veltrane
         static int Response(const btCollisionObject* first, const btCollisionObject* second);
         // Whether that answer gives the pair contacts: neither none nor a trigger.
         static bool Solid(const btCollisionObject* first, const btCollisionObject* second);
+        // Whether the collision is round all over, a sphere or an ellipsoid, and touches
+        // anything at one point.
+        static bool Ball(const btCollisionShape* shape);
         // Bullet's call for each contact made with a body whose flags ask for it, meshes'
         // bodies: a contact with a triangle takes the normal that the faces at its edges
         // allow (see BulletShape::PrepareEdges), on a flat floor the face's own. A body
@@ -77,8 +81,9 @@ namespace Veltrane
         {
             // How much of the move the body makes: 1 when it is not swept or meets nothing.
             btScalar fraction = 1;
-            // The face it stops at, turned to where it comes from.
+            // The face it stops at, turned to where it comes from, and where it meets it.
             btVector3 face = btVector3(0, 0, 0);
+            btVector3 at = btVector3(0, 0, 0);
             // Whether it touched that face at the start.
             bool touching = false;
         };

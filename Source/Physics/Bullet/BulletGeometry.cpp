@@ -394,6 +394,15 @@ namespace Veltrane
         return any && !before;
     }
 
+    const btCollisionShape* BulletGeometry::Part(const btCollisionShape* shape, btMatrix3x3& turn)
+    {
+        turn.setIdentity();
+        if (!shape->isCompound() || static_cast<const btCompoundShape*>(shape)->getNumChildShapes() != 1) return shape;
+        const btCompoundShape* const compound = static_cast<const btCompoundShape*>(shape);
+        turn = compound->getChildTransform(0).getBasis();
+        return compound->getChildShape(0);
+    }
+
     float BulletGeometry::Thinnest(const btCollisionShape* shape)
     {
         if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE)

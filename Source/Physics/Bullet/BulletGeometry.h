@@ -34,6 +34,9 @@ namespace Veltrane
         // Volume and centre of volume of one collision that is not a compound; meshes
         // and empty collisions have none.
         static float Volume(const btCollisionShape* shape, Vec3& centroid);
+        // The collision a body's shape stands for, and its turn within the shape: a shape
+        // turned or set off from its body's middle is the one part of a compound.
+        static const btCollisionShape* Part(const btCollisionShape* shape, btMatrix3x3& turn);
         // Half the least extent of the collision's thinnest convex part, each part
         // measured in its own frame; negative when no part is convex.
         static float Thinnest(const btCollisionShape* shape);

@@ -11,6 +11,9 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
+#include "Physics/Bullet/BulletContacts.h"
+#include "Physics/Bullet/BulletBody.h"
+
 namespace Veltrane
 {
     namespace
@@ -19,6 +22,11 @@ namespace Veltrane
         // floor's fold into a wall is steeper, a hill's folds gentler. A contact's normal as
         // near to a plane's crosses it.
         const btScalar Same = btScalar(0.7071f);
+        // For a ball, this near: within a degree, the triangles of a flat floor. A ball
+        // touches each face of a hollow at a point of its own, nearly as deep as the next;
+        // four of them shared a manifold, which kept another four at every step, and the
+        // ball, pushed by each four one way or another, rolled about the hollow for good.
+        const btScalar SameForBall = btScalar(0.9999f);
 
         thread_local BulletPlanes::Meeting* meeting = nullptr;
 
@@ -92,6 +100,22 @@ namespace Veltrane
         // How high the body's middle lies over the face along the way.
         btScalar Over(const btVector3& way) const { return (normal.dot(middle) - place) * (normal.dot(way) < 0 ? -1 : 1); }
 
+        // The side of the face's plane along the way that the body comes to it from: where
+        // the sweep last stopped the body at a face in this plane, the one it came from; else
+        // the one its middle lies on. A small body falling fast and tumbling onto a floor of
+        // long thin triangles, stopped by the sweep a little into the face, was turned past
+        // its middle within the step, and the plane, met first with its middle behind it,
+        // held it below, and it fell through.
+        int Side(const btVector3& way, const btTransform& mesh) const
+        {
+            const btScalar sign = normal.dot(way) < 0 ? -1 : 1;
+            const BulletBody* const owner = static_cast<const BulletBody*>(body->getCollisionObject()->getUserPointer());
+            if (owner && btFabs(owner->stopped.dot(world)) >= Same &&
+                btFabs(normal.dot(mesh.invXform(owner->stoppedat)) - place) < Within)
+                return owner->stopped.dot(world) * sign < 0 ? -1 : 1;
+            return (normal.dot(middle) - place) * sign < 0 ? -1 : 1;
+        }
+
         // Whether the body's middle lies before or behind the face the triangle is part of:
         // past none of its edges but those where a triangle beyond goes on as gently as
         // the triangles of one plane fold.
@@ -131,7 +155,7 @@ namespace Veltrane
     {
         planes.dispatcher = &dispatcher;
         planes.shared = shared;
-        if (!shared || shared->getNumContacts() == 0) planes.sharedset = false;
+        if (!shared) planes.sharedset = false;
         meeting = this;
     }
 
@@ -146,7 +170,7 @@ namespace Veltrane
         Plane& plane = meeting->planes.For(face, *meeting);
         if (plane.side == 0 && btFabs(face.world.dot(normal)) >= Same * normal.length() && face.Across(triangle) &&
             face.Under(triangle->getWorldTransform().invXform(point), Within + btMax(-depth, btScalar(0))))
-            plane.side = face.Over(plane.normal) < 0 ? -1 : 1;
+            plane.side = face.Side(plane.normal, triangle->getWorldTransform());
         return plane.manifold;
     }
 
@@ -191,7 +215,7 @@ namespace Veltrane
                 continue;
             Plane* const own = planes.Found(face, *meeting);
             if (!own) return false;
-            if (own->side == 0) own->side = face.Over(own->normal) < 0 ? -1 : 1;
+            if (own->side == 0) own->side = face.Side(own->normal, triangle->getWorldTransform());
             return true;
         }
         return false;
@@ -218,7 +242,8 @@ namespace Veltrane
         for (int n = 0; n < Count(); ++n)
         {
             Plane& plane = At(n);
-            if (btFabs(plane.normal.dot(face.normal)) < Same) continue;
+            const btScalar same = BulletContacts::Ball(face.body->getCollisionShape()) ? SameForBall : Same;
+            if (btFabs(plane.normal.dot(face.normal)) < same) continue;
             if (!(at.across == face.world))
             {
                 at.across = face.world;
@@ -243,8 +268,15 @@ namespace Veltrane
         return own[own.size() - 1];
     }
 
+    // A plane is let go of once a meeting has left its manifold empty: the body touches it
+    // no more. Bullet refreshes the points of a compound's parts before they meet a mesh,
+    // and drops those that have slid a few millimetres along the face: a capsule of 50 g
+    // under a crate of 450 kg, rocking as it was pressed into a floor of triangles past its
+    // middle, lost every point on the floor before the meeting, and the plane, met anew,
+    // held it on the side its middle had passed to, below, and it fell through.
     void BulletPlanes::Refresh(btManifoldResult& result)
     {
+        if (sharedset && shared->getNumContacts() == 0) sharedset = false;
         btPersistentManifold* const bound = result.getPersistentManifold();
         for (int n = own.size() - 1; n >= 0; --n)
         {

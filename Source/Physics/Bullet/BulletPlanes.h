@@ -72,7 +72,8 @@ namespace Veltrane
                          const btVector3& way);
 
         // Refreshes the points of the planes' own manifolds once the pair's search is over,
-        // as Bullet refreshes its own, and lets go of those left empty.
+        // as Bullet refreshes its own, and lets go of the planes, the shared manifold's too,
+        // left empty.
         void Refresh(btManifoldResult& result);
         // Bullet's manifold of the pair, and then the planes' own.
         void Gather(btAlignedObjectArray<btPersistentManifold*>& manifolds) const;

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "Physics/Bullet/BulletBody.h"
+#include "Physics/Bullet/BulletContacts.h"
+#include "Physics/Bullet/BulletGeometry.h"
 
 namespace Veltrane
 {
@@ -131,6 +133,7 @@ namespace Veltrane
         }
         for (int n = 0; n < numBodies && passes < LoadedPasses; ++n)
             if (Loaded(*bodies[n])) passes = LoadedPasses;
+        if (passes < HollowPasses && InHollow(manifolds, numManifolds)) passes = HollowPasses;
         btContactSolverInfo group = info;
         for (int m = 0; m < numManifolds; ++m)
         {
@@ -181,21 +184,41 @@ namespace Veltrane
     }
 
     // A cone rests on the rim of its base whichever way it lies, on its base or its side.
-    // A shape turned or set off from its body's middle is the one part of a compound.
     bool BulletSolver::OnRim(const btRigidBody& rigid, const btVector3& normal)
     {
-        const btCollisionShape* shape = rigid.getCollisionShape();
-        btMatrix3x3 turn = rigid.getWorldTransform().getBasis();
-        if (shape->isCompound() && static_cast<const btCompoundShape*>(shape)->getNumChildShapes() == 1)
-        {
-            const btCompoundShape& compound = *static_cast<const btCompoundShape*>(shape);
-            turn = turn * compound.getChildTransform(0).getBasis();
-            shape = compound.getChildShape(0);
-        }
+        btMatrix3x3 part;
+        const btCollisionShape* const shape = BulletGeometry::Part(rigid.getCollisionShape(), part);
+        const btMatrix3x3 turn = rigid.getWorldTransform().getBasis() * part;
         if (shape->getShapeType() == CONE_SHAPE_PROXYTYPE) return true;
         if (shape->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
         const int axis = static_cast<const btCylinderShape*>(shape)->getUpAxis();
         return btFabs(turn.getColumn(axis).dot(normal)) > Endwise;
+    }
+
+    // The ball of a manifold with static geometry; null for any other manifold.
+    const btCollisionObject* BulletSolver::Ball(const btPersistentManifold& manifold)
+    {
+        if (manifold.getNumContacts() == 0) return nullptr;
+        for (const btCollisionObject* const body : {manifold.getBody0(), manifold.getBody1()})
+        {
+            const btCollisionObject* const other = body == manifold.getBody0() ? manifold.getBody1() : manifold.getBody0();
+            btMatrix3x3 turn;
+            if (!body->isStaticOrKinematicObject() && other->isStaticOrKinematicObject() &&
+                BulletContacts::Ball(BulletGeometry::Part(body->getCollisionShape(), turn)))
+                return body;
+        }
+        return nullptr;
+    }
+
+    bool BulletSolver::InHollow(btPersistentManifold** const manifolds, const int count)
+    {
+        for (int m = 0; m < count; ++m)
+        {
+            const btCollisionObject* const ball = Ball(*manifolds[m]);
+            for (int other = m + 1; ball && other < count; ++other)
+                if (Ball(*manifolds[other]) == ball) return true;
+        }
+        return false;
     }
 
     bool BulletSolver::Leaning(const btPersistentManifold& manifold) const

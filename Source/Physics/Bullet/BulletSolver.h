@@ -47,6 +47,12 @@ namespace Veltrane
     // and a car spinning its wheels cornered on that grip and turned round. Crates rocking
     // slowly in a heap keep their grip both ways.
     //
+    // A group in which a ball lies on static faces of several directions at once, at the
+    // bottom of a hollow made of triangles, gets as many passes. Its points push it nearly
+    // the same way, and in ten passes the first took most of its weight and pushed it aside
+    // up the face beyond: a ball let go at the bottom of a bowl of triangles rolled about
+    // there for good, faster and faster.
+    //
     // Each group's bodies are told how slow counts as still for Bullet's sleep. Bullet's own
     // 0.8 m/s and 1 rad/s froze whatever went slower for a second: a ball rolling at
     // 0.43 m/s, a pendulum let go at 5 degrees, a see-saw tipping under a light crate. A
@@ -78,6 +84,8 @@ namespace Veltrane
         static constexpr int LoadedPasses = 30;
         // The passes of a group whose moving bodies lean on each other.
         static constexpr int LeaningPasses = 30;
+        // The passes of a group with a ball at the bottom of a hollow.
+        static constexpr int HollowPasses = 30;
         // The share of Bullet's push out of a sunk contact that such a group gets.
         static constexpr btScalar LeaningPush = 0.5f;
 
@@ -137,6 +145,10 @@ namespace Veltrane
         // Tells each body of the group how slow counts as still (see above).
         static void Stillness(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                               int numManifolds);
+        // The ball of a manifold with static geometry, if it is one.
+        static const btCollisionObject* Ball(const btPersistentManifold& manifold);
+        // Whether a ball of the group lies on static geometry by faces of several directions.
+        static bool InHollow(btPersistentManifold** manifolds, int count);
         // Whether the manifold's two bodies both move and lean on each other: their contact
         // faces neither up nor sideways.
         bool Leaning(const btPersistentManifold& manifold) const;

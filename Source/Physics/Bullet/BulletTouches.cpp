@@ -5,6 +5,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/CollisionShapes/btPolyhedralConvexShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
@@ -111,6 +112,17 @@ namespace Veltrane
             if (!seam) return false;
             const btVector3 corner = body->getWorldTransform().invXform(onbody);
             const btScalar near = Seam + btFabs(depth);
+            // A cylinder's side meets a face along its lowest line, whose ends on the rims of
+            // its ends are its corners there: a cart's wheel whose end lay along the seam
+            // between two rows of a grid lost its point there at every step, and Bullet's
+            // point of steps before, rolled round behind the wheel's axle, drove the wheel on
+            // and the cart ran on faster and faster, or backwards.
+            if (body->getCollisionShape()->getShapeType() == CYLINDER_SHAPE_PROXYTYPE)
+            {
+                const btCylinderShape* const cylinder = static_cast<const btCylinderShape*>(body->getCollisionShape());
+                const int up = cylinder->getUpAxis();
+                if (btFabs(corner[up]) >= cylinder->getHalfExtentsWithMargin()[up] - near) return false;
+            }
             for (int n = 0; n < polyhedron->m_vertices.size(); ++n)
                 if ((polyhedron->m_vertices[n] - corner).length2() <= near * near) return false;
             return true;

@@ -48,6 +48,8 @@ namespace
         return btTransform(turn, at);
     }
 
+    // A contact as the body meets it: its normal from the ground towards the body,
+    // whichever of the two Bullet's manifold has first.
     struct Point
     {
         btVector3 onbody;
@@ -108,10 +110,13 @@ namespace
             for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
             {
                 const btPersistentManifold* const manifold = dispatcher.getManifoldByIndexInternal(m);
+                // Bullet's normal points from the manifold's second body to its first.
+                const bool bodyfirst = manifold->getBody0() == &moving;
                 for (int n = 0; n < manifold->getNumContacts(); ++n)
                 {
                     const btManifoldPoint& p = manifold->getContactPoint(n);
-                    points.push_back(Point{p.m_positionWorldOnA, p.m_positionWorldOnB, p.m_normalWorldOnB, p.getDistance()});
+                    points.push_back(bodyfirst ? Point{p.m_positionWorldOnA, p.m_positionWorldOnB, p.m_normalWorldOnB, p.getDistance()}
+                                               : Point{p.m_positionWorldOnB, p.m_positionWorldOnA, -p.m_normalWorldOnB, p.getDistance()});
                 }
             }
             world.removeCollisionObject(&moving);
@@ -146,7 +151,7 @@ namespace
     {
         ASSERT_GT(ours.size(), 0u) << what;
         for (size_t n = 0; n < ours.size(); ++n)
-            EXPECT_GT(btFabs(ours[n].normal.dot(up)), 0.99f) << what << ", point " << n;
+            EXPECT_GT(ours[n].normal.dot(up), 0.99f) << what << ", point " << n;
     }
 
     // The body's contacts with the ground, ours and Bullet's, with and without the turn at
