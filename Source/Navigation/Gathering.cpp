@@ -103,11 +103,6 @@ namespace Veltrane
             Standing
         };
 
-        dtCrowdAgent& Member(const NavMesh& mesh, const Agent& agent)
-        {
-            return *mesh.crowd->getEditableAgent(agent.index);
-        }
-
         // Points touching distance apart or more are each one's own. Points a metre apart
         // on a game's grid may come out a float's width under it, and a resting character
         // is shoved a few centimetres by those brushing past it: nearer than touching
@@ -215,15 +210,28 @@ namespace Veltrane
             return Walks(a) && Walks(b) && dtVdot2D(a.dvel, b.dvel) > FileCone * dtVlen(a.dvel) * dtVlen(b.dvel);
         }
 
-        bool Active(const NavMesh& mesh, const Agent& agent)
-        {
-            if (agent.index < 0) return false;
-            const dtCrowdAgent* const member = mesh.crowd->getAgent(agent.index);
-            return member->active && member->state == DT_CROWDAGENT_STATE_WALKING;
-        }
     }
 
     Gathering::Gathering(NavMesh& mesh) : mesh(mesh) {}
+
+    // The crowd keeps its members in one array, by index: asking it for each one costs a
+    // call into the library, and the pass asks for a member many times over.
+    void Gathering::FindSlots()
+    {
+        slots = mesh.crowd->getEditableAgent(0);
+    }
+
+    dtCrowdAgent& Gathering::Member(const Agent& agent) const
+    {
+        return slots[agent.index];
+    }
+
+    bool Gathering::Active(const Agent& agent) const
+    {
+        if (agent.index < 0) return false;
+        const dtCrowdAgent& member = slots[agent.index];
+        return member.active && member.state == DT_CROWDAGENT_STATE_WALKING;
+    }
 
     // Its avoidance would hold a walker short of a standing throng for ever: nobody
     // standing ever moves out of its way. So those standing move only as they are pushed
@@ -232,11 +240,12 @@ namespace Veltrane
     // tile's rebuild stays in the step, which places it on the new polygons.
     void Gathering::Hide()
     {
+        FindSlots();
         hidden.clear();
         for (Agent* const agent : mesh.agents)
         {
-            if (!Aside(*agent) || !Active(mesh, *agent)) continue;
-            dtCrowdAgent& member = Member(mesh, *agent);
+            if (!Aside(*agent) || !Active(*agent)) continue;
+            dtCrowdAgent& member = Member(*agent);
             if (!mesh.navmesh->isValidPolyRef(member.corridor.getFirstPoly())) continue;
             if (!agent->yielding && Shown(*agent)) continue;
             member.active = false;
@@ -250,12 +259,12 @@ namespace Veltrane
     // walker going elsewhere near it hides it again.
     bool Gathering::Shown(const Agent& standing) const
     {
-        const dtCrowdAgent& member = Member(mesh, standing);
+        const dtCrowdAgent& member = Member(standing);
         bool gathering = false;
         for (Agent* const agent : mesh.agents)
         {
-            if (!agent->moving || agent->arrived || !Active(mesh, *agent)) continue;
-            const dtCrowdAgent& other = Member(mesh, *agent);
+            if (!agent->moving || agent->arrived || !Active(*agent)) continue;
+            const dtCrowdAgent& other = Member(*agent);
             const float range = other.params.collisionQueryRange;
             if (!OneLevel(member, other) || dtVdist2DSqr(member.npos, other.npos) > range * range) continue;
             if (agent->pressing || !SameDestination(*agent, standing)) return false;
@@ -270,11 +279,12 @@ namespace Veltrane
     // it is off for one alone at its point and for the first of several coming to one.
     void Gathering::Arrive(const float step)
     {
+        FindSlots();
         for (Agent* const agent : mesh.agents)
         {
-            if (!Active(mesh, *agent)) continue;
+            if (!Active(*agent)) continue;
             agent->Brake(step);
-            dtCrowdAgent& member = Member(mesh, *agent);
+            dtCrowdAgent& member = Member(*agent);
             const float slowing = 2 * member.params.radius;
             const bool arriving =
                 agent->moving && WayLeft(*agent, member.params.collisionQueryRange) <= slowing && Among(*agent) != Others;
@@ -309,6 +319,7 @@ namespace Veltrane
 
     void Gathering::Update(const float step)
     {
+        FindSlots();
         for (dtCrowdAgent* const member : hidden) member->active = true;
         hidden.clear();
         FindRests();
@@ -323,7 +334,7 @@ namespace Veltrane
 
     float Gathering::Left(const Agent& agent) const
     {
-        const float* const at = Member(mesh, agent).npos;
+        const float* const at = Member(agent).npos;
         const float dx = at[0] - agent.destination.x, dz = at[2] - agent.destination.z;
         return dx * dx + dz * dz;
     }
@@ -338,7 +349,7 @@ namespace Veltrane
     bool Gathering::HeldUp(const Agent& agent) const
     {
         if (agent.arrived) return true;
-        const dtCrowdAgent& member = Member(mesh, agent);
+        const dtCrowdAgent& member = Member(agent);
         const float wanted = dtVlen(member.dvel);
         const float going = wanted > LeastSpeed ? dtVdot2D(member.vel, member.dvel) / wanted : dtVlen(member.vel);
         return going < SlowShare * agent.parameters.maxSpeed;
@@ -363,14 +374,14 @@ namespace Veltrane
     // Within a step of the height of the mesh at its point.
     bool Gathering::OnItsLevel(const Agent& agent) const
     {
-        return std::fabs(Member(mesh, agent).npos[1] - agent.level) <= mesh.agentclimb;
+        return std::fabs(Member(agent).npos[1] - agent.level) <= mesh.agentclimb;
     }
 
     // Across the floor, and on the point's level: one on the floor under a point upstairs,
     // on its way to the stairs, is nowhere near it.
     bool Gathering::Within(const Agent& agent, const float reach) const
     {
-        const dtCrowdAgent& member = Member(mesh, agent);
+        const dtCrowdAgent& member = Member(agent);
         return Left(agent) <= reach * reach &&
                OneLevel(member.npos[1], member.params.height, agent.destination.y, member.params.height);
     }
@@ -404,28 +415,32 @@ namespace Veltrane
         indexed.assign(static_cast<size_t>(mesh.crowd->getAgentCount()), nullptr);
         for (Agent* const agent : mesh.agents)
         {
-            if (!Active(mesh, *agent) || std::binary_search(restagents.begin(), restagents.end(), agent)) continue;
+            if (!Active(*agent) || std::binary_search(restagents.begin(), restagents.end(), agent)) continue;
             present.push_back(agent);
-            members.push_back(&Member(mesh, *agent));
+            members.push_back(&Member(*agent));
             indexed[static_cast<size_t>(agent->index)] = agent;
             if (agent->moving) ranked.emplace_back(Left(*agent), agent);
         }
         std::sort(ranked.begin(), ranked.end(),
                   [](const std::pair<float, Agent*>& a, const std::pair<float, Agent*>& b) { return a.first < b.first; });
         tracks.clear();
+        onpoints.clear();
+        onpoint = 0;
         walkerof.assign(indexed.size(), -1);
         for (const auto& rank : ranked)
         {
             walkerof[static_cast<size_t>(rank.second->index)] = static_cast<int>(walkers.size());
             walkers.push_back(rank.second);
             tracks.push_back(TrackOf(*rank.second));
+            onpoints.push_back(OnItsPoint(*rank.second));
+            onpoint += onpoints.back();
         }
         ranked.clear();
     }
 
     Gathering::Track Gathering::TrackOf(const Agent& agent) const
     {
-        const dtCrowdAgent& member = Member(mesh, agent);
+        const dtCrowdAgent& member = Member(agent);
         Track track = {member.npos[0], member.npos[2], 0, 0, member.npos[0], member.npos[2], member.npos[0], member.npos[2]};
         float away[3] = {agent.destination.x - member.npos[0], 0, agent.destination.z - member.npos[2]};
         const float length = dtVlen(away);
@@ -460,10 +475,10 @@ namespace Veltrane
             for (size_t n = 0; n < walkers.size(); ++n)
             {
                 if (places[n] != Walking) continue;
-                const bool onpoint = OnItsPoint(*walkers[n]) || HeldNearItsPoint(*walkers[n]);
-                if ((onpoint && walkers[n]->arrived && Touches(n, Walking)) || Touches(n, OnPoint))
+                const bool near = onpoints[n] || HeldNearItsPoint(*walkers[n]);
+                if ((near && walkers[n]->arrived && Touches(n, Walking)) || Touches(n, OnPoint))
                     places[n] = Standing;
-                else if (onpoint)
+                else if (near)
                     places[n] = OnPoint;
                 if (places[n] == Walking) continue;
                 changed = true;
@@ -496,14 +511,14 @@ namespace Veltrane
             if (AtItsRoom(n))
             {
                 places[n] = Standing;
-                Take(Member(mesh, *walkers[n]).npos);
+                Take(Member(*walkers[n]).npos);
                 continue;
             }
             if (!roomsfound) FindRooms();
             sent[n] = RoomFor(n, settles);
             if (sent[n] < 0)
             {
-                if (places[n] == Standing) Take(Member(mesh, *walkers[n]).npos);
+                if (places[n] == Standing) Take(Member(*walkers[n]).npos);
                 continue;
             }
             places[n] = Walking;
@@ -538,7 +553,7 @@ namespace Veltrane
     {
         Agent& agent = *walkers[walker];
         if (!agent.aiming) return false;
-        const dtCrowdAgent& member = Member(mesh, agent);
+        const dtCrowdAgent& member = Member(agent);
         const float aim[3] = {agent.aim.x, agent.aim.y, agent.aim.z};
         float way[3];
         Direction(way, member.npos, aim, 0);
@@ -556,7 +571,7 @@ namespace Veltrane
         if (!agent.aiming) return false;
         const float aim[3] = {agent.aim.x, agent.aim.y, agent.aim.z};
         const float arrive = ArriveShare * agent.parameters.radius;
-        return dtVdist2DSqr(Member(mesh, agent).npos, aim) <= arrive * arrive;
+        return dtVdist2DSqr(Member(agent).npos, aim) <= arrive * arrive;
     }
 
     void Gathering::FindRooms()
@@ -565,7 +580,7 @@ namespace Veltrane
         occupied.clear();
         for (size_t n = 0; n < walkers.size(); ++n)
         {
-            if (Placed(n)) occupied.push_back(Member(mesh, *walkers[n]).npos);
+            if (Placed(n)) occupied.push_back(Member(*walkers[n]).npos);
         }
         for (const Rest& rest : rests) occupied.push_back(rest.at);
         for (size_t n = 0; n < walkers.size(); ++n)
@@ -587,7 +602,7 @@ namespace Veltrane
     void Gathering::AddRooms(const size_t beside)
     {
         if (!OnItsLevel(*walkers[beside])) return;
-        const dtCrowdAgent& member = Member(mesh, *walkers[beside]);
+        const dtCrowdAgent& member = Member(*walkers[beside]);
         const float distance = 2 * member.params.radius + RoomGap;
         for (int k = 0; k < RoomDirections; ++k)
         {
@@ -656,7 +671,7 @@ namespace Veltrane
     bool Gathering::Open(Room& room) const
     {
         if (room.reach == Unknown)
-            room.reach = Reaches(Member(mesh, *walkers[room.beside]), room.at, &room.polygon) ? Reachable : Shut;
+            room.reach = Reaches(Member(*walkers[room.beside]), room.at, &room.polygon) ? Reachable : Shut;
         return room.reach == Reachable;
     }
 
@@ -665,7 +680,7 @@ namespace Veltrane
     int Gathering::RoomFor(const size_t walker, const bool settles)
     {
         const Agent& agent = *walkers[walker];
-        const dtCrowdAgent& member = Member(mesh, agent);
+        const dtCrowdAgent& member = Member(agent);
         const float point[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
         const float radius = agent.parameters.radius;
         // One on the stairs or a ramp up or down to its point stands where the rest come
@@ -733,7 +748,7 @@ namespace Veltrane
         const float aim[3] = {agent.aim.x, agent.aim.y, agent.aim.z};
         const float keep = agent.parameters.radius;
         if (agent.aiming && dtVdist2DSqr(room.at, aim) <= keep * keep) return -1;
-        return dtVdist2DSqr(room.at, Member(mesh, agent).npos);
+        return dtVdist2DSqr(room.at, Member(agent).npos);
     }
 
     // One that settles steps straight to its room; one that meets them goes round them,
@@ -742,7 +757,7 @@ namespace Veltrane
     {
         if (!Open(room)) return false;
         if (!settles) return OpenOutward(room.at);
-        const dtCrowdAgent& member = Member(mesh, *walkers[walker]);
+        const dtCrowdAgent& member = Member(*walkers[walker]);
         return Clear(member.npos, room.at, WayShare) && Reaches(member, room.at, nullptr);
     }
 
@@ -761,7 +776,7 @@ namespace Veltrane
         // Nobody placed yet, nobody resting: nearly every step of a crowd on its way.
         if (least > Walking && !placed && rests.empty()) return false;
         const Agent& agent = *walkers[walker];
-        const dtCrowdAgent& member = Member(mesh, agent);
+        const dtCrowdAgent& member = Member(agent);
         char slow = -1;
         const auto within = [&](const float* at, const float height, const float radius) {
             if (slow < 0) slow = HeldUp(agent) ? 1 : 0;
@@ -779,7 +794,7 @@ namespace Veltrane
             if (n == walker || places[n] < least || dx * dx + dz * dz > farthest * farthest ||
                 !SameDestination(agent, *walkers[n]))
                 continue;
-            const dtCrowdAgent& other = Member(mesh, *walkers[n]);
+            const dtCrowdAgent& other = Member(*walkers[n]);
             if (within(other.npos, other.params.height, other.params.radius)) return true;
         }
         // A character resting where the walker was sent stands there as one standing would.
@@ -824,7 +839,7 @@ namespace Veltrane
         agent.joined = true;
         // It stops at once: what it still had of its speed would carry it into the others.
         mesh.crowd->resetMoveTarget(agent.index);
-        dtCrowdAgent& member = Member(mesh, agent);
+        dtCrowdAgent& member = Member(agent);
         dtVset(member.vel, 0, 0, 0);
         dtVset(member.nvel, 0, 0, 0);
     }
@@ -1026,14 +1041,15 @@ namespace Veltrane
     // point lets the other in first.
     void Gathering::GiveWay(const float step)
     {
-        for (Agent* const agent : walkers)
+        for (size_t n = 0; n < walkers.size(); ++n)
         {
             // Jostled to and fro where it stands, one held up gets on now and then: what
             // counts is that it mostly does not.
+            Agent* const agent = walkers[n];
             if (Aside(*agent))
                 agent->held = 0;
             else
-                agent->held = Creeps(*agent, step) ? agent->held + 1 : std::max(0, agent->held - 2);
+                agent->held = Creeps(n, step) ? agent->held + 1 : std::max(0, agent->held - 2);
         }
         for (size_t a = 0; a < walkers.size(); ++a)
         {
@@ -1077,7 +1093,7 @@ namespace Veltrane
         for (size_t b = 0; b < walkers.size(); ++b)
         {
             const Agent& other = *walkers[b];
-            const dtCrowdAgent& coming = Member(mesh, other);
+            const dtCrowdAgent& coming = Member(other);
             if (Aside(other) || other.aiming || !Walks(coming)) continue;
             comers.walker.push_back(b);
             comers.x.push_back(coming.npos[0]);
@@ -1097,7 +1113,7 @@ namespace Veltrane
         {
             Agent& agent = *walkers[a];
             if (agent.arrived || agent.aiming || agent.ordered || (agent.yielding && !agent.backing)) continue;
-            const dtCrowdAgent& member = Member(mesh, agent);
+            const dtCrowdAgent& member = Member(agent);
             if (!Walks(member)) continue;
             const float range = member.params.pathOptimizationRange;
             // Those heading the other way lie about the heading 2 on, as far either way as they
@@ -1126,7 +1142,7 @@ namespace Veltrane
                     x * x + z * z > range * range)
                     continue;
                 const size_t b = comers.walker[c];
-                const dtCrowdAgent& coming = Member(mesh, *walkers[b]);
+                const dtCrowdAgent& coming = Member(*walkers[b]);
                 // One that began to give way in this pass no longer comes at it.
                 if (Aside(*walkers[b]) || SameDestination(agent, *walkers[b]) || Bound(agent, *walkers[b]) ||
                     !OneLevel(member, coming))
@@ -1157,7 +1173,7 @@ namespace Veltrane
     {
         if (narrow[walker] < 0)
         {
-            const dtCrowdAgent& member = Member(mesh, *walkers[walker]);
+            const dtCrowdAgent& member = Member(*walkers[walker]);
             float way[3];
             dtVset(way, member.dvel[0], 0, member.dvel[2]);
             dtVnormalize(way);
@@ -1191,7 +1207,7 @@ namespace Veltrane
         for (size_t n = 0; n < walkers.size(); ++n)
         {
             Agent& agent = *walkers[n];
-            if (agent.arrived || agent.aiming || (agent.yielding && !agent.ordered) || OnItsPoint(agent)) continue;
+            if (agent.arrived || agent.aiming || (agent.yielding && !agent.ordered) || onpoints[n]) continue;
             const bool waits = Waits(n);
             if (waits && !agent.yielding) StandAside(agent);
             if (waits)
@@ -1211,7 +1227,7 @@ namespace Veltrane
     {
         Agent& agent = *walkers[walker];
         const Track& own = tracks[walker];
-        const dtCrowdAgent& member = Member(mesh, agent);
+        const dtCrowdAgent& member = Member(agent);
         const float point[3] = {agent.destination.x, agent.destination.y, agent.destination.z};
         const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
         const float near = 2 * mesh.agentradius;
@@ -1235,8 +1251,8 @@ namespace Veltrane
                 point[0] > track.maxx + near || point[2] < track.minz - near || point[2] > track.maxz + near)
                 continue;
             const Agent* const other = walkers[n];
-            const dtCrowdAgent& next = Member(mesh, *other);
-            if (other->arrived || !OneLevel(member, next) || SameDestination(agent, *other) || OnItsPoint(*other))
+            const dtCrowdAgent& next = Member(*other);
+            if (other->arrived || !OneLevel(member, next) || SameDestination(agent, *other) || onpoints[n])
                 continue;
             if (!alongfound)
             {
@@ -1322,14 +1338,14 @@ namespace Veltrane
         for (Agent* const yielder : walkers)
         {
             if (!yielder->yielding || yielder->ordered || yielder->arrived) continue;
-            dtCrowdAgent& member = Member(mesh, *yielder);
+            dtCrowdAgent& member = Member(*yielder);
             float left = yielder->parameters.maxSpeed * step;
             for (const Agent* const agent : walkers)
             {
                 if (left <= 0) break;
                 if (agent == yielder || Aside(*agent) || SameDestination(*agent, *yielder) || Bound(*agent, *yielder))
                     continue;
-                const dtCrowdAgent& other = Member(mesh, *agent);
+                const dtCrowdAgent& other = Member(*agent);
                 if (!Walks(other) || !OneLevel(member, other)) continue;
                 const float reach = ClearReach;
                 if (dtVdist2DSqr(member.npos, other.npos) > reach * reach) continue;
@@ -1417,11 +1433,14 @@ namespace Veltrane
     // a second before it stepped aside, where one level with it would have lost none.
     void Gathering::MakeRoom(const Agent& walker, const bool held)
     {
-        const dtCrowdAgent& member = Member(mesh, walker);
+        // Only those on their points step aside: nearly every step of a crowd on its way has none.
+        if (!onpoint) return;
+        const dtCrowdAgent& member = Member(walker);
         if (!held && !Walks(member)) return;
-        const auto makes = [&](Agent& agent) {
-            if (&agent == &walker || Aside(agent) || !OnItsPoint(agent) || SameDestination(agent, walker)) return;
-            const dtCrowdAgent& other = Member(mesh, agent);
+        const auto makes = [&](const size_t n) {
+            Agent& agent = *walkers[n];
+            if (&agent == &walker || Aside(agent) || !onpoints[n] || SameDestination(agent, walker)) return;
+            const dtCrowdAgent& other = Member(agent);
             const float touching = member.params.radius + other.params.radius;
             const float reach = FaceShare * touching, needed = touching + StopGap;
             float nearest[3], way[3];
@@ -1436,7 +1455,7 @@ namespace Veltrane
         };
         if (held)
         {
-            for (Agent* const agent : walkers) makes(*agent);
+            for (size_t n = 0; n < walkers.size(); ++n) makes(n);
             return;
         }
         // Those on their points are among the walkers, and one on its way is among those the
@@ -1444,7 +1463,7 @@ namespace Veltrane
         for (int k = 0; k < member.nneis; ++k)
         {
             const int n = walkerof[static_cast<size_t>(member.neis[k].idx)];
-            if (n >= 0) makes(*walkers[static_cast<size_t>(n)]);
+            if (n >= 0) makes(static_cast<size_t>(n));
         }
     }
 
@@ -1452,7 +1471,7 @@ namespace Veltrane
     {
         yielder.yielding = true;
         yielder.held = 0;
-        dtCrowdAgent& member = Member(mesh, yielder);
+        dtCrowdAgent& member = Member(yielder);
         dtVset(member.vel, 0, 0, 0);
         dtVset(member.nvel, 0, 0, 0);
     }
@@ -1505,8 +1524,8 @@ namespace Veltrane
     // them, whichever way they pass: they may meet either side of a doorway, and at a slant.
     bool Gathering::Abreast(const Agent& yielder, const Agent& walker) const
     {
-        const dtCrowdAgent& member = Member(mesh, yielder);
-        const dtCrowdAgent& other = Member(mesh, walker);
+        const dtCrowdAgent& member = Member(yielder);
+        const dtCrowdAgent& other = Member(walker);
         const dtQueryFilter* const filter = mesh.crowd->getFilter(member.params.queryFilterType);
         float middle[3];
         dtVlerp(middle, member.npos, other.npos, 0.5f);
@@ -1532,7 +1551,7 @@ namespace Veltrane
         for (Agent* const agent : walkers)
         {
             if (Aside(*agent) || agent->aiming) continue;
-            dtCrowdAgent& member = Member(mesh, *agent);
+            dtCrowdAgent& member = Member(*agent);
             if (!Walks(member)) continue;
             float way[3];
             dtVset(way, member.dvel[0], 0, member.dvel[2]);
@@ -1545,7 +1564,7 @@ namespace Veltrane
             {
                 const Agent* const coming = indexed[static_cast<size_t>(member.neis[n].idx)];
                 if (!coming || !coming->moving || Aside(*coming)) continue;
-                const dtCrowdAgent& other = Member(mesh, *coming);
+                const dtCrowdAgent& other = Member(*coming);
                 const float against = -dtVdot2D(other.dvel, way);
                 if (against <= 0 || !Walks(other) || against < FileCone * dtVlen(other.dvel) ||
                     !OneLevel(member, other) || SameDestination(*agent, *coming))
@@ -1562,7 +1581,7 @@ namespace Veltrane
             const float touching = 2 * member.params.radius;
             const float reach = CorridorShare * touching;
             const auto met = std::find_if(meeting.begin(), meeting.end(), [&](const auto& meet) {
-                return HemmedBetween(member, Member(mesh, *meet.second), right, reach) && Abreast(*agent, *meet.second);
+                return HemmedBetween(member, Member(*meet.second), right, reach) && Abreast(*agent, *meet.second);
             });
             if (met == meeting.end()) continue;
             const float lacking = std::max(0.0f, met->first);
@@ -1644,11 +1663,11 @@ namespace Veltrane
     // so that two waiting never keep each other waiting.
     bool Gathering::Behind(const Agent& yielder) const
     {
-        const dtCrowdAgent& member = Member(mesh, yielder);
+        const dtCrowdAgent& member = Member(yielder);
         for (const Agent* const agent : walkers)
         {
             if (agent == &yielder || Aside(*agent)) continue;
-            const dtCrowdAgent& other = Member(mesh, *agent);
+            const dtCrowdAgent& other = Member(*agent);
             const float reach = member.params.radius + other.params.radius + StopGap;
             float offset[3];
             dtVsub(offset, other.npos, member.npos);
@@ -1663,8 +1682,8 @@ namespace Veltrane
     // one patrol walk to one place.
     bool Gathering::Follows(const Agent& behind, const Agent& ahead) const
     {
-        const dtCrowdAgent& member = Member(mesh, behind);
-        const dtCrowdAgent& other = Member(mesh, ahead);
+        const dtCrowdAgent& member = Member(behind);
+        const dtCrowdAgent& other = Member(ahead);
         if (!Walks(member) || !SameWay(member, other) || !OneLevel(member, other)) return false;
         float offset[3];
         dtVsub(offset, other.npos, member.npos);
@@ -1677,10 +1696,11 @@ namespace Veltrane
     // do since the last step, where the position of its agent was taken. One the crowd
     // slows onto its point that slowly is on it, not held up: standing a metre from
     // another on its own point, it would give way to it and be pushed off its point.
-    bool Gathering::Creeps(const Agent& agent, const float step) const
+    bool Gathering::Creeps(const size_t walker, const float step) const
     {
-        const dtCrowdAgent& member = Member(mesh, agent);
-        if (!Walks(member) || OnItsPoint(agent)) return false;
+        const Agent& agent = *walkers[walker];
+        const dtCrowdAgent& member = Member(agent);
+        if (!Walks(member) || onpoints[walker]) return false;
         const float moved[3] = {member.npos[0] - agent.position.x, 0, member.npos[2] - agent.position.z};
         return dtVdot2D(moved, member.dvel) / dtVlen(member.dvel) < HeldShare * agent.parameters.maxSpeed * step;
     }
@@ -1689,8 +1709,8 @@ namespace Veltrane
     // doorway from either side of it go on one way.
     bool Gathering::Bound(const Agent& a, const Agent& b) const
     {
-        const float* const at = Member(mesh, a).npos;
-        const float* const otherat = Member(mesh, b).npos;
+        const float* const at = Member(a).npos;
+        const float* const otherat = Member(b).npos;
         const float away[3] = {a.destination.x - at[0], 0, a.destination.z - at[2]};
         const float otheraway[3] = {b.destination.x - otherat[0], 0, b.destination.z - otherat[2]};
         return dtVdot2D(away, otheraway) > FileCone * dtVlen(away) * dtVlen(otheraway);
@@ -1701,8 +1721,8 @@ namespace Veltrane
     bool Gathering::Jammed(const Agent& a, const Agent& b) const
     {
         if (SameDestination(a, b) || !Bound(a, b)) return false;
-        const dtCrowdAgent& first = Member(mesh, a);
-        const dtCrowdAgent& second = Member(mesh, b);
+        const dtCrowdAgent& first = Member(a);
+        const dtCrowdAgent& second = Member(b);
         const float reach = first.params.radius + second.params.radius + StopGap;
         if (!OneLevel(first, second)) return false;
         // Two held face to face a step apart in a doorway never touch: they met as well.
@@ -1716,8 +1736,8 @@ namespace Veltrane
     bool Gathering::Meet(const Agent& a, const Agent& b) const
     {
         if (SameDestination(a, b) || Bound(a, b)) return false;
-        const dtCrowdAgent& first = Member(mesh, a);
-        const dtCrowdAgent& second = Member(mesh, b);
+        const dtCrowdAgent& first = Member(a);
+        const dtCrowdAgent& second = Member(b);
         const float reach = FaceShare * (first.params.radius + second.params.radius);
         return OneLevel(first, second) && Toward(first, second.npos, reach) && Toward(second, first.npos, reach);
     }
@@ -1737,11 +1757,11 @@ namespace Veltrane
     // no nearer than touching it.
     bool Gathering::Oncoming(const Agent& yielder) const
     {
-        const dtCrowdAgent& member = Member(mesh, yielder);
+        const dtCrowdAgent& member = Member(yielder);
         for (const Agent* const agent : walkers)
         {
             if (agent == &yielder || Aside(*agent) || SameDestination(*agent, yielder)) continue;
-            const dtCrowdAgent& other = Member(mesh, *agent);
+            const dtCrowdAgent& other = Member(*agent);
             const float touching = other.params.radius + member.params.radius;
             const float reach = std::min(yielder.backing ? other.params.collisionQueryRange : FaceShare * touching,
                                          std::sqrt(Left(*agent)) + touching);
@@ -1754,7 +1774,7 @@ namespace Veltrane
     // How far it is from the mesh's edge, as far as touching distance.
     float Gathering::Clearance(const Agent& agent) const
     {
-        const dtCrowdAgent& member = Member(mesh, agent);
+        const dtCrowdAgent& member = Member(agent);
         const float reach = 2 * member.params.radius;
         float distance = reach, hit[3], normal[3];
         const dtStatus status = mesh.query->findDistanceToWall(

@@ -58,6 +58,11 @@ namespace Veltrane
         };
 
         NavMesh& mesh;
+        // The crowd's members, indexed as its agents are; found again at each entry.
+        dtCrowdAgent* slots = nullptr;
+        void FindSlots();
+        dtCrowdAgent& Member(const Agent& agent) const;
+        bool Active(const Agent& agent) const;
         // Every agent the crowd steers with its crowd member, and those of the agents that
         // are moving, the nearest to its destination first. Kept from step to step, so that
         // a step allocates nothing once they have grown.
@@ -74,6 +79,10 @@ namespace Veltrane
             float x, z, ux, uz, minx, minz, maxx, maxz;
         };
         std::vector<Track> tracks;
+        // Per walker, whether it stands on its point as the crowd's step left it, and how many
+        // do: nobody moves from there until the ways are cleared.
+        std::vector<char> onpoints;
+        size_t onpoint = 0;
         // Per crowd index, the walker of that agent (-1 for none); and the walkers out of the
         // crowd's step, which it finds near nobody.
         std::vector<int> walkerof;
@@ -237,7 +246,7 @@ namespace Veltrane
         // The reach's sign gives the way along the direction.
         float Span(const unsigned int polygon, const float* at, const float* direction, const float reach,
                    const dtQueryFilter* filter) const;
-        bool Creeps(const Agent& agent, const float step) const;
+        bool Creeps(const size_t walker, const float step) const;
         bool Bound(const Agent& a, const Agent& b) const;
         bool Jammed(const Agent& a, const Agent& b) const;
         bool Meet(const Agent& a, const Agent& b) const;
