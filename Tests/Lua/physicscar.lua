@@ -352,13 +352,14 @@ end
 -- every order beside it: the car driven at 15 and 18 m/s over cones of 3 kg, 0.5 m across
 -- and 0.8 m tall, standing in its left wheels' path, and a car of 800 kg driven at 15 m/s
 -- four times over capsules of 0.05 to 1.5 kg, 0.1 to 0.2 m thick, lying across both
--- wheels' paths. Each body is met (moved by the car) and never wholly under the floor while
--- over it, and each capsule lies on it at the end. (A cone thrown rolling on its rim rolls
--- on and off the floor's edge.) Under the sanitizers on the fine grid alone.
+-- wheels' paths, or at 20 m/s over barrels of 5 kg, 0.2 m across and 0.3 m long, lying
+-- along them. Each body is met (moved by the car) and never wholly under the floor while
+-- over it, and each capsule and barrel lies on it at the end. (A cone thrown rolling on its
+-- rim rolls on and off the floor's edge.) Under the sanitizers on the fine grid alone.
 local sizes = {0.05, 0.075, 0.1, 0.0625, 0.0875}
 for _, kind in ipairs(sanitized and {"fine grid"} or {"box", "triangles", "fine grid"}) do
     if not made[kind] then groundworld(kind):Release() end
-    for _, run in ipairs({{"cones", 15}, {"cones", 18}, {"capsules", 15}}) do
+    for _, run in ipairs({{"cones", 15}, {"cones", 18}, {"capsules", 15}, {"barrels", 20}}) do
         local scene, speed = run[1], run[2]
         local world = World:Create()
         local road = frameof(0)
@@ -375,6 +376,13 @@ for _, kind in ipairs(sanitized and {"fine grid"} or {"box", "triangles", "fine 
                 list[1] = framed(road, physicsbody(Shape:Cone(0, 0, 0, 0, 0, 0, 0.5, 0.8, 0.5), 3, 0, 0, 0), -0.95 + n % 3 * 0.1, 0.4,
                                  10 + n * 3.1, 0)
                 bodies[#bodies + 1] = {list[1], 0.25, order}
+            elseif scene == "barrels" then
+                for k, side in ipairs({-0.95, 0.95}) do
+                    local barrel = framed(road, physicsbody(Shape:Cylinder(0, 0, 0, 0, 0, 0, 0.2, 0.3, 0.2), 5, 0, 0, 0),
+                                          side + (n + k) % 3 * 0.05, 0.1, 8 + n * 3.1 + k * 1.3, 0)
+                    barrel:SetRotation(90, 0, 0)
+                    bodies[#bodies + 1], list[k] = {barrel, 0.1, order}, barrel
+                end
             else
                 for k, r in ipairs(sizes) do
                     local i = n * 5 + k
@@ -394,14 +402,14 @@ for _, kind in ipairs(sanitized and {"fine grid"} or {"box", "triangles", "fine 
         end
         for _ = 1, scene == "cones" and 1 or 4 do
             local body, wheels = car(road)
-            if scene == "capsules" then body:SetMass(800 - 4 * 15) end
+            if scene ~= "cones" then body:SetMass(800 - 4 * 15) end
             cruise(world, road, speed, {{body, wheels}}, nil, 40, watch)
             for _, part in ipairs({body, wheels[1], wheels[2], wheels[3], wheels[4]}) do part:Release() end
         end
         for _, each in ipairs(bodies) do
             local p = each[1]:GetPosition(true)
-            local what = string.format("a %s of %g kg under a car at %g m/s on the %s, %s", scene == "cones" and "cone" or
-                                       "capsule " .. each[2] * 2 .. " m thick", each[1]:GetMass(), speed, kind, each[3])
+            local what = string.format("a %s of %g kg under a car at %g m/s on the %s, %s", scene == "capsules" and
+                                       "capsule " .. each[2] * 2 .. " m thick" or scene:sub(1, -2), each[1]:GetMass(), speed, kind, each[3])
             check(p:DistanceToPoint(each.from) > 0.02, what .. ": not met")
             check(each.lowest > -each[2], what .. ": its middle went " .. -each.lowest .. " m under the floor")
             check(scene == "cones" or p.y > 0 and math.abs(p.x) < 54 and math.abs(p.z) < 54, what .. ": ends at " .. p.x .. ", " .. p.y .. ", " .. p.z)

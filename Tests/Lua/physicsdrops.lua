@@ -370,10 +370,11 @@ failed = {}
 play("strips", 25, played, failed)
 report(failed, #played, "tumbling throws down the strips")
 
--- Scenes of games on floors of triangles, each body of crates: a blast throwing up a
--- stack of 27, a chute of 25 degrees with a flat past the bend, a pen of 300 turned
--- crates, ragdolls of boxes, crates thrown spinning at 16 to 18 m/s into a wall. None ends
--- below the floor. Each gives the bodies, and the height of the floor under a point.
+-- Scenes of games on floors of triangles, each body of crates but the last: a blast throwing
+-- up a stack of 27, a chute of 25 degrees with a flat past the bend, a pen of 300 turned
+-- crates, ragdolls of boxes, crates thrown spinning at 16 to 18 m/s into a wall, capsules
+-- and cones dropped from 10 m onto the top edge of a wall of one sheet. None ends below the
+-- floor. Each gives the bodies, and the height of the floor under a point.
 local few = every > 1
 local function crate(size, mass, x, y, z, turn)
     local shape, points = bodies.crate(size)
@@ -474,27 +475,61 @@ local scenes = {
         end
         return list, level
     end},
+    -- A wall of one sheet of triangles, faced one way, 1.5 m tall and 30 m long, standing
+    -- across the floor at x = 0: capsules 0.2 m thick and cones 0.5 m across dropped from
+    -- 10 m onto its top edge, just either side of it and on it, over its corners and between,
+-- at every rate a game steps its clock at.
+    {"capsules and cones dropped onto the top of a wall", rates = Rates, function(cells)
+        trianglefloor(0, 0, 60, 60, cells, cells):SetFriction(0.6, 0.6)
+        local surface = Surface:Create()
+        for i = 0, 1 do
+            for j = 0, 30 do surface:AddVertex(0, i * 1.5, j - 15) end
+        end
+        gridtriangles(surface, 0, 1, 30)
+        local wall = Pivot:Create()
+        wall:SetShape(Shape:PolyMesh(surface))
+        surface:Release()
+        local list = {}
+        for n = 0, 39 do
+            local entity, each
+            if n % 2 == 0 then
+                entity = physicsbody(capsule(0.1, 0.2), 0.05 + n % 3 * 0.7, 0, 0, 0)
+                each = {entity = entity, points = {{0, -0.1, 0}, {0, 0.1, 0}}, radius = 0.1, case = {kind = "capsule", size = 0.2}}
+            else
+                local shape, points = bodies.cone(0.5)
+                entity = physicsbody(shape, 3, 0, 0, 0)
+                each = {entity = entity, points = points, radius = 0, case = {kind = "cone", size = 0.5}}
+            end
+            entity:SetPosition((n % 5 - 2) * 0.04, 11.5, n * 0.7 - 13.8)
+            entity:SetRotation(n % 4 * 30, n * 37 % 180, n % 3 * 45)
+            list[#list + 1] = each
+        end
+        return list, level
+    end},
 }
 failed = {}
 local count = 0
 for _, scene in ipairs(scenes) do
     for _, cells in ipairs({1, 30}) do
-        local made = World:Create()
-        local frame = Pivot:Create()
-        local list, floor, each = scene[2](cells)
-        for step = 1, few and 360 or 600 do
-            if each then each(step) end
-            runframes(made, 1)
-        end
-        for _, body in ipairs(list) do
-            local p = body.entity:GetPosition(true)
-            local height = above(frame, body) - floor(p.x)
-            if height < -body.case.size / 4 then
-                failed[#failed + 1] = string.format("%s on %g m cells: a body at %s, %.3f below", scene[1], cells, p:ToString(), -height)
+        atrates(function(rate)
+            local made = World:Create()
+            local frame = Pivot:Create()
+            local list, floor, each = scene[2](cells)
+            for step = 1, few and 360 or 600 do
+                if each then each(step) end
+                rate.frames(made, 1)
             end
-        end
-        count = count + #list
-        made:Release()
+            for _, body in ipairs(list) do
+                local p = body.entity:GetPosition(true)
+                local height = above(frame, body) - floor(p.x)
+                if height < -body.case.size / 4 then
+                    failed[#failed + 1] = string.format("%s on %g m cells %s: a body at %s, %.3f below", scene[1], cells, rate.what,
+                                                        p:ToString(), -height)
+                end
+            end
+            count = count + #list
+            made:Release()
+        end, scene.rates or {60})
     end
 end
 report(failed, count, "bodies of the scenes")
