@@ -284,9 +284,11 @@ namespace
 
     int ClockMillisecs() { return clock; }
 
+    // The engine's millisecond clock is 32 bits that wrap every 49.7 days; this one wraps
+    // with it, where a reading just under the largest int went past it.
     void ClockDelay(const int ms)
     {
-        if (ms > 0) clock += ms;
+        if (ms > 0) clock = static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(ms));
     }
 
     // The clock goes on from the wall clock's reading, so that a started clock sees no jump.
