@@ -13,4 +13,8 @@ run=()
 if [ -z "${DISPLAY:-}" ]; then run=(xvfb-run -a); fi
 cd "$build"
 # Races inside system libraries are suppressed (the list says which and why).
+# The cases that meet hundreds of bodies with triangles through Bullet alone, on this
+# thread, take this build five minutes of a 2-core machine where the others take two, and
+# run on no other thread: the other builds run them.
+GTEST_FILTER='-BulletTrianglesTest.*WithBulletsOwnContacts' \
 TSAN_OPTIONS="halt_on_error=1 suppressions=$root/Tests/tsan.supp" "${run[@]}" ctest --output-on-failure --parallel "${VELTRANE_JOBS:-$(nproc)}" --timeout 300 -L '^(threads|network|debugger)$'
